@@ -1,0 +1,643 @@
+#include "platform/fb/Attachment.h"
+
+#include <ibase.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace fb {
+namespace {
+
+using Firebird::IMessageMetadata;
+using Firebird::IXpbBuilder;
+
+constexpr unsigned kUtf8CharSet = 4;
+
+std::string Upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Owns an XPB builder for the time of one call.
+class Xpb {
+public:
+  explicit Xpb(unsigned kind) {
+    Status st;
+    builder_ = Util()->getXpbBuilder(&st, kind, nullptr, 0);
+    st.Check();
+  }
+  ~Xpb() { builder_->dispose(); }
+  void Add(unsigned char tag, const std::string& value) {
+    Status st;
+    builder_->insertString(&st, tag, value.c_str());
+    st.Check();
+  }
+  void AddInt(unsigned char tag, int value) {
+    Status st;
+    builder_->insertInt(&st, tag, value);
+    st.Check();
+  }
+  void AddTag(unsigned char tag) {
+    Status st;
+    builder_->insertTag(&st, tag);
+    st.Check();
+  }
+  unsigned Length() {
+    Status st;
+    unsigned len = builder_->getBufferLength(&st);
+    st.Check();
+    return len;
+  }
+  const unsigned char* Buffer() {
+    Status st;
+    const unsigned char* buf = builder_->getBuffer(&st);
+    st.Check();
+    return buf;
+  }
+
+private:
+  IXpbBuilder* builder_;
+};
+
+void FillDpb(Xpb& dpb, const ConnectParams& params) {
+  dpb.Add(isc_dpb_user_name, params.user);
+  if (!params.password.empty()) dpb.Add(isc_dpb_password, params.password);
+  if (!params.role.empty()) dpb.Add(isc_dpb_sql_role_name, params.role);
+  dpb.Add(isc_dpb_lc_ctype, params.charset);
+  // A plain path must stay in-process even when a local server holds the file.
+  if (!IsRemote(params.database)) dpb.Add(isc_dpb_config, "Providers=Engine12");
+}
+
+std::vector<Column> DescribeColumns(IMessageMetadata* meta) {
+  Status st;
+  const unsigned count = meta->getCount(&st);
+  st.Check();
+  std::vector<Column> columns(count);
+  for (unsigned i = 0; i < count; ++i) {
+    Column& c = columns[i];
+    c.name = meta->getAlias(&st, i);
+    c.field = meta->getField(&st, i);
+    c.relation = meta->getRelation(&st, i);
+    c.type = meta->getType(&st, i) & ~1u;
+    c.subType = meta->getSubType(&st, i);
+    c.scale = meta->getScale(&st, i);
+    c.length = meta->getLength(&st, i);
+    c.charSet = meta->getCharSet(&st, i);
+    c.nullable = meta->isNullable(&st, i);
+    st.Check();
+  }
+  return columns;
+}
+
+std::string ReadBlob(Attachment& att, Transaction& tra, const ISC_QUAD& id) {
+  Status st;
+  ISC_QUAD blobId = id;
+  Firebird::IBlob* blob = att.Raw()->openBlob(&st, tra.Raw(), &blobId, 0, nullptr);
+  st.Check();
+  std::string out;
+  char chunk[16384];
+  for (;;) {
+    unsigned got = 0;
+    const int rc = blob->getSegment(&st, sizeof chunk, chunk, &got);
+    if (rc == Firebird::IStatus::RESULT_ERROR) {
+      blob->close(&st);
+      ThrowIfFailed(st.Wrapper());
+    }
+    if (rc == Firebird::IStatus::RESULT_NO_DATA) break;
+    out.append(chunk, got);
+  }
+  blob->close(&st);
+  st.Check();
+  return out;
+}
+
+ISC_QUAD WriteBlob(Attachment& att, Transaction& tra, const std::string& bytes) {
+  Status st;
+  ISC_QUAD id{};
+  Firebird::IBlob* blob = att.Raw()->createBlob(&st, tra.Raw(), &id, 0, nullptr);
+  st.Check();
+  constexpr size_t kSegment = 32768;
+  for (size_t pos = 0; pos < bytes.size(); pos += kSegment) {
+    const auto n = static_cast<unsigned>(std::min(kSegment, bytes.size() - pos));
+    blob->putSegment(&st, n, bytes.data() + pos);
+    if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
+      Status ignore;
+      blob->cancel(&ignore);
+      st.Check();
+    }
+  }
+  blob->close(&st);
+  st.Check();
+  return id;
+}
+
+int64_t Pow10(int n) {
+  int64_t p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+// Reads one column from a message buffer in the column's own type.
+Value ReadValue(Attachment& att, Transaction& tra, const Column& c, const unsigned char* data) {
+  switch (c.type) {
+    case SQL_TEXT: {
+      std::string s(reinterpret_cast<const char*>(data), c.length);
+      // CHAR columns come blank-padded to their byte length.
+      s.erase(s.find_last_not_of(c.charSet == 1 ? std::string("\0 ", 2) : std::string(" ")) + 1);
+      return s;
+    }
+    case SQL_VARYING: {
+      uint16_t len;
+      std::memcpy(&len, data, 2);
+      return std::string(reinterpret_cast<const char*>(data + 2), len);
+    }
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+      int64_t v = 0;
+      if (c.type == SQL_SHORT) {
+        int16_t x;
+        std::memcpy(&x, data, 2);
+        v = x;
+      } else if (c.type == SQL_LONG) {
+        int32_t x;
+        std::memcpy(&x, data, 4);
+        v = x;
+      } else {
+        std::memcpy(&v, data, 8);
+      }
+      if (c.scale < 0) return Scaled{v, c.scale};
+      if (c.scale > 0) return v * Pow10(c.scale);
+      return v;
+    }
+    case SQL_FLOAT: {
+      float f;
+      std::memcpy(&f, data, 4);
+      return static_cast<double>(f);
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+      double d;
+      std::memcpy(&d, data, 8);
+      return d;
+    }
+    case SQL_BOOLEAN:
+      return *data != 0;
+    case SQL_TYPE_DATE: {
+      ISC_DATE d;
+      std::memcpy(&d, data, sizeof d);
+      unsigned y, m, dd;
+      Util()->decodeDate(d, &y, &m, &dd);
+      return Date{int(y), int(m), int(dd)};
+    }
+    case SQL_TYPE_TIME: {
+      ISC_TIME t;
+      std::memcpy(&t, data, sizeof t);
+      unsigned h, mi, s, f;
+      Util()->decodeTime(t, &h, &mi, &s, &f);
+      return Time{int(h), int(mi), int(s), int(f)};
+    }
+    case SQL_TIMESTAMP: {
+      ISC_TIMESTAMP ts;
+      std::memcpy(&ts, data, sizeof ts);
+      unsigned y, m, dd, h, mi, s, f;
+      Util()->decodeDate(ts.timestamp_date, &y, &m, &dd);
+      Util()->decodeTime(ts.timestamp_time, &h, &mi, &s, &f);
+      return Timestamp{{int(y), int(m), int(dd)}, {int(h), int(mi), int(s), int(f)}};
+    }
+    case SQL_BLOB: {
+      ISC_QUAD id;
+      std::memcpy(&id, data, sizeof id);
+      return ReadBlob(att, tra, id);
+    }
+    case SQL_NULL:
+      return std::monostate{};
+    default:
+      throw Error("Tipo de coluna não suportado: " + std::to_string(c.type) + " (" + c.name + ")", {}, 0);
+  }
+}
+
+struct Layout {
+  std::vector<unsigned> offsets, nullOffsets;
+  unsigned length = 0;
+};
+
+Layout LayoutOf(IMessageMetadata* meta) {
+  Status st;
+  Layout l;
+  const unsigned count = meta->getCount(&st);
+  st.Check();
+  for (unsigned i = 0; i < count; ++i) {
+    l.offsets.push_back(meta->getOffset(&st, i));
+    l.nullOffsets.push_back(meta->getNullOffset(&st, i));
+    st.Check();
+  }
+  l.length = meta->getMessageLength(&st);
+  st.Check();
+  return l;
+}
+
+std::vector<Value> ReadRow(Attachment& att, Transaction& tra, const std::vector<Column>& columns, const Layout& layout,
+                           const unsigned char* buffer) {
+  std::vector<Value> row;
+  row.reserve(columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) {
+    int16_t isNull;
+    std::memcpy(&isNull, buffer + layout.nullOffsets[i], 2);
+    row.push_back(isNull ? Value{} : ReadValue(att, tra, columns[i], buffer + layout.offsets[i]));
+  }
+  return row;
+}
+
+}  // namespace
+
+bool IsRemote(const std::string& database) {
+  if (database.rfind("inet://", 0) == 0 || database.rfind("xnet://", 0) == 0 || database.rfind("wnet://", 0) == 0)
+    return true;
+  const auto colon = database.find(':');
+  if (colon == std::string::npos) return false;
+  if (colon == 1 && std::isalpha(static_cast<unsigned char>(database[0]))) return false;  // a drive letter
+  const auto slash = database.find('/');
+  // "host:/path" and "host/port:/path" name a server; "/dir/a:b" is a local file.
+  return slash == std::string::npos || slash > colon || database.find('/', slash + 1) > colon;
+}
+
+// ---- Transaction ----------------------------------------------------------------------------
+
+Transaction::~Transaction() {
+  if (tra_) {
+    Status st;
+    tra_->rollback(&st);
+    if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) tra_->release();
+    tra_ = nullptr;
+  }
+}
+
+void Transaction::Commit() {
+  if (!tra_) throw Error("Transação não está ativa", {}, 0);
+  Status st;
+  tra_->commit(&st);
+  st.Check();
+  tra_ = nullptr;
+}
+
+void Transaction::CommitRetaining() {
+  if (!tra_) throw Error("Transação não está ativa", {}, 0);
+  Status st;
+  tra_->commitRetaining(&st);
+  st.Check();
+}
+
+void Transaction::Rollback() {
+  if (!tra_) return;
+  Status st;
+  tra_->rollback(&st);
+  if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
+    tra_->release();
+    tra_ = nullptr;
+    st.Check();
+  }
+  tra_ = nullptr;
+}
+
+// ---- ResultSet ------------------------------------------------------------------------------
+
+ResultSet::ResultSet(Attachment& att, Transaction& tra, Firebird::IResultSet* rs, IMessageMetadata* meta)
+    : att_(att), tra_(tra), rs_(rs), meta_(meta) {
+  columns_ = DescribeColumns(meta);
+  Layout l = LayoutOf(meta);
+  offsets_ = std::move(l.offsets);
+  nullOffsets_ = std::move(l.nullOffsets);
+  buffer_.assign(l.length, 0);
+}
+
+ResultSet::~ResultSet() {
+  if (rs_) {
+    Status st;
+    rs_->close(&st);
+    if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) rs_->release();
+  }
+  meta_->release();
+}
+
+bool ResultSet::Next() {
+  if (!rs_) return false;
+  Status st;
+  const int rc = rs_->fetchNext(&st, buffer_.data());
+  st.Check();
+  return rc == Firebird::IStatus::RESULT_OK;
+}
+
+void ResultSet::Close() {
+  if (!rs_) return;
+  Status st;
+  rs_->close(&st);
+  st.Check();
+  rs_ = nullptr;
+}
+
+int ResultSet::ColumnIndex(const std::string& name) const {
+  const std::string wanted = Upper(name);
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (Upper(columns_[i].name) == wanted) return static_cast<int>(i);
+  return -1;
+}
+
+bool ResultSet::IsNull(size_t index) const {
+  int16_t isNull;
+  std::memcpy(&isNull, buffer_.data() + nullOffsets_.at(index), 2);
+  return isNull != 0;
+}
+
+Value ResultSet::Get(size_t index) const {
+  if (IsNull(index)) return {};
+  return ReadValue(att_, tra_, columns_.at(index), buffer_.data() + offsets_[index]);
+}
+
+Value ResultSet::Get(const std::string& name) const {
+  const int index = ColumnIndex(name);
+  if (index < 0) throw Error("Coluna não encontrada: " + name, {}, 0);
+  return Get(static_cast<size_t>(index));
+}
+
+// ---- Statement ------------------------------------------------------------------------------
+
+Statement::Statement(Attachment& att, Transaction& tra, const std::string& sql) : att_(att), sql_(sql) {
+  Status st;
+  stmt_ = att.Raw()->prepare(&st, tra.Raw(), 0, sql.c_str(), SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+  st.Check();
+  type_ = stmt_->getType(&st);
+  st.Check();
+  IMessageMetadata* in = stmt_->getInputMetadata(&st);
+  st.Check();
+  paramColumns_ = DescribeColumns(in);
+  in->release();
+  IMessageMetadata* out = stmt_->getOutputMetadata(&st);
+  st.Check();
+  outputColumns_ = DescribeColumns(out);
+  out->release();
+  params_.assign(paramColumns_.size(), Value{});
+}
+
+Statement::~Statement() {
+  if (stmt_) {
+    Status st;
+    stmt_->free(&st);
+    if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) stmt_->release();
+  }
+}
+
+void Statement::Bind(size_t index, Value value) { params_.at(index) = std::move(value); }
+
+void Statement::ClearBindings() { std::fill(params_.begin(), params_.end(), Value{}); }
+
+// Describes each parameter by the value it holds, so the engine does the conversion to the declared type.
+IMessageMetadata* Statement::BuildInput(Transaction& tra, std::vector<unsigned char>& buffer) {
+  Status st;
+  IMessageMetadata* declared = stmt_->getInputMetadata(&st);
+  st.Check();
+  if (params_.empty()) return declared;
+
+  Firebird::IMetadataBuilder* builder = declared->getBuilder(&st);
+  declared->release();
+  st.Check();
+  for (unsigned i = 0; i < params_.size(); ++i) {
+    const Value& v = params_[i];
+    const Column& decl = paramColumns_[i];
+    unsigned type = decl.type;
+    unsigned length = decl.length;
+    int scale = decl.scale;
+    int subType = decl.subType;
+    unsigned charSet = decl.charSet;
+    if (std::holds_alternative<bool>(v)) {
+      type = SQL_BOOLEAN, length = 1, scale = 0;
+    } else if (std::holds_alternative<int64_t>(v)) {
+      type = SQL_INT64, length = 8, scale = 0;
+    } else if (auto* s = std::get_if<Scaled>(&v)) {
+      type = SQL_INT64, length = 8, scale = s->scale;
+    } else if (std::holds_alternative<double>(v)) {
+      type = SQL_DOUBLE, length = 8, scale = 0;
+    } else if (std::holds_alternative<Date>(v)) {
+      type = SQL_TYPE_DATE, length = sizeof(ISC_DATE), scale = 0;
+    } else if (std::holds_alternative<Time>(v)) {
+      type = SQL_TYPE_TIME, length = sizeof(ISC_TIME), scale = 0;
+    } else if (std::holds_alternative<Timestamp>(v)) {
+      type = SQL_TIMESTAMP, length = sizeof(ISC_TIMESTAMP), scale = 0;
+    } else if (auto* text = std::get_if<std::string>(&v)) {
+      if (decl.type != SQL_BLOB) {
+        type = SQL_VARYING;
+        length = static_cast<unsigned>(std::max<size_t>(1, text->size()));
+        scale = 0;
+        subType = 0;
+        if (decl.type != SQL_TEXT && decl.type != SQL_VARYING) charSet = kUtf8CharSet;
+      }
+    }
+    if (length > 65533 && type == SQL_VARYING) throw Error("Texto longo demais para o parâmetro " + std::to_string(i + 1), {}, 0);
+    builder->setType(&st, i, type | 1);
+    builder->setLength(&st, i, length);
+    builder->setScale(&st, i, scale);
+    builder->setSubType(&st, i, subType);
+    builder->setCharSet(&st, i, charSet);
+    if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
+      builder->release();
+      st.Check();
+    }
+  }
+  IMessageMetadata* meta = builder->getMetadata(&st);
+  builder->release();
+  st.Check();
+
+  const Layout layout = LayoutOf(meta);
+  buffer.assign(layout.length, 0);
+  for (unsigned i = 0; i < params_.size(); ++i) {
+    unsigned char* data = buffer.data() + layout.offsets[i];
+    const int16_t nullFlag = IsNull(params_[i]) ? -1 : 0;
+    std::memcpy(buffer.data() + layout.nullOffsets[i], &nullFlag, 2);
+    const Value& v = params_[i];
+    if (auto* b = std::get_if<bool>(&v)) {
+      *data = *b ? 1 : 0;
+    } else if (auto* n = std::get_if<int64_t>(&v)) {
+      std::memcpy(data, n, 8);
+    } else if (auto* s = std::get_if<Scaled>(&v)) {
+      std::memcpy(data, &s->value, 8);
+    } else if (auto* d = std::get_if<double>(&v)) {
+      std::memcpy(data, d, 8);
+    } else if (auto* date = std::get_if<Date>(&v)) {
+      ISC_DATE x = Util()->encodeDate(date->year, date->month, date->day);
+      std::memcpy(data, &x, sizeof x);
+    } else if (auto* t = std::get_if<Time>(&v)) {
+      ISC_TIME x = Util()->encodeTime(t->hour, t->minute, t->second, t->fraction);
+      std::memcpy(data, &x, sizeof x);
+    } else if (auto* ts = std::get_if<Timestamp>(&v)) {
+      ISC_TIMESTAMP x;
+      x.timestamp_date = Util()->encodeDate(ts->date.year, ts->date.month, ts->date.day);
+      x.timestamp_time = Util()->encodeTime(ts->time.hour, ts->time.minute, ts->time.second, ts->time.fraction);
+      std::memcpy(data, &x, sizeof x);
+    } else if (auto* text = std::get_if<std::string>(&v)) {
+      if (paramColumns_[i].type == SQL_BLOB) {
+        ISC_QUAD id = WriteBlob(att_, tra, *text);
+        std::memcpy(data, &id, sizeof id);
+      } else {
+        const auto len = static_cast<uint16_t>(text->size());
+        std::memcpy(data, &len, 2);
+        std::memcpy(data + 2, text->data(), text->size());
+      }
+    }
+  }
+  return meta;
+}
+
+uint64_t Statement::Execute(Transaction& tra) {
+  Status st;
+  std::vector<unsigned char> in;
+  IMessageMetadata* inMeta = BuildInput(tra, in);
+  IMessageMetadata* outMeta = stmt_->getOutputMetadata(&st);
+  if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
+    inMeta->release();
+    st.Check();
+  }
+  const Layout outLayout = LayoutOf(outMeta);
+  std::vector<unsigned char> out(std::max(1u, outLayout.length), 0);
+  output_.clear();
+  stmt_->execute(&st, tra.Raw(), inMeta, in.empty() ? nullptr : in.data(), outMeta, out.data());
+  inMeta->release();
+  if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
+    outMeta->release();
+    st.Check();
+  }
+  if (!outputColumns_.empty()) output_ = ReadRow(att_, tra, outputColumns_, outLayout, out.data());
+  outMeta->release();
+  const uint64_t affected = stmt_->getAffectedRecords(&st);
+  st.Check();
+  return affected;
+}
+
+std::unique_ptr<ResultSet> Statement::Open(Transaction& tra) {
+  Status st;
+  std::vector<unsigned char> in;
+  IMessageMetadata* inMeta = BuildInput(tra, in);
+  IMessageMetadata* outMeta = stmt_->getOutputMetadata(&st);
+  if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
+    inMeta->release();
+    st.Check();
+  }
+  Firebird::IResultSet* rs = stmt_->openCursor(&st, tra.Raw(), inMeta, in.empty() ? nullptr : in.data(), outMeta, 0);
+  inMeta->release();
+  if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
+    outMeta->release();
+    st.Check();
+  }
+  return std::unique_ptr<ResultSet>(new ResultSet(att_, tra, rs, outMeta));
+}
+
+// ---- Attachment -----------------------------------------------------------------------------
+
+std::unique_ptr<Attachment> Attachment::Create(const ConnectParams& params, const std::string& defaultCharset) {
+  Xpb dpb(IXpbBuilder::DPB);
+  FillDpb(dpb, params);
+  dpb.AddInt(isc_dpb_page_size, 8192);
+  dpb.AddInt(isc_dpb_sql_dialect, 3);
+  if (!defaultCharset.empty()) dpb.Add(isc_dpb_set_db_charset, defaultCharset);
+  Status st;
+  Firebird::IProvider* provider = Master()->getDispatcher();
+  Firebird::IAttachment* att = provider->createDatabase(&st, params.database.c_str(), dpb.Length(), dpb.Buffer());
+  provider->release();
+  st.Check();
+  return std::unique_ptr<Attachment>(new Attachment(att, params));
+}
+
+std::unique_ptr<Attachment> Attachment::Attach(const ConnectParams& params) {
+  Xpb dpb(IXpbBuilder::DPB);
+  FillDpb(dpb, params);
+  Status st;
+  Firebird::IProvider* provider = Master()->getDispatcher();
+  Firebird::IAttachment* att = provider->attachDatabase(&st, params.database.c_str(), dpb.Length(), dpb.Buffer());
+  provider->release();
+  st.Check();
+  return std::unique_ptr<Attachment>(new Attachment(att, params));
+}
+
+Attachment::~Attachment() {
+  if (att_) {
+    Status st;
+    att_->detach(&st);
+    if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) att_->release();
+  }
+}
+
+void Attachment::Detach() {
+  if (!att_) return;
+  Status st;
+  att_->detach(&st);
+  st.Check();
+  att_ = nullptr;
+}
+
+void Attachment::Drop() {
+  if (!att_) return;
+  Status st;
+  att_->dropDatabase(&st);
+  st.Check();
+  att_ = nullptr;
+}
+
+std::unique_ptr<Transaction> Attachment::StartTransaction(const TransactionOptions& options) {
+  Xpb tpb(IXpbBuilder::TPB);
+  if (options.isolation == Isolation::ReadCommitted) {
+    tpb.AddTag(isc_tpb_read_committed);
+    tpb.AddTag(isc_tpb_rec_version);
+  } else {
+    tpb.AddTag(isc_tpb_concurrency);
+  }
+  tpb.AddTag(options.readOnly ? isc_tpb_read : isc_tpb_write);
+  tpb.AddTag(options.wait ? isc_tpb_wait : isc_tpb_nowait);
+  if (options.wait && options.lockTimeoutSeconds > 0) tpb.AddInt(isc_tpb_lock_timeout, options.lockTimeoutSeconds);
+  Status st;
+  Firebird::ITransaction* tra = att_->startTransaction(&st, tpb.Length(), tpb.Buffer());
+  st.Check();
+  return std::unique_ptr<Transaction>(new Transaction(tra));
+}
+
+void Attachment::ExecuteImmediate(Transaction& tra, const std::string& sql) {
+  Status st;
+  att_->execute(&st, tra.Raw(), 0, sql.c_str(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+  st.Check();
+}
+
+std::unique_ptr<Statement> Attachment::Prepare(Transaction& tra, const std::string& sql) {
+  return std::unique_ptr<Statement>(new Statement(*this, tra, sql));
+}
+
+uint64_t Attachment::Execute(Transaction& tra, const std::string& sql, const std::vector<Value>& values) {
+  auto stmt = Prepare(tra, sql);
+  for (size_t i = 0; i < values.size(); ++i) stmt->Bind(i, values[i]);
+  return stmt->Execute(tra);
+}
+
+std::optional<std::vector<Value>> Attachment::QueryRow(Transaction& tra, const std::string& sql,
+                                                       const std::vector<Value>& values) {
+  auto stmt = Prepare(tra, sql);
+  for (size_t i = 0; i < values.size(); ++i) stmt->Bind(i, values[i]);
+  auto rs = stmt->Open(tra);
+  if (!rs->Next()) return std::nullopt;
+  std::vector<Value> row;
+  for (size_t i = 0; i < rs->ColumnCount(); ++i) row.push_back(rs->Get(i));
+  return row;
+}
+
+std::string Attachment::ServerVersion() {
+  auto tra = StartTransaction({Isolation::ReadCommitted, true});
+  auto row = QueryRow(*tra, "SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE");
+  tra->Commit();
+  return row ? std::get<std::string>((*row)[0]) : std::string();
+}
+
+int64_t Attachment::AttachmentId() {
+  auto tra = StartTransaction({Isolation::ReadCommitted, true});
+  auto row = QueryRow(*tra, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+  tra->Commit();
+  return std::get<int64_t>((*row)[0]);
+}
+
+}  // namespace fb

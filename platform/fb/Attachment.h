@@ -1,0 +1,180 @@
+#pragma once
+
+// A connection to a Firebird database, its transactions and statements.
+// A plain file path opens the database in-process (embedded engine); "host/port:path" goes over TCP.
+
+#include "platform/fb/Client.h"
+#include "platform/fb/Value.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fb {
+
+struct ConnectParams {
+  std::string database;  // a file path, or "host[/port]:path"
+  std::string user = "SYSDBA";
+  std::string password;
+  std::string role;
+  std::string charset = "UTF8";
+};
+
+enum class Isolation { ReadCommitted, Snapshot };
+
+struct TransactionOptions {
+  Isolation isolation = Isolation::ReadCommitted;
+  bool readOnly = false;
+  bool wait = true;
+  int lockTimeoutSeconds = 0;  // with wait: 0 waits forever
+};
+
+class Attachment;
+class Statement;
+
+class Transaction {
+public:
+  ~Transaction();  // rolls back when still active
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  void Commit();
+  void CommitRetaining();
+  void Rollback();
+  bool Active() const { return tra_ != nullptr; }
+  Firebird::ITransaction* Raw() const { return tra_; }
+
+private:
+  friend class Attachment;
+  explicit Transaction(Firebird::ITransaction* tra) : tra_(tra) {}
+  Firebird::ITransaction* tra_;
+};
+
+// Column description of a result set or of a statement's parameters.
+struct Column {
+  std::string name;      // alias as the select names it (upper case unless quoted)
+  std::string field;     // source column, when it is one
+  std::string relation;  // source table, when there is one
+  unsigned type = 0;     // SQL_* type without the null bit
+  int subType = 0;
+  int scale = 0;
+  unsigned length = 0;   // bytes
+  unsigned charSet = 0;
+  bool nullable = true;
+};
+
+class ResultSet {
+public:
+  ~ResultSet();
+  ResultSet(const ResultSet&) = delete;
+  ResultSet& operator=(const ResultSet&) = delete;
+
+  // Moves to the next row; false at the end.
+  bool Next();
+  void Close();
+
+  size_t ColumnCount() const { return columns_.size(); }
+  const Column& ColumnAt(size_t index) const { return columns_.at(index); }
+  // Index of the column named so (case-insensitive), or -1.
+  int ColumnIndex(const std::string& name) const;
+
+  bool IsNull(size_t index) const;
+  Value Get(size_t index) const;
+  Value Get(const std::string& name) const;
+
+private:
+  friend class Statement;
+  ResultSet(Attachment& att, Transaction& tra, Firebird::IResultSet* rs, Firebird::IMessageMetadata* meta);
+
+  Attachment& att_;
+  Transaction& tra_;
+  Firebird::IResultSet* rs_;
+  Firebird::IMessageMetadata* meta_;
+  std::vector<Column> columns_;
+  std::vector<unsigned> offsets_, nullOffsets_;
+  std::vector<unsigned char> buffer_;
+};
+
+class Statement {
+public:
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  const std::string& Sql() const { return sql_; }
+  size_t ParamCount() const { return params_.size(); }
+  const Column& ParamAt(size_t index) const { return paramColumns_.at(index); }
+  // Binds a value to the 0-based parameter; values keep their own type and the engine converts.
+  void Bind(size_t index, Value value);
+  void ClearBindings();
+
+  // Runs a statement that returns no cursor; returns the rows it touched.
+  // A singleton output (RETURNING, EXECUTE PROCEDURE) is left in Output().
+  uint64_t Execute(Transaction& tra);
+  const std::vector<Value>& Output() const { return output_; }
+  const std::vector<Column>& OutputColumns() const { return outputColumns_; }
+
+  // Opens the cursor of a select. The result set must not outlive the statement or transaction.
+  std::unique_ptr<ResultSet> Open(Transaction& tra);
+
+  // isc_info_sql_stmt_* of the prepared statement.
+  unsigned Type() const { return type_; }
+
+private:
+  friend class Attachment;
+  Statement(Attachment& att, Transaction& tra, const std::string& sql);
+  Firebird::IMessageMetadata* BuildInput(Transaction& tra, std::vector<unsigned char>& buffer);
+
+  Attachment& att_;
+  std::string sql_;
+  Firebird::IStatement* stmt_ = nullptr;
+  unsigned type_ = 0;
+  std::vector<Column> paramColumns_;
+  std::vector<Value> params_;
+  std::vector<Column> outputColumns_;
+  std::vector<Value> output_;
+};
+
+class Attachment {
+public:
+  // Creates a new database file (page size 8 KiB) with the given default character set.
+  static std::unique_ptr<Attachment> Create(const ConnectParams& params, const std::string& defaultCharset = "WIN1252");
+  static std::unique_ptr<Attachment> Attach(const ConnectParams& params);
+  ~Attachment();  // detaches, ignoring failures
+  Attachment(const Attachment&) = delete;
+  Attachment& operator=(const Attachment&) = delete;
+
+  void Detach();
+  void Drop();
+
+  std::unique_ptr<Transaction> StartTransaction(const TransactionOptions& options = {});
+  void ExecuteImmediate(Transaction& tra, const std::string& sql);
+  std::unique_ptr<Statement> Prepare(Transaction& tra, const std::string& sql);
+
+  // One-off conveniences: execute with values bound in order.
+  uint64_t Execute(Transaction& tra, const std::string& sql, const std::vector<Value>& values = {});
+  // The first row of a select, or nothing.
+  std::optional<std::vector<Value>> QueryRow(Transaction& tra, const std::string& sql,
+                                             const std::vector<Value>& values = {});
+
+  // Engine version text, such as "3.0.11".
+  std::string ServerVersion();
+  // CURRENT_CONNECTION of this attachment.
+  int64_t AttachmentId();
+
+  Firebird::IAttachment* Raw() const { return att_; }
+  const ConnectParams& Params() const { return params_; }
+
+private:
+  Attachment(Firebird::IAttachment* att, ConnectParams params) : att_(att), params_(std::move(params)) {}
+  friend class ResultSet;
+  friend class Statement;
+  Firebird::IAttachment* att_;
+  ConnectParams params_;
+};
+
+// True when the database text names a server ("host:path", "host/port:path", "inet://...").
+bool IsRemote(const std::string& database);
+
+}  // namespace fb
