@@ -1,0 +1,25 @@
+#pragma once
+
+// Base of the system's own exceptions. Messages are the system's Portuguese texts, UTF-8.
+
+#include <stdexcept>
+#include <string>
+
+namespace zyl {
+
+class ZylException : public std::runtime_error {
+public:
+  explicit ZylException(const std::string& message) : std::runtime_error(message) {}
+  // The class name used in log lines such as "Startup %s: %s".
+  virtual const char* ClassName() const { return "ZylException"; }
+};
+
+// Declares an exception class deriving from `base` whose ClassName() is its own name.
+#define ZYL_DECLARE_EXCEPTION(name, base)                              \
+  class name : public base {                                           \
+  public:                                                              \
+    using base::base;                                                  \
+    const char* ClassName() const override { return #name; }           \
+  }
+
+}  // namespace zyl
