@@ -1,0 +1,196 @@
+#include "foundation/data/ThreadConnectionPool.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <iostream>
+#include <thread>
+
+namespace zyl {
+
+namespace {
+
+// Static initialisation runs on the process's main thread.
+const std::thread::id kMainThread = std::this_thread::get_id();
+
+thread_local TSQLConnection* tlsConnection = nullptr;
+thread_local TTransactionDesc tlsDesc{std::this_thread::get_id() == kMainThread ? 1 : 0,
+                                      TIsolationLevel::ReadCommitted};
+
+std::atomic<TThreadConnectionPool*> processPool{nullptr};
+
+const char* const kNoPool = "Pool de conexões com o banco de dados não foi criado.";
+const char* const kNoConnection = "Não foi possível obter uma conexão com o banco de dados para esta thread.";
+
+void WarnCrossThreadRelease(const std::string& message) {
+  std::cerr << message << std::endl;
+}
+
+TSQLConnection& SlotConnection() {
+  if (!tlsConnection) throw ENoConnection(kNoConnection);
+  return *tlsConnection;
+}
+
+void DefaultStartTransaction() {
+  TSQLConnection& conn = SlotConnection();
+  if (!conn.InTransaction()) tlsDesc = {CurrentThreadId(), TIsolationLevel::ReadCommitted};
+  conn.StartTransaction(tlsDesc);  // nested: counted, no second transaction
+}
+
+void DefaultCommit() {
+  SlotConnection().Commit(tlsDesc);
+}
+
+void DefaultRollback() {
+  SlotConnection().Rollback(tlsDesc);
+}
+
+}  // namespace
+
+int32_t CurrentThreadId() {
+  return static_cast<int32_t>(::gettid());
+}
+
+bool IsMainThread() {
+  return std::this_thread::get_id() == kMainThread;
+}
+
+TSQLConnection* ThreadConnection() {
+  return tlsConnection;
+}
+
+void SetThreadConnection(TSQLConnection* connection) {
+  tlsConnection = connection;
+}
+
+TTransactionDesc& ThreadTransactionDesc() {
+  return tlsDesc;
+}
+
+TConnectionThreadInfo::TConnectionThreadInfo(int32_t threadId, std::unique_ptr<TSQLConnection> connection)
+    : ThreadId(threadId), Connection(std::move(connection)) {
+  tlsConnection = Connection.get();
+}
+
+TConnectionThreadInfo::~TConnectionThreadInfo() {
+  if (tlsConnection == Connection.get()) tlsConnection = nullptr;
+}
+
+TThreadConnectionPool::TThreadConnectionPool(TSQLConnection* mainConnection) : mainConnection_(mainConnection) {}
+
+TThreadConnectionPool::~TThreadConnectionPool() {
+  std::lock_guard<std::mutex> guard(lock_);
+  entries_.clear();
+}
+
+TSQLConnection* TThreadConnectionPool::Acquire() {
+  if (IsMainThread()) return mainConnection_;
+  const int32_t self = CurrentThreadId();
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto& entry : entries_) {
+      if (entry->ThreadId == self) {
+        ++entry->RefCount;
+        tlsConnection = entry->Connection.get();
+        return entry->Connection.get();
+      }
+    }
+  }
+  // Cloning attaches to the database; only this thread can add its own entry, so no lock is needed meanwhile.
+  std::unique_ptr<TSQLConnection> clone;
+  try {
+    clone = CloneConnection(mainConnection_);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  TSQLConnection* result = clone.get();
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    entries_.push_back(std::make_unique<TConnectionThreadInfo>(self, std::move(clone)));
+  }
+  if (OnNewConnection) {
+    try {
+      OnNewConnection(*result);
+    } catch (...) {
+      Release(result);
+      throw;
+    }
+  }
+  return result;
+}
+
+void TThreadConnectionPool::Release(TSQLConnection* connection) {
+  if (!connection || connection == mainConnection_) return;
+  const int32_t self = CurrentThreadId();
+  int32_t owner = 0, count = 0;
+  bool refused = false;
+  std::unique_ptr<TConnectionThreadInfo> freed;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const auto& entry) { return entry->Connection.get() == connection; });
+    if (it == entries_.end()) return;
+    if ((*it)->ThreadId == self) {
+      if (--(*it)->RefCount == 0) {
+        freed = std::move(*it);
+        entries_.erase(it);
+      }
+    } else {
+      refused = true;
+      owner = (*it)->ThreadId;
+      count = (*it)->RefCount;
+    }
+  }
+  // Closing the connection and logging happen outside the lock.
+  freed.reset();
+  if (!refused) return;
+  WarnCrossThreadRelease("TThreadConnectionPool.Dispose bloqueado: thread " + std::to_string(self) +
+                         " tentou liberar conexao pertencente a thread " + std::to_string(owner) +
+                         " (RefCount atual=" + std::to_string(count) +
+                         "). Operacao ignorada para evitar fechar/liberar uma conexao em uso por outra thread.");
+}
+
+size_t TThreadConnectionPool::EntryCount() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return entries_.size();
+}
+
+TThreadConnectionPool* ThreadConnectionPool() {
+  return processPool.load();
+}
+
+void SetThreadConnectionPool(TThreadConnectionPool* pool) {
+  processPool.store(pool);
+}
+
+TSQLConnection* AcquireConnection() {
+  TThreadConnectionPool* pool = processPool.load();
+  if (!pool) throw ENoConnection(kNoPool);
+  TSQLConnection* conn = pool->Acquire();
+  if (!conn) throw ENoConnection(kNoConnection);
+  return conn;
+}
+
+void ReleaseConnection(TSQLConnection* connection) {
+  if (TThreadConnectionPool* pool = processPool.load()) pool->Release(connection);
+}
+
+TTransactionProcedures& TransactionProcedures() {
+  static TTransactionProcedures procedures{DefaultStartTransaction, DefaultCommit, DefaultRollback};
+  return procedures;
+}
+
+void StartTransaction() {
+  TransactionProcedures().StartTransaction();
+}
+
+void Commit() {
+  TransactionProcedures().Commit();
+}
+
+void Rollback() {
+  TransactionProcedures().Rollback();
+}
+
+}  // namespace zyl
