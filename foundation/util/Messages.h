@@ -1,0 +1,28 @@
+#pragma once
+
+// Messages to the user. Domain code asks through here; a program with a user interface installs a
+// hook that shows the text and answers. Without a hook every message answers true, which is what a
+// server needs: confirmations and questions are taken as yes and nothing is shown.
+
+#include <functional>
+#include <string>
+
+namespace zyl {
+
+enum class TMessageKind { Confirmacao = 0, Pergunta = 1, Informacao = 2 };
+
+using TMessageHook = std::function<bool(const std::string& text, TMessageKind kind)>;
+
+// Installs the process-wide hook; an empty function removes it.
+void SetMessageHook(TMessageHook hook);
+
+// The hook's answer, or true when none is installed.
+bool ExibirMensagem(const std::string& text, TMessageKind kind);
+inline bool Confirmar(const std::string& text) {
+  return ExibirMensagem(text, TMessageKind::Confirmacao);
+}
+inline bool Perguntar(const std::string& text) {
+  return ExibirMensagem(text, TMessageKind::Pergunta);
+}
+
+}  // namespace zyl

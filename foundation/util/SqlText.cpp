@@ -1,0 +1,27 @@
+#include "foundation/util/SqlText.h"
+
+namespace zyl {
+
+std::string EscapeQuotes(std::string_view text) {
+  std::string result;
+  result.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '\'' || c == '"') {
+      result += "''";
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
+std::string QuotedSql(std::string_view text) {
+  return "'" + EscapeQuotes(text) + "'";
+}
+
+std::string AppendCondition(const std::string& where, const std::string& condition) {
+  if (condition.empty()) return where;
+  return where + (where.empty() ? " " : " AND ") + condition;
+}
+
+}  // namespace zyl
