@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -85,6 +88,17 @@ void SaveTextToFile(const std::string& text, const std::string& fileName) {
   }
   out.flush();
   if (!out) throw EInOutError("Não foi possível gravar o arquivo \"" + fileName + "\"");
+}
+
+TDateTime FileTimeToLocalDateTime(std::filesystem::file_time_type fileTime) {
+  using namespace std::chrono;
+  const auto sys = time_point_cast<milliseconds>(file_clock::to_sys(fileTime));
+  const auto seconds = floor<std::chrono::seconds>(sys);
+  const std::time_t t = system_clock::to_time_t(seconds);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                        std::min(local.tm_sec, 59), static_cast<int>((sys - seconds).count()));
 }
 
 std::string StreamToText(std::istream& stream) {

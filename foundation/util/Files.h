@@ -2,8 +2,10 @@
 
 // Path and file helpers. '/' is the path separator.
 
+#include "foundation/util/DateTime.h"
 #include "foundation/util/Exception.h"
 
+#include <filesystem>
 #include <istream>
 #include <string>
 #include <vector>
@@ -34,6 +36,8 @@ std::string InsertBeforeExtension(const std::string& fileName, const std::string
 
 // Writes the text's lines to the file, each ending in a line feed, replacing the file.
 void SaveTextToFile(const std::string& text, const std::string& fileName);
+// A file's time (kept in UTC) as a local date-time (the C library's zone rules).
+TDateTime FileTimeToLocalDateTime(std::filesystem::file_time_type fileTime);
 // The whole remaining content of the stream.
 std::string StreamToText(std::istream& stream);
 
