@@ -1,0 +1,91 @@
+#include "api/app/Startup.h"
+
+#include "api/app/MardoConfig.h"
+#include "foundation/log/ConsoleAppender.h"
+#include "foundation/log/LogManager.h"
+#include "foundation/util/ArgumentParser.h"
+#include "platform/fb/Client.h"
+#include "platform/sys/Signals.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace mardo {
+namespace {
+
+std::unique_ptr<zyl::TParseResult> ParseArguments(int argc, const char* const argv[]) {
+  zyl::TArgumentParser parser(true);
+  parser.AddArgument("--config-file", zyl::TArgumentKind::Value);
+  parser.AddArgument("--log-file", zyl::TArgumentKind::Value);
+  parser.AddArgument("--debug", zyl::TArgumentKind::Switch);
+  parser.AddArgument("--cli", zyl::TArgumentKind::Switch);
+  parser.AddArgument("--server", zyl::TArgumentKind::Switch);
+  parser.AddArgument("--hide", zyl::TArgumentKind::Switch);
+  return parser.ParseCommandLine(argc, argv);
+}
+
+// Until the HTTP application takes over the main loop: wait for SIGINT or SIGTERM in 100 ms steps.
+void ServeUntilStopped() {
+  while (!platform::WaitStopSignal(std::chrono::milliseconds(100))) {
+  }
+}
+
+struct TFailure {
+  std::string ClassName;
+  std::string Message;
+};
+
+}  // namespace
+
+int RunMardoApi(int argc, const char* const argv[]) {
+  std::unique_ptr<zyl::TParseResult> arguments;
+  zyl::TLogger* log = nullptr;
+  std::unique_ptr<TFailure> failure;
+
+  try {
+    try {
+      arguments = ParseArguments(argc, argv);
+    } catch (const zyl::EInvalidArgument& e) {
+      std::printf("Argumento inválido!\n%s\n", e.what());
+      std::fflush(stdout);
+      return 1;
+    }
+    arguments->AddValue("config-file", "./Config.ini");
+    arguments->AddValue("log-file", "./sefaz.log");
+    // "hide" is accepted: a Linux process has no console window of its own to hide.
+
+    log = zyl::TLogManager::GetLogger("ROOT");
+    log->AddAppender(std::make_unique<zyl::TConsoleAppender>("mardo-api-console", zyl::TLogLevel::Debug));
+    log->SetLevel(arguments->HasArgument("debug") ? zyl::TLogLevel::Debug : zyl::TLogLevel::Info);
+
+    SetConfig(std::make_unique<TMardoConfig>(arguments->GetValue("config-file")));
+    log->Info("Arquivo de configuração: " + Config()->FileName());
+
+    ServeUntilStopped();
+  } catch (const zyl::ZylException& e) {
+    failure = std::make_unique<TFailure>(TFailure{e.ClassName(), e.what()});
+  } catch (const std::exception& e) {
+    failure = std::make_unique<TFailure>(TFailure{"Exception", e.what()});
+  } catch (...) {
+    failure = std::make_unique<TFailure>(TFailure{"Exception", "Erro desconhecido"});
+  }
+  if (failure && log) log->ErrorFmt("Startup %s: %s", failure->ClassName, failure->Message);
+
+  // Shutdown, in this order, after a stop and after a failed start alike.
+  SetConfig(nullptr);
+  arguments.reset();
+  zyl::TLogManager::FreeLoggers();
+  fb::Shutdown();
+
+  if (failure) {
+    // What escaped the main routine is reported on the error output, as the runtime would.
+    std::fprintf(stderr, "%s: %s\n", failure->ClassName.c_str(), failure->Message.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace mardo
