@@ -122,8 +122,28 @@ void TSQLConnection::ClearStatementCache() {
   uncached_.reset();
 }
 
-uint64_t TSQLConnection::ExecuteDirect(const std::string& sql) {
-  return Run([&](fb::Transaction& tra) { return Prepare(tra, sql).Execute(tra); });
+uint64_t TSQLConnection::ExecuteDirect(const std::string& sql, const std::vector<fb::Value>& values) {
+  return Run([&](fb::Transaction& tra) {
+    fb::Statement& stmt = Prepare(tra, sql);
+    stmt.ClearBindings();  // a cached statement keeps the values of its last use
+    for (size_t i = 0; i < values.size(); ++i) stmt.Bind(i, values[i]);
+    return stmt.Execute(tra);
+  });
+}
+
+std::optional<std::vector<fb::Value>> TSQLConnection::QueryRow(const std::string& sql,
+                                                               const std::vector<fb::Value>& values) {
+  return Run([&](fb::Transaction& tra) -> std::optional<std::vector<fb::Value>> {
+    fb::Statement& stmt = Prepare(tra, sql);
+    stmt.ClearBindings();  // a cached statement keeps the values of its last use
+    for (size_t i = 0; i < values.size(); ++i) stmt.Bind(i, values[i]);
+    auto rs = stmt.Open(tra);
+    if (!rs->Next()) return std::nullopt;
+    std::vector<fb::Value> row;
+    row.reserve(rs->ColumnCount());
+    for (size_t i = 0; i < rs->ColumnCount(); ++i) row.push_back(rs->Get(i));
+    return row;
+  });
 }
 
 TConnectionParams ConnectionParamsFor(const IDatabaseConfig& config) {

@@ -4,21 +4,19 @@
 // small cache of prepared statements. A connection is used by one thread only (see ThreadConnectionPool.h).
 
 #include "foundation/data/DatabaseConfig.h"
-#include "foundation/util/Exception.h"
+#include "foundation/data/DatabaseErrors.h"
 #include "platform/fb/Attachment.h"
 
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace zyl {
-
-ZYL_DECLARE_EXCEPTION(EDatabaseError, ZylException);
-// The work of the transaction was already undone by an inner Rollback.
-ZYL_DECLARE_EXCEPTION(ETransactionAborted, EDatabaseError);
 
 enum class TIsolationLevel { ReadCommitted, RepeatableRead };
 
@@ -88,8 +86,11 @@ public:
   void ClearStatementCache();
   size_t CachedStatements() const { return cache_.size(); }
 
-  // Runs one statement without result rows, in the active transaction or in its own.
-  uint64_t ExecuteDirect(const std::string& sql);
+  // Runs one statement with the values bound in order, in the active transaction or in its own; returns
+  // the rows it touched.
+  uint64_t ExecuteDirect(const std::string& sql, const std::vector<fb::Value>& values = {});
+  // The first row of a select with the values bound in order, or nothing.
+  std::optional<std::vector<fb::Value>> QueryRow(const std::string& sql, const std::vector<fb::Value>& values = {});
 
   fb::Attachment& Attachment();
 

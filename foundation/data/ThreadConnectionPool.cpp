@@ -1,10 +1,11 @@
 #include "foundation/data/ThreadConnectionPool.h"
 
+#include "foundation/log/LogManager.h"
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <iostream>
 #include <thread>
 
 namespace zyl {
@@ -22,10 +23,6 @@ std::atomic<TThreadConnectionPool*> processPool{nullptr};
 
 const char* const kNoPool = "Pool de conexões com o banco de dados não foi criado.";
 const char* const kNoConnection = "Não foi possível obter uma conexão com o banco de dados para esta thread.";
-
-void WarnCrossThreadRelease(const std::string& message) {
-  std::cerr << message << std::endl;
-}
 
 TSQLConnection& SlotConnection() {
   if (!tlsConnection) throw ENoConnection(kNoConnection);
@@ -145,10 +142,11 @@ void TThreadConnectionPool::Release(TSQLConnection* connection) {
   // Closing the connection and logging happen outside the lock.
   freed.reset();
   if (!refused) return;
-  WarnCrossThreadRelease("TThreadConnectionPool.Dispose bloqueado: thread " + std::to_string(self) +
-                         " tentou liberar conexao pertencente a thread " + std::to_string(owner) +
-                         " (RefCount atual=" + std::to_string(count) +
-                         "). Operacao ignorada para evitar fechar/liberar uma conexao em uso por outra thread.");
+  // On the ROOT logger: a logger of its own would have no appenders and the warning would vanish.
+  RootLogger()->WarnFmt(
+      "TThreadConnectionPool.%s bloqueado: thread %d tentou liberar conexao pertencente a thread %d (RefCount "
+      "atual=%d). Operacao ignorada para evitar fechar/liberar uma conexao em uso por outra thread.",
+      "Dispose", self, owner, count);
 }
 
 size_t TThreadConnectionPool::EntryCount() const {

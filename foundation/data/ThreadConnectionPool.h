@@ -13,8 +13,6 @@
 
 namespace zyl {
 
-ZYL_DECLARE_EXCEPTION(ENoConnection, EDatabaseError);
-
 // The operating system's id of the calling thread.
 int32_t CurrentThreadId();
 bool IsMainThread();
