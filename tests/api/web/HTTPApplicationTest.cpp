@@ -1,0 +1,162 @@
+// The application: its main-thread loop, the request log lines, and a stop route that only this
+// machine may call.
+
+#include "api/web/HTTPApplication.h"
+
+#include "foundation/log/LogManager.h"
+#include "foundation/util/MainThreadDispatcher.h"
+#include "tests/support/RawSocket.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using mardo::TRequest;
+using mardo::TResponse;
+using mardo::test::RawSocket;
+
+class CapturingAppender : public zyl::TLogAppender {
+public:
+  CapturingAppender() : TLogAppender("http-test-capture") {}
+  void Append(const zyl::TLogEvent& event) override {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(std::string(zyl::LogLevelName(event.Level)) + " " + event.Message);
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// An IPv4 address of this machine other than loopback, or empty.
+std::string NonLoopbackAddress() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return {};
+  std::string found;
+  for (ifaddrs* it = list; it && found.empty(); it = it->ifa_next) {
+    if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(it->ifa_addr)->sin_addr, text, sizeof text);
+    if (!mardo::IsLoopbackAddress(text)) found = text;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+class HTTPApplicationTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto appender = std::make_unique<CapturingAppender>();
+    log = appender.get();
+    zyl::RootLogger()->AddAppender(std::move(appender));
+
+    router.AddRoute("/ok", [](TRequest&, TResponse& response) { response.AddBodyLine("ok"); });
+    router.AddRoute("/falha", [](TRequest&, TResponse&) { throw std::runtime_error("Falhou\r\nde novo"); });
+    router.AddRoute("/cabecalho", [](TRequest& request, TResponse&) { request.Headers(); });
+    // The shape of the stop route: no credentials, but only from this machine.
+    router.AddRoute("/stop", [this](TRequest& request, TResponse& response) {
+      if (!request.IsLoopbackPeer()) {
+        response.SetStatus(403);
+        response.AddBodyLine("Acesso negado");
+        return;
+      }
+      response.AddBodyLine("ok");
+      app.Stop();
+    });
+  }
+  void TearDown() override {
+    app.Stop();
+    if (running.valid()) running.wait();
+    zyl::RootLogger()->RemoveAppender("http-test-capture");
+  }
+
+  // Runs the application's main loop on a thread of its own until the server listens.
+  void RunOn(const std::string& address) {
+    app.Server().Settings().BindAddress = address;
+    app.SetPort(0);
+    running = std::async(std::launch::async, [this] { app.Run(); });
+    for (int i = 0; i < 500 && app.Server().BoundPort() == 0; ++i) std::this_thread::sleep_for(10ms);
+    port = app.Server().BoundPort();
+    ASSERT_NE(port, 0);
+  }
+  std::string Exchange(const std::string& bytes, const std::string& address = "127.0.0.1") {
+    RawSocket client = RawSocket::Connect(port, address);
+    client.Send(bytes);
+    return client.ReadAll();
+  }
+  bool Logged(const std::string& line) {
+    for (const std::string& logged : log->Lines()) {
+      if (logged == line) return true;
+    }
+    return false;
+  }
+
+  mardo::THTTPRouter router;
+  mardo::THTTPApplication app{router};
+  CapturingAppender* log = nullptr;
+  std::future<void> running;
+  std::uint16_t port = 0;
+};
+
+TEST_F(HTTPApplicationTest, LogsOneLinePerRequest) {
+  RunOn("127.0.0.1");
+  EXPECT_TRUE(Logged("INFO Servidor HTTP iniciado na porta " + std::to_string(port)));
+  Exchange("GET /ok HTTP/1.1\r\n\r\n");
+  Exchange("POST /nada HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+  Exchange("GET /ok%0D%0Ax HTTP/1.1\r\n\r\n");  // a line break in the path stays out of the log
+  Exchange("GET /falha HTTP/1.1\r\n\r\n");
+  Exchange("GET /cabecalho HTTP/1.1\r\nsem dois pontos\r\n\r\n");
+  EXPECT_TRUE(Logged("INFO 127.0.0.1 GET /ok 200"));
+  EXPECT_TRUE(Logged("INFO 127.0.0.1 POST /nada 404"));
+  EXPECT_TRUE(Logged("INFO 127.0.0.1 GET /ok  x 200"));
+  EXPECT_TRUE(Logged("ERROR Request: GET /falha -> std::runtime_error: Falhou  de novo"));
+  EXPECT_TRUE(Logged("ERROR Request: GET /cabecalho -> EInvalidHeader: Linha de cabeçalho sem ':'"));
+  EXPECT_EQ(log->Lines().size(), 6u);  // nothing more: a failed request logs only its error
+}
+
+TEST_F(HTTPApplicationTest, MainLoopRunsQueuedWorkAndEndsOnStop) {
+  RunOn("127.0.0.1");
+  std::promise<std::thread::id> ranOn;
+  zyl::TMainThreadDispatcher::Instance().Post([&] { ranOn.set_value(std::this_thread::get_id()); });
+  auto ran = ranOn.get_future();
+  ASSERT_EQ(ran.wait_for(5s), std::future_status::ready);
+  EXPECT_NE(ran.get(), std::this_thread::get_id());
+
+  const std::string answer = Exchange("GET /stop HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(answer.substr(answer.find("\r\n\r\n")), "\r\n\r\nok\r\n");
+  ASSERT_EQ(running.wait_for(5s), std::future_status::ready);
+  EXPECT_FALSE(app.Server().Active());
+  EXPECT_THROW(RawSocket::Connect(port), std::runtime_error);
+}
+
+TEST_F(HTTPApplicationTest, StopRouteRefusesPeersOtherThanThisMachine) {
+  const std::string address = NonLoopbackAddress();
+  if (address.empty()) GTEST_SKIP() << "no network address other than loopback";
+  RunOn(address);
+  const std::string answer = Exchange("GET /stop HTTP/1.1\r\n\r\n", address);
+  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 403 Forbidden");
+  EXPECT_NE(answer.find("Content-Type: text/plain\r\n"), std::string::npos);
+  EXPECT_EQ(answer.substr(answer.find("\r\n\r\n")), "\r\n\r\nAcesso negado\r\n");
+  EXPECT_TRUE(Logged("INFO " + address + " GET /stop 403"));
+  EXPECT_EQ(running.wait_for(300ms), std::future_status::timeout);  // still running
+}
+
+}  // namespace
