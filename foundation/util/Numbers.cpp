@@ -1,0 +1,226 @@
+#include "foundation/util/Numbers.h"
+
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <random>
+#include <string>
+
+#include "foundation/util/Format.h"
+#include "foundation/util/Strings.h"
+#include "foundation/util/ValueErrors.h"
+
+namespace zyl {
+namespace {
+
+long double RoundHalfEven(long double x) {
+  long double lower = std::floor(x);
+  long double diff = x - lower;
+  if (diff > 0.5L) return lower + 1;
+  if (diff < 0.5L) return lower;
+  return std::fmod(lower, 2.0L) == 0 ? lower : lower + 1;
+}
+
+// 10^n for n >= 0, by repeated products as the original's IntPower.
+long double Pow10(int n) {
+  long double result = 1;
+  for (int i = 0; i < n; ++i) result *= 10;
+  return result;
+}
+
+// A "1.5E-7" style text written out as plain decimals ("0.00000015").
+std::string PlainDecimal(const std::string& text) {
+  size_t e = text.find('E');
+  if (e == std::string::npos) return text;
+  std::string mantissa = text.substr(0, e);
+  int exponent = std::stoi(text.substr(e + 1));
+  bool negative = !mantissa.empty() && mantissa[0] == '-';
+  if (negative) mantissa.erase(0, 1);
+  size_t point = mantissa.find('.');
+  std::string digits = mantissa;
+  int integerDigits = static_cast<int>(mantissa.size());
+  if (point != std::string::npos) {
+    digits.erase(point, 1);
+    integerDigits = static_cast<int>(point);
+  }
+  integerDigits += exponent;
+  std::string out;
+  if (integerDigits <= 0) {
+    out = "0." + std::string(static_cast<size_t>(-integerDigits), '0') + digits;
+  } else if (integerDigits >= static_cast<int>(digits.size())) {
+    out = digits + std::string(static_cast<size_t>(integerDigits) - digits.size(), '0');
+  } else {
+    out =
+        digits.substr(0, static_cast<size_t>(integerDigits)) + "." + digits.substr(static_cast<size_t>(integerDigits));
+  }
+  return negative ? "-" + out : out;
+}
+
+}  // namespace
+
+double Divide(double numerator, double denominator, double fallback, int decimals) {
+  double result = denominator > 0 ? numerator / denominator : Currency::FromDouble(fallback).ToDouble();
+  return decimals >= 0 ? RoundToDecimals(decimals, result) : result;
+}
+
+double CheckedDivide(double numerator, double denominator) {
+  if (denominator == 0) throw EZeroDivide("Divisão Por Zero!");
+  return Divide(numerator, denominator);
+}
+
+double RoundToDecimals(int decimals, double x) {
+  if (!std::isfinite(x)) return x;
+  const long double factor = decimals >= 0 ? 1.0L / Pow10(decimals) : Pow10(-decimals);
+  return static_cast<double>(RoundHalfEven(static_cast<long double>(x) / factor) * factor);
+}
+
+double RoundABNT(double x, int decimals, double tolerance) {
+  if (!std::isfinite(x)) return x;
+  const long double factor = decimals >= 0 ? Pow10(decimals) : 1.0L / Pow10(-decimals);
+  long double scaled = std::fabs(static_cast<long double>(x)) * factor;
+  scaled = RoundHalfEven(scaled * 1e9L) / 1e9L;  // drop the binary noise of decimal inputs
+  long double whole = std::floor(scaled);
+  long double rest = scaled - whole;
+  if (rest - 0.5L > tolerance)
+    whole += 1;
+  else if (rest >= 0.5L && std::fmod(whole, 2.0L) != 0)
+    whole += 1;
+  long double result = whole / factor;
+  return static_cast<double>(x < 0 ? -result : result);
+}
+
+double TruncateToDecimals(int decimals, double x) {
+  if (!std::isfinite(x)) return x;
+  std::string text = PlainDecimal(FloatToStr(x));
+  size_t point = text.find('.');
+  if (point == std::string::npos) return x;
+  text.resize(decimals > 0 ? std::min(text.size(), point + 1 + static_cast<size_t>(decimals)) : point);
+  return StrToFloat(text);
+}
+
+std::vector<double> Apportion(const std::vector<double>& weights, int decimals, double total) {
+  double weightSum = 0;
+  for (double weight : weights) weightSum += weight;
+  if (weights.empty()) return {};
+  if (weightSum == 0) throw EZeroDivide("Não é possível ratear: a soma dos pesos é zero");
+  std::vector<double> shares;
+  shares.reserve(weights.size());
+  double given = 0;
+  for (size_t i = 0; i + 1 < weights.size(); ++i) {
+    shares.push_back(RoundToDecimals(decimals, weights[i] / weightSum * total));
+    given += shares.back();
+  }
+  shares.push_back(RoundToDecimals(decimals, total - given));
+  return shares;
+}
+
+double TPorcentagem::Percentual(double part, double whole) {
+  return Divide(part, whole) * 100;
+}
+
+double TPorcentagem::Margem(double price, double cost) {
+  if (price == 0 || cost == 0) return 0;
+  return Divide(price - cost, price) * 100;
+}
+
+double TPorcentagem::Aplicar(double value, double percent) {
+  return value * percent / 100;
+}
+
+double TPorcentagem::Variacao(double base, double other) {
+  if (base == 0) return 0;
+  return (other - base) / base * 100;
+}
+
+std::vector<int> StrToIntArray(std::string_view text, char separator) {
+  std::vector<int> result;
+  for (const std::string& item : Split(text, separator)) result.push_back(StrToInt(item));
+  return result;
+}
+
+int VarToIntDef(const Variant& value, int fallback) {
+  if (value.IsEmptyOrNull()) return fallback;
+  if (value.Type() == TVarType::String) {
+    std::string text = value.AsString();
+    return text.empty() ? fallback : StrToIntDef(text, fallback);
+  }
+  return value.AsInteger();
+}
+
+int64_t VarToInt64Def(const Variant& value, int64_t fallback) {
+  if (value.IsEmptyOrNull()) return fallback;
+  if (value.Type() == TVarType::String && value.AsString().empty()) return fallback;
+  try {
+    return value.AsInt64();
+  } catch (const ZylException&) {
+    return fallback;
+  }
+}
+
+bool VarIsInteger(const Variant& value) {
+  return value.Type() == TVarType::Integer || value.Type() == TVarType::Int64;
+}
+
+bool VarIsFloat(const Variant& value) {
+  return value.Type() == TVarType::Double || value.Type() == TVarType::Currency;
+}
+
+int IndexOfInt(const std::vector<int>& items, int value) {
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i] == value) return static_cast<int>(i);
+  return -1;
+}
+
+bool ContainsInt(const std::vector<int>& items, int value) {
+  return IndexOfInt(items, value) >= 0;
+}
+
+std::vector<int> ConcatInts(const std::vector<int>& first, const std::vector<int>& second) {
+  std::vector<int> result(first);
+  result.insert(result.end(), second.begin(), second.end());
+  return result;
+}
+
+std::vector<int> DistinctInts(const std::vector<int>& items) {
+  std::vector<int> result;
+  for (int item : items)
+    if (!ContainsInt(result, item)) result.push_back(item);
+  return result;
+}
+
+double LenientStrToFloat(std::string_view text, const TFormatSettings& settings) {
+  const char decimal = settings.DecimalSeparator;
+  std::string plain;
+  for (char c : text) {
+    if (settings.ThousandSeparator != '\0' && c == settings.ThousandSeparator) continue;
+    if (c == decimal && !plain.empty() && plain.back() == decimal) continue;
+    plain += c;
+  }
+  size_t point = plain.find(decimal);
+  if (point != std::string::npos) {
+    std::string fraction;
+    for (size_t i = point + 1; i < plain.size(); ++i)
+      if (plain[i] >= '0' && plain[i] <= '9') fraction += plain[i];
+    plain.resize(point + 1);
+    plain += fraction;
+  }
+  double value = 0;
+  return TryStrToFloat(plain, value, settings) ? value : 0;
+}
+
+uint64_t Random64() {
+  static std::mutex mutex;
+  static std::mt19937 generator(static_cast<std::mt19937::result_type>(
+      std::random_device{}() ^ std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::lock_guard lock(mutex);
+  uint64_t high = generator();
+  uint64_t low = generator();
+  return (high << 32) | low;
+}
+
+TIntRange MakeIntRange(int first, int last) {
+  if (last < first) throw EInvalidRange("O número inicial do intervalo dever ser igual ou menor que o número final");
+  return TIntRange{first, last};
+}
+
+}  // namespace zyl
