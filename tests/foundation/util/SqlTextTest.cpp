@@ -58,5 +58,15 @@ TEST(AppendConditionTest, JoinsWithAndOrABlank) {
   }
 }
 
+TEST(AppendConditionTest, FormattedConditionsEscapeTheirTexts) {
+  std::string where = AppendConditionFmt("", "Empresa = %d", 3);
+  where = AppendConditionFmt(where, "UPPER(Nome) = UPPER('%s')", std::string("D'AVILA' OR 'x'='x"));
+  where = AppendConditionFmt(where, "Total > %.2f AND Tipo = '%s'", 10.5, "\"A\"");
+  where = AppendConditionFmt(where, "Flag = '%s'", '\'');
+  EXPECT_EQ(where,
+            " Empresa = 3 AND UPPER(Nome) = UPPER('D''AVILA'' OR ''x''=''x') AND Total > 10.50 AND Tipo = '''A''' AND "
+            "Flag = ''''");
+}
+
 }  // namespace
 }  // namespace zyl
