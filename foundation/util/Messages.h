@@ -4,8 +4,11 @@
 // hook that shows the text and answers. Without a hook every message answers true, which is what a
 // server needs: confirmations and questions are taken as yes and nothing is shown.
 
+#include "foundation/util/Format.h"
+
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace zyl {
 
@@ -23,6 +26,16 @@ inline bool Confirmar(const std::string& text) {
 }
 inline bool Perguntar(const std::string& text) {
   return ExibirMensagem(text, TMessageKind::Pergunta);
+}
+
+// The formatting forms: the text is formatted for display (decimal ',') first.
+template <class... Args>
+bool ExibirMensagemFmt(TMessageKind kind, std::string_view format, const Args&... args) {
+  return ExibirMensagem(Format(DisplayFormatSettings(), format, args...), kind);
+}
+template <class... Args>
+bool ConfirmarFmt(std::string_view format, const Args&... args) {
+  return ExibirMensagemFmt(TMessageKind::Confirmacao, format, args...);
 }
 
 }  // namespace zyl

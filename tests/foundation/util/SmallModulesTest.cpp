@@ -170,8 +170,10 @@ TEST(MessageHookTest, AnswersTrueWithoutAHookAndTheHooksAnswerWithOne) {
   });
   EXPECT_FALSE(Confirmar("c"));
   EXPECT_FALSE(Perguntar("p"));
+  EXPECT_FALSE(ConfirmarFmt("Existe uma cobrança Pix no valor de R$ %.2f deseja cancelar?", 1234.5));
   SetMessageHook({});
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[2].first, "Existe uma cobrança Pix no valor de R$ 1234,50 deseja cancelar?");
   EXPECT_EQ(shown[0], std::make_pair(std::string("c"), TMessageKind::Confirmacao));
   EXPECT_EQ(shown[1], std::make_pair(std::string("p"), TMessageKind::Pergunta));
 }
