@@ -153,56 +153,49 @@ TParam& TParams::Add(const std::string& name) {
 
 // ---- parameter marks ------------------------------------------------------------------------
 
-TParsedSql ParseParams(const std::string& sql) {
-  TParsedSql out;
-  out.Text.reserve(sql.size());
+std::string RewriteParamMarks(const std::string& sql, const TParamMarkRewriter& rewrite) {
+  std::string out;
+  out.reserve(sql.size());
   const size_t n = sql.size();
   size_t i = 0;
-  int positional = 0;
   while (i < n) {
     const char c = sql[i];
+    size_t end = i + 1;
     if (c == '\'' || c == '"') {
       // A literal or quoted identifier runs to its closing quote; doubled quotes stay inside.
       size_t j = i + 1;
-      while (j < n) {
-        if (sql[j] == c) {
-          if (j + 1 < n && sql[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          break;
-        }
-        ++j;
-      }
-      const size_t end = std::min(n, j + 1);
-      out.Text.append(sql, i, end - i);
-      i = end;
+      while (j < n && !(sql[j] == c && (j + 1 >= n || sql[j + 1] != c))) j += sql[j] == c ? 2 : 1;
+      end = std::min(n, j + 1);
     } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
       const size_t newline = sql.find('\n', i);
-      const size_t end = newline == std::string::npos ? n : newline + 1;
-      out.Text.append(sql, i, end - i);
-      i = end;
+      end = newline == std::string::npos ? n : newline + 1;
     } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
       const size_t close = sql.find("*/", i + 2);
-      const size_t end = close == std::string::npos ? n : close + 2;
-      out.Text.append(sql, i, end - i);
-      i = end;
-    } else if (c == ':' && i + 1 < n && IsNameChar(sql[i + 1])) {
-      size_t j = i + 1;
-      while (j < n && IsNameChar(sql[j])) ++j;
-      out.Names.push_back(sql.substr(i + 1, j - i - 1));
-      out.Text += '?';
-      i = j;
-    } else if (c == '?') {
-      out.Names.push_back("?" + std::to_string(++positional));
-      out.Text += '?';
-      ++i;
-    } else {
-      out.Text += c;
-      ++i;
+      end = close == std::string::npos ? n : close + 2;
+    } else if ((c == ':' && i + 1 < n && IsNameChar(sql[i + 1])) || c == '?') {
+      if (c == ':')
+        while (end < n && IsNameChar(sql[end])) ++end;
+      const std::string_view mark(sql.data() + i, end - i);
+      if (std::optional<std::string> replacement = rewrite(mark.substr(1), c == '?')) {
+        out += *replacement;
+        i = end;
+        continue;
+      }
     }
+    out.append(sql, i, end - i);
+    i = end;
   }
   return out;
+}
+
+TParsedSql ParseParams(const std::string& sql) {
+  TParsedSql parsed;
+  int positional = 0;
+  parsed.Text = RewriteParamMarks(sql, [&](std::string_view name, bool isPositional) -> std::optional<std::string> {
+    parsed.Names.push_back(isPositional ? "?" + std::to_string(++positional) : std::string(name));
+    return "?";
+  });
+  return parsed;
 }
 
 }  // namespace zyl

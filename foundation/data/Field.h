@@ -6,7 +6,10 @@
 #include "platform/fb/Attachment.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zyl {
@@ -96,5 +99,11 @@ struct TParsedSql {
   std::vector<std::string> Names;
 };
 TParsedSql ParseParams(const std::string& sql);
+
+// Walks the text and offers every parameter mark outside literals and comments to the rewriter: ":name" with
+// its name, "?" with positional set. The rewriter answers the text to put in place of the mark, or nothing
+// to keep it.
+using TParamMarkRewriter = std::function<std::optional<std::string>(std::string_view name, bool positional)>;
+std::string RewriteParamMarks(const std::string& sql, const TParamMarkRewriter& rewrite);
 
 }  // namespace zyl

@@ -103,6 +103,7 @@ TTable::TTable(TSQLConnection& connection, const std::string& name) : name_(Uppe
     }
     rs->Close();
     if (fields_.empty()) throw ETableNotFound("Tabela \"" + name_ + "\" não possui campos");
+    for (size_t i = 0; i < fields_.size(); ++i) byName_.emplace(Upper(fields_[i].Name), i);
 
     fb::Statement& key = connection.Prepare(tra, kPrimaryKeySql);
     key.Bind(0, name_);
@@ -119,9 +120,8 @@ TTable::TTable(TSQLConnection& connection, const std::string& name) : name_(Uppe
 }
 
 const TFieldDefinition& TTable::FieldByName(const std::string& name) const {
-  const std::string wanted = Upper(Trim(name));
-  for (const auto& f : fields_)
-    if (Upper(f.Name) == wanted) return f;
+  if (auto it = byName_.find(name); it != byName_.end()) return fields_[it->second];
+  if (auto it = byName_.find(Upper(Trim(name))); it != byName_.end()) return fields_[it->second];
   throw EFieldNotFound("Campo não econtrado !!!\r\nCampo: " + name + "\r\nTabela: " + name_ + " ");
 }
 

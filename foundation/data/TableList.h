@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zyl {
@@ -64,6 +65,7 @@ private:
   std::string name_;
   std::vector<TFieldDefinition> fields_;
   std::vector<TFieldDefinition> primaryKey_;
+  std::unordered_map<std::string, size_t> byName_;  // upper-case name -> index in fields_
 };
 
 class TTableList {
