@@ -225,7 +225,10 @@ TDateTime NextBusinessDay(TDateTime date) {
 
 std::string SqlDate(TDateTime date) {
   if (!IsValidDate(date)) return "'Null'";
-  return "'" + FormatDateTime("dd.mm.yyyy", date) + "'";
+  std::string literal(1, '\'');
+  literal += FormatDateTime("dd.mm.yyyy", date);
+  literal += '\'';
+  return literal;
 }
 
 std::string DisplayDate(TDateTime date) {

@@ -109,7 +109,7 @@ std::string Group(const std::string& integer, char separator) {
 std::string FixedText(const DecimalRec& rec, int decimals, char thousands, char decimal) {
   std::string integer;
   for (int i = 0; i < rec.Exponent; ++i) integer += DigitAt(rec, i);
-  if (integer.empty()) integer = "0";
+  if (integer.empty()) integer.push_back('0');
   std::string out = Group(integer, thousands);
   if (decimals > 0) {
     out += decimal;
@@ -505,7 +505,8 @@ std::string FormatList(std::string_view format, std::span<const FormatArg> args,
         } else {
           int64_t v = arg.Int();
           uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-          text = (v < 0 ? "-" : "") + ZeroPad(std::to_string(magnitude), precision);
+          text = ZeroPad(std::to_string(magnitude), precision);
+          if (v < 0) text.insert(text.begin(), '-');
         }
         break;
       case 'u':
