@@ -45,6 +45,10 @@ THTTPApplication::THTTPApplication(THTTPRouter& router) : router_(router) {
   server_.SetCommandHook([this](TRequestInfo& request, TResponseInfo& response) { Dispatch(request, response); });
 }
 
+THTTPApplication::~THTTPApplication() {
+  server_.SetActive(false);
+}
+
 void THTTPApplication::Run() {
   server_.SetActive(true);
   zyl::RootLogger()->Info("Servidor HTTP iniciado na porta " + std::to_string(server_.BoundPort()));

@@ -14,6 +14,7 @@ class THTTPApplication {
 public:
   // Port 8080 until set; requests go through `router`.
   explicit THTTPApplication(THTTPRouter& router = THTTPRouter::Instance());
+  ~THTTPApplication();  // deactivates the server first: its threads call back into this object
   THTTPApplication(const THTTPApplication&) = delete;
   THTTPApplication& operator=(const THTTPApplication&) = delete;
 

@@ -19,8 +19,13 @@ THTTPServer::~THTTPServer() {
 void THTTPServer::SetActive(bool active) {
   if (active == Active()) return;
   if (!active) {
-    tcp_->Stop();
-    tcp_.reset();
+    std::unique_ptr<platform::http::TcpServer> tcp;
+    {
+      std::lock_guard lock(tcpLock_);
+      tcp = std::move(tcp_);
+    }
+    // Outside the lock: stopping waits for handlers, which may ask for ThreadCount().
+    if (tcp) tcp->Stop();
     return;
   }
   if (settings_.Port < 0 || settings_.Port > 65535) {
@@ -37,18 +42,22 @@ void THTTPServer::SetActive(bool active) {
   } catch (const platform::http::SocketError& e) {
     throw EHTTPServerError("Não foi possível abrir a porta " + std::to_string(settings_.Port) + ": " + e.what());
   }
+  std::lock_guard lock(tcpLock_);
   tcp_ = std::move(tcp);
 }
 
 bool THTTPServer::Active() const {
+  std::lock_guard lock(tcpLock_);
   return tcp_ && tcp_->Active();
 }
 
 std::uint16_t THTTPServer::BoundPort() const {
-  return Active() ? tcp_->Port() : 0;
+  std::lock_guard lock(tcpLock_);
+  return tcp_ && tcp_->Active() ? tcp_->Port() : 0;
 }
 
 std::size_t THTTPServer::ThreadCount() const {
+  std::lock_guard lock(tcpLock_);
   return tcp_ ? tcp_->ThreadCount() : 0;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace platform::http {
@@ -58,6 +59,7 @@ public:
 
   // Activation listens (EHTTPServerError when the port cannot be used); deactivation stops
   // accepting, ends the reads of open connections, waits for running handlers and joins all threads.
+  // Activation and deactivation belong to one thread (the main thread); the queries below to any.
   void SetActive(bool active);
   bool Active() const;
 
@@ -72,6 +74,7 @@ private:
   THTTPServerSettings settings_;
   THTTPServerSettings active_;  // the settings of the current activation
   TCommandHook commandHook_;
+  mutable std::mutex tcpLock_;  // Active(), BoundPort() and ThreadCount() may be asked from any thread
   std::unique_ptr<platform::http::TcpServer> tcp_;
 };
 
