@@ -6,11 +6,9 @@ std::string EscapeQuotes(std::string_view text) {
   std::string result;
   result.reserve(text.size() + 8);
   for (char c : text) {
-    if (c == '\'' || c == '"') {
-      result += "''";
-    } else {
-      result += c;
-    }
+    // A double quote is harmless inside a single-quoted literal; it is kept so the stored text is the typed one.
+    if (c == '\'') result += '\'';
+    result += c;
   }
   return result;
 }

@@ -12,8 +12,8 @@
 
 namespace zyl {
 
-// Every ' doubled, then every " turned into two single quotes, so no character of the text can
-// end the literal it is put in.
+// Every ' doubled, so no character of the text can end the single-quoted literal it is put in.
+// Double quotes stay as typed.
 std::string EscapeQuotes(std::string_view text);
 
 // The text as a complete SQL string literal: 'text' with EscapeQuotes applied.

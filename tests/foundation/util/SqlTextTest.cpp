@@ -12,7 +12,7 @@ struct TQuoteCase {
 
 class EscapeQuotesTest : public ::testing::TestWithParam<TQuoteCase> {};
 
-TEST_P(EscapeQuotesTest, DoublesEverySingleQuoteAndTurnsDoubleQuotesIntoTwo) {
+TEST_P(EscapeQuotesTest, DoublesEverySingleQuoteAndKeepsDoubleQuotes) {
   EXPECT_EQ(EscapeQuotes(GetParam().Text), GetParam().Escaped);
   EXPECT_EQ(QuotedSql(GetParam().Text), "'" + GetParam().Escaped + "'");
 }
@@ -20,7 +20,7 @@ TEST_P(EscapeQuotesTest, DoublesEverySingleQuoteAndTurnsDoubleQuotesIntoTwo) {
 INSTANTIATE_TEST_SUITE_P(Cases, EscapeQuotesTest,
                          ::testing::Values(TQuoteCase{"", ""}, TQuoteCase{"JOAO", "JOAO"},
                                            TQuoteCase{"D'AVILA", "D''AVILA"},
-                                           TQuoteCase{"a'b\"c", "a''b''c"},  // four single quotes
+                                           TQuoteCase{"a'b\"c", "a''b\"c"},
                                            TQuoteCase{"'", "''"}, TQuoteCase{"''", "''''"},
                                            TQuoteCase{"x' OR '1'='1", "x'' OR ''1''=''1"}, TQuoteCase{"ção'", "ção''"},
                                            TQuoteCase{std::string("a\0'b", 4), std::string("a\0''b", 5)}));
