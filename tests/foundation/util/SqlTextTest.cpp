@@ -64,7 +64,7 @@ TEST(AppendConditionTest, FormattedConditionsEscapeTheirTexts) {
   where = AppendConditionFmt(where, "Total > %.2f AND Tipo = '%s'", 10.5, "\"A\"");
   where = AppendConditionFmt(where, "Flag = '%s'", '\'');
   EXPECT_EQ(where,
-            " Empresa = 3 AND UPPER(Nome) = UPPER('D''AVILA'' OR ''x''=''x') AND Total > 10.50 AND Tipo = '"A"' AND "
+            " Empresa = 3 AND UPPER(Nome) = UPPER('D''AVILA'' OR ''x''=''x') AND Total > 10.50 AND Tipo = '\"A\"' AND "
             "Flag = ''''");
 }
 
