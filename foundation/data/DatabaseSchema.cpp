@@ -109,7 +109,10 @@ int64_t MaxIdPlusOne(const std::string& table, const std::string& column, int32_
   CheckIdentifier(table);
   CheckIdentifier(column);
   std::string sql = Format("SELECT COALESCE(MAX(%s), 0) FROM %s", Upper(column), Upper(table));
-  if (company > 0) sql += "\n" + Format(" WHERE Empresa=%d", company);
+  if (company > 0) {
+    sql += '\n';
+    sql += Format(" WHERE Empresa=%d", company);
+  }
   TPooledConnection conn;
   auto row = conn->QueryRow(sql);
   return (row ? FbToInt64((*row)[0]) : 0) + 1;

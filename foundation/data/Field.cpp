@@ -7,6 +7,7 @@
 #include <ibase.h>
 
 #include <cctype>
+#include <utility>
 
 namespace zyl {
 
@@ -133,11 +134,15 @@ bool TField::AsBoolean() const {
 
 // ---- TParams --------------------------------------------------------------------------------
 
-TParam* TParams::FindParam(const std::string& name) {
+const TParam* TParams::FindParam(const std::string& name) const {
   const std::string wanted = Upper(name);
-  for (auto& p : items_)
+  for (const auto& p : items_)
     if (Upper(p.Name()) == wanted) return &p;
   return nullptr;
+}
+
+TParam* TParams::FindParam(const std::string& name) {
+  return const_cast<TParam*>(std::as_const(*this).FindParam(name));
 }
 
 TParam& TParams::ParamByName(const std::string& name) {

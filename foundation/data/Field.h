@@ -82,6 +82,7 @@ public:
   const TParam& operator[](size_t index) const { return items_.at(index); }
   // Case-insensitive; null when missing.
   TParam* FindParam(const std::string& name);
+  const TParam* FindParam(const std::string& name) const;
   // Raises EDatabaseError for a name the statement does not have.
   TParam& ParamByName(const std::string& name);
   void Clear() { items_.clear(); }

@@ -76,7 +76,7 @@ void TZylQuery::BindTo(fb::Statement& stmt) const {
     throw EDatabaseError("O comando tem " + std::to_string(stmt.ParamCount()) + " parâmetros e o texto marca " +
                          std::to_string(names.size()));
   for (size_t i = 0; i < names.size(); ++i) {
-    TParam* p = const_cast<TParams&>(params_).FindParam(names[i]);
+    const TParam* p = params_.FindParam(names[i]);
     if (!p || !p->Bound()) throw EDatabaseError("Nenhum valor para o parâmetro '" + names[i] + "'");
     stmt.Bind(i, VariantToFb(p->Value()));
   }

@@ -60,6 +60,7 @@ TEST_F(QueryBuilderTest, RendersEachValueByItsColumn) {
       {"Apelido", Variant::Null(), "APELIDO=NULL"},
       {"Apelido", "x", "APELIDO='x'"},
       {"Sigla", "ABC", "SIGLA='AB'"},
+      {"Rotulo", "àéîõüàéîõüàé", "ROTULO='àéîõüàéîõü'"},
       {"Descricao", std::string(70, 'a'), "DESCRICAO='aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'"},
       // exact numerics stored as big integers, doubles and floats
       {"Valor", 1.5, "VALOR=1.5"},

@@ -40,6 +40,7 @@ TEST_F(TableListTest, ReadsTypeLengthScaleAndNullabilityOfEachColumn) {
       {"OBS", TColumnType::Blob, 0, 0, false},
       // Characters, not bytes, whatever the column's character set.
       {"DESCRICAO", TColumnType::VarText, 60, 0, false},
+      {"ROTULO", TColumnType::VarText, 10, 0, false},
   };
   for (const Case& c : cases) {
     const TFieldDefinition& f = t.FieldByName(c.column);
@@ -49,9 +50,9 @@ TEST_F(TableListTest, ReadsTypeLengthScaleAndNullabilityOfEachColumn) {
     EXPECT_EQ(f.NotNull, c.notNull) << c.column;
   }
   EXPECT_NE(t.FieldByName("DESCONTO").SubType, 0);  // exact numeric stored as integer
-  ASSERT_EQ(t.Fields().size(), 24u);
+  ASSERT_EQ(t.Fields().size(), 25u);
   EXPECT_EQ(t.Fields().front().Name, "ID");
-  EXPECT_EQ(t.Fields().back().Name, "DESCRICAO");
+  EXPECT_EQ(t.Fields().back().Name, "ROTULO");
   ASSERT_EQ(t.PrimaryKey().size(), 2u);
   EXPECT_EQ(t.PrimaryKey()[0].Name, "ID");
   EXPECT_EQ(t.PrimaryKey()[1].Name, "EMPRESA");
