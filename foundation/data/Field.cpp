@@ -126,7 +126,7 @@ TDateTime TField::AsDateTime() const {
 bool TField::AsBoolean() const {
   if (IsNull()) return false;
   if (const auto* text = std::get_if<std::string>(&Raw())) {
-    // Text columns answer by their first letter, as the original's string fields did.
+    // Text columns answer by their first letter: T(rue) or Y(es).
     return !text->empty() && std::string_view("TtYy").find((*text)[0]) != std::string_view::npos;
   }
   return Value().AsBoolean();

@@ -114,7 +114,9 @@ TEST_F(DatabaseSchemaTest, ServerNowIsMeasuredOnceThenFollowsTheLocalClock) {
 TEST(IdentifierTest, OnlyPlainNamesPass) {
   for (const char* good : {"TGerParametros", "GEN_TVDAPEDIDO_ID", "RDB$DATABASE", "A1"})
     EXPECT_NO_THROW(CheckIdentifier(good)) << good;
-  for (const char* bad : {"", "1ABC", "T; DROP TABLE X", "T--", "NOME'", std::string(64, 'A').c_str()})
+  const std::string tooLong(64, 'A');
+  for (const std::string& bad : {std::string(), std::string("1ABC"), std::string("T; DROP TABLE X"), std::string("T--"),
+                                 std::string("NOME'"), tooLong})
     EXPECT_THROW(CheckIdentifier(bad), ZylInvalidArgument) << bad;
 }
 
