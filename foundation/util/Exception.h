@@ -15,11 +15,14 @@ public:
 };
 
 // Declares an exception class deriving from `base` whose ClassName() is its own name.
-#define ZYL_DECLARE_EXCEPTION(name, base)                              \
-  class name : public base {                                           \
-  public:                                                              \
-    using base::base;                                                  \
-    const char* ClassName() const override { return #name; }           \
+// The base may be namespace-qualified (zyl::ZylException).
+#define ZYL_DECLARE_EXCEPTION(name, base)                    \
+  class name : public base {                                 \
+    using BaseException = base;                              \
+                                                             \
+  public:                                                    \
+    using BaseException::BaseException;                      \
+    const char* ClassName() const override { return #name; } \
   }
 
 }  // namespace zyl
