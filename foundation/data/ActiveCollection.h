@@ -117,8 +117,8 @@ public:
   // Refuses records of other classes, so GetItem's cast always holds.
   int Add(std::unique_ptr<TActiveRecord> record) override {
     if (!dynamic_cast<T*>(record.get()))
-      throw EActiveRecordError(Format("A coleção %s só aceita registros da classe %s", ClassName(),
-                                      record ? record->ClassName() : std::string("nil")));
+      throw EActiveRecordError(Format("A coleção %s aceita somente registros da classe %s (recebido: %s)", ClassName(),
+                                      RecordClassOf<T>().Name, record ? record->ClassName() : std::string("nil")));
     return TActiveCollection::Add(std::move(record));
   }
 

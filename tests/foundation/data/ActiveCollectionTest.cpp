@@ -129,7 +129,14 @@ TEST_F(ActiveCollectionTest, AssignCopiesIntoNewRecordsOfTheItemClass) {
 
 TEST_F(ActiveCollectionTest, TypedCollectionsRefuseRecordsOfOtherClasses) {
   auto bancos = NewCollection<TBancos>();
-  EXPECT_THROW(bancos->Add(NewRecord<TTstMoeda>()), EActiveRecordError);
+  try {
+    bancos->Add(NewRecord<TTstMoeda>());
+    ADD_FAILURE() << "a record of another class was added";
+  } catch (const EActiveRecordError& e) {
+    EXPECT_STREQ(e.what(),
+                 "A coleção TActiveCollectionOf<zyl::test::TTstBanco> aceita somente registros da classe "
+                 "TTstBanco (recebido: TTstMoeda)");
+  }
   EXPECT_EQ(bancos->Count(), 0);
   bancos->Add(Banco(1, "A"));
   bancos->Add(Banco(2, "B"));
