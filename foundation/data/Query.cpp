@@ -222,18 +222,6 @@ int64_t ExecuteSQL(const std::string& text) {
   return query->ExecSQL();
 }
 
-std::string QuoteSqlText(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted += '\'';
-  for (char c : text) {
-    quoted += c;
-    if (c == '\'') quoted += '\'';
-  }
-  quoted += '\'';
-  return quoted;
-}
-
 std::string FormatSQLList(std::string_view text, std::span<const FormatArg> args) {
   // Text arguments travel with their quotes doubled, so they cannot end the literal they are put in.
   std::vector<std::string> escaped;
@@ -243,8 +231,7 @@ std::string FormatSQLList(std::string_view text, std::span<const FormatArg> args
   for (const FormatArg& a : args) {
     if (a.GetKind() == FormatArg::Kind::Text || a.GetKind() == FormatArg::Kind::Char) {
       const std::string raw = a.GetKind() == FormatArg::Kind::Char ? std::string(1, a.Char()) : std::string(a.Text());
-      const std::string quoted = QuoteSqlText(raw);
-      escaped.push_back(quoted.substr(1, quoted.size() - 2));
+      escaped.push_back(EscapeQuotes(raw));
       safe.emplace_back(escaped.back());
     } else {
       safe.push_back(a);

@@ -6,6 +6,7 @@
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Field.h"
 #include "foundation/util/Format.h"
+#include "foundation/util/SqlText.h"
 
 #include <array>
 #include <cstdint>
@@ -161,8 +162,10 @@ int64_t ExecuteSQLFmt(std::string_view format, const Args&... args) {
     return ExecuteSQL(Format(format, args...));
 }
 
-// The text as an SQL string literal: in single quotes, inner single quotes doubled, everything else kept.
-std::string QuoteSqlText(std::string_view text);
+// QuotedSql (foundation/util/SqlText.h): in single quotes, inner single quotes doubled, everything else kept.
+inline std::string QuoteSqlText(std::string_view text) {
+  return QuotedSql(text);
+}
 
 // Replaces each "?" of the text, in order, by the argument: integers in digits, floats and Currency with two
 // decimals and ".", texts (and characters) as quoted literals. Surplus arguments are ignored.

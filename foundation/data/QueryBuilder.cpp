@@ -272,7 +272,7 @@ IQueryBuilder& TAbstractQueryBuilder::SetStream(const std::string& column, const
 
 void TAbstractQueryBuilder::Place(TQueryBuilderKind target, const std::string& column, const TRendered& value) {
   const std::string text = value.form == TRendered::Form::Null     ? std::string("NULL")
-                           : value.form == TRendered::Form::Quoted ? QuoteSqlText(value.text)
+                           : value.form == TRendered::Form::Quoted ? QuotedSql(value.text)
                                                                    : value.text;
   switch (target) {
     case TQueryBuilderKind::Insert:
@@ -525,7 +525,7 @@ void TAbstractQueryBuilder::ReplaceRawParam(const std::string& name, const Varia
       text = FloatToStr(value.AsFloat());
       break;
     case TVarType::String:
-      text = QuoteSqlText(Trim(value.AsString()));
+      text = QuotedSql(Trim(value.AsString()));
       break;
     case TVarType::Integer:
     case TVarType::Int64:
@@ -539,7 +539,7 @@ void TAbstractQueryBuilder::ReplaceRawParam(const std::string& name, const Varia
       break;
     case TVarType::DateTime: {
       const TDateTime when = value.AsDateTime();
-      text = QuoteSqlText(FormatDateTime(TimeOf(when).Value() == 0 ? "dd.mm.yyyy" : "dd.mm.yyyy hh:nn:ss", when));
+      text = QuotedSql(FormatDateTime(TimeOf(when).Value() == 0 ? "dd.mm.yyyy" : "dd.mm.yyyy hh:nn:ss", when));
       break;
     }
   }
