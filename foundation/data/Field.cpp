@@ -197,7 +197,9 @@ TParsedSql ParseParams(const std::string& sql) {
   TParsedSql parsed;
   int positional = 0;
   parsed.Text = RewriteParamMarks(sql, [&](std::string_view name, bool isPositional) -> std::optional<std::string> {
-    parsed.Names.push_back(isPositional ? "?" + std::to_string(++positional) : std::string(name));
+    std::string key(isPositional ? "?" : name);
+    if (isPositional) key += std::to_string(++positional);
+    parsed.Names.push_back(std::move(key));
     return "?";
   });
   return parsed;
