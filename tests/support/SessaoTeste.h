@@ -1,0 +1,83 @@
+#pragma once
+
+// Domain records need a database with the pool on it and a session naming their company and user. This
+// fixture gives a test suite both: a fresh database per suite, the main connection on the main thread, and
+// a session of company 1 and user 7 that a test may change.
+
+#include "foundation/data/Connection.h"
+#include "foundation/data/DatabaseConfig.h"
+#include "foundation/data/Query.h"
+#include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/TableList.h"
+#include "foundation/data/ThreadConnectionPool.h"
+#include "tests/support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+namespace mardo::test {
+
+class TSessaoTeste : public zyl::ISessaoAtiva {
+public:
+  std::atomic<int32_t> Empresa{1};
+  std::atomic<int32_t> Usuario{7};
+
+  int32_t IdEmpresa() const override { return Empresa; }
+  int32_t IdUsuario() const override { return Usuario; }
+  std::string NomeTerminal() const override { return "TESTE"; }
+  std::string NomeEstacao() const override { return "TESTE"; }
+  std::string TextoAdicional() const override { return {}; }
+  zyl::TListaAuditoria ListaAuditoria() const override { return {}; }
+  void Garantir(int32_t, int32_t) override {}
+};
+
+class SessaoTest : public ::testing::Test {
+public:
+  static void SetUpTestSuite() {
+    path_ = FreshDatabase();
+    auto config = zyl::NewDatabaseConfig("", 0, path_, "SYSDBA", "");
+    main_ = zyl::NewFirebirdConnection(*config);
+    pool_ = std::make_unique<zyl::TThreadConnectionPool>(main_.get());
+    zyl::SetThreadConnectionPool(pool_.get());
+    zyl::SetThreadConnection(main_.get());
+    zyl::TableList().Clear();  // tables cached from another suite's database
+  }
+  static void TearDownTestSuite() {
+    zyl::SetSessaoAtiva(nullptr);
+    zyl::SetThreadConnection(nullptr);
+    zyl::SetThreadConnectionPool(nullptr);
+    pool_.reset();
+    main_.reset();
+  }
+
+protected:
+  void SetUp() override {
+    sessao_ = std::make_shared<TSessaoTeste>();
+    zyl::SetSessaoAtiva(sessao_);
+  }
+  void TearDown() override { zyl::SetSessaoAtiva(nullptr); }
+
+  static zyl::TSQLConnection& Main() { return *main_; }
+  static const std::string& Path() { return path_; }
+
+  static void Exec(const std::string& sql) { Main().ExecuteDirect(sql); }
+  static void Limpar(std::initializer_list<const char*> tables) {
+    for (const char* table : tables) Exec(std::string("DELETE FROM ") + table);
+  }
+  // The first column of the first row; Empty when there is none.
+  static zyl::Variant Scalar(const std::string& sql) { return zyl::QueryScalar(sql); }
+
+  std::shared_ptr<TSessaoTeste> sessao_;
+
+private:
+  static inline std::string path_;
+  static inline std::unique_ptr<zyl::TSQLConnection> main_;
+  static inline std::unique_ptr<zyl::TThreadConnectionPool> pool_;
+};
+
+}  // namespace mardo::test
