@@ -1,0 +1,81 @@
+#include "api/app/Bloqueios.h"
+
+#include "api/app/JsonUtils.h"
+#include "foundation/data/Query.h"
+#include "foundation/util/Format.h"
+#include "platform/fb/Client.h"
+
+#include <iberror.h>
+
+namespace mardo {
+
+namespace {
+
+constexpr char kDeleteEstacao[] = "DELETE FROM TGerBloqueio WHERE Tabela = :tabela AND Estacao = :estacao";
+constexpr char kDeleteChave[] =
+    "DELETE FROM TGerBloqueio WHERE Tabela = :tabela AND Estacao = :estacao AND Chave = :chave";
+constexpr char kInsert[] =
+    "INSERT INTO TGerBloqueio (Tabela, Chave, IdUsuario, Estacao) VALUES (:tabela, :chave, :idusuario, :estacao)";
+
+bool KeyAlreadyLocked(const fb::Error& error) {
+  return error.HasCode(isc_unique_key_violation) || error.HasCode(isc_no_dup);
+}
+
+}  // namespace
+
+std::string EstacaoDoAtendente(const zyl::TJsonValue& atendente) {
+  return "MOBILE:" + TextField(atendente, "nome");
+}
+
+std::string PrefixoEmpresa(int idEmpresa) {
+  return zyl::Format("%.2d", idEmpresa);
+}
+
+std::string ChaveBloqueio(int idEmpresa, std::string_view tipo, std::string_view numero) {
+  std::string chave = PrefixoEmpresa(idEmpresa);
+  chave += tipo;
+  chave += numero;
+  return chave;
+}
+
+std::int64_t LiberarEstacao(const std::string& estacao) {
+  zyl::IQueryPtr query = zyl::NewQuery();
+  query->SetSQL(kDeleteEstacao);
+  query->ParamByName("tabela").SetAsString(kTabelaBloqueio);
+  query->ParamByName("estacao").SetAsString(estacao);
+  return query->ExecSQL();
+}
+
+std::int64_t LiberarChave(const std::string& estacao, const std::string& chave) {
+  zyl::IQueryPtr query = zyl::NewQuery();
+  query->SetSQL(kDeleteChave);
+  query->ParamByName("tabela").SetAsString(kTabelaBloqueio);
+  query->ParamByName("estacao").SetAsString(estacao);
+  query->ParamByName("chave").SetAsString(chave);
+  return query->ExecSQL();
+}
+
+bool InserirBloqueio(const std::string& chave, const std::string& estacao) {
+  zyl::IQueryPtr query = zyl::NewQuery();
+  query->SetSQL(kInsert);
+  query->ParamByName("tabela").SetAsString(kTabelaBloqueio);
+  query->ParamByName("chave").SetAsString(chave);
+  query->ParamByName("idusuario").SetAsInteger(kIdUsuarioBloqueio);
+  query->ParamByName("estacao").SetAsString(estacao);
+  try {
+    query->ExecSQL();
+  } catch (const fb::Error& e) {
+    if (KeyAlreadyLocked(e)) return false;
+    throw;
+  } catch (const zyl::EFirebirdDeadlock&) {
+    return false;  // another station's uncommitted work on the same key: it wins the race
+  }
+  return true;
+}
+
+bool BloquearParaEstacao(const std::string& chave, const std::string& estacao) {
+  LiberarEstacao(estacao);
+  return InserirBloqueio(chave, estacao);
+}
+
+}  // namespace mardo

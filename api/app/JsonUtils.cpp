@@ -1,0 +1,344 @@
+#include "api/app/JsonUtils.h"
+
+#include "api/web/HttpText.h"
+#include "foundation/data/Query.h"
+#include "foundation/util/Format.h"
+#include "foundation/util/Strings.h"
+
+#include <ibase.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
+namespace mardo {
+
+namespace {
+
+// Code points of the Windows-1252 bytes 0x80 to 0x9F; 0 where the byte maps to the C1 control itself.
+constexpr char16_t kWin1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+bool InWindows1252(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return true;
+  for (int i = 0; i < 32; ++i) {
+    if (kWin1252High[i] == 0 ? cp == static_cast<char32_t>(0x80 + i) : cp == kWin1252High[i]) return true;
+  }
+  return false;
+}
+
+// Validates UTF-8 and replaces every character outside Windows-1252 by '?'; nothing when malformed.
+std::optional<std::string> ToWindows1252Range(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++pos;
+      continue;
+    }
+    const int extra = lead >= 0xF5 ? -1 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
+    if (extra < 0 || pos + extra >= text.size()) return std::nullopt;
+    char32_t cp = lead & (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i) {
+      const auto next = static_cast<unsigned char>(text[pos + i]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    if (InWindows1252(cp)) {
+      out.append(text.substr(pos, static_cast<std::size_t>(extra) + 1));
+    } else {
+      out += '?';
+    }
+    pos += static_cast<std::size_t>(extra) + 1;
+  }
+  return out;
+}
+
+// Whether arrays and objects nest deeper than the limit (brackets inside strings do not count).
+bool NestsDeeperThan(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+bool ParseInt64(std::string_view text, std::int64_t& out) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), out);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size() && !text.empty();
+}
+
+bool ParseDouble(std::string_view text, double& out) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), out);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size() && !text.empty();
+}
+
+// The text form of a scalar: texts as they are, numbers as the JSON text writes them, booleans as
+// "true"/"false"; null gives nothing, objects and arrays their JSON text.
+std::string TextForm(const TJsonValue& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_null()) return {};
+  return zyl::JsonToText(value);
+}
+
+TJsonValue::iterator FindPair(TJsonValue& object, std::string_view name) {
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (SameText(it.key(), name)) return it;
+  }
+  return object.end();
+}
+
+// Puts the pair at the end, after removing the first pair of that name (case ignored).
+void ReplaceField(TJsonValue& object, std::string_view name, TJsonValue value) {
+  std::string key(name);
+  auto it = FindPair(object, name);
+  if (it != object.end()) {
+    key = it.key();
+    object.erase(it);
+  }
+  object[key] = std::move(value);
+}
+
+}  // namespace
+
+bool FitsWindows1252(std::string_view text) {
+  const std::optional<std::string> narrowed = ToWindows1252Range(text);
+  return narrowed && *narrowed == text;
+}
+
+std::optional<TJsonValue> ParseBody(std::string_view text) {
+  const std::optional<std::string> narrowed = ToWindows1252Range(text);
+  if (!narrowed || narrowed->empty() || NestsDeeperThan(*narrowed, kMaxBodyDepth)) return std::nullopt;
+  // A name repeated in one object keeps its first pair: one set of names per open object.
+  std::vector<std::unordered_set<std::string>> names;
+  const auto firstPairWins = [&names](int, TJsonValue::parse_event_t event, TJsonValue& parsed) {
+    switch (event) {
+      case TJsonValue::parse_event_t::object_start:
+        names.emplace_back();
+        break;
+      case TJsonValue::parse_event_t::object_end:
+        names.pop_back();
+        break;
+      case TJsonValue::parse_event_t::key:
+        return names.back().insert(parsed.get<std::string>()).second;
+      default:
+        break;
+    }
+    return true;
+  };
+  TJsonValue parsed = TJsonValue::parse(*narrowed, firstPairWins, false);
+  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+  return parsed;
+}
+
+const TJsonValue* FindField(const TJsonValue& object, std::string_view name) {
+  if (!object.is_object()) return nullptr;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (SameText(it.key(), name)) return &it.value();
+  }
+  return nullptr;
+}
+
+bool HasField(const TJsonValue& object, std::string_view name) {
+  return FindField(object, name) != nullptr;
+}
+
+std::string TextField(const TJsonValue& object, std::string_view name, std::string_view defaultValue) {
+  const TJsonValue* field = FindField(object, name);
+  if (!field || field->is_null()) return std::string(defaultValue);
+  return TextForm(*field);
+}
+
+std::int64_t IntegerField(const TJsonValue& object, std::string_view name, std::int64_t defaultValue) {
+  const TJsonValue* field = FindField(object, name);
+  if (!field) return defaultValue;
+  if (field->is_number_integer()) return field->get<std::int64_t>();
+  if (field->is_number_unsigned()) {
+    const auto value = field->get<std::uint64_t>();
+    return value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+               ? defaultValue
+               : static_cast<std::int64_t>(value);
+  }
+  if (field->is_number_float()) {
+    const double value = std::trunc(field->get<double>());
+    // Beyond ±2^63 the conversion is undefined.
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) return defaultValue;
+    return static_cast<std::int64_t>(value);
+  }
+  if (field->is_boolean()) return field->get<bool>() ? 1 : 0;
+  if (field->is_string()) {
+    std::int64_t value = 0;
+    return ParseInt64(zyl::Trim(field->get<std::string>()), value) ? value : defaultValue;
+  }
+  return defaultValue;
+}
+
+double NumberField(const TJsonValue& object, std::string_view name, double defaultValue) {
+  const TJsonValue* field = FindField(object, name);
+  if (!field) return defaultValue;
+  if (field->is_number()) return field->get<double>();
+  if (field->is_boolean()) return field->get<bool>() ? 1 : 0;
+  if (field->is_string()) {
+    double value = 0;
+    return ParseDouble(zyl::Trim(field->get<std::string>()), value) && std::isfinite(value) ? value : defaultValue;
+  }
+  return defaultValue;
+}
+
+bool BooleanField(const TJsonValue& object, std::string_view name, bool defaultValue) {
+  const TJsonValue* field = FindField(object, name);
+  if (!field) return defaultValue;
+  if (field->is_boolean()) return field->get<bool>();
+  if (field->is_number()) return field->get<double>() != 0;
+  if (field->is_string()) return SameText(field->get<std::string>(), "true");
+  return defaultValue;
+}
+
+void NormalizeIntegerField(TJsonValue& object, std::string_view name, std::int64_t defaultValue) {
+  if (!object.is_object()) return;
+  const TJsonValue* field = FindField(object, name);
+  std::int64_t value = defaultValue;
+  if (field && !ParseInt64(zyl::Trim(TextForm(*field)), value)) value = defaultValue;
+  ReplaceField(object, name, value);
+}
+
+void NormalizeArrayField(TJsonValue& object, std::string_view name) {
+  if (!object.is_object()) return;
+  auto it = FindPair(object, name);
+  if (it == object.end()) {
+    object[std::string(name)] = TJsonValue::array();
+    return;
+  }
+  TJsonValue& old = it.value();
+  if (old.is_array()) return;
+  TJsonValue array = TJsonValue::array();
+  if (old.is_string()) {
+    std::string text = zyl::Trim(old.get<std::string>());
+    if (!text.empty()) array.push_back(std::move(text));
+  } else if (old.is_object()) {
+    array.push_back(std::move(old));
+  } else if (!old.is_null()) {
+    array.push_back(TextForm(old));
+  }
+  ReplaceField(object, name, std::move(array));
+}
+
+void FlavoursFromText(std::string_view text, TJsonValue& array) {
+  if (text.empty()) return;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    TJsonValue flavour = TJsonValue::object();
+    flavour["id_sabor"] = 0;
+    flavour["descricao"] = zyl::Trim(text.substr(0, comma));
+    array.push_back(std::move(flavour));
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+std::string FlavoursAsText(const TJsonValue& object) {
+  const TJsonValue* flavours = FindField(object, "sabores");
+  if (!flavours) return {};
+  if (flavours->is_string()) return flavours->get<std::string>();
+  if (!flavours->is_array()) return {};
+  std::string text;
+  bool first = true;
+  for (const TJsonValue& element : *flavours) {
+    std::string description;
+    if (element.is_object()) {
+      description = TextField(element, "descricao");
+    } else if (element.is_string() || element.is_number() || element.is_boolean()) {
+      description = TextForm(element);
+    } else {
+      continue;
+    }
+    if (!first) text += ", ";
+    text += description;
+    first = false;
+  }
+  return text;
+}
+
+void RowsToArray(zyl::IDataSet& dataSet, TJsonValue& array) {
+  while (!dataSet.Eof()) {
+    TJsonValue row = TJsonValue::object();
+    for (zyl::TField& field : dataSet.Fields()) {
+      const std::string name = zyl::LowerCase(field.FieldName());
+      if (field.IsNull()) {
+        row[name] = "";
+        continue;
+      }
+      const zyl::Variant value = field.Value();
+      switch (value.Type()) {
+        case zyl::TVarType::Integer:
+        case zyl::TVarType::Int64:
+          row[name] = value.AsInt64();
+          break;
+        case zyl::TVarType::Double:
+        case zyl::TVarType::Currency:
+          row[name] = value.AsFloat();
+          break;
+        case zyl::TVarType::DateTime: {
+          const unsigned type = field.Column().type;
+          const char* pattern = type == SQL_TYPE_DATE   ? "dd/mm/yyyy"
+                                : type == SQL_TYPE_TIME ? "hh:nn:ss"
+                                                        : "dd/mm/yyyy hh:nn:ss";
+          row[name] = zyl::FormatDateTime(pattern, value.AsDateTime(), zyl::DisplayFormatSettings());
+          break;
+        }
+        default:
+          row[name] = field.AsString();
+          break;
+      }
+    }
+    array.push_back(std::move(row));
+    dataSet.Next();
+  }
+}
+
+void NormalizeOrderItem(TJsonValue& item) {
+  NormalizeArrayField(item, "sabores");
+  NormalizeArrayField(item, "complementos");
+}
+
+void NormalizeOrderPayload(TJsonValue& order) {
+  NormalizeIntegerField(order, "idregistro", 0);
+  NormalizeArrayField(order, "pagamentos");
+  NormalizeArrayField(order, "itens");
+  if (!order.is_object()) return;
+  if (auto items = FindPair(order, "itens"); items != order.end() && items.value().is_array()) {
+    for (TJsonValue& item : items.value()) NormalizeOrderItem(item);
+  }
+}
+
+void WriteJson(TResponse& response, const TJsonValue& value) {
+  response.SetContentType("application/json");
+  response.AddBodyLine(zyl::JsonToText(value));
+}
+
+}  // namespace mardo

@@ -1,0 +1,42 @@
+/* Sales (module TVda): salespeople and the back-office order header. */
+
+/* Salespeople, the restaurant's attendants among them; passwords are stored scrambled. */
+CREATE TABLE TVdaComissionado (
+  Empresa                     INTEGER NOT NULL,
+  IdComissionado              INTEGER NOT NULL,
+  Nome                        VARCHAR(60),
+  Ativo                       CHAR(1) DEFAULT 'S',
+  UsaMobile                   CHAR(1) DEFAULT 'N',
+  especialidade_id            INTEGER DEFAULT 1,
+  Produto1                    NUMERIC(15,4) DEFAULT 0,
+  Produto2                    NUMERIC(15,4) DEFAULT 0,
+  Servico1                    NUMERIC(15,4) DEFAULT 0,
+  Servico2                    NUMERIC(15,4) DEFAULT 0,
+  recebe_comissao_por_produto CHAR(1) DEFAULT 'S',
+  recebe_comissao_por_servico CHAR(1) DEFAULT 'N',
+  Endereco                    VARCHAR(60),
+  Fone                        VARCHAR(20),
+  UtilizaCaixa                CHAR(1) DEFAULT 'N',
+  Gerente                     CHAR(1) DEFAULT 'N',
+  IdUsuarioVinculado          INTEGER,
+  IdGrupoComissao             INTEGER,
+  CartaoIdentifid             VARCHAR(30),
+  Senha                       VARCHAR(100),
+  TempoSenha                  INTEGER DEFAULT 0,
+  FPSolicitaSenha             CHAR(1) DEFAULT 'N',
+  FPLogin                     VARCHAR(30),
+  FPSenha                     VARCHAR(100),
+  Usuario                     VARCHAR(30),
+  CONSTRAINT TVDACOMISSIONADO_PK PRIMARY KEY (Empresa, IdComissionado)
+);
+
+/* Attendant login looks salespeople up by name without regard to case. */
+CREATE INDEX IDX_TVDACOMISSIONADO_NOME ON TVdaComissionado COMPUTED BY (UPPER(Nome));
+
+/* The back-office order header; the order subsystem adds the rest of its columns. */
+CREATE TABLE TVdaPedido (
+  Empresa  INTEGER NOT NULL,
+  IdPedido INTEGER NOT NULL,
+  Status   SMALLINT DEFAULT 1,
+  CONSTRAINT TVDAPEDIDO_PK PRIMARY KEY (Empresa, IdPedido)
+);
