@@ -1,0 +1,220 @@
+// The server's database module: opening and refusing databases, the formatted helpers and the handlers'
+// transactions.
+
+#include "api/app/MardoDatabase.h"
+#include "foundation/data/DatabaseConfig.h"
+#include "foundation/data/TableList.h"
+#include "foundation/data/ThreadConnectionPool.h"
+#include "foundation/log/LogManager.h"
+#include "tests/support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace mardo {
+namespace {
+
+// Keeps what the ROOT logger writes while a test runs.
+class TMemoryAppender : public zyl::TLogAppender {
+public:
+  TMemoryAppender() : TLogAppender("memoria-teste", zyl::TLogLevel::All, "%m") {}
+  void Append(const zyl::TLogEvent& event) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    lines_.push_back(event.Message);
+  }
+  std::vector<std::string> Lines() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return lines_;
+  }
+
+private:
+  mutable std::mutex lock_;
+  std::vector<std::string> lines_;
+};
+
+const char* const kTestTable = "CREATE TABLE TTstMardo (Id INTEGER NOT NULL PRIMARY KEY, Nome VARCHAR(40));\n";
+
+std::string DatabaseAtRelease(const std::string& release) {
+  return test::FreshDatabase(std::string(kTestTable) + "UPDATE TGerParametros SET Valor = '" + release +
+                             "' WHERE Parametro = 'GERIDSCRIPTRELEASE';\n");
+}
+
+zyl::IDatabaseConfigPtr Settings(const std::string& path) {
+  return zyl::NewDatabaseConfig("", 3050, path, "SYSDBA", "");
+}
+
+class MardoDatabaseTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto appender = std::make_unique<TMemoryAppender>();
+    log_ = appender.get();
+    zyl::RootLogger()->SetLevel(zyl::TLogLevel::Debug);
+    zyl::RootLogger()->AddAppender(std::move(appender));
+    zyl::TableList().Clear();
+  }
+  void TearDown() override {
+    FinalizeDatabase();
+    zyl::RootLogger()->RemoveAppender("memoria-teste");
+  }
+
+  static const std::string& Database928() {
+    static const std::string path = DatabaseAtRelease("928");
+    return path;
+  }
+
+  static int64_t Count(const std::string& where = "") {
+    return Open("SELECT COUNT(*) FROM TTstMardo " + where)->Fields().front().AsLargeInt();
+  }
+
+  TMemoryAppender* log_ = nullptr;
+};
+
+TEST(MardoStatementTest, ArgumentsReachTheTextQuotedByKind) {
+  struct {
+    std::string text;
+    std::string expected;
+  } const cases[] = {
+      {BuildStatement("SELECT '?' FROM T WHERE A = ?"), "SELECT '?' FROM T WHERE A = ?"},
+      {BuildStatement("WHERE Id = ? AND Nome = ?", 7, "O'Brien"), "WHERE Id = 7 AND Nome = 'O''Brien'"},
+      {BuildStatement("WHERE Nome = ?", "x' OR '1'='1"), "WHERE Nome = 'x'' OR ''1''=''1'"},
+      {BuildStatement("WHERE Valor = ? AND Tipo = ?", 1.5, 'A'), "WHERE Valor = 1.50 AND Tipo = 'A'"},
+      {BuildStatement("WHERE Id = %d AND Nome = '%s'", 3, "d'Ávila"), "WHERE Id = 3 AND Nome = 'd''Ávila'"},
+      {BuildStatement("WHERE Nome = ? AND Obs = ?", "50%", "\"aspas\""), "WHERE Nome = '50%' AND Obs = '\"aspas\"'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
+}
+
+TEST_F(MardoDatabaseTest, NothingWorksBeforeInitialisation) {
+  EXPECT_FALSE(IsDatabaseInitialized());
+  const std::vector<std::function<void()>> calls = {
+      [] { Open("SELECT 1 FROM RDB$DATABASE"); },
+      [] { OpenFmt("SELECT ? FROM RDB$DATABASE", 1); },
+      [] { ExecuteFmt("DELETE FROM TTstMardo"); },
+      [] { BeginTransaction(); },
+  };
+  for (const auto& call : calls) {
+    try {
+      call();
+      ADD_FAILURE() << "no failure";
+    } catch (const EDatabaseNotInitialized& e) {
+      EXPECT_STREQ(e.what(), "Banco de dados não inicializado.");
+      EXPECT_STREQ(e.ClassName(), "EDatabaseNotInitialized");
+    }
+  }
+  ASSERT_FALSE(log_->Lines().empty());
+  EXPECT_EQ(log_->Lines().front(), "Banco de dados não inicializado. FInitialized=False Pool=False Conn=False");
+}
+
+TEST_F(MardoDatabaseTest, InitialisesOnceAndLogsTheSettings) {
+  InitializeDatabase(Settings(Database928()));
+  EXPECT_TRUE(IsDatabaseInitialized());
+  EXPECT_EQ(zyl::ThreadConnection(), nullptr);      // the slot is left empty
+  InitializeDatabase(Settings("/nao/existe.fdb"));  // already initialised: nothing happens
+  const std::vector<std::string> expected = {"Inicializando banco de dados...",
+                                             "DB: " + Database928() + " Host:  User: SYSDBA"};
+  EXPECT_EQ(log_->Lines(), expected);
+
+  FinalizeDatabase();
+  EXPECT_FALSE(IsDatabaseInitialized());
+  EXPECT_EQ(zyl::ThreadConnectionPool(), nullptr);
+  EXPECT_THROW(Open("SELECT 1 FROM RDB$DATABASE"), EDatabaseNotInitialized);
+}
+
+TEST_F(MardoDatabaseTest, OnlyRelease928IsAccepted) {
+  for (const std::string release : {"927", "929"}) {
+    SCOPED_TRACE(release);
+    try {
+      InitializeDatabase(Settings(DatabaseAtRelease(release)));
+      ADD_FAILURE() << "no failure";
+    } catch (const EDatabaseIncompativel& e) {
+      EXPECT_STREQ(e.what(),
+                   "Versao do executavel incompativel com a base de dados! Atualize o ERP Vexa nesta base para a "
+                   "versao 0.1.0.0. Versao da base de dados: 0.1.0");
+    }
+    EXPECT_FALSE(IsDatabaseInitialized());
+    EXPECT_EQ(zyl::ThreadConnectionPool(), nullptr);
+  }
+  // The refusal is logged once, and not as a failure to open the database.
+  for (const std::string& line : log_->Lines()) EXPECT_EQ(line.find("Erro ao inicializar"), std::string::npos);
+}
+
+TEST_F(MardoDatabaseTest, FormattedHelpersRunOnTheThreadsConnection) {
+  InitializeDatabase(Settings(Database928()));
+  ExecuteFmt("DELETE FROM TTstMardo");
+  EXPECT_EQ(ExecuteFmt("INSERT INTO TTstMardo (Id, Nome) VALUES (?, ?)", 1, "O'Brien"), 1);
+  EXPECT_EQ(ExecuteFmt("INSERT INTO TTstMardo (Id, Nome) VALUES (%d, '%s')", 2, "d'Ávila"), 1);
+  EXPECT_EQ(OpenFmt("SELECT Nome FROM TTstMardo WHERE Id = ?", 1)->FieldByName("Nome").AsString(), "O'Brien");
+  EXPECT_EQ(OpenFmt("SELECT Nome FROM TTstMardo WHERE Id = ?", 2)->FieldByName("Nome").AsString(), "d'Ávila");
+  EXPECT_TRUE(OpenFmt("SELECT * FROM TTstMardo WHERE Nome = ?", "x' OR '1'='1")->Eof());
+  EXPECT_EQ(Open("SELECT '?' AS Marca FROM RDB$DATABASE")->FieldByName("Marca").AsString(), "?");
+}
+
+TEST_F(MardoDatabaseTest, TransactionsEndOnceAndRollBackWhenDropped) {
+  InitializeDatabase(Settings(Database928()));
+  ExecuteFmt("DELETE FROM TTstMardo");
+
+  // Dropped while active: rolled back.
+  {
+    IMardoTransactionPtr tr = BeginTransaction();
+    EXPECT_EQ(tr->ExecuteFmt("INSERT INTO TTstMardo (Id, Nome) VALUES (?, ?)", 1, "UM"), 1);
+    EXPECT_NE(zyl::ThreadConnection(), nullptr);
+  }
+  EXPECT_EQ(zyl::ThreadConnection(), nullptr);
+  EXPECT_EQ(Count(), 0);
+
+  // Committed twice: the second does nothing; after it nothing runs.
+  IMardoTransactionPtr tr = BeginTransaction();
+  tr->Execute("INSERT INTO TTstMardo (Id, Nome) VALUES (2, 'DOIS')");
+  EXPECT_EQ(tr->OpenFmt("SELECT COUNT(*) AS N FROM TTstMardo WHERE Nome = ?", "DOIS")->FieldByName("N").AsInteger(), 1);
+  tr->Commit();
+  tr->Commit();
+  tr->Rollback();
+  EXPECT_FALSE(tr->Active());
+  EXPECT_EQ(Count(), 1);
+  const std::vector<std::function<void()>> after = {
+      [&] { tr->Execute("DELETE FROM TTstMardo"); },
+      [&] { tr->ExecuteFmt("DELETE FROM TTstMardo WHERE Id = ?", 2); },
+      [&] { tr->Open("SELECT * FROM TTstMardo"); },
+      [&] { tr->OpenFmt("SELECT * FROM TTstMardo WHERE Id = ?", 2); },
+  };
+  for (const auto& call : after) {
+    try {
+      call();
+      ADD_FAILURE() << "no failure";
+    } catch (const EDatabaseNotInitialized& e) {
+      EXPECT_STREQ(e.what(), "Transassão não está ativa.");
+    }
+  }
+  tr.reset();
+  EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(MardoDatabaseTest, WorkOfTheRequestThreadJoinsItsTransaction) {
+  InitializeDatabase(Settings(Database928()));
+  ExecuteFmt("DELETE FROM TTstMardo");
+  std::string failure;
+  std::thread request([&] {
+    try {
+      IMardoTransactionPtr tr = BeginTransaction();
+      // A query of the data layer, made without the transaction, runs inside it.
+      zyl::ExecuteSQL("INSERT INTO TTstMardo (Id, Nome) VALUES (3, 'TRES')");
+      tr->Rollback();
+      IMardoTransactionPtr outra = BeginTransaction();
+      zyl::ExecuteSQL("INSERT INTO TTstMardo (Id, Nome) VALUES (4, 'QUATRO')");
+      outra->Commit();
+      if (zyl::ThreadConnection() != nullptr) failure = "slot left set";
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  });
+  request.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(Count("WHERE Id = 3"), 0);
+  EXPECT_EQ(Count("WHERE Id = 4"), 1);
+}
+
+}  // namespace
+}  // namespace mardo
