@@ -211,11 +211,21 @@ fb::Attachment& TIBEvents::NativeHandle() const {
 }
 
 bool TIBEvents::Alert(const std::string& name, int count, bool& cancel, const std::function<bool()>& stopping) {
-  return TMainThreadDispatcher::Instance().Call(
+  // A failure of the handler is caught where it happens and raised again on the event thread.
+  std::string failure;
+  const bool delivered = TMainThreadDispatcher::Instance().Call(
       [&] {
-        if (OnEventAlert) OnEventAlert(*this, name, count, cancel);
+        try {
+          if (OnEventAlert) OnEventAlert(*this, name, count, cancel);
+        } catch (const std::exception& e) {
+          failure = e.what();
+        } catch (...) {
+          failure = "erro desconhecido";
+        }
       },
       stopping);
+  if (!failure.empty()) throw EIBClientError(failure);
+  return delivered;
 }
 
 void TIBEvents::ThreadFailed(int blockIndex, const std::string& message, intptr_t queueErrorCode, bool unregisterAll) {

@@ -11,6 +11,13 @@ namespace {
 
 constexpr unsigned char kEventBlockVersion = 1;
 
+// The engine hands a callback to its own delivery thread through locks that a race checker cannot
+// see; passing through this mutex before queueing and on delivery makes the hand-off visible.
+std::mutex& HandoffMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 uint32_t ReadCount(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -57,6 +64,7 @@ public:
   }
 
   void eventCallbackFunction(unsigned length, const unsigned char* events) override {
+    { std::lock_guard handoff(HandoffMutex()); }
     addRef();
     {
       std::lock_guard lock(mutex_);
@@ -127,6 +135,7 @@ EventQueue::~EventQueue() {
 void EventQueue::Queue() {
   Cancel();
   callback_->Arm();
+  { std::lock_guard handoff(HandoffMutex()); }
   Status st;
   Firebird::IEvents* events = att_.Raw()->queEvents(&st, callback_, block_.Length(), block_.Data());
   if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
