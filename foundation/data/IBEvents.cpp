@@ -105,6 +105,7 @@ void TIBEventThread::Execute() {
       const std::vector<uint32_t> counts = queue.Counts();
       if (!first) Process(counts);
       first = false;
+      listening_ = true;
     }
   } catch (const std::exception& e) {
     failure = e.what();
@@ -203,6 +204,10 @@ void TIBEvents::DatabaseConnected() {
 
 void TIBEvents::DatabaseDisconnecting() {
   if (registered_) UnRegisterEvents();
+}
+
+bool TIBEvents::Listening() const {
+  return std::all_of(threads_.begin(), threads_.end(), [](const auto& t) { return t->Listening(); });
 }
 
 fb::Attachment& TIBEvents::NativeHandle() const {

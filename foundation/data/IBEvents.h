@@ -38,6 +38,8 @@ public:
 
   int BlockIndex() const { return blockIndex_; }
   const std::vector<std::string>& Names() const { return names_; }
+  // True once the thread took the server's first answer: posts from then on raise alerts.
+  bool Listening() const { return listening_; }
   // Sets the terminated flag and wakes the wait; the thread ends within one wait step.
   void Stop();
   void Join();
@@ -50,6 +52,7 @@ private:
   const int blockIndex_;
   const std::vector<std::string> names_;
   std::atomic<bool> terminated_{false};
+  std::atomic<bool> listening_{false};
   const std::chrono::milliseconds pingInterval_;
   std::atomic<void*> queue_{nullptr};  // the thread's fb::EventQueue while it exists, for Stop()
   std::thread thread_;
@@ -102,6 +105,8 @@ public:
   fb::Attachment& NativeHandle() const;
 
   size_t ThreadCount() const { return threads_.size(); }
+  // True when every thread took the server's first answer (which only gives the current counts).
+  bool Listening() const;
   // How often threads were started for the names (diagnostics).
   int RegistrationCount() const { return registrationCount_; }
 

@@ -54,8 +54,8 @@ protected:
   }
   // Subscribes and waits until the names are registered and every thread took its first answer.
   void Registered(int registrations) {
-    ASSERT_TRUE(PumpUntil([&] { return bus.Events().RegistrationCount() >= registrations; }));
-    PumpFor(300ms);
+    ASSERT_TRUE(
+        PumpUntil([&] { return bus.Events().RegistrationCount() >= registrations && bus.Events().Listening(); }));
   }
 
   TFirebirdEventBus bus;
@@ -228,8 +228,7 @@ TEST_F(CrossProcessTest, LostEventConnectionIsReopened) {
                                  &output),
             0)
       << output;
-  ASSERT_TRUE(PumpUntil([&] { return bus.Events().RegistrationCount() > before; }, 20s));
-  PumpFor(300ms);
+  ASSERT_TRUE(PumpUntil([&] { return bus.Events().RegistrationCount() > before && bus.Events().Listening(); }, 20s));
   ASSERT_EQ(mardo::test::RunIsql(database,
                                  "SET TERM ^ ;\n"
                                  "EXECUTE BLOCK AS BEGIN POST_EVENT 'EVT_REGISTRO_ATUALIZADO'; END^\n"

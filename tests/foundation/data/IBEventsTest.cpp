@@ -64,7 +64,9 @@ protected:
     if (commit) tra->Commit();
   }
   // Lets every thread take the server's first answer, which gives no alert.
-  void Settle() { PumpFor(300ms); }
+  void Settle() {
+    ASSERT_TRUE(PumpUntil([&] { return events.Listening(); }));
+  }
 
   std::thread::id testThread = std::this_thread::get_id();
   std::unique_ptr<fb::Attachment> listener, poster;
@@ -205,7 +207,7 @@ TEST_F(IBEventsTest, FailedThreadIsLoggedAndRestartedAfterTheDelay) {
               (std::vector<std::string>{"ERROR Thread de eventos do banco de dados 0 falhou: falha no tratamento",
                                         "INFO Eventos do banco de dados registrados novamente"}));
   }
-  PumpFor(300ms);
+  Settle();
   Post({"EVT_FALHA"});
   ASSERT_TRUE(PumpUntil([&] { return !alerts.empty(); }));
   EXPECT_EQ(alerts, (std::vector<Alert>{{"EVT_FALHA", 1}}));
