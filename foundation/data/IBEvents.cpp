@@ -134,9 +134,9 @@ void TIBEventThread::Process(const std::vector<uint32_t>& counts) {
 TIBEvents::TIBEvents() : guard_(std::make_shared<TGuard>(TGuard{this})) {}
 
 TIBEvents::~TIBEvents() {
-  guard_.reset();  // work already posted by the threads finds no alerter
   for (auto& thread : threads_) thread->Stop();
   while (!threads_.empty()) threads_.pop_back();
+  guard_.reset();  // after the threads, which read it; work they posted then finds no alerter
 }
 
 void TIBEvents::SetDatabase(fb::Attachment* database) {
