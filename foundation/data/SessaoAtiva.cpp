@@ -42,4 +42,9 @@ int32_t IdUsuarioSessao() {
   return sessao ? sessao->IdUsuario() : 0;
 }
 
+std::string LoginUsuarioSessao() {
+  const ISessaoAtivaPtr sessao = SessaoAtiva();
+  return sessao ? sessao->LoginUsuario() : std::string();
+}
+
 }  // namespace zyl

@@ -21,6 +21,9 @@ public:
   virtual int32_t IdEmpresa() const = 0;
   // Id of the current user.
   virtual int32_t IdUsuario() const = 0;
+  // The current user's login (written by records that note who saved them) and short name.
+  virtual std::string LoginUsuario() const = 0;
+  virtual std::string NomeUsuario() const = 0;
   // Name of the device that asked; a copy, safe to keep.
   virtual std::string NomeTerminal() const = 0;
   // The same text as the terminal name.
@@ -43,5 +46,7 @@ void SetSessaoAtiva(ISessaoAtivaPtr sessao);
 int32_t IdEmpresaSessao();
 // IdUsuario of the installed session; 0 when there is none.
 int32_t IdUsuarioSessao();
+// LoginUsuario of the installed session; empty when there is none.
+std::string LoginUsuarioSessao();
 
 }  // namespace zyl
