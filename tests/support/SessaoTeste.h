@@ -29,6 +29,10 @@ public:
 
   int32_t IdEmpresa() const override { return Empresa; }
   int32_t IdUsuario() const override { return Usuario; }
+  std::string Login = "CAIXA7";
+
+  std::string LoginUsuario() const override { return Login; }
+  std::string NomeUsuario() const override { return "Caixa Sete"; }
   std::string NomeTerminal() const override { return "TESTE"; }
   std::string NomeEstacao() const override { return "TESTE"; }
   std::string TextoAdicional() const override { return {}; }
