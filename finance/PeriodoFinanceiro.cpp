@@ -200,12 +200,11 @@ void TPeriodoFinanceiro::CopiarDe(const TPeriodoFinanceiro& source) {
   DinheiroProximoDia = source.DinheiroProximoDia;
   ChequeApurado = source.ChequeApurado;
   ChequeInformado = source.ChequeInformado;
-  if (source.registradora_) {
-    if (!registradora_) registradora_ = zyl::NewRecord<TRegistradora>();
+  // A register object of its own stays on the thread that created it; without one, the register is
+  // loaded from IdRegistradora on first use.
+  if (registradora_ && source.registradora_) {
     registradora_->Empresa = source.registradora_->Empresa;
     registradora_->CopiarDe(*source.registradora_);
-  } else {
-    registradora_.reset();
   }
   OnChange = source.OnChange;
   State = source.State;
