@@ -1,5 +1,6 @@
 #include "api/app/MardoDatabase.h"
 
+#include "api/app/SessaoAtivaMardoAPI.h"
 #include "foundation/data/Connection.h"
 #include "foundation/data/DatabaseManager.h"
 #include "foundation/data/ExceptionHandler.h"
@@ -76,6 +77,8 @@ void InitializeDatabase(const zyl::IDatabaseConfigPtr& settings) {
 
 void FinalizeDatabase() {
   if (!initialized) return;
+  // The session's records hold pooled connections: they go while the pool still exists.
+  ReleaseSession();
   FreeDatabaseObjects();
 }
 

@@ -1,6 +1,8 @@
 #include "api/app/Startup.h"
 
 #include "api/app/MardoConfig.h"
+#include "api/app/MardoDatabase.h"
+#include "api/app/SessaoAtivaMardoAPI.h"
 #include "foundation/log/ConsoleAppender.h"
 #include "foundation/log/LogManager.h"
 #include "foundation/util/ArgumentParser.h"
@@ -44,6 +46,7 @@ int RunMardoApi(int argc, const char* const argv[]) {
   std::unique_ptr<zyl::TParseResult> arguments;
   zyl::TLogger* log = nullptr;
   std::unique_ptr<TFailure> failure;
+  bool incompatible = false;
 
   try {
     try {
@@ -64,7 +67,13 @@ int RunMardoApi(int argc, const char* const argv[]) {
     SetConfig(std::make_unique<TMardoConfig>(arguments->GetValue("config-file")));
     log->Info("Arquivo de configuração: " + Config()->FileName());
 
+    InitializeDatabase(Config()->DatabaseConfig());
+    EnsureSession(1, "");
+
     ServeUntilStopped();
+  } catch (const EDatabaseIncompativel&) {
+    // The release check has logged why; the process only ends with code 1.
+    incompatible = true;
   } catch (const zyl::ZylException& e) {
     failure = std::make_unique<TFailure>(TFailure{e.ClassName(), e.what()});
   } catch (const std::exception& e) {
@@ -75,6 +84,7 @@ int RunMardoApi(int argc, const char* const argv[]) {
   if (failure && log) log->ErrorFmt("Startup %s: %s", failure->ClassName, failure->Message);
 
   // Shutdown, in this order, after a stop and after a failed start alike.
+  FinalizeDatabase();
   SetConfig(nullptr);
   arguments.reset();
   zyl::TLogManager::FreeLoggers();
@@ -85,7 +95,7 @@ int RunMardoApi(int argc, const char* const argv[]) {
     std::fprintf(stderr, "%s: %s\n", failure->ClassName.c_str(), failure->Message.c_str());
     return 1;
   }
-  return 0;
+  return incompatible ? 1 : 0;
 }
 
 }  // namespace mardo

@@ -120,8 +120,13 @@ TEST(StartupTest, MissingValueIsAStartupFailure) {
 }
 
 TEST(StartupTest, LogsTheConfigurationFileAndStopsOnSignal) {
+  // The server opens its database before it serves: both configurations name one (embedded: no host).
+  const std::string database =
+      mardo::test::FreshDatabase("INSERT INTO TGerEmpresa (Codigo, NomeFantasia) VALUES (1, 'RESTAURANTE');\n");
+  const std::string section = "[database]\ndatabase=" + database + "\nhost=\n";
+  std::ofstream(mardo::test::TempDir() + "/Config.ini") << section;
   const std::string ini = mardo::test::TempDir() + "/startup.ini";
-  std::ofstream(ini) << "[database]\npassword=segredo-do-teste\n[server]\nport=18080\n";
+  std::ofstream(ini) << section << "password=segredo-do-teste\n[server]\nport=18080\n";
   struct {
     std::vector<std::string> args;
     std::string firstLine;
