@@ -1,16 +1,19 @@
 #include "api/app/Startup.h"
 
+#include "api/app/Discovery.h"
 #include "api/app/MardoConfig.h"
 #include "api/app/MardoDatabase.h"
+#include "api/app/Rotas.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
+#include "api/web/HTTPApplication.h"
 #include "foundation/log/ConsoleAppender.h"
 #include "foundation/log/LogManager.h"
 #include "foundation/util/ArgumentParser.h"
 #include "platform/fb/Client.h"
-#include "platform/sys/Signals.h"
 
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -29,10 +32,14 @@ std::unique_ptr<zyl::TParseResult> ParseArguments(int argc, const char* const ar
   return parser.ParseCommandLine(argc, argv);
 }
 
-// Until the HTTP application takes over the main loop: wait for SIGINT or SIGTERM in 100 ms steps.
-void ServeUntilStopped() {
-  while (!platform::WaitStopSignal(std::chrono::milliseconds(100))) {
-  }
+// The discovery port: 4002 unless MARDO_DISCOVERY_PORT names another (0: any free port), so that a
+// second server on one machine, or a test, does not compete for it.
+std::uint16_t DiscoveryPort() {
+  const char* text = std::getenv("MARDO_DISCOVERY_PORT");
+  if (!text || !*text) return kDiscoveryPort;
+  char* end = nullptr;
+  const long port = std::strtol(text, &end, 10);
+  return (*end == '\0' && port >= 0 && port <= 65535) ? static_cast<std::uint16_t>(port) : kDiscoveryPort;
 }
 
 struct TFailure {
@@ -47,6 +54,7 @@ int RunMardoApi(int argc, const char* const argv[]) {
   zyl::TLogger* log = nullptr;
   std::unique_ptr<TFailure> failure;
   bool incompatible = false;
+  std::unique_ptr<TDiscoveryThread> discovery;
 
   try {
     try {
@@ -70,7 +78,13 @@ int RunMardoApi(int argc, const char* const argv[]) {
     InitializeDatabase(Config()->DatabaseConfig());
     EnsureSession(1, "");
 
-    ServeUntilStopped();
+    discovery = std::make_unique<TDiscoveryThread>(Config()->HttpPort(), DiscoveryPort());
+    {
+      THTTPApplication application;
+      RegistrarRotas(THTTPRouter::Instance(), application);
+      application.SetPort(Config()->HttpPort());
+      application.Run();  // until /stop, SIGINT or SIGTERM
+    }
   } catch (const EDatabaseIncompativel&) {
     // The release check has logged why; the process only ends with code 1.
     incompatible = true;
@@ -84,6 +98,7 @@ int RunMardoApi(int argc, const char* const argv[]) {
   if (failure && log) log->ErrorFmt("Startup %s: %s", failure->ClassName, failure->Message);
 
   // Shutdown, in this order, after a stop and after a failed start alike.
+  discovery.reset();  // terminates the thread and waits for it
   FinalizeDatabase();
   SetConfig(nullptr);
   arguments.reset();

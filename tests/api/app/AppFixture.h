@@ -1,15 +1,17 @@
 #pragma once
 
-// A database with the schema and the test's rows, a main connection with the process-wide pool on it and
-// the server's configuration, as the start-up routine leaves them for the handlers.
+// A database with the schema and the test's rows, opened with the server's configuration as the start-up
+// routine opens it for the handlers.
 
 #include "api/app/MardoConfig.h"
+#include "api/app/MardoDatabase.h"
 #include "api/web/Request.h"
 #include "api/web/RequestInfo.h"
 #include "api/web/Response.h"
 #include "api/web/ResponseInfo.h"
 #include "foundation/data/Connection.h"
 #include "foundation/data/DatabaseConfig.h"
+#include "foundation/data/TableList.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/util/PasswordScrambler.h"
 #include "tests/support/TestDatabase.h"
@@ -88,34 +90,28 @@ struct TFakeRequest {
 
 class AppDatabaseTest : public ::testing::Test {
 public:
-  // Creates the database with the suite's rows and installs the connection, pool and configuration.
+  // Creates the database with the suite's rows, then configures and opens it as start-up does. `ini`
+  // adds settings to the [database] section that names the database.
   static void SetUpDatabase(const std::string& rows, const std::string& ini = {}) {
     path_ = FreshDatabase(rows);
-    main_ = zyl::NewFirebirdConnection(*zyl::NewDatabaseConfig("", 0, path_, "SYSDBA", ""));
-    pool_ = std::make_unique<zyl::TThreadConnectionPool>(main_.get());
-    zyl::SetThreadConnectionPool(pool_.get());
-    zyl::SetThreadConnection(main_.get());
     const std::string iniPath = TempDir() + "/app-fixture.ini";
-    std::ofstream(iniPath, std::ios::binary) << ini;
+    std::ofstream(iniPath, std::ios::binary) << "[database]\ndatabase=" << path_ << "\nhost=\nusername=SYSDBA\n" << ini;
     SetConfig(std::make_unique<TMardoConfig>(iniPath));
+    zyl::TableList().Clear();  // tables cached from another suite's database
+    InitializeDatabase(Config()->DatabaseConfig());
   }
   static void TearDownTestSuite() {
+    FinalizeDatabase();
     SetConfig(nullptr);
-    zyl::SetThreadConnection(nullptr);
-    zyl::SetThreadConnectionPool(nullptr);
-    pool_.reset();
-    main_.reset();
   }
 
 protected:
-  static zyl::TSQLConnection& Main() { return *main_; }
-  static zyl::TThreadConnectionPool& Pool() { return *pool_; }
+  static zyl::TSQLConnection& Main() { return *zyl::ThreadConnectionPool()->MainConnection(); }
+  static zyl::TThreadConnectionPool& Pool() { return *zyl::ThreadConnectionPool(); }
   static const std::string& Path() { return path_; }
 
 private:
   static inline std::string path_;
-  static inline std::unique_ptr<zyl::TSQLConnection> main_;
-  static inline std::unique_ptr<zyl::TThreadConnectionPool> pool_;
 };
 
 }  // namespace mardo::test

@@ -1,0 +1,363 @@
+#include "api/app/Rotas.h"
+
+#include "api/app/Autenticacao.h"
+#include "api/app/Bloqueios.h"
+#include "api/app/EmissaoNFCeStatus.h"
+#include "api/app/JsonUtils.h"
+#include "api/app/MardoConfig.h"
+#include "api/app/MardoDatabase.h"
+#include "api/app/SessaoAtivaMardoAPI.h"
+#include "api/web/HTTPApplication.h"
+#include "fiscal/Empresa.h"
+#include "foundation/data/Parametros.h"
+#include "foundation/data/ThreadConnectionPool.h"
+#include "foundation/log/LogManager.h"
+#include "foundation/util/Format.h"
+#include "foundation/util/Strings.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace mardo {
+
+namespace {
+
+using zyl::TJsonValue;
+using zyl::TParametroEnum;
+
+constexpr char kPayloadInvalido[] = "Payload inválido";
+
+// The order kinds an app may lock: table, card, ticket (two letters), and the two further kinds.
+constexpr std::string_view kTiposPedido[] = {"M", "C", "B", "F", "P", "G"};
+
+// Only a sale that is the back-office sale of that restaurant order becomes registered.
+constexpr char kRegistrarVenda[] =
+    "UPDATE TVdaPedido SET Status = 3 WHERE Empresa = :empresa AND IdPedido = :idpedidovexa "
+    "AND EXISTS (SELECT 1 FROM TMrdMovimentacao m WHERE m.Empresa = :empresa "
+    "AND m.IdMovimentacao = :idpedidomardo AND m.IdPedido = :idpedidovexa)";
+
+const TMardoConfig& Configuracao() {
+  const TMardoConfig* config = Config();
+  if (!config) throw zyl::ZylException("Configuração não carregada.");
+  return *config;
+}
+
+// Outside text in a log line stays on one line.
+std::string UmaLinha(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < ' ') c = ' ';
+  }
+  return text;
+}
+
+// A connection thread of the HTTP server keeps its pooled connection between requests: without this
+// reference the thread's clone would be closed after each request and attached again for the next.
+class TConexaoMantida {
+public:
+  TConexaoMantida() : pool_(zyl::ThreadConnectionPool()), connection_(pool_ ? pool_->Acquire() : nullptr) {}
+  ~TConexaoMantida() {
+    if (Vale()) pool_->Release(connection_);
+  }
+  TConexaoMantida(const TConexaoMantida&) = delete;
+  TConexaoMantida& operator=(const TConexaoMantida&) = delete;
+
+  // False once the pool it came from is gone.
+  bool Vale() const { return connection_ && pool_ == zyl::ThreadConnectionPool(); }
+
+private:
+  zyl::TThreadConnectionPool* pool_;
+  zyl::TSQLConnection* connection_;
+};
+
+void ManterConexaoDaThread() {
+  if (zyl::IsMainThread()) return;  // the main connection is never closed by the pool
+  thread_local std::unique_ptr<TConexaoMantida> mantida;
+  if (!mantida || !mantida->Vale()) {
+    mantida.reset();
+    mantida = std::make_unique<TConexaoMantida>();
+  }
+}
+
+// The session keeps its first user; the request brings its device's terminal name.
+std::string GarantirSessaoDoAtendente(const TRequest& request, const TJsonValue& atendente) {
+  std::string terminal = NomeTerminalDaRequisicao(request);
+  EnsureSession(static_cast<int32_t>(IntegerField(atendente, "id_atendente")), terminal);
+  return terminal;
+}
+
+void Responder(TResponse& response, int status, const std::string& texto) {
+  response.SetStatus(status);
+  response.AddBodyLine(texto);
+}
+
+// ---- handlers ------------------------------------------------------------------------------------------
+
+void Login(TRequest& request, TResponse& response, const TJsonValue& atendente) {
+  const auto dispositivo = [&request](const char* header) { return LimparNomeTerminal(request.Header(header)); };
+  zyl::RootLogger()->Info(
+      "LoginDevice usuario=" + LimparNomeTerminal(HasField(atendente, "nome") ? TextField(atendente, "nome") : "-") +
+      " terminal=" + dispositivo("Device-Terminal-Name") + " serial=" + dispositivo("Device-Serial") +
+      " modelo=" + dispositivo("Device-Model") + " fabricante=" + dispositivo("Device-Manufacturer") +
+      " android=" + dispositivo("Device-Android") + " sdk=" + dispositivo("Device-Sdk") +
+      " android_id=" + dispositivo("Device-Android-Id"));
+  const TTerminalDaRequisicao terminal(GarantirSessaoDoAtendente(request, atendente));
+  TJsonValue resposta = TJsonValue::object();
+  resposta["versao_api"] = 2;
+  resposta["usuario"] = atendente;
+  WriteJson(response, resposta);
+}
+
+void LiberarMesa(TRequest& request, TResponse& response, const TJsonValue& atendente) {
+  const std::string numero = request.RouteParam("numero");
+  const std::string chave = ChaveBloqueio(Configuracao().idEmpresa(), "M", numero);
+  const std::string estacao = EstacaoDoAtendente(atendente);
+  zyl::RootLogger()->Info(UmaLinha("LiberaMesa: numero=" + numero + " chave=" + chave + " estacao=" + estacao));
+  try {
+    LiberarChave(estacao, chave);
+  } catch (const std::exception& e) {
+    zyl::RootLogger()->Info(UmaLinha(std::string("LiberaMesa erro: ") + e.what()));
+    Responder(response, 500, e.what());
+    return;
+  }
+  response.AddBodyLine("ok");
+}
+
+void LiberarCartao(TRequest& request, TResponse& response, const TJsonValue& atendente) {
+  LiberarChave(EstacaoDoAtendente(atendente),
+               ChaveBloqueio(Configuracao().idEmpresa(), "C", request.RouteParam("numero")));
+  response.AddBodyLine("ok");
+}
+
+void BloquearPedido(TRequest&, const TJsonValue& corpo, const TJsonValue& atendente, TResponse& response) {
+  const TMardoConfig& config = Configuracao();
+  if (config.bloqueiaPedido()) {
+    // The kind becomes part of a key the desktop programs read: only the kinds they know.
+    const std::string tipo = TextField(corpo, "tipo");
+    if (std::find(std::begin(kTiposPedido), std::end(kTiposPedido), tipo) == std::end(kTiposPedido)) {
+      Responder(response, 400, kPayloadInvalido);
+      return;
+    }
+    const std::string chave = ChaveBloqueio(config.idEmpresa(), tipo, std::to_string(IntegerField(corpo, "numero")));
+    if (!InserirBloqueio(chave, EstacaoDoAtendente(atendente))) {
+      Responder(response, 423, "Pedido em uso");
+      return;
+    }
+  }
+  response.AddBodyLine("ok");
+}
+
+void LiberarEstacaoDoAtendente(TRequest&, TResponse& response, const TJsonValue& atendente) {
+  LiberarEstacao(EstacaoDoAtendente(atendente));
+  response.AddBodyLine("ok");
+}
+
+void AtualizarStatusPedido(TRequest& request, TResponse& response, const TJsonValue&) {
+  const std::optional<TJsonValue> corpo = ParseBody(request.Body());
+  if (!corpo) {
+    Responder(response, 400, kPayloadInvalido);
+    return;
+  }
+  const int idEmpresa = Configuracao().idEmpresa();
+  // The company is the configured one: a request cannot reach another company's sales.
+  if (IntegerField(*corpo, "empresa", idEmpresa) != idEmpresa) {
+    Responder(response, 400, "Empresa inválida");
+    return;
+  }
+  const std::int64_t idPedidoMardo = IntegerField(*corpo, "idpedidomardo");
+  const std::int64_t idPedidoVexa = IntegerField(*corpo, "idpedidovexa");
+  constexpr std::int64_t kMaiorId = std::numeric_limits<std::int32_t>::max();
+  bool registrada = false;
+  if (idPedidoMardo > 0 && idPedidoMardo <= kMaiorId && idPedidoVexa > 0 && idPedidoVexa <= kMaiorId) {
+    try {
+      IMardoTransactionPtr transacao = BeginTransaction();
+      zyl::IQueryPtr query = zyl::NewQuery();
+      query->SetSQL(kRegistrarVenda);
+      query->ParamByName("empresa").SetAsInteger(idEmpresa);
+      query->ParamByName("idpedidovexa").SetAsInteger(idPedidoVexa);
+      query->ParamByName("idpedidomardo").SetAsInteger(idPedidoMardo);
+      registrada = query->ExecSQL() > 0;
+      query.reset();
+      if (registrada) {
+        transacao->Commit();
+      } else {
+        transacao->Rollback();
+      }
+    } catch (const std::exception& e) {
+      // The transaction was rolled back when its last reference went.
+      zyl::RootLogger()->ErrorFmt("AtualizaStatus %s: %s", ExceptionClassName(e), UmaLinha(e.what()));
+      Responder(response, 500, e.what());
+      return;
+    }
+  }
+  if (!registrada) {
+    Responder(response, 404, "Pedido nao encontrado");
+    return;
+  }
+  TJsonValue resposta = TJsonValue::object();
+  resposta["status"] = 100;
+  resposta["id_pedido_mardo"] = idPedidoMardo;
+  WriteJson(response, resposta);
+}
+
+void SituacaoNFCe(TRequest& request, TResponse& response, const TJsonValue&) {
+  const std::int64_t idPedido = zyl::StrToInt64Def(request.RouteParam("id"), 0);
+  const std::optional<TEmissaoNFCeStatus> status = Consultar(idPedido);
+  TJsonValue resposta = TJsonValue::object();
+  if (!status) {
+    resposta["nfce_situacao"] = "nao_encontrada";
+  } else if (status->Situacao == 'A') {
+    const TResultadoNFCe& r = status->Resultado;
+    resposta["nfce_situacao"] = "autorizada";
+    resposta["nfce_autorizada"] = true;
+    resposta["nfce_numero"] = r.Numero;
+    resposta["nfce_serie"] = r.Serie;
+    resposta["nfce_chave"] = r.Chave;
+    resposta["nfce_qrcode"] = r.QrCode;
+    resposta["nfce_xml"] = r.Xml;
+  } else if (status->Situacao == 'P') {
+    resposta["nfce_situacao"] = "emitindo";
+  } else {
+    resposta["nfce_situacao"] = "rejeitada";
+    resposta["nfce_erro"] = status->Resultado.Mensagem;
+  }
+  WriteJson(response, resposta);
+}
+
+std::string Base64(const std::string& bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  const auto byte = [&bytes](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])); };
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned n = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
+    out += {kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], kAlphabet[n & 63]};
+  }
+  if (i + 1 == bytes.size()) {
+    const unsigned n = byte(i) << 16;
+    out += {kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], '=', '='};
+  } else if (i + 2 == bytes.size()) {
+    const unsigned n = (byte(i) << 16) | (byte(i + 1) << 8);
+    out += {kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], '='};
+  }
+  return out;
+}
+
+// The customer's logo as a data URL; empty when no file is configured or it cannot be read.
+std::string LogoCliente(const std::string& arquivo) {
+  if (arquivo.empty()) return {};
+  std::error_code erro;
+  if (!std::filesystem::is_regular_file(arquivo, erro)) return {};
+  std::ifstream entrada(arquivo, std::ios::binary);
+  std::ostringstream conteudo;
+  conteudo << entrada.rdbuf();
+  if (!entrada && !entrada.eof()) return {};
+  return "data:image;base64," + Base64(conteudo.str());
+}
+
+void Configuracoes(TRequest&, TResponse& response, const TJsonValue&) {
+  const auto logico = [](TParametroEnum numero) { return zyl::Parametro(numero)->AsBoolean(); };
+  TJsonValue resposta = TJsonValue::object();
+  resposta["permitefaturamento"] = logico(TParametroEnum::MardoMobilePermiteFaturamento);
+  resposta["permitefaturaremdinheiro"] = logico(TParametroEnum::MardoMobileFaturarEmDinheito);
+  resposta["permitefaturaroutros"] = logico(TParametroEnum::MardoMobileFaturarOutros);
+  resposta["permitedesconto"] = logico(TParametroEnum::MardoMobileDeconto);
+  resposta["emitenfceapospagamento"] = logico(TParametroEnum::MardoMobileEmiteNFCe);
+  resposta["logo_cliente"] = LogoCliente(zyl::Trim(zyl::Parametro(TParametroEnum::MardoMobileLogoCliente)->AsString()));
+  WriteJson(response, resposta);
+}
+
+void DadosEmpresa(TRequest&, TResponse& response, const TJsonValue&) {
+  const std::shared_ptr<vexa::TEmpresa> empresa = vexa::EmpresaAtual();
+  if (!empresa) throw zyl::ZylException("Empresa da sessão não carregada.");
+  TJsonValue resposta = TJsonValue::object();
+  resposta["nome"] = empresa->GetNomeFantasia();
+  resposta["cnpj"] = empresa->GetCpfCnpj();
+  resposta["telefone"] = empresa->GetEndereco().GetTelefone();
+  resposta["endereco"] = empresa->GetEndereco().ToString();
+  WriteJson(response, resposta);
+}
+
+// No credentials, but only this machine may stop the server.
+void Parar(TRequest& request, TResponse& response, THTTPApplication& application) {
+  if (!request.IsLoopbackPeer()) {
+    Responder(response, 403, "Acesso negado");
+    return;
+  }
+  response.AddBodyLine("ok");
+  application.Stop();
+}
+
+void RotaDesconhecida(TRequest& request, TResponse& response) {
+  zyl::RootLogger()->Info(UmaLinha("Rota desconhecida: " + request.Document()));
+  response.AddBodyLine("Rota desconhecida");
+}
+
+}  // namespace
+
+THandler Autenticada(TOperacaoAutenticada operacao) {
+  return [operacao = std::move(operacao)](TRequest& request, TResponse& response) {
+    ManterConexaoDaThread();
+    const std::optional<TJsonValue> atendente = AutenticarOuDesafiar(request, response);
+    if (!atendente) return;
+    operacao(request, response, *atendente);
+  };
+}
+
+THandler ComCorpoJson(TOperacaoJson operacao) {
+  return [operacao = std::move(operacao)](TRequest& request, TResponse& response) {
+    ManterConexaoDaThread();
+    const std::optional<TJsonValue> atendente = AutenticarOuDesafiar(request, response);
+    if (!atendente) return;
+    const TTerminalDaRequisicao terminal(GarantirSessaoDoAtendente(request, *atendente));
+    const std::optional<TJsonValue> corpo = ParseBody(request.Body());
+    if (!corpo) {
+      Responder(response, 400, kPayloadInvalido);
+      return;
+    }
+    operacao(request, *corpo, *atendente, response);
+  };
+}
+
+std::vector<TRota> TabelaRotas(THTTPApplication& application) {
+  // Rows without a handler are served by later work; until then their paths reach route 26.
+  return {
+      {1, "/login", Autenticada(Login)},
+      {2, "/mesas/bloqueadas/:numero", Autenticada(LiberarMesa)},
+      {3, "/mesas/:numero", {}},  // table answer
+      {4, "/mesas/", {}},         // table answer
+      {5, "/cartoes/bloqueados/:numero", Autenticada(LiberarCartao)},
+      {6, "/cartoes/:numero", {}},  // card answer
+      {7, "/pedidos/bloqueia", ComCorpoJson(BloquearPedido)},
+      {8, "/pedidos/libera", Autenticada(LiberarEstacaoDoAtendente)},
+      {9, "/grupos/:idgrupo", {}},                    // groups
+      {10, "/produtos/:idproduto/complementos", {}},  // complements
+      {11, "/produtos/:idproduto/sabores", {}},       // flavours
+      {12, "/produtos/:idproduto/imagem", {}},        // photo
+      {13, "/produtos/:idproduto/pizza", {}},         // pizza configuration
+      {14, "/produtos/:idproduto", {}},               // products
+      {15, "/pedidos/atualizadesconto", {}},          // update discount (JSON)
+      {16, "/pedidos/atualizastatuspedido", Autenticada(AtualizarStatusPedido)},
+      {17, "/pedidos/cancelar", {}},     // cancel order (JSON)
+      {18, "/pedidos/pagar", {}},        // pay (JSON)
+      {19, "/pedidos/emitir-nfce", {}},  // emit NFC-e (JSON)
+      {20, "/pedidos/:id/nfce", Autenticada(SituacaoNFCe)},
+      {21, "/produtos", {}},  // products
+      {22, "/pedidos", {}},   // post order (JSON)
+      {23, "/configuracoes", Autenticada(Configuracoes)},
+      {24, "/empresa", Autenticada(DadosEmpresa)},
+      {25, "/stop", [&application](TRequest& request, TResponse& response) { Parar(request, response, application); }},
+      {26, "*", RotaDesconhecida},
+  };
+}
+
+void RegistrarRotas(THTTPRouter& router, THTTPApplication& application) {
+  for (TRota& rota : TabelaRotas(application)) {
+    if (rota.Handler) router.AddRoute(rota.Padrao, std::move(rota.Handler));
+  }
+}
+
+}  // namespace mardo

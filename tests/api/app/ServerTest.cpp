@@ -1,0 +1,265 @@
+// The real server binary on the demo data, end to end: discovery over UDP and the HTTP routes on
+// 127.0.0.1, with the exact bytes an app receives.
+
+#include "tests/support/RawSocket.h"
+#include "tests/support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using mardo::test::RawSocket;
+using namespace std::chrono_literals;
+
+// Every db/demo/*.sql in name order, as scripts/run loads them.
+std::string DemoScript() {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(fs::path(MARDO_SOURCE_DIR) / "db" / "demo"))
+    if (entry.path().extension() == ".sql") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::string script;
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    script += std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
+  }
+  return script;
+}
+
+// A port nobody listens on right now.
+std::uint16_t FreePort(int type) {
+  const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+  socklen_t length = sizeof local;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+  ::close(fd);
+  return ntohs(local.sin_port);
+}
+
+// mardo-api on its own database, its console read all the time (a full pipe would stop its logging).
+class TServer {
+public:
+  explicit TServer(const std::string& extraSql) : httpPort(FreePort(SOCK_STREAM)), udpPort(FreePort(SOCK_DGRAM)) {
+    const std::string database = mardo::test::FreshDatabase(DemoScript() + extraSql);
+    const std::string ini = database + ".ini";
+    std::ofstream(ini) << "[database]\ndatabase=" << database << "\nhost=\nusername=SYSDBA\n[server]\nport=" << httpPort
+                       << "\n";
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      dup2(out[1], STDERR_FILENO);
+      close(out[0]);
+      setenv("MARDO_DISCOVERY_PORT", std::to_string(udpPort).c_str(), 1);
+      const char* argv[] = {MARDO_API_BINARY, "--config-file", ini.c_str(), nullptr};
+      execv(MARDO_API_BINARY, const_cast<char* const*>(argv));
+      _exit(127);
+    }
+    close(out[1]);
+    reader_ = std::thread([this, fd = out[0]] {
+      char buffer[4096];
+      ssize_t n;
+      while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+        std::lock_guard lock(mutex_);
+        console_.append(buffer, static_cast<std::size_t>(n));
+        changed_.notify_all();
+      }
+      close(fd);
+    });
+  }
+  ~TServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    reader_.join();
+  }
+
+  // Whether the console shows the text within the time.
+  bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = 20s) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return console_.find(text) != std::string::npos; });
+  }
+  std::string Console() {
+    std::lock_guard lock(mutex_);
+    return console_;
+  }
+  // The exit code, waiting at most the time (-1 when it is still running).
+  int Exit(std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+  }
+
+  // One request; the whole answer as received.
+  std::string Exchange(const std::string& request) {
+    RawSocket client = RawSocket::Connect(httpPort);
+    client.Send(request);
+    return client.ReadAll();
+  }
+  std::string Get(const std::string& path, const std::string& headers = {}) {
+    return Exchange("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n");
+  }
+  std::string Post(const std::string& path, const std::string& headers, const std::string& body) {
+    return Exchange("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers +
+                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  }
+
+  const std::uint16_t httpPort;
+  const std::uint16_t udpPort;
+
+private:
+  pid_t pid_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string console_;
+};
+
+struct THttpAnswer {
+  std::string StatusLine;
+  std::vector<std::string> Headers;
+  std::string Body;
+
+  explicit THttpAnswer(const std::string& raw) {
+    const std::size_t end = raw.find("\r\n\r\n");
+    std::istringstream head(raw.substr(0, end));
+    std::getline(head, StatusLine);
+    if (!StatusLine.empty() && StatusLine.back() == '\r') StatusLine.pop_back();
+    for (std::string line; std::getline(head, line);) Headers.push_back(line.substr(0, line.size() - 1));
+    if (end != std::string::npos) Body = raw.substr(end + 4);
+  }
+  bool HasHeader(const std::string& line) const {
+    return std::find(Headers.begin(), Headers.end(), line) != Headers.end();
+  }
+};
+
+// MARIA:1234 and JOAO:garcom, attendants of the demo data.
+const std::string kMaria = "Authorization: Basic TUFSSUE6MTIzNA==\r\n";
+const std::string kJoao = "Authorization: Basic Sk9BTzpnYXJjb20=\r\n";
+
+class ServerTest : public ::testing::Test {
+public:
+  static void SetUpTestSuite() {
+    logo_ = mardo::test::TempDir() + "/logo.png";
+    std::ofstream(logo_, std::ios::binary) << std::string("\x89PNG\r\n", 6);
+    server_ = std::make_unique<TServer>("UPDATE TGerParametros SET Valor = '" + logo_ +
+                                        "' WHERE Parametro = 'MARDOMOBILELOGOCLIENTE';\n");
+    ASSERT_TRUE(server_->WaitFor("Servidor HTTP iniciado na porta " + std::to_string(server_->httpPort)))
+        << server_->Console();
+  }
+  static void TearDownTestSuite() { server_.reset(); }
+
+protected:
+  static TServer& Server() { return *server_; }
+
+private:
+  static inline std::unique_ptr<TServer> server_;
+  static inline std::string logo_;
+};
+
+TEST_F(ServerTest, AnswersTheDiscoveryDatagram) {
+  RawSocket udp = RawSocket::Udp();
+  udp.SendTo("VEXA_MARDO_DISCOVER", Server().udpPort);
+  std::string answer;
+  ASSERT_TRUE(udp.ReceiveFrom(answer, 5s));
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  EXPECT_EQ(answer, "{\"nome\":\"" + std::string(host).substr(0, 15) +
+                        "\",\"porta\":" + std::to_string(Server().httpPort) + "}");
+}
+
+TEST_F(ServerTest, LoginAnswersTheAttendant) {
+  const THttpAnswer answer(Server().Get("/login", kMaria + "Device-Terminal-Name: Mesa 1\r\n"));
+  EXPECT_EQ(answer.StatusLine, "HTTP/1.1 200 OK");
+  EXPECT_TRUE(answer.HasHeader("Content-Type: application/json"));
+  EXPECT_TRUE(answer.HasHeader("Access-Control-Allow-Origin: *"));
+  EXPECT_EQ(answer.Body,
+            "{\"versao_api\":2,\"usuario\":{\"id_atendente\":1,\"nome\":\"MARIA\",\"percentual_comissao\":10}}\r\n");
+}
+
+TEST_F(ServerTest, RefusedCredentialsGetTheChallenge) {
+  for (const std::string& authorization : {std::string("Authorization: basic TUFSSUE6MTIzNA==\r\n"),
+                                           std::string("Authorization: Basic TUFSSUE6MTIz\r\n"), std::string()}) {
+    SCOPED_TRACE(authorization);
+    const THttpAnswer answer(Server().Get("/login", authorization));
+    EXPECT_EQ(answer.StatusLine, "HTTP/1.1 401 Unauthorized");
+    EXPECT_TRUE(answer.HasHeader("WWW-Authenticate: Basic realm=Authorization Required"));
+    EXPECT_TRUE(answer.HasHeader("Access-Control-Allow-Origin: *"));
+    EXPECT_EQ(answer.Body, "\r\n");
+  }
+}
+
+TEST_F(ServerTest, ConfigurationAndCompany) {
+  const THttpAnswer configuration(Server().Get("/configuracoes", kMaria));
+  EXPECT_TRUE(configuration.HasHeader("Content-Type: application/json"));
+  EXPECT_EQ(configuration.Body,
+            "{\"permitefaturamento\":true,\"permitefaturaremdinheiro\":true,\"permitefaturaroutros\":false,"
+            "\"permitedesconto\":true,\"emitenfceapospagamento\":false,"
+            "\"logo_cliente\":\"data:image;base64,iVBORw0K\"}\r\n");
+
+  const THttpAnswer company(Server().Get("/empresa", kMaria));
+  EXPECT_EQ(company.Body,
+            "{\"nome\":\"Cantina Bella\",\"cnpj\":\"12345678000195\",\"telefone\":\"1133334444\","
+            "\"endereco\":\"Rua das Flores, 100, S\\u00e3o Paulo - SP\"}\r\n");
+}
+
+TEST_F(ServerTest, LockRoutes) {
+  const std::string order = R"({"tipo":"M","numero":21})";
+  EXPECT_EQ(THttpAnswer(Server().Post("/pedidos/bloqueia", kMaria, order)).Body, "ok\r\n");
+  const THttpAnswer taken(Server().Post("/pedidos/bloqueia", kJoao, order));
+  EXPECT_EQ(taken.StatusLine, "HTTP/1.1 423 Unknown Response Code");
+  EXPECT_TRUE(taken.HasHeader("Content-Type: text/plain"));
+  EXPECT_EQ(taken.Body, "Pedido em uso\r\n");
+  EXPECT_EQ(THttpAnswer(Server().Get("/pedidos/libera", kMaria)).Body, "ok\r\n");
+  EXPECT_EQ(THttpAnswer(Server().Post("/pedidos/bloqueia", kJoao, order)).Body, "ok\r\n");
+  EXPECT_EQ(THttpAnswer(Server().Get("/mesas/bloqueadas/21", kJoao)).Body, "ok\r\n");
+  EXPECT_EQ(THttpAnswer(Server().Get("/cartoes/bloqueados/21", kJoao)).Body, "ok\r\n");
+}
+
+TEST_F(ServerTest, BodyThatIsNoObjectIsRefusedInWindows1252) {
+  const THttpAnswer answer(Server().Post("/pedidos/bloqueia", kMaria, "[1]"));
+  EXPECT_EQ(answer.StatusLine, "HTTP/1.1 400 Bad Request");
+  EXPECT_EQ(answer.Body, "Payload inv\xE1lido\r\n");
+}
+
+TEST_F(ServerTest, UnknownRoutesAndUnknownNfce) {
+  const THttpAnswer unknown(Server().Get("/xyz"));
+  EXPECT_EQ(unknown.StatusLine, "HTTP/1.1 200 OK");
+  EXPECT_EQ(unknown.Body, "Rota desconhecida\r\n");
+  EXPECT_EQ(THttpAnswer(Server().Get("/pedidos/abc/nfce", kMaria)).Body, "{\"nfce_situacao\":\"nao_encontrada\"}\r\n");
+}
+
+TEST(ServerStopTest, StopFromThisMachineEndsTheProcessWithCodeZero) {
+  TServer server("");
+  ASSERT_TRUE(server.WaitFor("Servidor HTTP iniciado na porta")) << server.Console();
+  server.Get("/stop");
+  EXPECT_EQ(server.Exit(), 0) << server.Console();
+}
+
+}  // namespace
