@@ -1,12 +1,19 @@
 #include "api/app/Autenticacao.h"
 
+#include "api/app/ConexaoDaThread.h"
 #include "api/app/JsonUtils.h"
 #include "api/app/MardoConfig.h"
 #include "api/web/HttpText.h"
 #include "api/web/RequestParser.h"
-#include "foundation/data/Query.h"
+#include "foundation/data/Field.h"
+#include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/util/PasswordScrambler.h"
 #include "foundation/util/Strings.h"
+#include "platform/fb/Attachment.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace mardo {
 
@@ -15,8 +22,7 @@ namespace {
 // The name is bound, never spliced: whatever it holds is compared as a name.
 constexpr char kSelectAtendente[] =
     "SELECT FIRST 1 IdComissionado AS id_atendente, Nome, Senha, COALESCE(Produto1, 0) AS percentual_comissao "
-    "FROM TVdaComissionado WHERE UPPER(Nome) = UPPER(:nome) AND Ativo = 'S' AND UsaMobile = 'S' "
-    "AND Empresa = :empresa";
+    "FROM TVdaComissionado WHERE UPPER(Nome) = UPPER(?) AND Ativo = 'S' AND UsaMobile = 'S' AND Empresa = ?";
 
 constexpr std::string_view kScheme = "Basic ";
 
@@ -33,6 +39,42 @@ std::optional<std::string> SenhaArmazenada(const std::string& stored) {
   } catch (const zyl::EPasswordScrambler&) {
     return std::nullopt;
   }
+}
+
+std::optional<std::vector<fb::Value>> PrimeiraLinha(zyl::TSQLConnection& connection, fb::Transaction& transaction,
+                                                    const std::vector<fb::Value>& values) {
+  fb::Statement& statement = connection.Prepare(transaction, kSelectAtendente);
+  statement.ClearBindings();  // a cached statement keeps the values of its last use
+  for (std::size_t i = 0; i < values.size(); ++i) statement.Bind(i, values[i]);
+  std::unique_ptr<fb::ResultSet> result = statement.Open(transaction);
+  if (!result->Next()) return std::nullopt;
+  std::vector<fb::Value> row;
+  for (std::size_t i = 0; i < result->ColumnCount(); ++i) row.push_back(result->Get(i));
+  return row;
+}
+
+// The attendant's row on the thread's pooled connection. Every request logs in, so outside a transaction
+// of the thread's work the row is read in a read-only transaction, which writes nothing: the one the
+// connection thread keeps, or else one of its own.
+std::optional<std::vector<fb::Value>> LerAtendente(const std::string& nome, int idEmpresa) {
+  const std::vector<fb::Value> values{nome, static_cast<std::int64_t>(idEmpresa)};
+  zyl::TPooledConnection connection;
+  if (connection->InTransaction()) return connection->QueryRow(kSelectAtendente, values);
+  if (fb::Transaction* kept = TransacaoDeLeituraDaThread(*connection)) {
+    try {
+      return PrimeiraLinha(*connection, *kept, values);
+    } catch (...) {
+      DescartarTransacaoDeLeituraDaThread();
+      throw;
+    }
+  }
+  fb::TransactionOptions options;
+  options.isolation = fb::Isolation::ReadCommitted;
+  options.readOnly = true;
+  std::unique_ptr<fb::Transaction> transaction = connection->Attachment().StartTransaction(options);
+  std::optional<std::vector<fb::Value>> row = PrimeiraLinha(*connection, *transaction, values);
+  transaction->Commit();
+  return row;
 }
 
 }  // namespace
@@ -56,23 +98,19 @@ std::optional<zyl::TJsonValue> Autenticar(const TRequest& request) {
   // No stored name holds other characters, and the database would refuse to compare them.
   if (!FitsWindows1252(userName)) return std::nullopt;
 
-  zyl::IQueryPtr query = zyl::NewQuery();
-  query->SetSQL(kSelectAtendente);
-  query->ParamByName("nome").SetAsString(userName);
-  query->ParamByName("empresa").SetAsInteger(IdEmpresaConfigurada());
-  query->Open();
-  if (query->Eof()) return std::nullopt;
+  const std::optional<std::vector<fb::Value>> row = LerAtendente(userName, IdEmpresaConfigurada());
+  if (!row) return std::nullopt;
 
   // An empty stored password would let anyone who knows the name in.
-  const std::string stored = query->FieldByName("Senha").AsString();
+  const std::string stored = zyl::VarToStr(zyl::FbToVariant((*row)[2]));
   if (stored.empty()) return std::nullopt;
   const std::optional<std::string> plain = SenhaArmazenada(stored);
   if (!plain || plain->empty() || !zyl::SecureEquals(*plain, password)) return std::nullopt;
 
   zyl::TJsonValue atendente = zyl::TJsonValue::object();
-  atendente["id_atendente"] = query->FieldByName("id_atendente").AsLargeInt();
-  atendente["nome"] = zyl::Trim(query->FieldByName("Nome").AsString());
-  atendente["percentual_comissao"] = query->FieldByName("percentual_comissao").AsFloat();
+  atendente["id_atendente"] = zyl::FbToVariant((*row)[0]).AsInt64();
+  atendente["nome"] = zyl::Trim(zyl::VarToStr(zyl::FbToVariant((*row)[1])));
+  atendente["percentual_comissao"] = zyl::FbToVariant((*row)[3]).AsFloat();
   return atendente;
 }
 

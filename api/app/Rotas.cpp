@@ -2,6 +2,7 @@
 
 #include "api/app/Autenticacao.h"
 #include "api/app/Bloqueios.h"
+#include "api/app/ConexaoDaThread.h"
 #include "api/app/EmissaoNFCeStatus.h"
 #include "api/app/JsonUtils.h"
 #include "api/app/MardoConfig.h"
@@ -10,7 +11,6 @@
 #include "api/web/HTTPApplication.h"
 #include "fiscal/Empresa.h"
 #include "foundation/data/Parametros.h"
-#include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/log/LogManager.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
@@ -51,34 +51,6 @@ std::string UmaLinha(std::string text) {
     if (static_cast<unsigned char>(c) < ' ') c = ' ';
   }
   return text;
-}
-
-// A connection thread of the HTTP server keeps its pooled connection between requests: without this
-// reference the thread's clone would be closed after each request and attached again for the next.
-class TConexaoMantida {
-public:
-  TConexaoMantida() : pool_(zyl::ThreadConnectionPool()), connection_(pool_ ? pool_->Acquire() : nullptr) {}
-  ~TConexaoMantida() {
-    if (Vale()) pool_->Release(connection_);
-  }
-  TConexaoMantida(const TConexaoMantida&) = delete;
-  TConexaoMantida& operator=(const TConexaoMantida&) = delete;
-
-  // False once the pool it came from is gone.
-  bool Vale() const { return connection_ && pool_ == zyl::ThreadConnectionPool(); }
-
-private:
-  zyl::TThreadConnectionPool* pool_;
-  zyl::TSQLConnection* connection_;
-};
-
-void ManterConexaoDaThread() {
-  if (zyl::IsMainThread()) return;  // the main connection is never closed by the pool
-  thread_local std::unique_ptr<TConexaoMantida> mantida;
-  if (!mantida || !mantida->Vale()) {
-    mantida.reset();
-    mantida = std::make_unique<TConexaoMantida>();
-  }
 }
 
 // The session keeps its first user; the request brings its device's terminal name.

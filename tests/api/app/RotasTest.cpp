@@ -336,4 +336,28 @@ TEST_F(RotasTest, ConnectionThreadsKeepTheirConnection) {
   EXPECT_EQ(Pool().EntryCount(), 0u);  // given back when the thread ended
 }
 
+// What a connection thread reads to log an attendant in is what was committed before the request.
+TEST_F(RotasTest, ConnectionThreadsSeeAttendantChangesAtOnce) {
+  const auto onWorker = [](const std::string& header) {
+    int status = 0;
+    std::thread worker([&] { status = Call("/login", {header}).Status; });
+    worker.join();
+    return status;
+  };
+  const auto set = [](const std::string& assignment) {
+    Main().ExecuteDirect("UPDATE TVdaComissionado SET " + assignment + " WHERE Empresa = 1 AND IdComissionado = 2");
+  };
+  std::thread worker([&] {
+    EXPECT_EQ(Call("/login", {Joao()}).Status, 200);
+    set("Senha = '" + StoredPassword("nova") + "'");
+    EXPECT_EQ(Call("/login", {Joao()}).Status, 401);
+    EXPECT_EQ(Call("/login", {"Authorization: " + BasicHeader("JOAO", "nova")}).Status, 200);
+    set("Ativo = 'N'");
+    EXPECT_EQ(Call("/login", {"Authorization: " + BasicHeader("JOAO", "nova")}).Status, 401);
+  });
+  worker.join();
+  set("Ativo = 'S', Senha = '" + StoredPassword("garcom") + "'");
+  EXPECT_EQ(onWorker(Joao()), 200);
+}
+
 }  // namespace
