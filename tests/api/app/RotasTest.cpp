@@ -60,6 +60,9 @@ public:
     return AttendantRow(1, 1, "MARIA", Quoted(StoredPassword("1234")), "S", "S", "10") +
            AttendantRow(1, 2, "JOAO", Quoted(StoredPassword("garcom"))) +
            AttendantRow(123, 1, "MARIA", Quoted(StoredPassword("1234"))) +
+           AttendantRow(1, 3, "D''AVILA", Quoted(StoredPassword("x"))) +
+           "INSERT INTO TGerParametros (IdParametro, Parametro, Valor, Empresa) VALUES (20, "
+           "'MARDOMOBILELOGOCLIENTE', '/nao/existe/logo.png', 1);\n" +
            "INSERT INTO TGerUsuario (IdUsuario, Nome, Usuario) VALUES (1, 'ADMIN', 'ADMIN');\n" +
            "INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj, Endereco, Numero, Bairro, IdCidade, "
            "CEP, Telefone) VALUES (1, 'Cantina Bella Ltda', 'Cantina Bella', '12.345.678/0001-95', 'Rua das Flores', "
@@ -226,6 +229,28 @@ TEST_F(RotasTest, LockOrderRefusesKindsTheDesktopProgramsDoNotKnow) {
     EXPECT_EQ(answer.Body, c.status == 200 ? "ok\r\n" : "Payload inválido\r\n");
   }
   EXPECT_EQ(Locks().size(), 4u);
+}
+
+TEST_F(RotasTest, QuotesInTheStationAreData) {
+  const std::string davila = "Authorization: " + BasicHeader("D'AVILA", "x");
+  EXPECT_EQ(Call("/pedidos/bloqueia", {davila}, R"({"tipo":"C","numero":8})").Body, "ok\r\n");
+  EXPECT_EQ(Locks(), (std::vector<std::string>{"TMRDMOVIMENTACAO 01C8 1 MOBILE:D'AVILA"}));
+  EXPECT_EQ(Call("/pedidos/libera", {davila}).Body, "ok\r\n");
+  EXPECT_TRUE(Locks().empty());
+}
+
+TEST_F(RotasTest, JsonRoutesUpdateTheSessionBeforeReadingTheBody) {
+  const TAnswer answer = Call("/pedidos/bloqueia", {Maria(), "Device-Terminal-Name: Tablet 9"}, "nao e json");
+  EXPECT_EQ(answer.Status, 400);
+  EXPECT_EQ(mardo::SessaoAtivaMardoAPI()->NomeTerminal(), "Tablet 9");
+}
+
+TEST_F(RotasTest, ConfigurationWithDefaultsAndAMissingLogo) {
+  const TAnswer answer = Call("/configuracoes", {Maria()});
+  EXPECT_EQ(answer.ContentType, "application/json");
+  EXPECT_EQ(answer.Body,
+            "{\"permitefaturamento\":true,\"permitefaturaremdinheiro\":false,\"permitefaturaroutros\":false,"
+            "\"permitedesconto\":false,\"emitenfceapospagamento\":false,\"logo_cliente\":\"\"}\r\n");
 }
 
 TEST_F(RotasTest, WithLockingOffOrdersAreNotLocked) {
