@@ -15,11 +15,14 @@
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 namespace mardo {
 
