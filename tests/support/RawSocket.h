@@ -16,6 +16,19 @@
 
 namespace mardo::test {
 
+// A port of 127.0.0.1 nobody listens on right now (SOCK_STREAM or SOCK_DGRAM).
+inline std::uint16_t FreePort(int type = SOCK_STREAM) {
+  const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+  socklen_t length = sizeof local;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+  ::close(fd);
+  return ntohs(local.sin_port);
+}
+
 class RawSocket {
 public:
   // A TCP connection to address:port.

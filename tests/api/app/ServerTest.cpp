@@ -40,23 +40,11 @@ std::string DemoScript() {
   return script;
 }
 
-// A port nobody listens on right now.
-std::uint16_t FreePort(int type) {
-  const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-  socklen_t length = sizeof local;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-  ::close(fd);
-  return ntohs(local.sin_port);
-}
-
 // mardo-api on its own database, its console read all the time (a full pipe would stop its logging).
 class TServer {
 public:
-  explicit TServer(const std::string& extraSql) : httpPort(FreePort(SOCK_STREAM)), udpPort(FreePort(SOCK_DGRAM)) {
+  explicit TServer(const std::string& extraSql)
+      : httpPort(mardo::test::FreePort(SOCK_STREAM)), udpPort(mardo::test::FreePort(SOCK_DGRAM)) {
     const std::string database = mardo::test::FreshDatabase(DemoScript() + extraSql);
     const std::string ini = database + ".ini";
     std::ofstream(ini) << "[database]\ndatabase=" << database << "\nhost=\nusername=SYSDBA\n[server]\nport=" << httpPort

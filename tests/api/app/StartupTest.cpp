@@ -1,5 +1,6 @@
 // Runs the real server binary: its exit codes and console texts are what an operator sees.
 
+#include "tests/support/RawSocket.h"
 #include "tests/support/TestDatabase.h"
 
 #include <fcntl.h>
@@ -124,9 +125,11 @@ TEST(StartupTest, LogsTheConfigurationFileAndStopsOnSignal) {
   const std::string database =
       mardo::test::FreshDatabase("INSERT INTO TGerEmpresa (Codigo, NomeFantasia) VALUES (1, 'RESTAURANTE');\n");
   const std::string section = "[database]\ndatabase=" + database + "\nhost=\n";
-  std::ofstream(mardo::test::TempDir() + "/Config.ini") << section;
+  // The server binds its HTTP port: take free ones, never 8080 that a running demo may hold.
+  std::ofstream(mardo::test::TempDir() + "/Config.ini")
+      << section << "[server]\nport=" << mardo::test::FreePort() << "\n";
   const std::string ini = mardo::test::TempDir() + "/startup.ini";
-  std::ofstream(ini) << section << "password=segredo-do-teste\n[server]\nport=18080\n";
+  std::ofstream(ini) << section << "password=segredo-do-teste\n[server]\nport=" << mardo::test::FreePort() << "\n";
   struct {
     std::vector<std::string> args;
     std::string firstLine;
