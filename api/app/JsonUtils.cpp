@@ -4,6 +4,7 @@
 #include "foundation/data/Query.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
+#include "foundation/util/Utf8.h"
 
 #include <ibase.h>
 
@@ -17,48 +18,20 @@ namespace mardo {
 
 namespace {
 
-// Code points of the Windows-1252 bytes 0x80 to 0x9F; 0 where the byte maps to the C1 control itself.
-constexpr char16_t kWin1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-bool InWindows1252(char32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return true;
-  for (int i = 0; i < 32; ++i) {
-    if (kWin1252High[i] == 0 ? cp == static_cast<char32_t>(0x80 + i) : cp == kWin1252High[i]) return true;
-  }
-  return false;
-}
-
 // Validates UTF-8 and replaces every character outside Windows-1252 by '?'; nothing when malformed.
 std::optional<std::string> ToWindows1252Range(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++pos;
-      continue;
-    }
-    const int extra = lead >= 0xF5 ? -1 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
-    if (extra < 0 || pos + extra >= text.size()) return std::nullopt;
-    char32_t cp = lead & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i) {
-      const auto next = static_cast<unsigned char>(text[pos + i]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    if (InWindows1252(cp)) {
-      out.append(text.substr(pos, static_cast<std::size_t>(extra) + 1));
+    const std::size_t start = pos;
+    const std::optional<char32_t> cp = zyl::NextCodePoint(text, pos);
+    if (!cp) return std::nullopt;
+    if (zyl::ToWin1252(*cp)) {
+      out.append(text.substr(start, pos - start));
     } else {
       out += '?';
     }
-    pos += static_cast<std::size_t>(extra) + 1;
   }
   return out;
 }

@@ -1,60 +1,8 @@
 #include "api/web/ResponseInfo.h"
 
-#include <cstdint>
-#include <iterator>
+#include "foundation/util/Utf8.h"
 
 namespace mardo {
-
-namespace {
-
-// Code points of the Windows-1252 bytes 0x80 to 0x9F (0: byte not assigned).
-constexpr std::uint16_t kHighBlock[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                          0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char ToWindows1252(std::uint32_t codePoint) {
-  if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<char>(codePoint);
-  for (int i = 0; i < 32; ++i) {
-    if (kHighBlock[i] != 0 && kHighBlock[i] == codePoint) return static_cast<char>(0x80 + i);
-  }
-  return '?';
-}
-
-}  // namespace
-
-std::string Utf8ToWindows1252(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t extra = lead >= 0xC2 && lead < 0xE0   ? 1
-                              : lead >= 0xE0 && lead < 0xF0 ? 2
-                              : lead >= 0xF0 && lead < 0xF5 ? 3
-                                                            : 0;
-    std::uint32_t codePoint = lead & (extra == 1 ? 0x1Fu : extra == 2 ? 0x0Fu : 0x07u);
-    bool valid = extra > 0 && i + extra < text.size();
-    for (std::size_t k = 1; valid && k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      codePoint = (codePoint << 6) | (next & 0x3Fu);
-    }
-    // Overlong forms and surrogates are not characters.
-    if (valid && ((extra == 2 && (codePoint < 0x800 || (codePoint >= 0xD800 && codePoint <= 0xDFFF))) ||
-                  (extra == 3 && (codePoint < 0x10000 || codePoint > 0x10FFFF)))) {
-      valid = false;
-    }
-    if (valid) {
-      out += ToWindows1252(codePoint);
-      i += extra + 1;
-    } else {
-      out += static_cast<char>(lead);
-      ++i;
-    }
-  }
-  return out;
-}
 
 std::string ReasonText(int code) {
   switch (code) {
@@ -155,7 +103,7 @@ std::string TResponseInfo::Serialize() {
     content.assign(std::istreambuf_iterator<char>(*ContentStream), std::istreambuf_iterator<char>());
     hasContent = true;
   } else if (!ContentText.empty()) {
-    content = Utf8ToWindows1252(ContentText);
+    content = zyl::Utf8ToWin1252(ContentText);
     hasContent = true;
   }
 

@@ -5,7 +5,6 @@
 #include <istream>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace mardo {
@@ -30,9 +29,5 @@ struct TResponseInfo {
 
 // The standard reason text of a status code; "Unknown Response Code" for codes without one.
 std::string ReasonText(int code);
-
-// UTF-8 to Windows-1252 (the 8-bit character set of plain-text answers). Characters outside it
-// become '?'; a byte that does not start a valid UTF-8 sequence is taken as it is.
-std::string Utf8ToWindows1252(std::string_view text);
 
 }  // namespace mardo

@@ -1,5 +1,7 @@
 #include "foundation/util/JsonText.h"
 
+#include "foundation/util/Utf8.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -23,32 +25,6 @@ void AppendCodePoint(std::string& out, char32_t cp) {
   }
 }
 
-// The code point at pos (advancing pos), or U+FFFD for one malformed byte.
-char32_t NextCodePoint(const std::string& text, std::size_t& pos) {
-  auto lead = static_cast<unsigned char>(text[pos]);
-  int extra = lead >= 0xF5 ? -1 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
-  if (extra < 0 || pos + extra >= text.size()) {
-    ++pos;
-    return 0xFFFD;
-  }
-  char32_t cp = lead & (0x3F >> extra);
-  for (int i = 1; i <= extra; ++i) {
-    auto next = static_cast<unsigned char>(text[pos + i]);
-    if ((next & 0xC0) != 0x80) {
-      ++pos;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++pos;
-    return 0xFFFD;
-  }
-  pos += extra + 1;
-  return cp;
-}
-
 void AppendString(std::string& out, const std::string& text) {
   out += '"';
   std::size_t pos = 0;
@@ -65,7 +41,9 @@ void AppendString(std::string& out, const std::string& text) {
       AppendEscape(out, c);
       ++pos;
     } else {
-      AppendCodePoint(out, NextCodePoint(text, pos));
+      std::optional<char32_t> cp = NextCodePoint(text, pos);
+      if (!cp) ++pos;  // one malformed byte becomes U+FFFD
+      AppendCodePoint(out, cp.value_or(0xFFFD));
     }
   }
   out += '"';

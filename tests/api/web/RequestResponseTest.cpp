@@ -156,17 +156,4 @@ TEST(ResponseTest, HeaderTextCannotStartHeadersOfItsOwn) {
   EXPECT_NE(wire.find("X-Nome: a  Set-Cookie: b=1\r\n"), std::string::npos);
 }
 
-TEST(ResponseTest, PlainTextGoesOutInWindows1252) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"Payload inválido", "Payload inv\xE1lido"},
-      {"ação €", "a\xE7\xE3o \x80"},
-      {"Ÿ œ “x”", "\x9F \x9C \x93x\x94"},
-      {"日本", "??"},                    // outside the character set
-      {"\xE7\xFF", "\xE7\xFF"},          // not UTF-8: taken as it is
-      {"\xC3", "\xC3"},                  // cut sequence
-      {"\xE0\x80\xAF", "\xE0\x80\xAF"},  // overlong form
-  };
-  for (const auto& [utf8, expected] : cases) EXPECT_EQ(mardo::Utf8ToWindows1252(utf8), expected) << utf8;
-}
-
 }  // namespace

@@ -85,7 +85,9 @@ TEST(UrlEncodeTest, EncodesEveryByteButTheUnreservedOnes) {
       {"AZaz09,-.:_~", "AZaz09,-.:_~"},
       {"/?=+%", "%2F%3F%3D%2B%25"},
       {"€", "%80"},
-      {"\xE7", "%E7"},  // already 8-bit: taken as it is
+      {"Ÿ", "%9F"},
+      {"\xE0\x80\xAF", "%E0%80%AF"},  // overlong '/': bytes, not a slash
+      {"\xE7", "%E7"},                // already 8-bit: taken as it is
       {"", ""},
   };
   for (const auto& c : cases) {
