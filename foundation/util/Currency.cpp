@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/util/Rounding.h"
 #include "foundation/util/ValueErrors.h"
 
 namespace zyl {
@@ -29,15 +30,6 @@ Int128 DivideHalfEven(Int128 num, Int128 den) {
     if (twice > absDen || (twice == absDen && (quotient % 2) != 0)) quotient += ((num < 0) != (den < 0)) ? -1 : 1;
   }
   return quotient;
-}
-
-// Half to even on the exact binary value, independent of the floating-point environment.
-long double RoundHalfEven(long double x) {
-  long double lower = std::floor(x);
-  long double diff = x - lower;
-  if (diff > 0.5L) return lower + 1;
-  if (diff < 0.5L) return lower;
-  return std::fmod(lower, 2.0L) == 0 ? lower : lower + 1;
 }
 
 int64_t ScaledFromLongDouble(long double scaled) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/util/Rounding.h"
 #include "foundation/util/ValueErrors.h"
 
 namespace zyl {
@@ -32,14 +33,6 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
   day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   year = static_cast<int>(y + (month <= 2));
-}
-
-long double RoundHalfEven(long double x) {
-  long double lower = std::floor(x);
-  long double diff = x - lower;
-  if (diff > 0.5L) return lower + 1;
-  if (diff < 0.5L) return lower;
-  return std::fmod(lower, 2.0L) == 0 ? lower : lower + 1;
 }
 
 // The original's time stamp split: the whole value rounded to milliseconds, the day count truncated towards

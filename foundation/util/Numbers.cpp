@@ -7,19 +7,12 @@
 #include <string>
 
 #include "foundation/util/Format.h"
+#include "foundation/util/Rounding.h"
 #include "foundation/util/Strings.h"
 #include "foundation/util/ValueErrors.h"
 
 namespace zyl {
 namespace {
-
-long double RoundHalfEven(long double x) {
-  long double lower = std::floor(x);
-  long double diff = x - lower;
-  if (diff > 0.5L) return lower + 1;
-  if (diff < 0.5L) return lower;
-  return std::fmod(lower, 2.0L) == 0 ? lower : lower + 1;
-}
 
 // 10^n for n >= 0, by repeated products as the original's IntPower.
 long double Pow10(int n) {

@@ -4,18 +4,11 @@
 #include <limits>
 
 #include "foundation/util/Format.h"
+#include "foundation/util/Rounding.h"
 #include "foundation/util/ValueErrors.h"
 
 namespace zyl {
 namespace {
-
-long double RoundHalfEven(long double x) {
-  long double lower = std::floor(x);
-  long double diff = x - lower;
-  if (diff > 0.5L) return lower + 1;
-  if (diff < 0.5L) return lower;
-  return std::fmod(lower, 2.0L) == 0 ? lower : lower + 1;
-}
 
 int64_t RoundToInt64(long double value) {
   if (!std::isfinite(value)) throw EOverflow("Variant overflow");
