@@ -6,6 +6,7 @@
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Format.h"
+#include "foundation/util/Strings.h"
 
 #include <cctype>
 #include <mutex>
@@ -13,11 +14,6 @@
 namespace zyl {
 
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string JoinIdentifiers(const std::vector<std::string>& names) {
   std::string joined;
@@ -102,13 +98,13 @@ bool GeneratorExists(const std::string& name) {
   return HasRow(
       "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE (RDB$SYSTEM_FLAG IS NULL OR RDB$SYSTEM_FLAG=0) AND "
       "UPPER(RDB$GENERATOR_NAME)=?",
-      {Upper(name)});
+      {AsciiUpperCase(name)});
 }
 
 int64_t MaxIdPlusOne(const std::string& table, const std::string& column, int32_t company) {
   CheckIdentifier(table);
   CheckIdentifier(column);
-  std::string sql = Format("SELECT COALESCE(MAX(%s), 0) FROM %s", Upper(column), Upper(table));
+  std::string sql = Format("SELECT COALESCE(MAX(%s), 0) FROM %s", AsciiUpperCase(column), AsciiUpperCase(table));
   if (company > 0) {
     sql += '\n';
     sql += Format(" WHERE Empresa=%d", company);
@@ -119,14 +115,14 @@ int64_t MaxIdPlusOne(const std::string& table, const std::string& column, int32_
 }
 
 bool TableExists(const std::string& name) {
-  return HasRow("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=?", {Upper(name)});
+  return HasRow("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=?", {AsciiUpperCase(name)});
 }
 
 bool KeyConstraintExists(const std::string& name) {
   return HasRow(
       "SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$INDEX_NAME=? AND (RDB$UNIQUE_FLAG IS NOT NULL OR "
       "RDB$FOREIGN_KEY IS NOT NULL)",
-      {Upper(name)});
+      {AsciiUpperCase(name)});
 }
 
 bool RecordExists(const std::string& table, const std::string& condition) {

@@ -3,6 +3,7 @@
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/FbValue.h"
 #include "foundation/data/Query.h"
+#include "foundation/util/Strings.h"
 
 #include <ibase.h>
 
@@ -12,11 +13,6 @@
 namespace zyl {
 
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool IsNameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
@@ -135,9 +131,9 @@ bool TField::AsBoolean() const {
 // ---- TParams --------------------------------------------------------------------------------
 
 const TParam* TParams::FindParam(const std::string& name) const {
-  const std::string wanted = Upper(name);
+  const std::string wanted = AsciiUpperCase(name);
   for (const auto& p : items_)
-    if (Upper(p.Name()) == wanted) return &p;
+    if (AsciiUpperCase(p.Name()) == wanted) return &p;
   return nullptr;
 }
 

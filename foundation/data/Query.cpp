@@ -3,6 +3,7 @@
 #include "foundation/data/Connection.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/data/ThreadConnectionPool.h"
+#include "foundation/util/Strings.h"
 
 #include <ibase.h>
 
@@ -12,17 +13,6 @@
 namespace zyl {
 
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
-}
 
 bool ReturnsCursor(unsigned type) {
   return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
@@ -156,9 +146,9 @@ void TZylQuery::First() {
 }
 
 int TZylQuery::FieldIndex(const std::string& name) const {
-  const std::string wanted = Upper(name);
+  const std::string wanted = AsciiUpperCase(name);
   for (size_t i = 0; i < columns_.size(); ++i)
-    if (Upper(columns_[i].name) == wanted) return static_cast<int>(i);
+    if (AsciiUpperCase(columns_[i].name) == wanted) return static_cast<int>(i);
   return -1;
 }
 
@@ -210,14 +200,14 @@ IQueryPtr NewQuery(TSQLConnection* connection) {
 IQueryPtr OpenQuery(const std::string& text) {
   IQueryPtr query = NewQuery();
   // EXECUTE BLOCK bodies use ":variable" for their own variables.
-  if (Upper(text).find("EXECUTE BLOCK") != std::string::npos) query->SetParamCheck(false);
+  if (AsciiUpperCase(text).find("EXECUTE BLOCK") != std::string::npos) query->SetParamCheck(false);
   query->Open(text);
   return query;
 }
 
 int64_t ExecuteSQL(const std::string& text) {
   IQueryPtr query = NewQuery();
-  if (Upper(text).find("EXECUTE BLOCK") != std::string::npos) query->SetParamCheck(false);
+  if (AsciiUpperCase(text).find("EXECUTE BLOCK") != std::string::npos) query->SetParamCheck(false);
   query->SetSQL(text);
   return query->ExecSQL();
 }
@@ -285,7 +275,7 @@ int64_t DeleteFromTableList(const std::string& table, std::string_view condition
                             std::span<const FormatArg> args) {
   CheckIdentifier(table);
   const std::string condition =
-      Trim(args.empty() ? std::string(conditionFormat) : FormatList(conditionFormat, args, SqlFormatSettings()));
+      AsciiTrim(args.empty() ? std::string(conditionFormat) : FormatList(conditionFormat, args, SqlFormatSettings()));
   if (condition.empty())
     throw EDatabaseError("Exclusão sem condição recusada na tabela " + table +
                          ": para excluir todos os registros use DeleteAllFromTable.");

@@ -3,6 +3,7 @@
 #include "foundation/data/Connection.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/data/ThreadConnectionPool.h"
+#include "foundation/util/Strings.h"
 
 #include <cctype>
 #include <cmath>
@@ -13,24 +14,6 @@ namespace {
 
 constexpr double kDefaultDate = 2.0;  // 01.01.1900, what NOT NULL dates get for a missing value
 constexpr size_t kInlineBlobLimit = 255;
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
-}
-
-bool SameTextNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
 
 // Characters, not bytes: texts are UTF-8 and column lengths count characters.
 size_t Utf8Length(std::string_view text) {
@@ -68,7 +51,7 @@ bool IsDigit(char c) {
 // A decimal number written by a person or a program: sign, digits, one '.' or ',' and an optional exponent,
 // blanks around. Answers the canonical form ("-0.5", "12", "1.5E3") or nothing.
 std::optional<std::string> CanonicalNumber(std::string_view raw) {
-  const std::string text = Trim(raw);
+  const std::string text = AsciiTrim(raw);
   size_t i = 0;
   std::string sign;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) sign = text[i++] == '-' ? "-" : "";
@@ -98,7 +81,7 @@ std::optional<std::string> CanonicalNumber(std::string_view raw) {
 }
 
 std::optional<int64_t> StrictInteger(std::string_view raw) {
-  const std::string text = Trim(raw);
+  const std::string text = AsciiTrim(raw);
   size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
   if (i == text.size()) return std::nullopt;
   for (size_t j = i; j < text.size(); ++j)
@@ -138,7 +121,7 @@ IQueryBuilder& TAbstractQueryBuilder::Init(TQueryBuilderKind kind, const std::st
   kind_ = kind;
   hasValues_ = false;
   deleteAll_ = false;
-  table_ = Trim(table);
+  table_ = AsciiTrim(table);
   if (table_.empty()) throw ZylException("Nome da tabela não informado!");
   CheckIdentifier(table_);
   head_.clear();
@@ -202,14 +185,14 @@ std::string TAbstractQueryBuilder::Build() const {
     case TQueryBuilderKind::Condition:
       break;
   }
-  return Trim(text);
+  return AsciiTrim(text);
 }
 
 void TAbstractQueryBuilder::Execute() {
   if (OnBeforeBuild) OnBeforeBuild(*this);
   const std::string text = Build();
   // A forgotten condition must not empty the table.
-  if (kind_ == TQueryBuilderKind::Delete && Trim(tail_).empty() && !deleteAll_)
+  if (kind_ == TQueryBuilderKind::Delete && AsciiTrim(tail_).empty() && !deleteAll_)
     throw EDatabaseError("Exclusão sem condição recusada na tabela " + table_ +
                          ": para excluir todos os registros use DeleteAll.");
   sql_ = text;
@@ -243,7 +226,7 @@ IQueryBuilder& TAbstractQueryBuilder::AddCondition(const std::string& text) {
 
 IQueryBuilder& TAbstractQueryBuilder::SetValue(const std::string& column, const Variant& value) {
   hasValues_ = true;
-  const std::string name = Trim(column);
+  const std::string name = AsciiTrim(column);
   if (kind_ == TQueryBuilderKind::Raw) {
     ReplaceRawParam(name, value);
   } else {
@@ -255,7 +238,7 @@ IQueryBuilder& TAbstractQueryBuilder::SetValue(const std::string& column, const 
 }
 
 IQueryBuilder& TAbstractQueryBuilder::Where(const std::string& column, const Variant& value) {
-  const TFieldDefinition& field = FieldOf(Trim(column));
+  const TFieldDefinition& field = FieldOf(AsciiTrim(column));
   Place(TQueryBuilderKind::Condition, field.Name, Render(field, value));
   tail_ = conditions_;
   QueryBuilderHook().OnValue(*this, column, value);
@@ -263,7 +246,7 @@ IQueryBuilder& TAbstractQueryBuilder::Where(const std::string& column, const Var
 }
 
 IQueryBuilder& TAbstractQueryBuilder::SetStream(const std::string& column, const std::string& bytes) {
-  const TFieldDefinition& field = FieldOf(Trim(column));
+  const TFieldDefinition& field = FieldOf(AsciiTrim(column));
   hasValues_ = true;
   params_.push_back({field.Name, bytes});
   Place(kind_, field.Name, {TRendered::Form::Bare, ":" + field.Name});
@@ -331,7 +314,7 @@ TAbstractQueryBuilder::TRendered TAbstractQueryBuilder::Render(const TFieldDefin
         } else if (IsNumberKind(type) || type == TVarType::DateTime) {
           n = value.AsInt64();
         } else if (type == TVarType::String) {
-          const std::string text = Trim(value.AsString());
+          const std::string text = AsciiTrim(value.AsString());
           if (!text.empty() && text != "NULL") {
             const auto parsed = StrictInteger(text);
             if (!parsed) throw invalid();
@@ -360,7 +343,7 @@ TAbstractQueryBuilder::TRendered TAbstractQueryBuilder::Render(const TFieldDefin
       } else if (type == TVarType::Double || type == TVarType::DateTime) {
         fromDouble(value.AsFloat());
       } else if (type == TVarType::String) {
-        const std::string raw = Trim(value.AsString());
+        const std::string raw = AsciiTrim(value.AsString());
         if (!raw.empty() && raw != "NULL") {
           const auto canonical = CanonicalNumber(raw);
           if (!canonical) throw invalid();
@@ -394,7 +377,7 @@ TAbstractQueryBuilder::TRendered TAbstractQueryBuilder::Render(const TFieldDefin
           text = CurrToStr(value.AsCurrency());
           break;
         case TVarType::String: {
-          const std::string raw = Trim(value.AsString());
+          const std::string raw = AsciiTrim(value.AsString());
           if (!raw.empty() && raw != "NULL") {
             const auto canonical = CanonicalNumber(raw);
             if (!canonical) throw invalid();
@@ -423,14 +406,14 @@ TAbstractQueryBuilder::TRendered TAbstractQueryBuilder::Render(const TFieldDefin
           when = value.AsFloat();
         } else if (type == TVarType::String) {
           TDateTime parsed;
-          if (TryParseDate(Trim(value.AsString()), parsed)) when = parsed.Value();
+          if (TryParseDate(AsciiTrim(value.AsString()), parsed)) when = parsed.Value();
         }
       } else {
         TDateTime parsed;
         if (type == TVarType::DateTime || type == TVarType::Double) {
           when = value.AsFloat();
         } else if (type == TVarType::String) {
-          if (TryParseDate(Trim(value.AsString()), parsed)) when = parsed.Value();
+          if (TryParseDate(AsciiTrim(value.AsString()), parsed)) when = parsed.Value();
         } else if (TryStrToTime(VarToStr(value), parsed)) {
           when = parsed.Value();
         }
@@ -445,9 +428,9 @@ TAbstractQueryBuilder::TRendered TAbstractQueryBuilder::Render(const TFieldDefin
       if (type == TVarType::DateTime || IsNumberKind(type)) {
         when = value.AsFloat();
       } else if (type == TVarType::String) {
-        const std::string text = Trim(value.AsString());
+        const std::string text = AsciiTrim(value.AsString());
         TDateTime parsed;
-        const bool blank = text.empty() || text == "00:00:00" || text == "00/00/00" || SameTextNoCase(text, "NULL");
+        const bool blank = text.empty() || text == "00:00:00" || text == "00/00/00" || AsciiSameText(text, "NULL");
         if (notNull ? !text.empty() && TryStrToTime(text, parsed) : !blank && TryStrToTime(text, parsed))
           when = parsed.Value();
       }
@@ -460,7 +443,7 @@ TAbstractQueryBuilder::TRendered TAbstractQueryBuilder::Render(const TFieldDefin
 
     case TColumnType::Blob: {
       std::string text = type == TVarType::Null ? std::string() : VarToStr(value);
-      if (notNull && (text.empty() || SameTextNoCase(text, "NULL"))) text = " ";
+      if (notNull && (text.empty() || AsciiSameText(text, "NULL"))) text = " ";
       if (text.empty() || text == "NULL") return {Form::Null, {}};
       if (Utf8Length(text) > kInlineBlobLimit) {
         // Long texts travel as a bound blob: statement texts have a size limit.
@@ -483,7 +466,7 @@ void TAbstractQueryBuilder::SetSQL(const std::string& text) {
   params_.clear();
   std::vector<std::string> words;
   std::string word;
-  for (char c : Upper(sql_)) {
+  for (char c : AsciiUpperCase(sql_)) {
     if (c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == ',') {
       if (!word.empty()) words.push_back(std::move(word));
       word.clear();
@@ -525,7 +508,7 @@ void TAbstractQueryBuilder::ReplaceRawParam(const std::string& name, const Varia
       text = FloatToStr(value.AsFloat());
       break;
     case TVarType::String:
-      text = QuotedSql(Trim(value.AsString()));
+      text = QuotedSql(AsciiTrim(value.AsString()));
       break;
     case TVarType::Integer:
     case TVarType::Int64:
@@ -545,7 +528,7 @@ void TAbstractQueryBuilder::ReplaceRawParam(const std::string& name, const Varia
   }
   // Whole names outside literals only: ":Id" must not touch ":IdPedido" nor a value put in before.
   sql_ = RewriteParamMarks(sql_, [&](std::string_view mark, bool positional) -> std::optional<std::string> {
-    if (!positional && SameTextNoCase(mark, name)) return text;
+    if (!positional && AsciiSameText(mark, name)) return text;
     return std::nullopt;
   });
 }
@@ -556,7 +539,7 @@ std::string TAbstractQueryBuilder::GetSQL() {
   return RewriteParamMarks(text, [&](std::string_view mark, bool positional) -> std::optional<std::string> {
     if (positional) return std::nullopt;
     for (const auto& p : params_)
-      if (SameTextNoCase(mark, p.name)) return "x'" + Hex(p.bytes) + "'";
+      if (AsciiSameText(mark, p.name)) return "x'" + Hex(p.bytes) + "'";
     return std::nullopt;
   });
 }
@@ -578,12 +561,13 @@ TQueryBuilder::~TQueryBuilder() {
 }
 
 const TFieldDefinition& TQueryBuilder::FieldOf(const std::string& column) {
-  if (!metadata_ || metadata_->Name() != Upper(TableName())) metadata_ = &TableList().Get(TableName(), *connection_);
+  if (!metadata_ || metadata_->Name() != AsciiUpperCase(TableName()))
+    metadata_ = &TableList().Get(TableName(), *connection_);
   return metadata_->FieldByName(column);
 }
 
 IQueryBuilder& TQueryBuilder::SetHexBlob(const std::string& column, const TFirebirdHexBLOB& blob) {
-  const TFieldDefinition& field = FieldOf(Trim(column));
+  const TFieldDefinition& field = FieldOf(AsciiTrim(column));
   Place(Kind(), field.Name, {TRendered::Form::Bare, blob.Text});
   return *this;
 }

@@ -1,6 +1,7 @@
 #include "foundation/data/TableList.h"
 
 #include "foundation/data/Connection.h"
+#include "foundation/util/Strings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,24 +25,13 @@ const char* const kPrimaryKeySql =
     "JOIN RDB$FIELDS X ON (X.RDB$FIELD_NAME = A.RDB$FIELD_SOURCE) WHERE C.RDB$RELATION_NAME = ? AND "
     "C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' AND A.RDB$FIELD_NAME = S.RDB$FIELD_NAME ORDER BY A.RDB$FIELD_POSITION";
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 int32_t AsInt(const fb::Value& value) {
   if (const auto* n = std::get_if<int64_t>(&value)) return static_cast<int32_t>(*n);
   return 0;
 }
 
 std::string AsText(const fb::Value& value) {
-  if (const auto* s = std::get_if<std::string>(&value)) return Trim(*s);
+  if (const auto* s = std::get_if<std::string>(&value)) return AsciiTrim(*s);
   return {};
 }
 
@@ -83,7 +73,7 @@ TColumnType ColumnTypeFromFirebird(int fieldType, int scale, int precision) {
   }
 }
 
-TTable::TTable(TSQLConnection& connection, const std::string& name) : name_(Upper(Trim(name))) {
+TTable::TTable(TSQLConnection& connection, const std::string& name) : name_(AsciiUpperCase(AsciiTrim(name))) {
   connection.Run([&](fb::Transaction& tra) {
     fb::Statement& columns = connection.Prepare(tra, kColumnsSql);
     columns.Bind(0, name_);
@@ -103,14 +93,14 @@ TTable::TTable(TSQLConnection& connection, const std::string& name) : name_(Uppe
     }
     rs->Close();
     if (fields_.empty()) throw ETableNotFound("Tabela \"" + name_ + "\" não possui campos");
-    for (size_t i = 0; i < fields_.size(); ++i) byName_.emplace(Upper(fields_[i].Name), i);
+    for (size_t i = 0; i < fields_.size(); ++i) byName_.emplace(AsciiUpperCase(fields_[i].Name), i);
 
     fb::Statement& key = connection.Prepare(tra, kPrimaryKeySql);
     key.Bind(0, name_);
     rs = key.Open(tra);
     while (rs->Next()) {
       TFieldDefinition f;
-      f.Name = Upper(AsText(rs->Get(0)));
+      f.Name = AsciiUpperCase(AsText(rs->Get(0)));
       f.Position = AsInt(rs->Get(1));
       f.FieldType = ColumnTypeFromFirebird(AsInt(rs->Get(2)));
       primaryKey_.push_back(std::move(f));
@@ -121,12 +111,12 @@ TTable::TTable(TSQLConnection& connection, const std::string& name) : name_(Uppe
 
 const TFieldDefinition& TTable::FieldByName(const std::string& name) const {
   if (auto it = byName_.find(name); it != byName_.end()) return fields_[it->second];
-  if (auto it = byName_.find(Upper(Trim(name))); it != byName_.end()) return fields_[it->second];
+  if (auto it = byName_.find(AsciiUpperCase(AsciiTrim(name))); it != byName_.end()) return fields_[it->second];
   throw EFieldNotFound("Campo não econtrado !!!\r\nCampo: " + name + "\r\nTabela: " + name_ + " ");
 }
 
 const TTable& TTableList::Get(const std::string& tableName, TSQLConnection& connection) {
-  const std::string wanted = Upper(Trim(tableName));
+  const std::string wanted = AsciiUpperCase(AsciiTrim(tableName));
   {
     std::lock_guard<std::mutex> guard(lock_);
     for (const auto& t : tables_)

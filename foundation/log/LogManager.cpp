@@ -1,6 +1,7 @@
 #include "foundation/log/LogManager.h"
 
 #include "foundation/log/Log.h"
+#include "foundation/util/Strings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,12 +13,6 @@
 namespace zyl {
 namespace {
 
-bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
-
 struct TRegistry {
   std::mutex lock;
   std::vector<std::unique_ptr<TLogger>> loggers;
@@ -25,7 +20,7 @@ struct TRegistry {
   // Called with the lock held: two threads asking for a new name at once get the same logger.
   TLogger* FindOrCreate(const std::string& name) {
     for (const auto& logger : loggers) {
-      if (SameText(logger->Name(), name)) return logger.get();
+      if (AsciiSameText(logger->Name(), name)) return logger.get();
     }
     loggers.push_back(std::make_unique<TLogger>(name, TLogLevel::All));
     return loggers.back().get();

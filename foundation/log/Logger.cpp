@@ -1,20 +1,12 @@
 #include "foundation/log/Logger.h"
 
+#include "foundation/util/Strings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <mutex>
 
 namespace zyl {
-namespace {
-
-bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
-
-}  // namespace
-
 TLogger::TLogger(std::string name, TLogLevel level) : name_(std::move(name)), level_(level) {}
 
 void TLogger::Log(const std::string& message, TLogLevel level) {
@@ -36,7 +28,7 @@ bool TLogger::AddAppender(std::unique_ptr<TLogAppender> appender) {
   if (!appender) return false;
   std::unique_lock lock(appendersLock_);
   for (const auto& attached : appenders_) {
-    if (SameText(attached->Name(), appender->Name())) return false;
+    if (AsciiSameText(attached->Name(), appender->Name())) return false;
   }
   appenders_.push_back(std::move(appender));
   return true;
@@ -54,7 +46,7 @@ void TLogger::RemoveAppender(const std::string& name) {
 TLogAppender* TLogger::FindAppender(const std::string& name) const {
   std::shared_lock lock(appendersLock_);
   for (const auto& attached : appenders_) {
-    if (SameText(attached->Name(), name)) return attached.get();
+    if (AsciiSameText(attached->Name(), name)) return attached.get();
   }
   return nullptr;
 }

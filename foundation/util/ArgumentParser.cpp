@@ -1,16 +1,12 @@
 #include "foundation/util/ArgumentParser.h"
 
+#include "foundation/util/Strings.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace zyl {
 namespace {
-
-bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 
 std::string Quoted(const char* pattern, const std::string& text) {
   std::string message(pattern);
@@ -24,10 +20,10 @@ std::string Quoted(const char* pattern, const std::string& text) {
 
 bool TParseResult::HasArgument(const std::string& key) const {
   for (const auto& s : switches_) {
-    if (SameText(s, key)) return true;
+    if (AsciiSameText(s, key)) return true;
   }
   for (const auto& [name, value] : values_) {
-    if (SameText(name, key)) return !value.empty();
+    if (AsciiSameText(name, key)) return !value.empty();
   }
   return false;
 }
@@ -35,7 +31,7 @@ bool TParseResult::HasArgument(const std::string& key) const {
 std::string TParseResult::GetValue(const std::string& key) const {
   if (!HasArgument(key)) throw ENoSuchArgument(Quoted("No such argument", key));
   for (const auto& [name, value] : values_) {
-    if (SameText(name, key)) return value;
+    if (AsciiSameText(name, key)) return value;
   }
   return {};  // a switch: no value of its own
 }
@@ -47,7 +43,7 @@ void TParseResult::AddSwitch(const std::string& key) {
 void TParseResult::AddValue(const std::string& key, const std::string& value) {
   if (HasArgument(key)) return;
   // An empty value counts as not given; replacing it lets a later value or default take its place.
-  auto it = std::find_if(values_.begin(), values_.end(), [&](const auto& p) { return SameText(p.first, key); });
+  auto it = std::find_if(values_.begin(), values_.end(), [&](const auto& p) { return AsciiSameText(p.first, key); });
   if (it != values_.end()) {
     it->second = value;
   } else {

@@ -1,5 +1,7 @@
 #include "foundation/util/Format.h"
 
+#include "foundation/util/Strings.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -413,9 +415,7 @@ std::string ZeroPad(std::string digits, int precision) {
 std::string HexDigits(uint64_t value) {
   char buf[32];
   auto result = std::to_chars(buf, buf + sizeof buf, value, 16);
-  std::string text(buf, result.ptr);
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
+  return AsciiUpperCase(std::string(buf, result.ptr));
 }
 
 // The bits of an integer argument read as unsigned, at the width it was passed with.
@@ -741,16 +741,11 @@ std::string BoolToStr(bool value, bool useBoolStrs) {
 }
 
 bool TryStrToBool(std::string_view text, bool& out) {
-  auto equalsIgnoreCase = [](std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-  };
-  if (equalsIgnoreCase(text, "True")) {
+  if (AsciiSameText(text, "True")) {
     out = true;
     return true;
   }
-  if (equalsIgnoreCase(text, "False")) {
+  if (AsciiSameText(text, "False")) {
     out = false;
     return true;
   }

@@ -1,5 +1,7 @@
 #include "foundation/util/IniFile.h"
 
+#include "foundation/util/Strings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -7,23 +9,6 @@
 #include <limits>
 
 namespace zyl {
-namespace {
-
-bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
-
-std::string Trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
-}
-
-}  // namespace
-
 TIniFile::TIniFile(const std::string& fileName) : fileName_(fileName) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) return;
@@ -33,13 +18,13 @@ TIniFile::TIniFile(const std::string& fileName) : fileName_(fileName) {
   while (std::getline(in, line)) {
     if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // UTF-8 byte-order mark
     first = false;
-    line = Trim(line);
+    line = AsciiTrim(line);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line[0] == '[') {
       const auto close = line.find(']');
-      const std::string name = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-      auto it =
-          std::find_if(sections_.begin(), sections_.end(), [&](const TSection& s) { return SameText(s.Name, name); });
+      const std::string name = AsciiTrim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      auto it = std::find_if(sections_.begin(), sections_.end(),
+                             [&](const TSection& s) { return AsciiSameText(s.Name, name); });
       if (it == sections_.end()) {
         sections_.push_back({name, {}});
         current = &sections_.back();
@@ -50,23 +35,23 @@ TIniFile::TIniFile(const std::string& fileName) : fileName_(fileName) {
     }
     const auto eq = line.find('=');
     if (!current || eq == std::string::npos) continue;
-    const std::string key = Trim(line.substr(0, eq));
-    std::string value = Trim(line.substr(eq + 1));
+    const std::string key = AsciiTrim(line.substr(0, eq));
+    std::string value = AsciiTrim(line.substr(eq + 1));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
       value = value.substr(1, value.size() - 2);
     }
     if (key.empty()) continue;
     const bool known = std::any_of(current->Entries.begin(), current->Entries.end(),
-                                   [&](const auto& e) { return SameText(e.first, key); });
+                                   [&](const auto& e) { return AsciiSameText(e.first, key); });
     if (!known) current->Entries.emplace_back(key, value);  // the first occurrence wins
   }
 }
 
 const std::string* TIniFile::Find(const std::string& section, const std::string& key) const {
   for (const auto& s : sections_) {
-    if (!SameText(s.Name, section)) continue;
+    if (!AsciiSameText(s.Name, section)) continue;
     for (const auto& [k, v] : s.Entries) {
-      if (SameText(k, key)) return &v;
+      if (AsciiSameText(k, key)) return &v;
     }
     return nullptr;
   }
@@ -74,7 +59,8 @@ const std::string* TIniFile::Find(const std::string& section, const std::string&
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {
-  return std::any_of(sections_.begin(), sections_.end(), [&](const TSection& s) { return SameText(s.Name, section); });
+  return std::any_of(sections_.begin(), sections_.end(),
+                     [&](const TSection& s) { return AsciiSameText(s.Name, section); });
 }
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {

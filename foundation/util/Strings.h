@@ -53,6 +53,12 @@ std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
 bool SameText(std::string_view a, std::string_view b);
 
+// ASCII-only forms for SQL text, identifiers and settings: bytes past 0x7F stay as they are, and
+// only spaces, tabs and line ends are blanks.
+std::string AsciiUpperCase(std::string text);
+bool AsciiSameText(std::string_view a, std::string_view b);
+std::string AsciiTrim(std::string_view text);
+
 // Membership ignoring case.
 bool TextInArray(std::string_view text, const std::vector<std::string>& items);
 std::vector<std::string> MapStrings(const std::vector<std::string>& items,

@@ -92,6 +92,19 @@ TEST(StringsTest, ProperCaseAndAccents) {
   EXPECT_EQ(RemoveAccentsUpper("coração"), "CORACAO");
 }
 
+// SQL text and identifiers: only ASCII letters change case and only ASCII blanks are trimmed, so
+// UTF-8 bytes and control characters inside a value survive.
+TEST(StringsTest, AsciiFormsLeaveOtherBytesAlone) {
+  EXPECT_EQ(AsciiUpperCase("select ção_1$ from t"), "SELECT çãO_1$ FROM T");
+  EXPECT_EQ(AsciiUpperCase("\xE7\xFF"), "\xE7\xFF");  // not UTF-8: untouched, unlike UpperCase
+  EXPECT_TRUE(AsciiSameText("Null", "NULL"));
+  EXPECT_FALSE(AsciiSameText("ção", "ÇÃO"));
+  EXPECT_FALSE(AsciiSameText("NULL", "NULL "));
+  EXPECT_EQ(AsciiTrim(" \t\r\n id = 1 \n"), "id = 1");
+  EXPECT_EQ(AsciiTrim("\x01x\x01"), "\x01x\x01");  // unlike Trim
+  EXPECT_EQ(AsciiTrim(" \t"), "");
+}
+
 TEST(StringsTest, NumbersAndMasks) {
   EXPECT_EQ(FormatNumberDecimals(2, 3.14159, SqlFormatSettings()), "3.14");
   EXPECT_EQ(FormatNumberDecimals(2, 3.14159), "3,14");
