@@ -11,6 +11,7 @@
 #include "foundation/data/TableList.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/ThreadDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -45,18 +46,12 @@ public:
   static void SetUpTestSuite() {
     path_ = FreshDatabase();
     auto config = zyl::NewDatabaseConfig("", 0, path_, "SYSDBA", "");
-    main_ = zyl::NewFirebirdConnection(*config);
-    pool_ = std::make_unique<zyl::TThreadConnectionPool>(main_.get());
-    zyl::SetThreadConnectionPool(pool_.get());
-    zyl::SetThreadConnection(main_.get());
+    db_ = std::make_unique<TThreadDatabase>(zyl::NewFirebirdConnection(*config));
     zyl::TableList().Clear();  // tables cached from another suite's database
   }
   static void TearDownTestSuite() {
     zyl::SetSessaoAtiva(nullptr);
-    zyl::SetThreadConnection(nullptr);
-    zyl::SetThreadConnectionPool(nullptr);
-    pool_.reset();
-    main_.reset();
+    db_.reset();
   }
 
 protected:
@@ -66,7 +61,7 @@ protected:
   }
   void TearDown() override { zyl::SetSessaoAtiva(nullptr); }
 
-  static zyl::TSQLConnection& Main() { return *main_; }
+  static zyl::TSQLConnection& Main() { return db_->Main(); }
   static const std::string& Path() { return path_; }
 
   static void Exec(const std::string& sql) { Main().ExecuteDirect(sql); }
@@ -80,8 +75,7 @@ protected:
 
 private:
   static inline std::string path_;
-  static inline std::unique_ptr<zyl::TSQLConnection> main_;
-  static inline std::unique_ptr<zyl::TThreadConnectionPool> pool_;
+  static inline std::unique_ptr<TThreadDatabase> db_;
 };
 
 }  // namespace mardo::test

@@ -8,6 +8,7 @@
 #include "foundation/data/TableList.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/ThreadDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -81,22 +82,14 @@ public:
   static void SetUpTestSuite() {
     path_ = mardo::test::FreshDatabase(kTestTables);
     auto config = NewDatabaseConfig("", 0, path_, "SYSDBA", "");
-    main_ = NewFirebirdConnection(*config);
-    pool_ = std::make_unique<TThreadConnectionPool>(main_.get());
-    SetThreadConnectionPool(pool_.get());
-    SetThreadConnection(main_.get());
+    db_ = std::make_unique<mardo::test::TThreadDatabase>(NewFirebirdConnection(*config));
     TableList().Clear();  // another suite's database may have had tables of the same names
   }
-  static void TearDownTestSuite() {
-    SetThreadConnection(nullptr);
-    SetThreadConnectionPool(nullptr);
-    pool_.reset();
-    main_.reset();
-  }
+  static void TearDownTestSuite() { db_.reset(); }
 
 protected:
-  static TSQLConnection& Main() { return *main_; }
-  static TThreadConnectionPool& Pool() { return *pool_; }
+  static TSQLConnection& Main() { return db_->Main(); }
+  static TThreadConnectionPool& Pool() { return db_->Pool(); }
   static const std::string& Path() { return path_; }
 
   // Runs work on a new thread and waits for it; failures inside surface as test failures.
@@ -121,8 +114,7 @@ protected:
 
 private:
   static inline std::string path_;
-  static inline std::unique_ptr<TSQLConnection> main_;
-  static inline std::unique_ptr<TThreadConnectionPool> pool_;
+  static inline std::unique_ptr<mardo::test::TThreadDatabase> db_;
 };
 
 }  // namespace zyl::test

@@ -2,6 +2,7 @@
 
 #include "foundation/data/ThreadConnectionPool.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/ThreadDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -148,19 +149,7 @@ class DatabasePatcherTest : public ::testing::Test {
 protected:
   void SetUp() override {
     path_ = mardo::test::FreshDatabase(kPatchTables);
-    main_ = std::make_unique<zyl::TSQLConnection>();
-    main_->Params().Database = path_;
-    main_->Params().UserName = "SYSDBA";
-    main_->Open();
-    pool_ = std::make_unique<zyl::TThreadConnectionPool>(main_.get());
-    zyl::SetThreadConnectionPool(pool_.get());
-    zyl::SetThreadConnection(main_.get());
-  }
-  void TearDown() override {
-    zyl::SetThreadConnection(nullptr);
-    zyl::SetThreadConnectionPool(nullptr);
-    pool_.reset();
-    main_.reset();
+    db_ = std::make_unique<mardo::test::TThreadDatabase>(path_);
   }
 
   // Committed rows of TTstPatch as Id -> (Ramo, Conexao), read on an attachment of its own.
@@ -180,11 +169,10 @@ protected:
     return ids;
   }
 
-  zyl::TSQLConnection& Main() { return *main_; }
+  zyl::TSQLConnection& Main() { return db_->Main(); }
 
   std::string path_;
-  std::unique_ptr<zyl::TSQLConnection> main_;
-  std::unique_ptr<zyl::TThreadConnectionPool> pool_;
+  std::unique_ptr<mardo::test::TThreadDatabase> db_;
 };
 
 TEST_F(DatabasePatcherTest, DirectivesRunOnlyTheBranchOfTheRunningEngine) {

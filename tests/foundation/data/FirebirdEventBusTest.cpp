@@ -4,6 +4,7 @@
 #include "foundation/util/MainThreadDispatcher.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/ThreadDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -67,21 +68,10 @@ class PostingTest : public FirebirdEventBusTest {
 protected:
   void SetUp() override {
     path = mardo::test::FreshDatabase();
-    main = std::make_unique<zyl::TSQLConnection>();
-    main->Params().Database = path;
-    main->Params().UserName = "SYSDBA";
-    main->Open();
-    pool = std::make_unique<zyl::TThreadConnectionPool>(main.get());
-    zyl::SetThreadConnectionPool(pool.get());
-    zyl::SetThreadConnection(main.get());
-  }
-  void TearDown() override {
-    zyl::SetThreadConnectionPool(nullptr);
-    zyl::SetThreadConnection(nullptr);
+    db = std::make_unique<mardo::test::TThreadDatabase>(path);
   }
   std::string path;
-  std::unique_ptr<zyl::TSQLConnection> main;
-  std::unique_ptr<zyl::TThreadConnectionPool> pool;
+  std::unique_ptr<mardo::test::TThreadDatabase> db;
 };
 
 TEST_F(PostingTest, BurstOfSubscriptionsRegistersOnceAfterTheLast) {
@@ -137,7 +127,7 @@ TEST_F(PostingTest, UnsubscribeMatchesObjectAndMethod) {
   bus.Unsubscribe("EVT_OUTRO", &two, &Listener::OnEvent);  // no such entry: nothing
   EXPECT_EQ(bus.SubscriptionCount(), 2u);
   Registered(3);
-  TFirebirdEventBus::PostFirebirdEvent("EVT_PERIODO_ATUALIZADO", main.get());
+  TFirebirdEventBus::PostFirebirdEvent("EVT_PERIODO_ATUALIZADO", &db->Main());
   ASSERT_TRUE(PumpUntil([&] { return log.size() >= 2; }));
   EXPECT_EQ(log, (std::vector<std::string>{"2:EVT_PERIODO_ATUALIZADO", "1/other:EVT_PERIODO_ATUALIZADO"}));
 }
@@ -145,14 +135,14 @@ TEST_F(PostingTest, UnsubscribeMatchesObjectAndMethod) {
 TEST_F(PostingTest, EventNamesAreCheckedBeforeTheyReachSql) {
   for (const std::string bad : {"", "EVT_X'); DELETE FROM TGerParametros; --", "evt_minusculo", "EVT ESPACO"}) {
     try {
-      TFirebirdEventBus::PostFirebirdEvent(bad, main.get());
+      TFirebirdEventBus::PostFirebirdEvent(bad, &db->Main());
       ADD_FAILURE() << "accepted: " << bad;
     } catch (const zyl::EIBClientError& e) {
       EXPECT_EQ(std::string(e.what()).rfind("Evento inválido", 0), 0u) << e.what();
     }
   }
   // Cut first, then checked: what is past the 63rd character does not matter.
-  EXPECT_NO_THROW(TFirebirdEventBus::PostFirebirdEvent("EVT_" + std::string(59, 'A') + "-x", main.get()));
+  EXPECT_NO_THROW(TFirebirdEventBus::PostFirebirdEvent("EVT_" + std::string(59, 'A') + "-x", &db->Main()));
 }
 
 TEST_F(PostingTest, SixteenNamesUseTwoThreadsAndLongNamesAreCut) {
@@ -166,7 +156,7 @@ TEST_F(PostingTest, SixteenNamesUseTwoThreadsAndLongNamesAreCut) {
   const std::string cut = longName.substr(0, 63);
   EXPECT_NE(std::find(bus.Events().Events().begin(), bus.Events().Events().end(), cut), bus.Events().Events().end());
   // Poster and subscriber both name the event by 70 characters; the server sees the first 63.
-  TFirebirdEventBus::PostFirebirdEvent(longName, main.get());
+  TFirebirdEventBus::PostFirebirdEvent(longName, &db->Main());
   ASSERT_TRUE(PumpUntil([&] { return !log.empty(); }));
   EXPECT_EQ(log, std::vector<std::string>{"l:" + cut});
 }

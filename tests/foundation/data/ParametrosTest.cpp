@@ -5,6 +5,7 @@
 #include "foundation/util/MainThreadDispatcher.h"
 #include "foundation/util/Strings.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/ThreadDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -170,22 +171,10 @@ class ParametrosTest : public ::testing::Test {
 protected:
   void SetUp() override {
     path_ = mardo::test::FreshDatabase();
-    main_ = std::make_unique<zyl::TSQLConnection>();
-    main_->Params().Database = path_;
-    main_->Params().UserName = "SYSDBA";
-    main_->Open();
-    pool_ = std::make_unique<zyl::TThreadConnectionPool>(main_.get());
-    zyl::SetThreadConnectionPool(pool_.get());
-    zyl::SetThreadConnection(main_.get());
+    db_ = std::make_unique<mardo::test::TThreadDatabase>(path_);
     // Only the release rows, ids 1 and 2: the ids the tests expect follow from them.
     Outro({"DELETE FROM TGerParametros WHERE Parametro NOT IN ('GERIDSCRIPTRELEASE', 'GERVERSAODORELEASE')"});
     ASSERT_EQ(zyl::ProximoIdParametro(), 3);
-  }
-  void TearDown() override {
-    zyl::SetThreadConnection(nullptr);
-    zyl::SetThreadConnectionPool(nullptr);
-    pool_.reset();
-    main_.reset();
   }
 
   // Runs statements on an attachment of its own (another program), committed.
@@ -211,8 +200,7 @@ protected:
   }
 
   std::string path_;
-  std::unique_ptr<zyl::TSQLConnection> main_;
-  std::unique_ptr<zyl::TThreadConnectionPool> pool_;
+  std::unique_ptr<mardo::test::TThreadDatabase> db_;
 };
 
 TEST_F(ParametrosTest, WithoutARowTheDefaultIsReadAndNothingIsQueriedBeforeUse) {

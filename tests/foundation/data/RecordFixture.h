@@ -10,6 +10,7 @@
 #include "foundation/data/TableList.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/ThreadDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -214,18 +215,10 @@ public:
   static void SetUpTestSuite() {
     path_ = mardo::test::FreshDatabase(kRecordTables);
     auto config = NewDatabaseConfig("", 0, path_, "SYSDBA", "");
-    main_ = NewFirebirdConnection(*config);
-    pool_ = std::make_unique<TThreadConnectionPool>(main_.get());
-    SetThreadConnectionPool(pool_.get());
-    SetThreadConnection(main_.get());
+    db_ = std::make_unique<mardo::test::TThreadDatabase>(NewFirebirdConnection(*config));
     TableList().Clear();  // other suites of this program cache tables of other databases
   }
-  static void TearDownTestSuite() {
-    SetThreadConnection(nullptr);
-    SetThreadConnectionPool(nullptr);
-    pool_.reset();
-    main_.reset();
-  }
+  static void TearDownTestSuite() { db_.reset(); }
 
 protected:
   void SetUp() override {
@@ -233,8 +226,8 @@ protected:
       Main().ExecuteDirect(std::string("DELETE FROM ") + table);
   }
 
-  static TSQLConnection& Main() { return *main_; }
-  static TThreadConnectionPool& Pool() { return *pool_; }
+  static TSQLConnection& Main() { return db_->Main(); }
+  static TThreadConnectionPool& Pool() { return db_->Pool(); }
 
   static int64_t Scalar(const std::string& sql) {
     auto row = Main().QueryRow(sql);
@@ -261,8 +254,7 @@ protected:
 
 private:
   static inline std::string path_;
-  static inline std::unique_ptr<TSQLConnection> main_;
-  static inline std::unique_ptr<TThreadConnectionPool> pool_;
+  static inline std::unique_ptr<mardo::test::TThreadDatabase> db_;
 };
 
 }  // namespace zyl::test

@@ -4,6 +4,7 @@
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/util/PasswordScrambler.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/ThreadDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -26,24 +27,12 @@ class UsuarioTest : public ::testing::Test {
 protected:
   void SetUp() override {
     path_ = mardo::test::FreshDatabase(kUsuarios);
-    main_ = std::make_unique<zyl::TSQLConnection>();
-    main_->Params().Database = path_;
-    main_->Params().UserName = "SYSDBA";
-    main_->Open();
-    pool_ = std::make_unique<zyl::TThreadConnectionPool>(main_.get());
-    zyl::SetThreadConnectionPool(pool_.get());
-    zyl::SetThreadConnection(main_.get());
+    db_ = std::make_unique<mardo::test::TThreadDatabase>(path_);
     zyl::TableList().Clear();
     auto att = fb::Attachment::Attach(mardo::test::ParamsFor(path_));
     auto tra = att->StartTransaction();
     att->Execute(*tra, "UPDATE TGerUsuario SET Senha = ? WHERE IdUsuario = 1", {zyl::EncodeStoredPassword("Segredo1")});
     tra->Commit();
-  }
-  void TearDown() override {
-    zyl::SetThreadConnection(nullptr);
-    zyl::SetThreadConnectionPool(nullptr);
-    pool_.reset();
-    main_.reset();
   }
 
   // Column values of a stored user, read by another attachment.
@@ -65,12 +54,11 @@ protected:
   }
 
   std::string path_;
-  std::unique_ptr<zyl::TSQLConnection> main_;
-  std::unique_ptr<zyl::TThreadConnectionPool> pool_;
+  std::unique_ptr<mardo::test::TThreadDatabase> db_;
 };
 
 TEST_F(UsuarioTest, TheBuiltInAdministratorNeedsNoDatabase) {
-  main_->Close();  // any query would now fail
+  db_->Main().Close();  // any query would now fail
   std::unique_ptr<TUsuario> admin = TUsuario::Localizar(0);
   ASSERT_TRUE(admin);
   EXPECT_EQ(admin->IdUsuario, 0);
@@ -192,7 +180,7 @@ TEST_F(UsuarioTest, ExtraColumnsJoinTheStatementBeforeItRuns) {
   u->Nome = "BETO";
   u->Save();
   EXPECT_EQ(u->chamadas, (std::vector<std::string>{"TGerUsuario"}));
-  auto apelido = main_->QueryRow("SELECT Apelido FROM TGerUsuario WHERE IdUsuario = ?", {int64_t{u->IdUsuario}});
+  auto apelido = db_->Main().QueryRow("SELECT Apelido FROM TGerUsuario WHERE IdUsuario = ?", {int64_t{u->IdUsuario}});
   ASSERT_TRUE(apelido);
   EXPECT_EQ(std::get<std::string>((*apelido)[0]), "Betinho");
 }
