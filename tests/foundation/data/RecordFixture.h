@@ -9,6 +9,7 @@
 #include "foundation/data/DatabaseConfig.h"
 #include "foundation/data/TableList.h"
 #include "foundation/data/ThreadConnectionPool.h"
+#include "foundation/util/Strings.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/ThreadDatabase.h"
 
@@ -193,17 +194,9 @@ public:
 private:
   int Index(const std::string& name) const {
     for (size_t i = 0; i < names_.size(); ++i)
-      if (SameTextAscii(names_[i], name)) return static_cast<int>(i);
+      if (AsciiSameText(names_[i], name)) return static_cast<int>(i);
     return -1;
   }
-  static bool SameTextAscii(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-        return false;
-    return true;
-  }
-
   std::vector<std::string> names_;
   std::vector<TField> noFields_;
   size_t row_ = 0;
