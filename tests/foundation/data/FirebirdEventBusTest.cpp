@@ -3,6 +3,7 @@
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/util/MainThreadDispatcher.h"
 #include "tests/support/FirebirdServer.h"
+#include "tests/support/Pump.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/ThreadDatabase.h"
 
@@ -14,23 +15,10 @@
 
 namespace {
 
+using mardo::test::PumpFor;
+using mardo::test::PumpUntil;
 using namespace std::chrono_literals;
 using zyl::TFirebirdEventBus;
-
-template <class Pred>
-bool PumpUntil(Pred pred, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    zyl::TMainThreadDispatcher::Instance().Pump();
-    if (pred()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-}
-
-void PumpFor(std::chrono::milliseconds span) {
-  PumpUntil([] { return false; }, span);
-}
 
 // A subscriber: records the names it was called with, in a log it may share with others.
 class Listener {

@@ -3,6 +3,7 @@
 #include "foundation/log/LogManager.h"
 #include "foundation/util/MainThreadDispatcher.h"
 #include "platform/fb/Attachment.h"
+#include "tests/support/Pump.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +15,10 @@
 
 namespace {
 
+using mardo::test::PumpFor;
+using mardo::test::PumpUntil;
 using namespace std::chrono_literals;
 using zyl::TIBEvents;
-
-// The test thread plays the main thread: it pumps the dispatcher until the condition holds.
-template <class Pred>
-bool PumpUntil(Pred pred, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    zyl::TMainThreadDispatcher::Instance().Pump();
-    if (pred()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-}
-
-void PumpFor(std::chrono::milliseconds span) {
-  PumpUntil([] { return false; }, span);
-}
 
 struct Alert {
   std::string name;

@@ -4,6 +4,7 @@
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/util/MainThreadDispatcher.h"
 #include "foundation/util/Strings.h"
+#include "tests/support/Pump.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/ThreadDatabase.h"
 
@@ -16,6 +17,7 @@
 
 namespace {
 
+using mardo::test::PumpUntil;
 using namespace std::chrono_literals;
 using zyl::TParametroEnum;
 using zyl::TParametros;
@@ -364,17 +366,6 @@ TEST_F(ParametrosTest, NamedValuesUpdateTheirRowOrInsertANewOne) {
 }
 
 // ---- reloading ------------------------------------------------------------------------------------------
-
-template <class Pred>
-bool PumpUntil(Pred pred, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    zyl::TMainThreadDispatcher::Instance().Pump();
-    if (pred()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-}
 
 TEST_F(ParametrosTest, AnotherProgramsChangeIsReadAfterItsEvent) {
   zyl::TFirebirdEventBus bus;
