@@ -51,8 +51,8 @@ std::vector<std::string> SplitScript(const std::string& script) {
     if (stmt.empty()) return;
     const std::string upper = Upper(stmt);
     if (StartsWithWord(upper, "SET") && StartsWithWord(Trim(upper.substr(3)), "TERM")) {
-      term = Trim(stmt.substr(upper.find("TERM") + 4));
-      if (term.empty()) term = ";";
+      std::string next = Trim(stmt.substr(upper.find("TERM") + 4));
+      term = next.empty() ? std::string(1, ';') : std::move(next);
       return;
     }
     out.push_back(std::move(stmt));
