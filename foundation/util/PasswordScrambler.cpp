@@ -149,7 +149,9 @@ std::string FromHex(std::string_view text) {
 }
 
 std::string EncodeStoredPassword(std::string_view plain, std::uint32_t key) {
-  return "X" + ToHex(Scramble(plain, key));
+  std::string stored(1, 'X');
+  stored += ToHex(Scramble(plain, key));
+  return stored;
 }
 
 std::string EncodeStoredPassword(std::string_view plain) {

@@ -14,7 +14,12 @@ std::string EscapeQuotes(std::string_view text) {
 }
 
 std::string QuotedSql(std::string_view text) {
-  return "'" + EscapeQuotes(text) + "'";
+  std::string literal;
+  literal.reserve(text.size() + 2);
+  literal += '\'';
+  literal += EscapeQuotes(text);
+  literal += '\'';
+  return literal;
 }
 
 std::string AppendCondition(const std::string& where, const std::string& condition) {
