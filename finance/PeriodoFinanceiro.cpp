@@ -1,6 +1,6 @@
 #include "finance/PeriodoFinanceiro.h"
 
-#include "finance/ProximoId.h"
+#include "foundation/data/ProximoId.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Dates.h"
@@ -147,7 +147,7 @@ bool TPeriodoFinanceiro::ValidarAbertura() {
 
 void TPeriodoFinanceiro::Inserir() {
   const int32_t empresa = Empresa;
-  IdPeriodo = static_cast<int32_t>(InserirComProximoId(
+  IdPeriodo = static_cast<int32_t>(zyl::InserirComProximoId(
       [empresa] {
         const zyl::Variant max =
             zyl::QueryScalar(zyl::Format("SELECT MAX(IdPeriodo) FROM TRegPeriodo WHERE Empresa = %d", empresa));

@@ -1,6 +1,6 @@
 #include "finance/Registradora.h"
 
-#include "finance/ProximoId.h"
+#include "foundation/data/ProximoId.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/util/Format.h"
 
@@ -95,7 +95,7 @@ bool TRegistradora::Save() {
     gravar(zyl::TQueryBuilderKind::Insert);
   } else {
     const int32_t empresa = Empresa;
-    IdRegistradora = static_cast<int32_t>(InserirComProximoId(
+    IdRegistradora = static_cast<int32_t>(zyl::InserirComProximoId(
         [empresa] {
           const zyl::Variant max = zyl::QueryScalar(
               zyl::Format("SELECT MAX(IdRegistradora) FROM TRegRegistradora WHERE Empresa = %d AND IdRegistradora < %d",

@@ -1,11 +1,10 @@
 #include "api/app/Bloqueios.h"
 
 #include "api/app/JsonUtils.h"
+#include "foundation/data/ProximoId.h"
 #include "foundation/data/Query.h"
 #include "foundation/util/Format.h"
 #include "platform/fb/Client.h"
-
-#include <iberror.h>
 
 namespace mardo {
 
@@ -16,10 +15,6 @@ constexpr char kDeleteChave[] =
     "DELETE FROM TGerBloqueio WHERE Tabela = :tabela AND Estacao = :estacao AND Chave = :chave";
 constexpr char kInsert[] =
     "INSERT INTO TGerBloqueio (Tabela, Chave, IdUsuario, Estacao) VALUES (:tabela, :chave, :idusuario, :estacao)";
-
-bool KeyAlreadyLocked(const fb::Error& error) {
-  return error.HasCode(isc_unique_key_violation) || error.HasCode(isc_no_dup);
-}
 
 }  // namespace
 
@@ -65,7 +60,7 @@ bool InserirBloqueio(const std::string& chave, const std::string& estacao) {
   try {
     query->ExecSQL();
   } catch (const fb::Error& e) {
-    if (KeyAlreadyLocked(e)) return false;
+    if (zyl::EhChaveDuplicada(e)) return false;
     throw;
   } catch (const zyl::EFirebirdDeadlock&) {
     return false;  // another station's uncommitted work on the same key: it wins the race

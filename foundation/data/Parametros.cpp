@@ -4,6 +4,7 @@
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/FbValue.h"
 #include "foundation/data/FirebirdEventBus.h"
+#include "foundation/data/ProximoId.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/util/Clock.h"
@@ -11,8 +12,6 @@
 #include "foundation/util/SqlText.h"
 #include "foundation/util/Strings.h"
 #include "foundation/util/SystemInfo.h"
-
-#include <ibase.h>
 
 #include <algorithm>
 #include <functional>
@@ -86,10 +85,6 @@ double DecimalDe(const Variant& value) {
   }
 }
 
-bool EhViolacaoDeChave(const fb::Error& error) {
-  return error.HasCode(isc_unique_key_violation) || error.HasCode(isc_no_dup);
-}
-
 std::string CondicaoCarregar(const std::string& nome, int32_t empresa, int32_t idUsuario, const std::string& estacao) {
   return Format(
       "Parametro = '%s' AND (Empresa = %d OR Empresa IS NULL) AND (IdUsuario = %d OR IdUsuario IS NULL) AND "
@@ -108,15 +103,9 @@ std::optional<int32_t> IdExistentePorNome(const std::string& nome) {
 // Runs the insert with ProximoIdParametro, again with a new id when another program took that one first.
 // Returns the id written.
 int32_t InserirComNovoId(const std::function<void(int32_t)>& inserir) {
-  for (int tentativa = 1;; ++tentativa) {
-    const int32_t id = ProximoIdParametro();
-    try {
-      inserir(id);
-      return id;
-    } catch (const fb::Error& e) {
-      if (!EhViolacaoDeChave(e) || tentativa == kTentativasDeId) throw;
-    }
-  }
+  return static_cast<int32_t>(InserirComProximoId([] { return int64_t{ProximoIdParametro()}; },
+                                                  [&](int64_t id) { inserir(static_cast<int32_t>(id)); },
+                                                  kTentativasDeId));
 }
 
 std::mutex& SessaoLock() {
@@ -375,7 +364,7 @@ void TParametro::Gravar() {
     try {
       connection->ExecuteDirect(statement, valores);
     } catch (const fb::Error& e) {
-      if (EhViolacaoDeChave(e)) throw;
+      if (EhChaveDuplicada(e)) throw;
       RaiseDatabaseError(e, statement, false);
     }
   };

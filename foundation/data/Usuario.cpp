@@ -1,12 +1,11 @@
 #include "foundation/data/Usuario.h"
 
+#include "foundation/data/ProximoId.h"
 #include "foundation/data/Query.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/PasswordScrambler.h"
 #include "foundation/util/Strings.h"
 #include "platform/fb/Client.h"
-
-#include <ibase.h>
 
 namespace zyl {
 namespace {
@@ -130,16 +129,12 @@ bool TUsuario::Save() {
     gravar(TQueryBuilderKind::Update);
     return true;
   }
-  for (int tentativa = 1;; ++tentativa) {
-    IdUsuario = static_cast<int32_t>(NextId(TableName(), "IdUsuario"));
-    try {
-      gravar(TQueryBuilderKind::Insert);
-      break;
-    } catch (const fb::Error& e) {
-      const bool idTomado = e.HasCode(isc_unique_key_violation) || e.HasCode(isc_no_dup);
-      if (!idTomado || tentativa == kTentativasDeId) throw;
-    }
-  }
+  InserirComProximoId([&] { return NextId(TableName(), "IdUsuario"); },
+                      [&](int64_t id) {
+                        IdUsuario = static_cast<int32_t>(id);
+                        gravar(TQueryBuilderKind::Insert);
+                      },
+                      kTentativasDeId);
   State = StatePersisted;
   return true;
 }

@@ -1,6 +1,6 @@
 #include "finance/PeriodoFinanceiro.h"
-#include "finance/ProximoId.h"
 #include "finance/Registradora.h"
+#include "foundation/data/ProximoId.h"
 #include "foundation/util/Clock.h"
 #include "platform/fb/Client.h"
 #include "tests/support/SessaoTeste.h"
@@ -100,7 +100,7 @@ TEST_F(RegistradoraTest, AnIdTakenMeanwhileIsRetriedWithTheNextOne) {
   InserirRegistradora(1, 3);
   // A stale maximum, as a second program that numbered at the same moment would leave it.
   std::vector<int64_t> tentados;
-  const int64_t id = InserirComProximoId(
+  const int64_t id = zyl::InserirComProximoId(
       [] { return int64_t{3}; },
       [&](int64_t tentativa) {
         tentados.push_back(tentativa);
@@ -111,7 +111,7 @@ TEST_F(RegistradoraTest, AnIdTakenMeanwhileIsRetriedWithTheNextOne) {
 
   // Other failures are not retried.
   int chamadas = 0;
-  EXPECT_THROW(InserirComProximoId([] { return int64_t{1}; },
+  EXPECT_THROW(zyl::InserirComProximoId([] { return int64_t{1}; },
                                    [&](int64_t) {
                                      ++chamadas;
                                      Exec("INSERT INTO TabelaQueNaoExiste (Id) VALUES (1)");

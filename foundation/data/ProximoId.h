@@ -10,7 +10,7 @@ namespace fb {
 class Error;
 }
 
-namespace vexa {
+namespace zyl {
 
 // True when the statement failed on a primary or unique key that another row already holds.
 bool EhChaveDuplicada(const fb::Error& error);
@@ -21,4 +21,4 @@ bool EhChaveDuplicada(const fb::Error& error);
 int64_t InserirComProximoId(const std::function<int64_t()>& proximoId, const std::function<void(int64_t)>& inserir,
                             int tentativas = 20);
 
-}  // namespace vexa
+}  // namespace zyl

@@ -1,4 +1,4 @@
-#include "finance/ProximoId.h"
+#include "foundation/data/ProximoId.h"
 
 #include "platform/fb/Client.h"
 
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace vexa {
+namespace zyl {
 
 bool EhChaveDuplicada(const fb::Error& error) {
   return error.HasCode(isc_unique_key_violation) || error.HasCode(isc_no_dup);
@@ -26,4 +26,4 @@ int64_t InserirComProximoId(const std::function<int64_t()>& proximoId, const std
   }
 }
 
-}  // namespace vexa
+}  // namespace zyl
