@@ -31,14 +31,18 @@ zyl::TPrimaryKey TVeiculoSatelite::GetPrimaryKey() const {
 void TVeiculoSatelite::Load(int64_t idPatrimonio) {
   if (idPatrimonio == IdPatrimonio) return;
   // Values of the vehicle held before must not pass to this one.
-  LimparCampos(*this);
+  Limpar();
   IdPatrimonio = static_cast<int32_t>(idPatrimonio);
-  State = StateNew;
   zyl::IQuery& query = GetQuery();
   query.OpenFmt(kSelectSatelite, TableName(), idPatrimonio);
   if (query.Eof()) return;
   LoadFromDataSet(query);
   TActiveRecord::Load(idPatrimonio);
+}
+
+void TVeiculoSatelite::Limpar() {
+  LimparCampos(*this);
+  State = StateNew;
 }
 
 bool TVeiculoSatelite::Save() {
@@ -127,11 +131,20 @@ zyl::TPrimaryKey TVeiculo::GetPrimaryKey() const {
   return zyl::MakePrimaryKey({"IdPatrimonio", IdPatrimonio});
 }
 
+template <class T>
+void TVeiculo::LiberarSatelite(TSatelite<T>& satelite) {
+  // Emptied, the record reloads on its next Get; what a caller set on it is not saved.
+  if (satelite.registro) satelite.registro->Limpar();
+  satelite.emUso = false;
+}
+
 void TVeiculo::Limpar() {
   LimparCampos(*this);
   Cambio = 1;
   opcionais_.clear();
-  compra_.emUso = venda_.emUso = seguro_.emUso = false;
+  LiberarSatelite(compra_);
+  LiberarSatelite(venda_);
+  LiberarSatelite(seguro_);
   State = StateNew;
 }
 
@@ -150,7 +163,8 @@ void TVeiculo::Load(int64_t idPatrimonio) {
 template <class T>
 T& TVeiculo::Obter(TSatelite<T>& satelite) {
   if (!satelite.registro) satelite.registro = zyl::NewRecord<T>();
-  satelite.registro->Load(IdPatrimonio);
+  // Read once; later calls keep what the caller set, even when IdPatrimonio is set after them.
+  if (!satelite.emUso) satelite.registro->Load(IdPatrimonio);
   satelite.emUso = true;
   return *satelite.registro;
 }

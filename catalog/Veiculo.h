@@ -29,6 +29,8 @@ public:
   void Load(int64_t idPatrimonio) override;
   // New: INSERT; any other state: UPDATE OR INSERT matching IdPatrimonio. Every column is written.
   bool Save() override;
+  // Id 0, every column empty, new.
+  void Limpar();
   zyl::TPrimaryKey GetPrimaryKey() const override;
 };
 
@@ -122,7 +124,8 @@ public:
   // given this id and state, then the optional items when the list is not empty (the stored ones are
   // replaced, in list order; an empty list keeps them).
   bool Save() override;
-  // A new vehicle's values: texts empty, gearbox 1, no tax or licensing amount, date or warning.
+  // A new vehicle's values: texts empty, gearbox 1, no tax or licensing amount, date or warning; the
+  // optional-item list and the satellites emptied and released.
   void Limpar();
   zyl::TPrimaryKey GetPrimaryKey() const override;
   std::string TableName() const override { return "TCCUVeiculo"; }
@@ -130,7 +133,8 @@ public:
 
   // The model of IdModelo, created on first use and loaded again when IdModelo changes (a blank model for 0).
   TVeiculoModelo& GetModelo();
-  // The satellites of IdPatrimonio, created on first use; a call marks the satellite to be saved.
+  // The satellites, created and read for IdPatrimonio on the first call after creation or Load; a call
+  // marks the satellite to be saved with the vehicle.
   TVeiculoCompra& GetCompra();
   TVeiculoVenda& GetVenda();
   TVeiculoSeguro& GetSeguro();
@@ -147,6 +151,8 @@ private:
   T& Obter(TSatelite<T>& satelite);
   template <class T>
   void Gravar(TSatelite<T>& satelite, uint8_t estado);
+  template <class T>
+  void LiberarSatelite(TSatelite<T>& satelite);
   void GravarOpcionais();
 
   std::unique_ptr<TVeiculoModelo> modelo_;

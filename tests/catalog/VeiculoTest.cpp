@@ -86,7 +86,8 @@ TEST_F(VeiculoTest, NewVehicleWithOnlyAPurchaseWritesNoSaleOrInsurance) {
   InserirPatrimonio(3);
   auto veiculo = zyl::NewRecord<TVeiculo>();
   EXPECT_EQ(veiculo->Cambio, 1);
-  veiculo->IdPatrimonio = 3;
+  veiculo->GetCompra().IdFornecedor = 12;
+  veiculo->IdPatrimonio = 3;  // set after the purchase: what was set on it stays
   veiculo->Placa = "ABC1D23";
   veiculo->AnoModelo = 2020;
   veiculo->AnoFabricacao = 2019;
@@ -97,7 +98,7 @@ TEST_F(VeiculoTest, NewVehicleWithOnlyAPurchaseWritesNoSaleOrInsurance) {
   veiculo->Licenc_Avisa_Vcto = true;
   veiculo->Licenc_Dias_Ant = 15;
   TVeiculoCompra& compra = veiculo->GetCompra();
-  compra.IdFornecedor = 12;
+  EXPECT_EQ(compra.IdFornecedor, 12);
   compra.Valor = Currency::FromInt(80000);
   compra.Zero_km = true;
   compra.Data = zyl::EncodeDate(2024, 5, 2);
@@ -195,7 +196,10 @@ TEST_F(VeiculoTest, LoadingAnotherVehicleCarriesNothingOfTheFirst) {
   EXPECT_EQ(Linhas("TCCUVeiculo_OPCIONAIS", 6), 0);
   EXPECT_EQ(veiculo->GetVenda().IdCliente, 0);
 
-  // Loaded again, the sale of 5 comes back from its row.
+  // Loaded again, the sale of 5 comes back from its row, not as a caller left it before.
+  veiculo->Load(5);
+  veiculo->GetVenda().IdCliente = 99;
+  veiculo->Load(6);
   veiculo->Load(5);
   EXPECT_EQ(veiculo->GetVenda().IdCliente, 44);
   EXPECT_EQ(veiculo->Placa, "AAA1111");
