@@ -84,7 +84,8 @@ struct TAbertura {
 };
 
 // Runs on a thread of its own: its pooled connection carries no transaction of the caller, so the
-// period is committed by its own insert. The record lives and dies on that thread, with its connection.
+// period is committed by its own insert. The record lives and dies on that thread, with its connection;
+// the caller waits meanwhile, so `periodo` takes the opened period from here.
 TAbertura AbrirSemTransacaoDoChamador(vexa::TPeriodoFinanceiro& periodo, int32_t idRegistradora, int32_t operador) {
   std::unique_ptr<vexa::TPeriodoFinanceiro> novo = zyl::NewRecord<vexa::TPeriodoFinanceiro>();
   novo->SetIdRegistradora(idRegistradora);
