@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace mardo {
@@ -14,6 +15,11 @@ struct TCasoBandeira {
   const char* Texto;
   int Codigo;
 };
+
+// The list of tests shows the text.
+void PrintTo(const TCasoBandeira& caso, std::ostream* os) {
+  *os << "'" << caso.Texto << "'";
+}
 
 class CodigoBandeiraTest : public ::testing::TestWithParam<TCasoBandeira> {};
 

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +75,11 @@ struct TCasoResolver {
   std::vector<std::string> Log{};
   std::optional<TAbertura> Aberto{};
 };
+
+// The list of tests shows what the app named.
+void PrintTo(const TCasoResolver& caso, std::ostream* os) {
+  *os << "periodo " << caso.IdPeriodo << ", registradora " << caso.IdRegistradora;
+}
 
 class ResolverPeriodoTest : public test::AppDatabaseTest {
 public:
