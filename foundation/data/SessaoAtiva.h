@@ -48,5 +48,8 @@ int32_t IdEmpresaSessao();
 int32_t IdUsuarioSessao();
 // LoginUsuario of the installed session; empty when there is none.
 std::string LoginUsuarioSessao();
+// NomeUsuario of the installed session (what records write into their Usuario column); empty when there is
+// none.
+std::string NomeUsuarioSessao();
 
 }  // namespace zyl
