@@ -1,6 +1,7 @@
 #include "catalog/CEST.h"
 
 #include "foundation/data/Query.h"
+#include "foundation/data/TableList.h"
 #include "foundation/util/Strings.h"
 
 namespace vexa {
@@ -11,6 +12,16 @@ constexpr char kSelectPorCEST[] = "SELECT * FROM TEstCest WHERE CEST = :cest";
 constexpr char kCompativel[] =
     "SELECT 1 FROM TEstCEST WHERE CEST = ? AND (NCM = ? OR NCM = ? OR NCM = ? OR NCM = ? OR NCM = ? OR NCM = ? OR "
     "NCM = '')";
+
+// The first n characters (not bytes: a cut sequence would be malformed text for the engine).
+std::string PrimeirosCaracteres(const std::string& texto, size_t n) {
+  size_t fim = 0;
+  for (size_t caracteres = 0; fim < texto.size(); ++fim) {
+    const bool inicio = (static_cast<unsigned char>(texto[fim]) & 0xC0) != 0x80;
+    if (inicio && caracteres++ == n) break;
+  }
+  return texto.substr(0, fim);
+}
 
 }  // namespace
 
@@ -25,6 +36,7 @@ const zyl::TRecordFields& TCEST::FieldTable() const {
 
 void TCEST::CarregarPorCEST(const std::string& codigo) {
   if (codigo.empty() || (codigo == CEST && !Descricao.empty())) return;
+  if (!zyl::FitsColumn(Connection(), TableName(), "CEST", codigo)) return;
   zyl::IQuery& query = GetQuery();
   query.SetSQL(kSelectPorCEST);
   query.ParamByName("cest").SetAsString(codigo);
@@ -104,8 +116,10 @@ zyl::TPrimaryKey TCEST::GetPrimaryKey() const {
 
 bool TCEST::CompativelComNCM(const std::string& cest, const std::string& ncm) {
   if (cest.empty() || ncm.empty()) return true;
+  zyl::TPooledConnection conexao;
+  if (!zyl::FitsColumn(*conexao, "TEstCEST", "CEST", cest)) return false;
   std::vector<zyl::Variant> valores{zyl::Variant(cest)};
-  for (size_t tamanho : {2, 4, 5, 6, 7, 8}) valores.emplace_back(ncm.substr(0, tamanho));
+  for (size_t tamanho : {2, 4, 5, 6, 7, 8}) valores.emplace_back(PrimeirosCaracteres(ncm, tamanho));
   return !zyl::QueryScalarParams(kCompativel, valores).IsEmptyOrNull();
 }
 

@@ -2,6 +2,7 @@
 
 #include "catalog/ModuloTributario.h"
 #include "foundation/data/Query.h"
+#include "foundation/data/TableList.h"
 #include "foundation/util/Format.h"
 
 namespace vexa {
@@ -32,10 +33,14 @@ const zyl::TRecordFields& TCFOP::FieldTable() const {
 void TCFOP::CarregarPorCodigo(const std::string& codigo) {
   if (codigo == Codigo) return;
   zyl::IQuery& query = GetQuery();
-  query.SetSQL(kSelectPorCodigo);
-  query.ParamByName("codigo").SetAsString(codigo);
-  query.Open();
-  if (query.Eof()) throw zyl::ERecordNotFound(zyl::Format("CFOP \"%s\" não encontrado !!!", codigo));
+  // A code longer than the column is no CFOP of the register (and the engine would refuse to compare it).
+  const bool cabe = zyl::FitsColumn(Connection(), TableName(), "Codigo", codigo);
+  if (cabe) {
+    query.SetSQL(kSelectPorCodigo);
+    query.ParamByName("codigo").SetAsString(codigo);
+    query.Open();
+  }
+  if (!cabe || query.Eof()) throw zyl::ERecordNotFound(zyl::Format("CFOP \"%s\" não encontrado !!!", codigo));
   LoadFromDataSet(query);
   State = StatePersisted;
 }

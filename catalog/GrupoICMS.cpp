@@ -41,7 +41,6 @@ constexpr char kSelectAliquotas[] =
     "g.Aliq_FCP_Dest, g.IcmsST_MVA, g.IcmsST_Reducao, g.IcmsST_Aliquota, g.CBenef "
     "FROM TGerEstados e LEFT JOIN TEstTributacaoEstados g ON g.Estado = e.UF AND g.IdTributacao = :id "
     "ORDER BY e.UF";
-constexpr char kMaxId[] = "SELECT MAX(IdTributacao) FROM TEstTributacao";
 
 }  // namespace
 
@@ -218,15 +217,11 @@ void TGrupoICMS::Gravar() {
   if (State == StatePersisted) {
     gravar(zyl::TQueryBuilderKind::Update);
   } else {
-    zyl::InserirComProximoId(
-        [] {
-          const zyl::Variant max = zyl::QueryScalar(kMaxId);
-          return (max.IsEmptyOrNull() ? 0 : max.AsInt64()) + 1;
-        },
-        [&](int64_t id) {
-          IdTributacao = static_cast<int32_t>(id);
-          gravar(zyl::TQueryBuilderKind::Insert);
-        });
+    zyl::InserirComProximoId([this] { return NextId(TableName(), "IdTributacao"); },
+                             [&](int64_t id) {
+                               IdTributacao = static_cast<int32_t>(id);
+                               gravar(zyl::TQueryBuilderKind::Insert);
+                             });
     State = StatePersisted;
   }
   Aliquotas->IdTributacao = IdTributacao;

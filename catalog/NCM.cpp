@@ -2,6 +2,7 @@
 
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/TableList.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/util/Strings.h"
 
@@ -88,6 +89,7 @@ void TNCM::Load(int64_t) {
 }
 
 bool TNCM::CarregaPorCodigo(const std::string& codigo, int32_t excecao) {
+  if (!zyl::FitsColumn(Connection(), TableName(), "Codigo", codigo)) return false;
   zyl::IQuery& query = GetQuery();
   query.SetSQL(kSelectPorCodigo);
   query.ParamByName("codigo").SetAsString(codigo);
@@ -215,6 +217,8 @@ std::string FormatarNCM(const std::string& codigo) {
 }
 
 bool ExisteNCM(const std::string& codigo) {
+  zyl::TPooledConnection conexao;
+  if (!zyl::FitsColumn(*conexao, "TEstNcm", "Codigo", codigo)) return false;
   return !zyl::QueryScalarParams(kExisteNCM, {zyl::Variant(codigo)}).IsEmptyOrNull();
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/util/Strings.h"
+#include "foundation/util/Utf8.h"
 
 #include <cctype>
 #include <cmath>
@@ -14,13 +15,6 @@ namespace {
 
 constexpr double kDefaultDate = 2.0;  // 01.01.1900, what NOT NULL dates get for a missing value
 constexpr size_t kInlineBlobLimit = 255;
-
-// Characters, not bytes: texts are UTF-8 and column lengths count characters.
-size_t Utf8Length(std::string_view text) {
-  size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-  return n;
-}
 
 std::string Utf8Cut(const std::string& text, size_t characters) {
   size_t seen = 0;
