@@ -59,11 +59,6 @@ std::string SenhaArmazenada(const std::string& senha) {
   return zyl::EncodeStoredPassword(senha, zyl::ScramblerSettings().BuiltInKey);
 }
 
-// Ids are optional links: 0 is stored as NULL, as the ERP's own screens do.
-zyl::Variant IdOuNulo(int32_t id) {
-  return id == 0 ? zyl::Variant::Null() : zyl::Variant(id);
-}
-
 }  // namespace
 
 const zyl::TRecordFields& TComissionado::FieldTable() const {
@@ -189,8 +184,8 @@ void TComissionado::Gravar(const char* comando) {
   query.ParamByName("UtilizaCaixa").SetAsString(zyl::BoolToSN(UtilizaCaixa));
   query.ParamByName("Gerente").SetAsString(zyl::BoolToSN(Gerente));
   query.ParamByName("TempoSenha").SetAsInteger(TempoSenha);
-  query.ParamByName("IdUsuarioVinculado").SetValue(IdOuNulo(IdUsuarioVinculado));
-  query.ParamByName("IdGrupoComissao").SetValue(IdOuNulo(IdGrupoComissao));
+  query.ParamByName("IdUsuarioVinculado").SetAsReference(IdUsuarioVinculado);
+  query.ParamByName("IdGrupoComissao").SetAsReference(IdGrupoComissao);
   query.ParamByName("CartaoIdentifid").SetAsString(CartaoIdentifid);
   query.ExecSQL();
 }

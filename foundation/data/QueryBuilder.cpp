@@ -16,17 +16,6 @@ namespace {
 constexpr double kDefaultDate = 2.0;  // 01.01.1900, what NOT NULL dates get for a missing value
 constexpr size_t kInlineBlobLimit = 255;
 
-std::string Utf8Cut(const std::string& text, size_t characters) {
-  size_t seen = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (seen == characters) return text.substr(0, i);
-      ++seen;
-    }
-  }
-  return text;
-}
-
 std::string Hex(std::string_view bytes) {
   static const char digits[] = "0123456789ABCDEF";
   std::string out;

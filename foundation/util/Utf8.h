@@ -17,6 +17,8 @@ void AppendUtf8(std::string& out, char32_t cp);
 // Characters, not bytes: every byte that does not continue a sequence counts one (column lengths count
 // characters).
 std::size_t Utf8Length(std::string_view text);
+// The first `characters` characters (counted as Utf8Length counts them).
+std::string Utf8Cut(std::string_view text, std::size_t characters);
 
 // The WIN1252 byte of a code point, or nothing. The five bytes the character set leaves unassigned
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 control of the same value, as Firebird reads them.
