@@ -61,9 +61,9 @@ public:
   ~TProduto() override;
 
   // ---- the row ----------------------------------------------------------------------------------------
-  int32_t IdProduto = 0;  // the row that was loaded (a packaging or a variation)
-  std::string DescComum;  // without a packaging's complement
-  std::string Descricao;  // as stored
+  int32_t IdProduto = 0;      // the row that was loaded (a packaging or a variation)
+  std::string DescComum;      // without a packaging's complement
+  std::string Descricao;      // as stored
   std::string CodFabricante;  // also the supplier's code of the product
   std::string CodReferencia;
   std::string Matricula;
@@ -71,10 +71,10 @@ public:
   int32_t IdMarca = 0;
   int32_t IdFornecedor = 0;
   int32_t IdInventario = 0;
-  int32_t IdCarga = 0;       // operational load
-  int32_t IdTributacao = 0;  // ICMS group; 0: the NCM's own group
+  int32_t IdCarga = 0;           // operational load
+  int32_t IdTributacao = 0;      // ICMS group; 0: the NCM's own group
   int32_t IdGrupoPisCofins = 0;  // per company; parameter EstContribuinteGrupoPisCofins for a new product
-  std::string Complemento;  // of the principal packaging
+  std::string Complemento;       // of the principal packaging
   std::string InfoAdicionais;
   std::vector<std::string> Aplicacao;  // stored as lines
   zyl::TDateTime DataCadastro;         // set by the first save of a row

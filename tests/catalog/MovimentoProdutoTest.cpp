@@ -38,15 +38,17 @@ protected:
     return movimento;
   }
   static std::string Colunas(int idMovimento) {
-    return Scalar("SELECT EstDisponivel || '|' || EstReservado || '|' || EstCondicional || '|' || EstPedido FROM "
-                  "TEstProdutoMovimento WHERE IdMovimento = " +
-                  std::to_string(idMovimento))
+    return Scalar(
+               "SELECT EstDisponivel || '|' || EstReservado || '|' || EstCondicional || '|' || EstPedido FROM "
+               "TEstProdutoMovimento WHERE IdMovimento = " +
+               std::to_string(idMovimento))
         .AsString();
   }
   static std::string Balanco(int almox = 1) {
-    return Scalar("SELECT EstDisponivel || '|' || EstReservado || '|' || EstCondicional || '|' || EstPedido FROM "
-                  "TEstProdutoEstoque WHERE IdProduto = 1 AND IdAlmox = " +
-                  std::to_string(almox))
+    return Scalar(
+               "SELECT EstDisponivel || '|' || EstReservado || '|' || EstCondicional || '|' || EstPedido FROM "
+               "TEstProdutoEstoque WHERE IdProduto = 1 AND IdAlmox = " +
+               std::to_string(almox))
         .AsString();
   }
   static int64_t Gerador() { return Scalar("SELECT GEN_ID(TEstProdutoMovimento_Gen, 0) FROM RDB$DATABASE").AsInt64(); }
@@ -265,7 +267,7 @@ TEST_F(MovimentoProdutoTest, TheSixthConflictRollsBackTheTransactionAndGivesUp) 
   }
   EXPECT_EQ(execucoes, 6);
   EXPECT_EQ(esperas, (std::vector<milliseconds>{milliseconds(300), milliseconds(0), milliseconds(300),
-                                                 milliseconds(1200), milliseconds(2700)}));
+                                                milliseconds(1200), milliseconds(2700)}));
   EXPECT_FALSE(Main().InTransaction());
   EXPECT_EQ(Contar("TEstInventario"), 0);
 }
