@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace vexa {
@@ -58,40 +57,37 @@ public:
 // recipient the regime too; the CST and CFOP do not count.
 bool Equivalentes(const TChaveTributacao& a, const TChaveTributacao& b);
 
-// An owning list of entries without two equivalent ones. An entry's facts must not change while the list
-// holds it.
+// A list of entries without two equivalent ones, indexed by their facts. An entry's facts must not change
+// while the list holds it; an Add may move the entries, so pointers into the list hold until the next Add.
 class TClassificacoesICMS {
 public:
-  TClassificacoesICMS() = default;
-  TClassificacoesICMS(const TClassificacoesICMS&) = delete;
-  TClassificacoesICMS& operator=(const TClassificacoesICMS&) = delete;
-
-  // Appends the entry and returns its index; an entry equivalent to one held is freed and gives -1.
-  int Add(std::unique_ptr<TNaturezaTributacao> entrada);
+  // Appends the entry and returns its index; an entry equivalent to one held is dropped and gives -1.
+  int Add(TNaturezaTributacao entrada);
   // The entry equivalent to the key, or null.
   const TNaturezaTributacao* Localizar(const TChaveTributacao& chave) const;
   TNaturezaTributacao* Localizar(const TChaveTributacao& chave);
+  void Reserve(size_t quantidade) { entradas_.reserve(quantidade); }
   void Clear();
   int Count() const { return static_cast<int>(entradas_.size()); }
-  TNaturezaTributacao& GetItem(int index) const { return *entradas_.at(static_cast<size_t>(index)); }
-  // Empties this list and adds a copy of every entry of the other.
-  void Assign(const TClassificacoesICMS& other);
+  TNaturezaTributacao& GetItem(int index) { return entradas_.at(static_cast<size_t>(index)); }
+  const TNaturezaTributacao& GetItem(int index) const { return entradas_.at(static_cast<size_t>(index)); }
 
   auto begin() const { return entradas_.begin(); }
   auto end() const { return entradas_.end(); }
 
 private:
-  std::vector<std::unique_ptr<TNaturezaTributacao>> entradas_;
-  std::unordered_map<uint64_t, int> indice_;  // by the equivalence of Equivalentes
+  int Posicao(const TChaveTributacao& chave) const;
+
+  std::vector<TNaturezaTributacao> entradas_;
+  // The position of the entry of each combination of facts within their ranges (-1: none), and the
+  // positions of the entries whose facts fall outside them.
+  std::vector<int32_t> porCombinacao_;
+  std::vector<int32_t> foraDasFaixas_;
 };
 
 // The classification of one nature in the current company.
 class TClassificacaoFiscal {
 public:
-  TClassificacaoFiscal() = default;
-  TClassificacaoFiscal(const TClassificacaoFiscal&) = delete;
-  TClassificacaoFiscal& operator=(const TClassificacaoFiscal&) = delete;
-
   int32_t IdNatureza = 0;
   TClassificacoesICMS Classificacoes;
 

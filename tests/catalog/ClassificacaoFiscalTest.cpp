@@ -214,12 +214,20 @@ TEST_F(ClassificacaoFiscalTest, LoadingTheSameIdOrZeroKeepsTheGrid) {
   EXPECT_EQ(CST(copia, Chave(kPessoaJuridica, kNormal)), "00/5405");
 
   // A list takes no entry equivalent to one it holds.
-  auto repetida = std::make_unique<TNaturezaTributacao>();
-  repetida->TipoPessoa = kPessoaFisica;
-  repetida->IdGrupoTipo = 1;
-  repetida->RegimeTributario = kSimples;
-  EXPECT_EQ(copia.Classificacoes.Add(std::move(repetida)), -1);
+  TNaturezaTributacao repetida;
+  repetida.TipoPessoa = kPessoaFisica;
+  repetida.IdGrupoTipo = 1;
+  repetida.RegimeTributario = kSimples;
+  EXPECT_EQ(copia.Classificacoes.Add(repetida), -1);
   EXPECT_EQ(copia.Classificacoes.Count(), 5280);
+  // Facts outside the grid's ranges are told apart too.
+  TClassificacoesICMS lista;
+  TNaturezaTributacao foraDaGrade;
+  foraDaGrade.Icms.Tipo = 20;
+  EXPECT_EQ(lista.Add(foraDaGrade), 0);
+  EXPECT_EQ(lista.Add(repetida), 1);
+  EXPECT_EQ(lista.Add(foraDaGrade), -1);
+  EXPECT_EQ(lista.Localizar(foraDaGrade.Chave()), &lista.GetItem(0));
 }
 
 }  // namespace
