@@ -316,6 +316,8 @@ public:
   // A later GetQuery creates a new query.
   void FreeQuery() { query_.reset(); }
   TSQLConnection& Connection() const { return *connection_; }
+  // The thread that created the record (its connection's thread).
+  int32_t OwnerThread() const { return ownerThread_; }
 
   void MarkModified(bool value = true) { Modified = value; }
   void ClearModified() { Modified = false; }

@@ -47,4 +47,9 @@ std::string LoginUsuarioSessao() {
   return sessao ? sessao->LoginUsuario() : std::string();
 }
 
+std::string NomeUsuarioSessao() {
+  const ISessaoAtivaPtr sessao = SessaoAtiva();
+  return sessao ? sessao->NomeUsuario() : std::string();
+}
+
 }  // namespace zyl
