@@ -21,16 +21,6 @@ std::shared_ptr<TEmpresa>& EmpresaAtualSlot() {
 
 }  // namespace
 
-std::string CodigoCRT(TRegimeTributario crt) {
-  return std::to_string(static_cast<int>(crt) + 1);
-}
-
-TRegimeTributario CRTDoCodigo(const std::string& codigo) {
-  const int code = zyl::StrToIntDef(zyl::Trim(codigo), 1);
-  if (code < 1 || code > 4) return TRegimeTributario::crtSimplesNacional;
-  return static_cast<TRegimeTributario>(code - 1);
-}
-
 const zyl::TRecordFields& TEmpresa::FieldTable() const {
   static const zyl::TRecordFields fields{
       zyl::Column("Codigo", &TEmpresa::Codigo),
@@ -74,7 +64,7 @@ void TEmpresa::Load(int64_t codigo) {
 void TEmpresa::LoadFromDataSet(zyl::IDataSet& dataSet) {
   TActiveRecord::LoadFromDataSet(dataSet);
   CpfCnpj = zyl::OnlyLettersAndDigits(dataSet.FieldByName("CpfCnpj").AsString());
-  CRT = CRTDoCodigo(dataSet.FieldByName("CRT").AsString());
+  CRT = nfe::CRTDoCodigo(dataSet.FieldByName("CRT").AsString());
   SegmentosMercadoria.clear();
   for (const std::string& segmento : zyl::Split(dataSet.FieldByName("SegmentosMercadoria").AsString(), ','))
     if (!segmento.empty()) SegmentosMercadoria.push_back(segmento);
@@ -101,7 +91,7 @@ bool TEmpresa::Save() {
   builder.SetValue("IMunicipal", IMunicipal);
   builder.SetValue("RGIE", RGIE);
   builder.SetValue("CNAE", CNAE);
-  builder.SetValue("CRT", CodigoCRT(CRT));
+  builder.SetValue("CRT", nfe::CodigoCRT(CRT));
   builder.SetValue("Pessoa", Pessoa);
   builder.SetValue("Endereco", Endereco.Endereco);
   builder.SetValue("Numero", Endereco.Numero);

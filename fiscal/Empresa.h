@@ -5,6 +5,7 @@
 
 #include "fiscal/NFEndereco.h"
 #include "foundation/data/ActiveRecord.h"
+#include "platform/nfe/Codes.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,17 +15,7 @@
 
 namespace vexa {
 
-// The NF-e tax regime (CRT); stored as its code text "1" to "4".
-enum class TRegimeTributario : uint8_t {
-  crtSimplesNacional = 0,        // "1"
-  crtSimplesExcessoReceita = 1,  // "2": over the revenue limit
-  crtRegimeNormal = 2,           // "3"
-  crtMEI = 3,                    // "4": individual micro-entrepreneur
-};
-
-std::string CodigoCRT(TRegimeTributario crt);
-// An unknown code reads as the simplified regime.
-TRegimeTributario CRTDoCodigo(const std::string& codigo);
+using nfe::TRegimeTributario;
 
 // The issuer of a fiscal document.
 class IEmitente {

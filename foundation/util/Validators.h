@@ -2,6 +2,7 @@
 
 // Validators of Brazilian tax ids and e-mail addresses.
 
+#include <string>
 #include <string_view>
 
 namespace zyl {
@@ -12,6 +13,11 @@ namespace zyl {
 bool IsValidCpfCnpj(std::string_view text);
 bool IsValidCpf(std::string_view text);
 bool IsValidCnpj(std::string_view text);
+
+// The state registration (IE) checked by the published rule of the state with those letters: the
+// complaint, or the empty text when it is valid. "ISENTO" is valid in every state; dots, dashes,
+// slashes and blanks are ignored, and a São Paulo rural producer's leading "P" is part of the number.
+std::string ValidarIE(const std::string& ie, const std::string& uf);
 
 // The address matches ^[\w.-]+@([\w-]+\.)+[\w-]{2,4}$ (ASCII word characters).
 bool IsValidEmail(std::string_view text);

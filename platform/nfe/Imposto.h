@@ -1,0 +1,295 @@
+#pragma once
+
+// The tax group of an NF-e item (imposto) as plain values, named after the layout's tags: ICMS with its
+// substitution, poverty fund, deferral, withheld substitution, monophasic fuel tax, simplified-regime
+// credit and relief; IPI; PIS and COFINS with their substitution parts; the destination state's ICMS;
+// IBS and CBS of the tax reform; the approximate tax burden. Copying copies the whole group. Amounts
+// and rates are doubles as the item carries them; dates are day counts since 1899-12-30.
+
+#include "platform/nfe/Codes.h"
+
+#include <cstdint>
+#include <string>
+
+namespace nfe {
+
+struct TICMS {
+  TOrigemMercadoria orig = TOrigemMercadoria::origNacional;
+  TCSTIcms CST = TCSTIcms::cstVazio;
+  TCSOSNIcms CSOSN = TCSOSNIcms::csosnVazio;
+  TModBC modBC = TModBC::dbiMargemValorAgregado;
+  double pRedBC = 0;
+  double vBC = 0;
+  double pICMS = 0;
+  double vICMS = 0;
+  // poverty fund (FCP)
+  double vBCFCP = 0;
+  double pFCP = 0;
+  double vFCP = 0;
+  // deferral
+  double vICMSOp = 0;
+  double pDif = 0;
+  double vICMSDif = 0;
+  // substitution withheld earlier
+  double vBCSTRet = 0;
+  double vICMSSTRet = 0;
+  // monophasic fuel ICMS, charged per quantity
+  double qBCMono = 0;
+  double adRemICMS = 0;
+  double vICMSMono = 0;
+  double qBCMonoReten = 0;
+  double adRemICMSReten = 0;
+  double vICMSMonoReten = 0;
+  double qBCMonoRet = 0;
+  double adRemICMSRet = 0;
+  double vICMSMonoRet = 0;
+  // substitution (ST) and its poverty fund
+  TModBCST modBCST = TModBCST::dbisPrecoTabelado;
+  double pMVAST = 0;
+  double pRedBCST = 0;
+  double vBCST = 0;
+  double pICMSST = 0;
+  double vICMSST = 0;
+  double vBCFCPST = 0;
+  double pFCPST = 0;
+  double vFCPST = 0;
+  // simplified-regime credit
+  double pCredSN = 0;
+  double vCredICMSSN = 0;
+  // relief
+  double vICMSDeson = 0;
+  TMotivoDesoneracaoICMS motDesICMS = TMotivoDesoneracaoICMS::mdiTaxi;
+};
+
+struct TIPI {
+  TCSTIpi CST = TCSTIpi::ipi00;
+  std::string clEnq;  // class of the framing (cigarettes, drinks)
+  std::string cEnq;   // legal framing code
+  std::string CNPJProd;
+  std::string cSelo;
+  int64_t qSelo = 0;
+  double qUnid = 0;
+  double vUnid = 0;
+  double vBC = 0;
+  double pIPI = 0;
+  double vIPI = 0;
+};
+
+struct TPIS {
+  TCSTPisCofins CST = TCSTPisCofins::pc01;
+  double vBC = 0;
+  double pPIS = 0;
+  double vPIS = 0;
+  double qBCProd = 0;
+  double vAliqProd = 0;
+};
+
+struct TPISST {
+  double vBC = 0;
+  double pPIS = 0;
+  double vPIS = 0;
+  double qBCProd = 0;
+  double vAliqProd = 0;
+};
+
+struct TCOFINS {
+  TCSTPisCofins CST = TCSTPisCofins::pc01;
+  double vBC = 0;
+  double pCOFINS = 0;
+  double vCOFINS = 0;
+  double qBCProd = 0;
+  double vAliqProd = 0;
+};
+
+struct TCOFINSST {
+  double vBC = 0;
+  double pCOFINS = 0;
+  double vCOFINS = 0;
+  double qBCProd = 0;
+  double vAliqProd = 0;
+};
+
+// ICMS shared with the destination state of a sale to a consumer in another state.
+struct TICMSUFDest {
+  double vBCUFDest = 0;
+  double vBCFCPUFDest = 0;
+  double pFCPUFDest = 0;
+  double pICMSUFDest = 0;
+  double pICMSInter = 0;
+  double pICMSInterPart = 0;
+  double vFCPUFDest = 0;
+  double vICMSUFDest = 0;
+  double vICMSUFRemet = 0;
+};
+
+// ---- IBS and CBS (tax reform) --------------------------------------------------------------------------
+
+struct TDiferimentoIBSCBS {  // gDif
+  double pDif = 0;
+  double vDif = 0;
+};
+
+struct TDevolucaoTributoIBSCBS {  // gDevTrib
+  double vDevTrib = 0;
+};
+
+struct TReducaoIBSCBS {  // gRed
+  double pRedAliq = 0;
+  double pAliqEfet = 0;
+};
+
+struct TIBSUF {  // gIBSUF
+  double pIBSUF = 0;
+  double vIBSUF = 0;
+  TDiferimentoIBSCBS gDif;
+  TDevolucaoTributoIBSCBS gDevTrib;
+  TReducaoIBSCBS gRed;
+};
+
+struct TIBSMun {  // gIBSMun
+  double pIBSMun = 0;
+  double vIBSMun = 0;
+  TDiferimentoIBSCBS gDif;
+  TDevolucaoTributoIBSCBS gDevTrib;
+  TReducaoIBSCBS gRed;
+};
+
+struct TCBS {  // gCBS
+  double pCBS = 0;
+  double vCBS = 0;
+  TDiferimentoIBSCBS gDif;
+  TDevolucaoTributoIBSCBS gDevTrib;
+  TReducaoIBSCBS gRed;
+};
+
+struct TTributacaoRegular {  // gTribRegular
+  std::string CSTReg;
+  std::string cClassTribReg;
+  double pAliqEfetRegIBSUF = 0;
+  double vTribRegIBSUF = 0;
+  double pAliqEfetRegIBSMun = 0;
+  double vTribRegIBSMun = 0;
+  double pAliqEfetRegCBS = 0;
+  double vTribRegCBS = 0;
+};
+
+struct TTributacaoCompraGoverno {  // gTribCompraGov
+  double pAliqIBSUF = 0;
+  double vTribIBSUF = 0;
+  double pAliqIBSMun = 0;
+  double vTribIBSMun = 0;
+  double pAliqCBS = 0;
+  double vTribCBS = 0;
+};
+
+struct TGrupoIBSCBS {  // gIBSCBS
+  double vBC = 0;
+  double vIBS = 0;
+  TIBSUF gIBSUF;
+  TIBSMun gIBSMun;
+  TCBS gCBS;
+  TTributacaoRegular gTribReg;
+  TTributacaoCompraGoverno gTribCompraGov;
+};
+
+struct TMonoPadrao {  // gMonoPadrao
+  double qBCMono = 0;
+  double adRemIBS = 0;
+  double adRemCBS = 0;
+  double vIBSMono = 0;
+  double vCBSMono = 0;
+};
+
+struct TMonoRetencao {  // gMonoReten
+  double qBCMonoReten = 0;
+  double adRemIBSReten = 0;
+  double vIBSMonoReten = 0;
+  double vCBSMonoReten = 0;
+};
+
+struct TMonoRetido {  // gMonoRet
+  double qBCMonoRet = 0;
+  double adRemIBSRet = 0;
+  double vIBSMonoRet = 0;
+  double vCBSMonoRet = 0;
+};
+
+struct TMonoDiferimento {  // gMonoDif
+  double pDifIBS = 0;
+  double vIBSMonoDif = 0;
+  double pDifCBS = 0;
+  double vCBSMonoDif = 0;
+};
+
+struct TIBSCBSMono {  // gIBSCBSMono
+  TMonoPadrao gMonoPadrao;
+  TMonoRetencao gMonoReten;
+  TMonoRetido gMonoRet;
+  TMonoDiferimento gMonoDif;
+  double vTotIBSMonoItem = 0;
+  double vTotCBSMonoItem = 0;
+};
+
+struct TTransferenciaCredito {  // gTransfCred
+  double vIBS = 0;
+  double vCBS = 0;
+};
+
+struct TAjusteCompetencia {  // gAjusteCompet
+  double competApur = 0;     // date
+  double vIBS = 0;
+  double vCBS = 0;
+};
+
+struct TEstornoCredito {  // gEstornoCred
+  double vIBSEstCred = 0;
+  double vCBSEstCred = 0;
+};
+
+struct TCreditoPresumido {  // gIBSCredPres, gCBSCredPres
+  double pCredPres = 0;
+  double vCredPres = 0;
+  double vCredPresCondSus = 0;
+};
+
+struct TCreditoPresumidoOperacao {  // gCredPresOper
+  std::string cCredPres;
+  double vBCCredPres = 0;
+  TCreditoPresumido gIBSCredPres;
+  TCreditoPresumido gCBSCredPres;
+};
+
+struct TCreditoPresumidoIBSZFM {  // gCredPresIBSZFM
+  double competApur = 0;          // date
+  int32_t tpCredPresIBSZFM = 0;
+  double vCredPresIBSZFM = 0;
+};
+
+struct TIBSCBS {
+  std::string CST;
+  std::string cClassTrib;
+  bool indDoacao = false;
+  TGrupoIBSCBS gIBSCBS;
+  TIBSCBSMono gIBSCBSMono;
+  TTransferenciaCredito gTransfCred;
+  TAjusteCompetencia gAjusteCompet;
+  TEstornoCredito gEstornoCred;
+  TCreditoPresumidoOperacao gCredPresOper;
+  TCreditoPresumidoIBSZFM gCredPresIBSZFM;
+};
+
+// ---- the item's tax group ------------------------------------------------------------------------------
+
+struct TImposto {
+  double vTotTrib = 0;  // approximate tax burden shown to the consumer
+  TICMS ICMS;
+  TIPI IPI;
+  TPIS PIS;
+  TPISST PISST;
+  TCOFINS COFINS;
+  TCOFINSST COFINSST;
+  TICMSUFDest ICMSUFDest;
+  TIBSCBS IBSCBS;
+};
+
+}  // namespace nfe
