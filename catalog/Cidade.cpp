@@ -16,8 +16,9 @@ constexpr char kSelectCidade[] =
     "SELECT Cid.*, Est.UF, Est.Nome AS NomeEstado, Est.CodigoIBGE AS CodIBGEEstado, Pai.Sigla AS SiglaPais, "
     "Pai.Nome AS NomePais, Pai.Codigo AS CodPais FROM TGerCidade Cid LEFT JOIN TGerEstados Est ON Est.UF=Cid.UF "
     "LEFT JOIN TGerPaises Pai ON Pai.Sigla=Est.Pais ";
-constexpr char kExisteUF[] = "SELECT 1 FROM TGerEstados WHERE UF = :uf";
-constexpr char kExisteSigla[] = "SELECT 1 FROM TGerPaises WHERE Sigla = :sigla";
+// The parameters are cast wider than their columns: a longer text finds nothing instead of failing.
+constexpr char kExisteUF[] = "SELECT 1 FROM TGerEstados WHERE UF = CAST(:uf AS VARCHAR(100))";
+constexpr char kExisteSigla[] = "SELECT 1 FROM TGerPaises WHERE Sigla = CAST(:sigla AS VARCHAR(100))";
 
 constexpr char kUFExterior[] = "EX";
 constexpr char kSiglaExterior[] = "EXT";

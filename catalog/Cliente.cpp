@@ -25,10 +25,13 @@ constexpr char kTabelaEmpresa[] = "TRecClienteEmpresa";
 constexpr char kTabelaEnderecos[] = "TRecClienteEndereco";
 
 constexpr char kSelectPorId[] = "SELECT * FROM VCliente WHERE IdCliente=%d";
-constexpr char kSelectPorCpfCnpj[] = "SELECT * FROM VCliente WHERE CPFCNPJ = :cpfcnpj";
+// The parameters are cast wider than their columns: a longer text finds nothing instead of failing.
+constexpr char kSelectPorCpfCnpj[] = "SELECT * FROM VCliente WHERE CPFCNPJ = CAST(:cpfcnpj AS VARCHAR(100))";
 constexpr char kSelectPorRGIE[] =
-    "SELECT * FROM VCliente WHERE RGIE = :exato OR RGIE = :onze OR RGIE = :semzeros11 OR RGIE = :semzeros";
-constexpr char kBuscarPorCpfCnpj[] = "SELECT IdPessoa, Nome FROM TGerPessoa WHERE CPFCNPJ = :cpfcnpj";
+    "SELECT * FROM VCliente WHERE RGIE = CAST(:exato AS VARCHAR(100)) OR RGIE = CAST(:onze AS VARCHAR(100)) "
+    "OR RGIE = CAST(:semzeros11 AS VARCHAR(100)) OR RGIE = CAST(:semzeros AS VARCHAR(100))";
+constexpr char kBuscarPorCpfCnpj[] =
+    "SELECT IdPessoa, Nome FROM TGerPessoa WHERE CPFCNPJ = CAST(:cpfcnpj AS VARCHAR(100))";
 constexpr char kExistePessoa[] = "SELECT 1 FROM TGerPessoa WHERE IdPessoa=%d";
 constexpr char kSelectEmpresa[] = "SELECT * FROM TRecClienteEmpresa WHERE Empresa=%d AND IdCliente = %d ";
 
