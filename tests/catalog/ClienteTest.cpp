@@ -182,6 +182,12 @@ TEST_F(ClienteTest, RoundTripThroughTheViewWithCompaniesAddressesContactsLimitAn
   EXPECT_EQ(Contar("TGerPessoa"), 1);
   EXPECT_EQ(Contar("TRecClienteEndereco", "IdCliente = 1"), 2);
   EXPECT_EQ(Contar("TRecClienteEmpresa"), 2);
+
+  // Deleted: nothing of it is left for the next person that takes its id.
+  lido->Delete();
+  EXPECT_EQ(Contar("TGerPessoa") + Contar("TRecClienteEndereco") + Contar("TRecClienteEmpresa") +
+                Contar("TFisContribuinte") + Contar("TGerPessoaCobranca"),
+            0);
 }
 
 TEST_F(ClienteTest, ValidationOfStateRegistrationAndDuplicateDocuments) {
