@@ -22,10 +22,8 @@ struct TProd {
   std::string uCom;  // commercial unit
   double qCom = 0;
   double vUnCom = 0;
-  double vProd = 0;
   std::string uTrib;  // taxable unit
   double qTrib = 0;
-  double vUnTrib = 0;
   double vOutro = 0;  // other charges
 };
 
@@ -51,14 +49,11 @@ struct TEnderDest {
 
 struct TDest {
   std::string CNPJCPF;
-  std::string idEstrangeiro;
   std::string xNome;
   TEnderDest EnderDest;
   TIndIEDest indIEDest = TIndIEDest::inNaoContribuinte;
   std::string IE;
-  std::string ISUF;
   std::string IM;
-  std::string email;
 };
 
 }  // namespace nfe

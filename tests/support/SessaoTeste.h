@@ -6,6 +6,7 @@
 
 #include "foundation/data/Connection.h"
 #include "foundation/data/DatabaseConfig.h"
+#include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/TableList.h"
@@ -76,6 +77,24 @@ protected:
 private:
   static inline std::string path_;
   static inline std::unique_ptr<TThreadDatabase> db_;
+};
+
+// The same, with the session's parameter set of company 1 and user 7, whose values a test sets in memory.
+class SessaoComParametrosTest : public SessaoTest {
+protected:
+  void SetUp() override {
+    SessaoTest::SetUp();
+    zyl::SetParametrosSessao(std::make_shared<zyl::TParametros>(1, 7, "ESTACAO-TESTE"));
+  }
+  void TearDown() override {
+    zyl::SetParametrosSessao(nullptr);
+    SessaoTest::TearDown();
+  }
+
+  // In memory only: nothing of the test reaches TGerParametros.
+  static void Parametro(zyl::TParametroEnum numero, const zyl::Variant& valor) {
+    zyl::Parametro(numero)->SetValor(valor);
+  }
 };
 
 }  // namespace mardo::test

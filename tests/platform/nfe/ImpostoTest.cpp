@@ -1,4 +1,5 @@
 #include "platform/nfe/Imposto.h"
+#include "platform/nfe/Item.h"  // compiled here: nothing else reads it yet
 
 #include <gtest/gtest.h>
 
