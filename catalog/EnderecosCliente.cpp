@@ -7,8 +7,9 @@ namespace vexa {
 
 namespace {
 
+// In the order they were written, so the list reads back as it was saved.
 constexpr char kSelectEnderecos[] =
-    "SELECT * FROM TRecClienteEndereco LEFT JOIN TGerCidade USING (IdCidade) WHERE IdCliente=%d";
+    "SELECT * FROM TRecClienteEndereco LEFT JOIN TGerCidade USING (IdCidade) WHERE IdCliente=%d ORDER BY IdEndereco";
 
 }  // namespace
 

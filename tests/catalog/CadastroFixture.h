@@ -1,9 +1,8 @@
 #pragma once
 
-// Registers of persons and places need a session with its parameter set and a few cities: Cuiabá (MT),
+// Registers of persons and places need the session with its parameter set and a few cities: Cuiabá (MT),
 // São Paulo (SP) and the ERP's default city 3998. The person tables start empty in every test.
 
-#include "foundation/data/Parametros.h"
 #include "tests/support/SessaoTeste.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +12,13 @@
 
 namespace vexa::test {
 
-class CadastroTest : public mardo::test::SessaoTest {
+class CadastroTest : public mardo::test::SessaoComParametrosTest {
 protected:
   static constexpr int kCuiaba = 10;
   static constexpr int kSaoPaulo = 20;
 
   void SetUp() override {
-    SessaoTest::SetUp();
-    zyl::SetParametrosSessao(std::make_shared<zyl::TParametros>(1, 7, "ESTACAO-TESTE"));
+    SessaoComParametrosTest::SetUp();
     Limpar({"TRecClienteEndereco", "TRecClienteEmpresa", "TFisContribuinte", "TGerPessoaCobranca", "TGerPessoa",
             "TGerCidade"});
     Exec("DELETE FROM TGerEstados WHERE UF = 'EX'");
@@ -32,15 +30,6 @@ protected:
         "INSERT INTO TGerCidade (IdCidade, Nome, CEP, CodigoIBGE, DDD, UF) VALUES (20, 'SÃO PAULO', '01000000', "
         "3550308, '11', 'SP')");
     Exec("INSERT INTO TGerCidade (IdCidade, Nome, CodigoIBGE, UF) VALUES (3998, 'PADRÃO', 1, 'MT')");
-  }
-  void TearDown() override {
-    zyl::SetParametrosSessao(nullptr);
-    SessaoTest::TearDown();
-  }
-
-  // In memory only: nothing of the test reaches TGerParametros.
-  static void Parametro(zyl::TParametroEnum numero, const zyl::Variant& valor) {
-    zyl::Parametro(numero)->SetValor(valor);
   }
   static int Contar(const std::string& tabela, const std::string& condicao = "1=1") {
     return Scalar("SELECT COUNT(*) FROM " + tabela + " WHERE " + condicao).AsInteger();
