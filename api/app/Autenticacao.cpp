@@ -26,12 +26,6 @@ constexpr char kSelectAtendente[] =
 
 constexpr std::string_view kScheme = "Basic ";
 
-int IdEmpresaConfigurada() {
-  const TMardoConfig* config = Config();
-  if (!config) throw zyl::ZylException("Configuração não carregada.");
-  return config->idEmpresa();
-}
-
 // The stored password in plain text; nothing when it does not decode (such a row never logs in).
 std::optional<std::string> SenhaArmazenada(const std::string& stored) {
   try {
@@ -98,7 +92,7 @@ std::optional<zyl::TJsonValue> Autenticar(const TRequest& request) {
   // No stored name holds other characters, and the database would refuse to compare them.
   if (!FitsWindows1252(userName)) return std::nullopt;
 
-  const std::optional<std::vector<fb::Value>> row = LerAtendente(userName, IdEmpresaConfigurada());
+  const std::optional<std::vector<fb::Value>> row = LerAtendente(userName, Configuracao().idEmpresa());
   if (!row) return std::nullopt;
 
   // An empty stored password would let anyone who knows the name in.

@@ -4,6 +4,7 @@
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/util/Strings.h"
+#include "foundation/util/Utf8.h"
 
 #include <cctype>
 #include <cmath>
@@ -14,24 +15,6 @@ namespace {
 
 constexpr double kDefaultDate = 2.0;  // 01.01.1900, what NOT NULL dates get for a missing value
 constexpr size_t kInlineBlobLimit = 255;
-
-// Characters, not bytes: texts are UTF-8 and column lengths count characters.
-size_t Utf8Length(std::string_view text) {
-  size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-std::string Utf8Cut(const std::string& text, size_t characters) {
-  size_t seen = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (seen == characters) return text.substr(0, i);
-      ++seen;
-    }
-  }
-  return text;
-}
 
 std::string Hex(std::string_view bytes) {
   static const char digits[] = "0123456789ABCDEF";
@@ -300,7 +283,7 @@ TAbstractQueryBuilder::TRendered TAbstractQueryBuilder::Render(const TFieldDefin
       if (text.empty() || text == "NULL") isNull = true;
       if (isNull) return notNull ? TRendered{Form::Quoted, " "} : TRendered{Form::Null, {}};
       if (field.Length > 0 && Utf8Length(text) > static_cast<size_t>(field.Length))
-        text = Utf8Cut(text, static_cast<size_t>(field.Length));
+        text = std::string(Utf8Left(text, static_cast<size_t>(field.Length)));
       return {Form::Quoted, std::move(text)};
     }
 

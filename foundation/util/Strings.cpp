@@ -644,6 +644,17 @@ std::string JoinInts(const std::vector<int>& items, std::string_view separator) 
   return out;
 }
 
+std::vector<int> SplitInts(std::string_view text, char separator) {
+  std::vector<int> values;
+  for (const std::string& item : Split(text, separator)) {
+    // Digits only: TryStrToInt would also take hexadecimal forms such as "$A".
+    if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos) continue;
+    int value = 0;
+    if (TryStrToInt(item, value)) values.push_back(value);
+  }
+  return values;
+}
+
 std::string JoinInts(const std::vector<int64_t>& items, std::string_view separator) {
   std::string out;
   for (size_t i = 0; i < items.size(); ++i) {

@@ -142,6 +142,9 @@ std::string ToDelimitedText(std::string_view text, char separator);
 std::string Join(const std::vector<std::string>& items, std::string_view separator);
 std::string JoinInts(const std::vector<int>& items, std::string_view separator);
 std::string JoinInts(const std::vector<int64_t>& items, std::string_view separator);
+// The items of Split that are whole decimal numbers within the int range, in order; blank items and any
+// other text are skipped ("1,,x, 2" gives 1 and 2).
+std::vector<int> SplitInts(std::string_view text, char separator);
 
 // ---- word wrapping ----------------------------------------------------------------------------------------
 

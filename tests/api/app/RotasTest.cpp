@@ -6,14 +6,14 @@
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/web/HTTPApplication.h"
 #include "foundation/data/Query.h"
-#include "foundation/log/LogAppender.h"
 #include "foundation/log/LogManager.h"
 #include "tests/api/app/AppFixture.h"
+#include "tests/support/CapturaLog.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -23,23 +23,6 @@ using mardo::test::BasicHeader;
 using mardo::test::Quoted;
 using mardo::test::StoredPassword;
 using mardo::test::TFakeRequest;
-
-class CapturingAppender : public zyl::TLogAppender {
-public:
-  CapturingAppender() : TLogAppender("routes-test-capture", zyl::TLogLevel::All) {}
-  void Append(const zyl::TLogEvent& event) override {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(event.Message);
-  }
-  std::vector<std::string> Lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
-private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
 
 struct TAnswer {
   int Status = 0;
@@ -78,12 +61,10 @@ public:
 
 protected:
   void SetUp() override {
-    auto appender = std::make_unique<CapturingAppender>();
-    log_ = appender.get();
-    zyl::RootLogger()->AddAppender(std::move(appender));
+    log_.emplace("routes-test-capture");
     Main().ExecuteDirect("DELETE FROM TGerBloqueio");
   }
-  void TearDown() override { zyl::RootLogger()->RemoveAppender("routes-test-capture"); }
+  void TearDown() override { log_.reset(); }
 
   static TAnswer Call(const std::string& path, std::vector<std::string> headers = {}, const std::string& body = {},
                       const std::string& remoteIp = "127.0.0.1") {
@@ -121,7 +102,7 @@ protected:
     mardo::SetConfig(std::make_unique<mardo::TMardoConfig>(path));
   }
   bool Logged(const std::string& line) const {
-    for (const std::string& logged : log_->Lines()) {
+    for (const std::string& logged : log_->Mensagens()) {
       if (logged == line) return true;
     }
     return false;
@@ -129,7 +110,7 @@ protected:
 
   static inline mardo::THTTPRouter router_;
   static inline mardo::THTTPApplication app_{router_};
-  CapturingAppender* log_ = nullptr;
+  std::optional<mardo::test::TCapturaLog> log_;
 };
 
 TEST_F(RotasTest, EveryRouteButStopAndTheFallbackWantsCredentials) {
