@@ -2,6 +2,7 @@
 
 #include "foundation/data/Connection.h"
 #include "foundation/util/Strings.h"
+#include "foundation/util/Utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -144,6 +145,14 @@ void TTableList::Clear() {
 TTableList& TableList() {
   static TTableList list;
   return list;
+}
+
+bool FitsColumn(TSQLConnection& connection, const std::string& table, const std::string& column,
+                std::string_view text) {
+  const TFieldDefinition& field = TableList().Get(table, connection).FieldByName(column);
+  if (field.FieldType != TColumnType::FixedText && field.FieldType != TColumnType::VarText) return true;
+  const size_t end = text.find_last_not_of(' ');
+  return Utf8Length(text.substr(0, end == std::string_view::npos ? 0 : end + 1)) <= static_cast<size_t>(field.Length);
 }
 
 TConstraint MakeConstraint(const std::string& name, const std::string& table, const std::vector<std::string>& columns,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -83,6 +84,11 @@ private:
 
 // The process-wide cache.
 TTableList& TableList();
+
+// True when the text, less its trailing blanks, has no more characters than the text column declares. Only
+// then may it be bound to a comparison with the column: the engine refuses a longer value ("string right
+// truncation"), which could equal no row anyway. Columns of other types: always true.
+bool FitsColumn(TSQLConnection& connection, const std::string& table, const std::string& column, std::string_view text);
 
 enum class TConstraintKind { PrimaryKey, ForeignKey };
 

@@ -1,5 +1,7 @@
 #include "foundation/data/TableList.h"
 
+#include "foundation/data/Query.h"
+#include "platform/fb/Client.h"
 #include "tests/foundation/data/DataFixture.h"
 
 namespace zyl::test {
@@ -77,6 +79,29 @@ TEST_F(TableListTest, MissingTableAndColumnRaiseTheirMessages) {
   } catch (const ZylInvalidArgument& e) {
     EXPECT_STREQ(e.what(), "Unknown Firebird field type number: \"23\"");
   }
+}
+
+TEST_F(TableListTest, ATextFitsAColumnByItsCharactersLessTrailingBlanks) {
+  struct Case {
+    const char* column;
+    std::string text;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"Nome", "1234567890", true},
+      {"Nome", "12345678901", false},
+      {"Nome", "1234567890   ", true},  // the engine drops trailing blanks
+      {"Nome", " 234567890", true},
+      {"Nome", "áéíóúÁÉÍÓÚ", true},  // 20 bytes, 10 characters
+      {"Sigla", "SPX", false},
+      {"Codigo", "not a number, never refused here", true},
+      {"Obs", std::string(500, 'x'), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FitsColumn(Main(), "TTstTipos", c.column, c.text), c.fits) << c.column;
+
+  // What the check spares: a longer value bound to a comparison with the column is an engine error.
+  EXPECT_THROW(QueryScalarParams("SELECT 1 FROM TTstTipos WHERE Nome = ?", {Variant("12345678901")}), fb::Error);
+  EXPECT_TRUE(QueryScalarParams("SELECT 1 FROM TTstTipos WHERE Nome = ?", {Variant("1234567890  ")}).IsEmptyOrNull());
 }
 
 TEST_F(TableListTest, ThreadsMissingTheSameTableShareOneEntry) {
