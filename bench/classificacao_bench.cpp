@@ -76,13 +76,14 @@ void BM_Carregar300Linhas(benchmark::State& state) {
 std::vector<vexa::TChaveTributacao> Chaves() {
   std::vector<vexa::TChaveTributacao> chaves;
   for (auto modelo : {nfe::TModeloDF::moNFe, nfe::TModeloDF::moNFCe})
-    for (uint8_t pessoa = 0; pessoa < 3; ++pessoa)
+    for (auto pessoa : {vexa::TTipoPessoa::tpJuridica, vexa::TTipoPessoa::tpFisica, vexa::TTipoPessoa::tpEstrangeiro})
       for (auto regime : {nfe::TRegTrib::RTRegimeNormal, nfe::TRegTrib::RTSimplesNacional})
         for (auto destino : {nfe::TDestinoOperacao::doInterna, nfe::TDestinoOperacao::doInterestadual,
                              nfe::TDestinoOperacao::doExterior})
           for (uint8_t tipo = 0; tipo < 15; tipo += 7)
-            for (uint8_t finalidade = 0; finalidade < 12; ++finalidade)
-              chaves.push_back({modelo, pessoa, regime, destino, tipo, finalidade, finalidade % 2 == 0});
+            for (int finalidade = 0; finalidade < 12; ++finalidade)
+              chaves.push_back({modelo, pessoa, regime, destino, tipo, static_cast<vexa::TFinalidadeGrupo>(finalidade),
+                                finalidade % 2 == 0});
   return chaves;
 }
 

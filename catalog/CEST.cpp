@@ -3,6 +3,7 @@
 #include "foundation/data/Query.h"
 #include "foundation/data/TableList.h"
 #include "foundation/util/Strings.h"
+#include "foundation/util/Utf8.h"
 
 namespace vexa {
 
@@ -12,16 +13,6 @@ constexpr char kSelectPorCEST[] = "SELECT * FROM TEstCest WHERE CEST = :cest";
 constexpr char kCompativel[] =
     "SELECT 1 FROM TEstCEST WHERE CEST = ? AND (NCM = ? OR NCM = ? OR NCM = ? OR NCM = ? OR NCM = ? OR NCM = ? OR "
     "NCM = '')";
-
-// The first n characters (not bytes: a cut sequence would be malformed text for the engine).
-std::string PrimeirosCaracteres(const std::string& texto, size_t n) {
-  size_t fim = 0;
-  for (size_t caracteres = 0; fim < texto.size(); ++fim) {
-    const bool inicio = (static_cast<unsigned char>(texto[fim]) & 0xC0) != 0x80;
-    if (inicio && caracteres++ == n) break;
-  }
-  return texto.substr(0, fim);
-}
 
 }  // namespace
 
@@ -119,7 +110,8 @@ bool TCEST::CompativelComNCM(const std::string& cest, const std::string& ncm) {
   zyl::TPooledConnection conexao;
   if (!zyl::FitsColumn(*conexao, "TEstCEST", "CEST", cest)) return false;
   std::vector<zyl::Variant> valores{zyl::Variant(cest)};
-  for (size_t tamanho : {2, 4, 5, 6, 7, 8}) valores.emplace_back(PrimeirosCaracteres(ncm, tamanho));
+  // Characters, not bytes: a cut sequence would be malformed text for the engine.
+  for (size_t tamanho : {2, 4, 5, 6, 7, 8}) valores.emplace_back(zyl::Utf8Left(ncm, tamanho));
   return !zyl::QueryScalarParams(kCompativel, valores).IsEmptyOrNull();
 }
 

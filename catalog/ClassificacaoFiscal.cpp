@@ -1,6 +1,5 @@
 #include "catalog/ClassificacaoFiscal.h"
 
-#include "catalog/FinalidadeGrupo.h"
 #include "catalog/GrupoICMS.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
@@ -28,22 +27,14 @@ constexpr size_t kEntradasPorNatureza = 5280;
 
 // The key with the regime blanked where it does not count, packed: equivalent keys pack alike.
 uint64_t Indice(const TChaveTributacao& c) {
-  const uint64_t regime = c.TipoPessoa == kPessoaJuridica ? static_cast<uint64_t>(c.RegimeTributario) : 0;
+  const uint64_t regime = c.TipoPessoa == TTipoPessoa::tpJuridica ? static_cast<uint64_t>(c.RegimeTributario) : 0;
   return static_cast<uint64_t>(c.ModeloDF) | static_cast<uint64_t>(c.TipoPessoa) << 8 | regime << 16 |
          static_cast<uint64_t>(c.LocalDestinatario) << 24 | static_cast<uint64_t>(c.TipoICMS) << 32 |
          static_cast<uint64_t>(c.IdGrupoTipo) << 40 | static_cast<uint64_t>(c.Revendedor) << 48;
 }
 
-// The kind of recipient's letter: "J" company, "E" foreigner, any other an individual.
-uint8_t TipoPessoaDaLetra(const std::string& letra) {
-  if (letra == "J") return kPessoaJuridica;
-  if (letra == "E") return kPessoaEstrangeira;
-  return kPessoaFisica;
-}
-
-std::string LetraDoTipoPessoa(uint8_t tipo) {
-  return tipo == kPessoaJuridica ? "J" : tipo == kPessoaEstrangeira ? "E" : "F";
-}
+// How many purposes of product groups there are.
+constexpr int kQtdeFinalidades = static_cast<int>(TFinalidadeGrupo::ServicoComunicacao) + 1;
 
 // "D" same state, "F" other state, "E" abroad.
 nfe::TDestinoOperacao DestinoDaLetra(const std::string& letra) {
@@ -74,16 +65,16 @@ std::optional<TNaturezaTributacao> EntradaDaLinha(zyl::IDataSet& linha) {
   TNaturezaTributacao entrada;
   entrada.RegimeTributario = nfe::FromText<nfe::TRegTrib>(zyl::Trim(linha.FieldByName("RegimeTributario").AsString()));
   entrada.ModeloDF = nfe::FromText<nfe::TModeloDF>(zyl::Trim(linha.FieldByName("ModeloDF").AsString()));
-  entrada.TipoPessoa = TipoPessoaDaLetra(zyl::Trim(linha.FieldByName("TipoPessoa").AsString()));
+  entrada.TipoPessoa = CharToTipoPessoa(zyl::Trim(linha.FieldByName("TipoPessoa").AsString()));
   entrada.LocalDestinatario = DestinoDaLetra(zyl::Trim(linha.FieldByName("LocalDestinatario").AsString()));
   const std::optional<uint8_t> grupoTipo = Codigo(linha, "IdGrupoTipo");
   const std::optional<uint8_t> tipoIcms = Codigo(linha, "TipoICMS");
   if (!grupoTipo || !tipoIcms) return std::nullopt;
-  entrada.IdGrupoTipo = *grupoTipo;
+  entrada.IdGrupoTipo = static_cast<TFinalidadeGrupo>(*grupoTipo);
   entrada.Revendedor = zyl::Trim(linha.FieldByName("Revendedor").AsString()) == "S";
   entrada.Icms.Tipo = *tipoIcms;
   entrada.Icms.CST = zyl::Trim(linha.FieldByName("SituacaoTributaria").AsString());
-  entrada.CFOP = zyl::Utf8Cut(zyl::Trim(linha.FieldByName("CFOP").AsString()), kTamanhoCFOP);
+  entrada.CFOP = std::string(zyl::Utf8Left(zyl::Trim(linha.FieldByName("CFOP").AsString()), kTamanhoCFOP));
   return entrada;
 }
 
@@ -105,21 +96,21 @@ namespace {
 
 // How many values of each fact the grid knows: model, kind of recipient, regime, destination, ICMS kind,
 // purpose and reseller.
-constexpr int kCombinacoes = 2 * 3 * 2 * 3 * kQtdeTiposGrupoICMS * kQtdeFinalidadesGrupo * 2;
+constexpr int kCombinacoes = 2 * 3 * 2 * 3 * kQtdeTiposGrupoICMS * kQtdeFinalidades * 2;
 
 // The combination's number with the regime blanked where it does not count; -1 for facts outside the ranges.
 int Combinacao(const TChaveTributacao& c) {
-  const int modelo = static_cast<int>(c.ModeloDF), regime = static_cast<int>(c.RegimeTributario),
-            destino = static_cast<int>(c.LocalDestinatario);
-  if (modelo > 1 || c.TipoPessoa > 2 || regime > 1 || destino > 2 || c.TipoICMS >= kQtdeTiposGrupoICMS ||
-      c.IdGrupoTipo >= kQtdeFinalidadesGrupo)
+  const int modelo = static_cast<int>(c.ModeloDF), pessoa = static_cast<int>(c.TipoPessoa),
+            regime = static_cast<int>(c.RegimeTributario), destino = static_cast<int>(c.LocalDestinatario),
+            finalidade = static_cast<int>(c.IdGrupoTipo);
+  if (modelo > 1 || pessoa > 2 || regime > 1 || destino > 2 || c.TipoICMS >= kQtdeTiposGrupoICMS ||
+      finalidade >= kQtdeFinalidades)
     return -1;
-  const int regimeQueConta = c.TipoPessoa == kPessoaJuridica ? regime : 0;
-  return (((((modelo * 3 + c.TipoPessoa) * 2 + regimeQueConta) * 3 + destino) * kQtdeTiposGrupoICMS + c.TipoICMS) *
-              kQtdeFinalidadesGrupo +
-          c.IdGrupoTipo) *
-             2 +
-         (c.Revendedor ? 1 : 0);
+  const int regimeQueConta = c.TipoPessoa == TTipoPessoa::tpJuridica ? regime : 0;
+  const int fatos = ((((modelo * 3 + pessoa) * 2 + regimeQueConta) * 3 + destino) * kQtdeTiposGrupoICMS + c.TipoICMS) *
+                        kQtdeFinalidades +
+                    finalidade;
+  return fatos * 2 + (c.Revendedor ? 1 : 0);
 }
 
 }  // namespace
@@ -180,8 +171,8 @@ void TClassificacaoFiscal::Carregar(int32_t idNatureza) {
   // Each entry takes its CST and CFOP from the configured row equivalent to it.
   Classificacoes.Clear();
   Classificacoes.Reserve(kEntradasPorNatureza);
-  const auto adicionar = [&](nfe::TModeloDF modelo, uint8_t finalidade, uint8_t tipoIcms, nfe::TRegTrib regime,
-                             uint8_t tipoPessoa, bool revendedor, nfe::TDestinoOperacao destino) {
+  const auto adicionar = [&](nfe::TModeloDF modelo, TFinalidadeGrupo finalidade, uint8_t tipoIcms, nfe::TRegTrib regime,
+                             TTipoPessoa tipoPessoa, bool revendedor, nfe::TDestinoOperacao destino) {
     TNaturezaTributacao entrada;
     entrada.RegimeTributario = regime;
     entrada.ModeloDF = modelo;
@@ -203,20 +194,21 @@ void TClassificacaoFiscal::Carregar(int32_t idNatureza) {
   constexpr TDestinoOperacao kTodos[] = {TDestinoOperacao::doInterna, TDestinoOperacao::doInterestadual,
                                          TDestinoOperacao::doExterior};
   for (nfe::TModeloDF modelo : {nfe::TModeloDF::moNFe, nfe::TModeloDF::moNFCe}) {
-    for (uint8_t finalidade = 1; finalidade < kQtdeFinalidadesGrupo; ++finalidade) {
+    for (int indice = 1; indice < kQtdeFinalidades; ++indice) {
+      const auto finalidade = static_cast<TFinalidadeGrupo>(indice);
       for (uint8_t tipo = 0; tipo < kQtdeTiposGrupoICMS; ++tipo)
         for (TDestinoOperacao destino : kNoPais)
-          adicionar(modelo, finalidade, tipo, TRegTrib::RTRegimeNormal, kPessoaFisica, false, destino);
+          adicionar(modelo, finalidade, tipo, TRegTrib::RTRegimeNormal, TTipoPessoa::tpFisica, false, destino);
       for (uint8_t tipo = 0; tipo < kQtdeTiposGrupoICMS; ++tipo)
         for (TRegTrib regime : kRegimes)
           for (bool revendedor : {false, true})
             for (TDestinoOperacao destino : kNoPais)
-              adicionar(modelo, finalidade, tipo, regime, kPessoaJuridica, revendedor, destino);
+              adicionar(modelo, finalidade, tipo, regime, TTipoPessoa::tpJuridica, revendedor, destino);
       for (uint8_t tipo = 0; tipo < kQtdeTiposGrupoICMS; ++tipo)
         for (TRegTrib regime : kRegimes)
           for (bool revendedor : {false, true})
             for (TDestinoOperacao destino : kTodos)
-              adicionar(modelo, finalidade, tipo, regime, kPessoaEstrangeira, revendedor, destino);
+              adicionar(modelo, finalidade, tipo, regime, TTipoPessoa::tpEstrangeiro, revendedor, destino);
     }
   }
 }
@@ -235,9 +227,9 @@ void TClassificacaoFiscal::Salvar() {
     query->ParamByName("IdNatureza").SetAsInteger(IdNatureza);
     query->ParamByName("RegimeTributario").SetAsString(nfe::ToText(entrada.RegimeTributario));
     query->ParamByName("ModeloDF").SetAsString(nfe::ToText(entrada.ModeloDF));
-    query->ParamByName("TipoPessoa").SetAsString(LetraDoTipoPessoa(entrada.TipoPessoa));
+    query->ParamByName("TipoPessoa").SetAsString(TipoPessoaToChar(entrada.TipoPessoa));
     query->ParamByName("LocalDestinatario").SetAsString(LetraDoDestino(entrada.LocalDestinatario));
-    query->ParamByName("IdGrupoTipo").SetAsInteger(entrada.IdGrupoTipo);
+    query->ParamByName("IdGrupoTipo").SetAsInteger(static_cast<int>(entrada.IdGrupoTipo));
     query->ParamByName("Revendedor").SetAsString(zyl::BoolToSN(entrada.Revendedor));
     query->ParamByName("TipoICMS").SetAsInteger(entrada.Icms.Tipo);
     query->ParamByName("SituacaoTributaria").SetAsString(entrada.Icms.CST);
@@ -247,7 +239,9 @@ void TClassificacaoFiscal::Salvar() {
 }
 
 const TNaturezaTributacao* TClassificacaoFiscal::Localizar(const TChaveTributacao& chave) const {
-  if (chave.IdGrupoTipo == kRevendaDeTerceiros || chave.IdGrupoTipo == kServicoDeTerceiros) return nullptr;
+  if (chave.IdGrupoTipo == TFinalidadeGrupo::RevendaTerceiros ||
+      chave.IdGrupoTipo == TFinalidadeGrupo::ServicoTerceiros)
+    return nullptr;
   return Classificacoes.Localizar(chave);
 }
 
@@ -273,7 +267,7 @@ std::string NomeOuNumero(E valor) {
 std::string FormatarChaveTributacao(const TChaveTributacao& chave) {
   return zyl::Format("Reg: %s Class: %s ICMS: %s Pessoa: %s DFe: %s Dest: %s Revenda: %s",
                      NomeOuNumero(chave.RegimeTributario), NomeFinalidadeGrupo(chave.IdGrupoTipo),
-                     NomeTipoGrupoICMS(chave.TipoICMS), chave.TipoPessoa == kPessoaJuridica ? "J" : "F",
+                     NomeTipoGrupoICMS(chave.TipoICMS), chave.TipoPessoa == TTipoPessoa::tpJuridica ? "J" : "F",
                      NomeOuNumero(chave.ModeloDF), NomeOuNumero(chave.LocalDestinatario),
                      zyl::BoolToSN(chave.Revendedor));
 }

@@ -9,6 +9,8 @@
 // The regime tells entries apart only for company recipients: for individuals and foreigners one entry
 // serves both regimes.
 
+#include "catalog/GrupoProduto.h"
+#include "catalog/Pessoa.h"
 #include "catalog/RegrasICMS.h"
 #include "platform/nfe/Codes.h"
 
@@ -19,19 +21,14 @@
 
 namespace vexa {
 
-// Kinds of recipient (TipoPessoa).
-constexpr uint8_t kPessoaJuridica = 0;
-constexpr uint8_t kPessoaFisica = 1;
-constexpr uint8_t kPessoaEstrangeira = 2;
-
 // What an item asks the classification, in this order.
 struct TChaveTributacao {
   nfe::TModeloDF ModeloDF = nfe::TModeloDF::moNFe;
-  uint8_t TipoPessoa = kPessoaJuridica;
+  TTipoPessoa TipoPessoa = TTipoPessoa::tpJuridica;
   nfe::TRegTrib RegimeTributario = nfe::TRegTrib::RTRegimeNormal;
   nfe::TDestinoOperacao LocalDestinatario = nfe::TDestinoOperacao::doInterna;
-  uint8_t TipoICMS = 0;     // the ICMS kind of the product's group, 0 to 14
-  uint8_t IdGrupoTipo = 0;  // the purpose of the product's group, 0 to 11
+  uint8_t TipoICMS = 0;                                         // the ICMS kind of the product's group, 0 to 14
+  TFinalidadeGrupo IdGrupoTipo = TFinalidadeGrupo::Indefinida;  // the purpose of the product's group
   bool Revendedor = false;
 };
 
@@ -40,9 +37,9 @@ class TNaturezaTributacao {
 public:
   nfe::TRegTrib RegimeTributario = nfe::TRegTrib::RTRegimeNormal;
   nfe::TModeloDF ModeloDF = nfe::TModeloDF::moNFe;
-  uint8_t TipoPessoa = kPessoaJuridica;
+  TTipoPessoa TipoPessoa = TTipoPessoa::tpJuridica;
   nfe::TDestinoOperacao LocalDestinatario = nfe::TDestinoOperacao::doInterna;
-  uint8_t IdGrupoTipo = 0;
+  TFinalidadeGrupo IdGrupoTipo = TFinalidadeGrupo::Indefinida;
   bool Revendedor = false;
   TIcmsRec Icms;     // the ICMS kind and the configured CST or CSOSN (empty when not configured)
   std::string CFOP;  // at most 4 characters; empty when not configured

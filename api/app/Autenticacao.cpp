@@ -27,12 +27,6 @@ constexpr char kSelectAtendente[] =
 
 constexpr std::string_view kScheme = "Basic ";
 
-int IdEmpresaConfigurada() {
-  const TMardoConfig* config = Config();
-  if (!config) throw zyl::ZylException("Configuração não carregada.");
-  return config->idEmpresa();
-}
-
 // The stored password in plain text; nothing when it does not decode (such a row never logs in).
 std::optional<std::string> SenhaArmazenada(const std::string& stored) {
   try {
@@ -104,7 +98,7 @@ std::optional<zyl::TJsonValue> Autenticar(const TRequest& request) {
   // No stored name holds other characters, and the database would refuse to compare them.
   if (!FitsWindows1252(userName)) return std::nullopt;
 
-  const std::vector<TLinha> linhas = LerAtendentes(userName, IdEmpresaConfigurada());
+  const std::vector<TLinha> linhas = LerAtendentes(userName, Configuracao().idEmpresa());
   // A name shared by several attendants names nobody: taking one of them would be a guess.
   if (linhas.size() != 1) return std::nullopt;
   const TLinha& row = linhas.front();

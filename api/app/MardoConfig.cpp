@@ -1,5 +1,6 @@
 #include "api/app/MardoConfig.h"
 
+#include "foundation/util/Exception.h"
 #include "foundation/util/IniFile.h"
 
 #include <algorithm>
@@ -38,6 +39,12 @@ TMardoConfig* Config() {
 
 void SetConfig(std::unique_ptr<TMardoConfig> config) {
   processConfig = std::move(config);
+}
+
+const TMardoConfig& Configuracao() {
+  const TMardoConfig* config = Config();
+  if (!config) throw zyl::ZylException("Configuração não carregada.");
+  return *config;
 }
 
 }  // namespace mardo

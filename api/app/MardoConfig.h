@@ -39,5 +39,7 @@ private:
 TMardoConfig* Config();
 // Installs (or, with null, frees) the process-wide configuration.
 void SetConfig(std::unique_ptr<TMardoConfig> config);
+// The process-wide configuration; raises ZylException "Configuração não carregada." when there is none.
+const TMardoConfig& Configuracao();
 
 }  // namespace mardo

@@ -42,12 +42,6 @@ constexpr char kRegistrarVenda[] =
     "AND EXISTS (SELECT 1 FROM TMrdMovimentacao m WHERE m.Empresa = :empresa "
     "AND m.IdMovimentacao = :idpedidomardo AND m.IdPedido = :idpedidovexa)";
 
-const TMardoConfig& Configuracao() {
-  const TMardoConfig* config = Config();
-  if (!config) throw zyl::ZylException("Configuração não carregada.");
-  return *config;
-}
-
 // Outside text in a log line stays on one line.
 std::string UmaLinha(std::string text) {
   for (char& c : text) {

@@ -158,6 +158,13 @@ void TSessaoAtivaMardoAPI::Garantir(int32_t idEmpresa, int32_t idUsuario) {
   construida_ = true;
 }
 
+vexa::TRegistradoraAtiva& TSessaoAtivaMardoAPI::GarantirRegistradora() {
+  std::lock_guard<std::recursive_mutex> sessao(SessaoLock());
+  if (!registradora_) registradora_ = zyl::NewRecord<vexa::TRegistradoraAtiva>();
+  vexa::SetRegistradoraAtivaSessao(registradora_.get());
+  return *registradora_;
+}
+
 void TSessaoAtivaMardoAPI::Liberar() {
   {
     std::lock_guard<std::mutex> guard(dadosLock_);

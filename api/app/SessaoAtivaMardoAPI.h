@@ -90,6 +90,9 @@ public:
   zyl::TParametros* Parametros() const { return parametros_.get(); }
   vexa::TEmpresa* Empresa() const { return empresa_.get(); }
   vexa::TRegistradoraAtiva* Registradora() const { return registradora_.get(); }
+  // The active register, created and installed as the process-wide one when missing. Under the session's
+  // lock.
+  vexa::TRegistradoraAtiva& GarantirRegistradora();
   zyl::TAbstractRecordLocker* RecordLocker() const { return locker_.get(); }
   zyl::TModulosSistema* Modulos() const { return modulos_.get(); }
 

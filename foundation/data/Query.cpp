@@ -311,8 +311,9 @@ bool ReopenQueryHasRows(const IQueryPtr& query) {
 
 Variant FieldValueDef(IDataSet& dataSet, const std::string& name, const Variant& defaultValue) {
   if (!dataSet.FieldExists(name)) return defaultValue;
-  TField& field = dataSet.FieldByName(name);
-  return field.IsNull() ? defaultValue : field.Value();
+  // Through the value, not the field: datasets in memory have no query fields.
+  const Variant value = dataSet.GetFieldValue(name);
+  return value.IsEmptyOrNull() ? defaultValue : value;
 }
 
 bool TryFindField(IDataSet& dataSet, const std::string& name, TField*& field) {

@@ -283,7 +283,7 @@ TAbstractQueryBuilder::TRendered TAbstractQueryBuilder::Render(const TFieldDefin
       if (text.empty() || text == "NULL") isNull = true;
       if (isNull) return notNull ? TRendered{Form::Quoted, " "} : TRendered{Form::Null, {}};
       if (field.Length > 0 && Utf8Length(text) > static_cast<size_t>(field.Length))
-        text = Utf8Cut(text, static_cast<size_t>(field.Length));
+        text = std::string(Utf8Left(text, static_cast<size_t>(field.Length)));
       return {Form::Quoted, std::move(text)};
     }
 

@@ -48,8 +48,8 @@ int32_t IdEmpresaSessao();
 int32_t IdUsuarioSessao();
 // LoginUsuario of the installed session; empty when there is none.
 std::string LoginUsuarioSessao();
-// NomeUsuario of the installed session (the user's short name, which records note as who saved them);
-// empty when there is none.
+// NomeUsuario of the installed session (what records write into their Usuario column); empty when there is
+// none.
 std::string NomeUsuarioSessao();
 
 }  // namespace zyl

@@ -1,6 +1,7 @@
 #include "foundation/util/Format.h"
 
 #include "foundation/util/Strings.h"
+#include "foundation/util/Utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -387,25 +388,6 @@ std::string FormatPicture(std::string_view picture, const DecimalRec& value, con
   throw EConvertError("Format '" + std::string(format) + "' invalid or incompatible with argument");
 }
 
-size_t CodePoints(std::string_view text) {
-  size_t count = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++count;
-  return count;
-}
-
-// The first `count` code points of a UTF-8 text.
-std::string_view FirstCodePoints(std::string_view text, size_t count) {
-  size_t seen = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (seen == count) return text.substr(0, i);
-      ++seen;
-    }
-  }
-  return text;
-}
-
 std::string ZeroPad(std::string digits, int precision) {
   if (precision > static_cast<int>(digits.size()))
     digits.insert(0, static_cast<size_t>(precision) - digits.size(), '0');
@@ -540,7 +522,7 @@ std::string FormatList(std::string_view format, std::span<const FormatArg> args,
         break;
       case 's':
         if (arg.GetKind() == FormatArg::Kind::Text)
-          text = precision >= 0 ? FirstCodePoints(arg.Text(), static_cast<size_t>(precision)) : arg.Text();
+          text = precision >= 0 ? Utf8Left(arg.Text(), static_cast<size_t>(precision)) : arg.Text();
         else if (arg.GetKind() == FormatArg::Kind::Char)
           text = precision == 0 ? std::string() : std::string(1, arg.Char());
         else
@@ -549,7 +531,7 @@ std::string FormatList(std::string_view format, std::span<const FormatArg> args,
       default:
         InvalidFormat(format);
     }
-    size_t length = CodePoints(text);
+    size_t length = Utf8Length(text);
     if (static_cast<size_t>(width) > length) {
       std::string padding(static_cast<size_t>(width) - length, ' ');
       text = leftJustify ? text + padding : padding + text;

@@ -261,6 +261,15 @@ std::string OnlyDigits(std::string_view text) {
   return out;
 }
 
+std::string OnlyLettersAndDigits(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) out += c;
+  }
+  return out;
+}
+
 std::string OnlyNumericChars(std::string_view text) {
   std::string out;
   for (char c : text)
@@ -633,6 +642,17 @@ std::string JoinInts(const std::vector<int>& items, std::string_view separator) 
     out += std::to_string(items[i]);
   }
   return out;
+}
+
+std::vector<int> SplitInts(std::string_view text, char separator) {
+  std::vector<int> values;
+  for (const std::string& item : Split(text, separator)) {
+    // Digits only: TryStrToInt would also take hexadecimal forms such as "$A".
+    if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos) continue;
+    int value = 0;
+    if (TryStrToInt(item, value)) values.push_back(value);
+  }
+  return values;
 }
 
 std::string JoinInts(const std::vector<int64_t>& items, std::string_view separator) {

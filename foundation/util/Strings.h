@@ -72,6 +72,8 @@ std::vector<std::string> StringArray(std::initializer_list<std::string_view> ite
 // ---- digits, characters, padding ----------------------------------------------------------------------------
 
 std::string OnlyDigits(std::string_view text);
+// The ASCII letters (upper-cased) and digits: tax ids that may carry letters (the alphanumeric CNPJ).
+std::string OnlyLettersAndDigits(std::string_view text);
 // Digits, ',' and '.'.
 std::string OnlyNumericChars(std::string_view text);
 // Digits, the first ',' as the settings' decimal separator and the first '-'; "0" when nothing is left.
@@ -140,6 +142,9 @@ std::string ToDelimitedText(std::string_view text, char separator);
 std::string Join(const std::vector<std::string>& items, std::string_view separator);
 std::string JoinInts(const std::vector<int>& items, std::string_view separator);
 std::string JoinInts(const std::vector<int64_t>& items, std::string_view separator);
+// The items of Split that are whole decimal numbers within the int range, in order; blank items and any
+// other text are skipped ("1,,x, 2" gives 1 and 2).
+std::vector<int> SplitInts(std::string_view text, char separator);
 
 // ---- word wrapping ----------------------------------------------------------------------------------------
 

@@ -14,11 +14,10 @@ namespace zyl {
 // malformed, overlong, a surrogate or past U+10FFFF: overlong forms would smuggle '/' or NUL past checks.
 std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& pos);
 void AppendUtf8(std::string& out, char32_t cp);
-// Characters, not bytes: every byte that does not continue a sequence counts one (column lengths count
-// characters).
+// Characters (code points) of a UTF-8 text, counted by their lead bytes.
 std::size_t Utf8Length(std::string_view text);
-// The first `characters` characters (counted as Utf8Length counts them).
-std::string Utf8Cut(std::string_view text, std::size_t characters);
+// The first `count` characters of a UTF-8 text (all of it when it is shorter).
+std::string_view Utf8Left(std::string_view text, std::size_t count);
 
 // The WIN1252 byte of a code point, or nothing. The five bytes the character set leaves unassigned
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 control of the same value, as Firebird reads them.

@@ -6,34 +6,17 @@
 #include "foundation/data/TableList.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/log/LogManager.h"
+#include "tests/support/CapturaLog.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace mardo {
 namespace {
-
-// Keeps what the ROOT logger writes while a test runs.
-class TMemoryAppender : public zyl::TLogAppender {
-public:
-  TMemoryAppender() : TLogAppender("memoria-teste", zyl::TLogLevel::All, "%m") {}
-  void Append(const zyl::TLogEvent& event) override {
-    std::lock_guard<std::mutex> guard(lock_);
-    lines_.push_back(event.Message);
-  }
-  std::vector<std::string> Lines() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return lines_;
-  }
-
-private:
-  mutable std::mutex lock_;
-  std::vector<std::string> lines_;
-};
 
 const char* const kTestTable = "CREATE TABLE TTstMardo (Id INTEGER NOT NULL PRIMARY KEY, Nome VARCHAR(40));\n";
 
@@ -49,15 +32,13 @@ zyl::IDatabaseConfigPtr Settings(const std::string& path) {
 class MardoDatabaseTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    auto appender = std::make_unique<TMemoryAppender>();
-    log_ = appender.get();
     zyl::RootLogger()->SetLevel(zyl::TLogLevel::Debug);
-    zyl::RootLogger()->AddAppender(std::move(appender));
+    log_.emplace("memoria-teste");
     zyl::TableList().Clear();
   }
   void TearDown() override {
     FinalizeDatabase();
-    zyl::RootLogger()->RemoveAppender("memoria-teste");
+    log_.reset();
   }
 
   static const std::string& Database928() {
@@ -69,7 +50,7 @@ protected:
     return Open("SELECT COUNT(*) FROM TTstMardo " + where)->Fields().front().AsLargeInt();
   }
 
-  TMemoryAppender* log_ = nullptr;
+  std::optional<test::TCapturaLog> log_;
 };
 
 TEST(MardoStatementTest, ArgumentsReachTheTextQuotedByKind) {
@@ -104,8 +85,8 @@ TEST_F(MardoDatabaseTest, NothingWorksBeforeInitialisation) {
       EXPECT_STREQ(e.ClassName(), "EDatabaseNotInitialized");
     }
   }
-  ASSERT_FALSE(log_->Lines().empty());
-  EXPECT_EQ(log_->Lines().front(), "Banco de dados não inicializado. FInitialized=False Pool=False Conn=False");
+  ASSERT_FALSE(log_->Mensagens().empty());
+  EXPECT_EQ(log_->Mensagens().front(), "Banco de dados não inicializado. FInitialized=False Pool=False Conn=False");
 }
 
 TEST_F(MardoDatabaseTest, InitialisesOnceAndLogsTheSettings) {
@@ -115,7 +96,7 @@ TEST_F(MardoDatabaseTest, InitialisesOnceAndLogsTheSettings) {
   InitializeDatabase(Settings("/nao/existe.fdb"));  // already initialised: nothing happens
   const std::vector<std::string> expected = {"Inicializando banco de dados...",
                                              "DB: " + Database928() + " Host:  User: SYSDBA"};
-  EXPECT_EQ(log_->Lines(), expected);
+  EXPECT_EQ(log_->Mensagens(), expected);
 
   FinalizeDatabase();
   EXPECT_FALSE(IsDatabaseInitialized());
@@ -138,7 +119,7 @@ TEST_F(MardoDatabaseTest, OnlyRelease928IsAccepted) {
     EXPECT_EQ(zyl::ThreadConnectionPool(), nullptr);
   }
   // The refusal is logged once, and not as a failure to open the database.
-  for (const std::string& line : log_->Lines()) EXPECT_EQ(line.find("Erro ao inicializar"), std::string::npos);
+  for (const std::string& line : log_->Mensagens()) EXPECT_EQ(line.find("Erro ao inicializar"), std::string::npos);
 }
 
 TEST_F(MardoDatabaseTest, FormattedHelpersRunOnTheThreadsConnection) {

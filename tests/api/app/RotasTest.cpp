@@ -6,14 +6,14 @@
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/web/HTTPApplication.h"
 #include "foundation/data/Query.h"
-#include "foundation/log/LogAppender.h"
 #include "foundation/log/LogManager.h"
 #include "tests/api/app/AppFixture.h"
+#include "tests/support/CapturaLog.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -23,23 +23,6 @@ using mardo::test::BasicHeader;
 using mardo::test::Quoted;
 using mardo::test::StoredPassword;
 using mardo::test::TFakeRequest;
-
-class CapturingAppender : public zyl::TLogAppender {
-public:
-  CapturingAppender() : TLogAppender("routes-test-capture", zyl::TLogLevel::All) {}
-  void Append(const zyl::TLogEvent& event) override {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(event.Message);
-  }
-  std::vector<std::string> Lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
-private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
 
 struct TAnswer {
   int Status = 0;
@@ -67,8 +50,6 @@ public:
            "INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj, Endereco, Numero, Bairro, IdCidade, "
            "CEP, Telefone) VALUES (1, 'Cantina Bella Ltda', 'Cantina Bella', '12.345.678/0001-95', 'Rua das Flores', "
            "'100', 'Centro', 1, '01001-000', '(11) 3333-4444');\n"
-           "INSERT INTO TGerEstados (UF, Nome, CodigoIBGE, Pais) VALUES ('SP', 'São Paulo', 35, 'BR');\n"
-           "INSERT INTO TGerPaises (Sigla, Nome, Codigo) VALUES ('BR', 'Brasil', 1058);\n"
            "INSERT INTO TGerCidade (IdCidade, Nome, CEP, CodigoIBGE, UF) VALUES (1, 'São Paulo', '01000-000', "
            "3550308, 'SP');\n"
            "INSERT INTO TVdaPedido (Empresa, IdPedido, Status) VALUES (1, 50, 2);\n"
@@ -80,12 +61,10 @@ public:
 
 protected:
   void SetUp() override {
-    auto appender = std::make_unique<CapturingAppender>();
-    log_ = appender.get();
-    zyl::RootLogger()->AddAppender(std::move(appender));
+    log_.emplace("routes-test-capture");
     Main().ExecuteDirect("DELETE FROM TGerBloqueio");
   }
-  void TearDown() override { zyl::RootLogger()->RemoveAppender("routes-test-capture"); }
+  void TearDown() override { log_.reset(); }
 
   static TAnswer Call(const std::string& path, std::vector<std::string> headers = {}, const std::string& body = {},
                       const std::string& remoteIp = "127.0.0.1") {
@@ -123,7 +102,7 @@ protected:
     mardo::SetConfig(std::make_unique<mardo::TMardoConfig>(path));
   }
   bool Logged(const std::string& line) const {
-    for (const std::string& logged : log_->Lines()) {
+    for (const std::string& logged : log_->Mensagens()) {
       if (logged == line) return true;
     }
     return false;
@@ -131,7 +110,7 @@ protected:
 
   static inline mardo::THTTPRouter router_;
   static inline mardo::THTTPApplication app_{router_};
-  CapturingAppender* log_ = nullptr;
+  std::optional<mardo::test::TCapturaLog> log_;
 };
 
 TEST_F(RotasTest, EveryRouteButStopAndTheFallbackWantsCredentials) {

@@ -33,6 +33,7 @@ TEST(StringsTest, FlagsConditionsAndArrays) {
 
 TEST(StringsTest, DigitsAndPadding) {
   EXPECT_EQ(OnlyDigits("(11) 9.8765-4321"), "11987654321");
+  EXPECT_EQ(OnlyLettersAndDigits("12.abc.345/0001-9z é"), "12ABC3450001" "9Z");
   EXPECT_EQ(OnlyNumericChars("R$ 1.234,56"), "1.234,56");
   EXPECT_EQ(NumericText("R$ -1.234,56-,7"), "-1234,567");
   EXPECT_EQ(NumericText("-12,5", SqlFormatSettings()), "-12.5");
@@ -179,6 +180,17 @@ TEST(StringsTest, SplittingAndJoining) {
   EXPECT_EQ(Join({}, ","), "");
   EXPECT_EQ(JoinInts(std::vector<int>{1, -2, 3}, ","), "1,-2,3");
   EXPECT_EQ(JoinInts(std::vector<int64_t>{9007199254740993}, ","), "9007199254740993");
+
+  struct IntsCase {
+    const char* text;
+    std::vector<int> values;
+  };
+  const IntsCase ints[] = {
+      {"1,,x, 2", {1, 2}},         {" 3, 4, ", {3, 4}}, {"", {}}, {" , ,", {}},
+      {"$A,0x1F,-1,+2", {}},        // only plain decimal digits: no hexadecimal, no signs
+      {"7,99999999999,8", {7, 8}},  // past the int range
+  };
+  for (const auto& c : ints) EXPECT_EQ(SplitInts(c.text, ','), c.values) << c.text;
 }
 
 TEST(StringsTest, WrapLineBreaksAndJustifies) {

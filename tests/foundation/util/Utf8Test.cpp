@@ -98,4 +98,12 @@ TEST(Utf8Test, Utf8ToWin1252KeepsWhatItCannotRead) {
   for (const auto& [utf8, expected] : cases) EXPECT_EQ(Utf8ToWin1252(utf8), expected) << utf8;
 }
 
+TEST(Utf8Test, LengthAndLeftCountCharactersNotBytes) {
+  EXPECT_EQ(Utf8Length("Pão €"), 5u);
+  EXPECT_EQ(Utf8Left("Pão €", 2), "Pã");
+  EXPECT_EQ(Utf8Left("Pão €", 5), "Pão €");
+  EXPECT_EQ(Utf8Left("Pão", 9), "Pão");
+  EXPECT_EQ(Utf8Left("", 1), "");
+}
+
 }  // namespace

@@ -1,0 +1,175 @@
+#include "catalog/SubGrupoProduto.h"
+
+#include "foundation/data/ProximoId.h"
+#include "foundation/data/SessaoAtiva.h"
+#include "foundation/util/Format.h"
+#include "foundation/util/Strings.h"
+
+#include <utility>
+
+namespace vexa {
+
+namespace {
+
+constexpr char kSelectPorId[] =
+    "SELECT sbg.IdGrupo, sbg.IdSubGrupo, sbg.Descricao AS DescricaoSubGrupo, sbg.Ajuste AS AjusteSubGrupo, "
+    "sbg.AjustePercentual AS AjustePercentualSubGrupo, sbg.Ativo, sbg.IdsImpressoras AS sbg_IdsImpressoras, "
+    "sbg.IdsComplementos, grp.IdGrupo AS Grupo_ID, grp.Tipo_Produto AS Grupo_Tipo_Produto, "
+    "grp.Descricao AS Grupo_Descricao, grp.IdTipo AS Grupo_IdTipo, grp.Tipo AS Grupo_Tipo, "
+    "grp.GrupoBalanca AS Grupo_Balanca FROM TEstSubGrupo sbg LEFT JOIN TEstGrupo grp ON grp.IdGrupo = sbg.IdGrupo "
+    "WHERE IdSubGrupo = %d ";
+
+using TColunas = std::vector<std::pair<std::string, zyl::Variant>>;
+
+// The statement for the columns, each value bound under the column's name. The names are the program's
+// own, never outside text.
+std::string TextoGravacao(bool inserir, const TColunas& colunas) {
+  std::string nomes, valores;
+  for (const auto& [nome, valor] : colunas) {
+    const char* separador = nomes.empty() ? "" : ", ";
+    nomes += separador + nome;
+    valores += separador + (inserir ? ":" + nome : nome + " = :" + nome);
+  }
+  if (inserir) return "INSERT INTO TEstSubGrupo (" + nomes + ") VALUES (" + valores + ")";
+  return "UPDATE TEstSubGrupo SET " + valores + " WHERE IdSubGrupo = :IdSubGrupo";
+}
+
+}  // namespace
+
+void TSubGrupoProduto::Initialize() {
+  grupo_ = zyl::NewRecord<TGrupoProduto>();
+}
+
+void TSubGrupoProduto::SetGrupo(const TGrupoProduto& grupo) {
+  grupo_->Assign(grupo);
+  grupo_->State = grupo.State;
+}
+
+void TSubGrupoProduto::SetIdGrupo(int32_t idGrupo) {
+  if (idGrupo <= 0) {
+    grupo_->Limpar();
+    return;
+  }
+  if (idGrupo == grupo_->IdGrupo) return;
+  if (std::unique_ptr<TGrupoProduto> grupo = TGrupoProduto::BuscarPorId(idGrupo))
+    grupo_ = std::move(grupo);
+  else
+    grupo_->Limpar();
+}
+
+TComplementosProduto& TSubGrupoProduto::Complementos() {
+  if (!complementos_) complementos_ = zyl::NewCollection<TComplementosProduto>();
+  return *complementos_;
+}
+
+void TSubGrupoProduto::Limpar() {
+  IdSubGrupo = 0;
+  Descricao.clear();
+  Ajuste.clear();
+  AjustePercentual = zyl::Currency();
+  Ativo = true;
+  IdsImpressoras.clear();
+  grupo_->Limpar();
+  complementos_.reset();
+}
+
+void TSubGrupoProduto::Load(int64_t id) {
+  if (id == 0) {
+    Limpar();
+    return;
+  }
+  zyl::IQuery& query = GetQuery();
+  query.OpenFmt(kSelectPorId, id);
+  if (query.Eof()) throw zyl::ERecordNotFound(zyl::Format("Sub-grupo %d não encontrado !!!", id));
+  LoadFromDataSet(query);
+  TActiveRecord::Load(id);
+}
+
+void TSubGrupoProduto::LoadFromDataSet(zyl::IDataSet& dataSet) {
+  IdSubGrupo = dataSet.FieldByName("IdSubGrupo").AsInteger();
+  Descricao = dataSet.FieldByName("DescricaoSubGrupo").AsString();
+  Ajuste = dataSet.FieldByName("AjusteSubGrupo").AsString();
+  AjustePercentual = dataSet.FieldByName("AjustePercentualSubGrupo").AsCurrency();
+  IdsImpressoras = zyl::SplitInts(dataSet.FieldByName("sbg_IdsImpressoras").AsString(), ',');
+  Ativo = zyl::Trim(dataSet.FieldByName("Ativo").AsString()) == "S";
+  const std::string complementos = dataSet.FieldByName("IdsComplementos").AsString();
+  if (zyl::IsBlank(complementos))
+    complementos_.reset();  // another sub-group's list must not stay behind
+  else
+    Complementos().Carregar(complementos);
+  grupo_->LoadFromDataSet(dataSet);
+  grupo_->State = grupo_->IdGrupo > 0 ? StatePersisted : StateNew;
+  Loaded = true;
+}
+
+zyl::TPrimaryKey TSubGrupoProduto::GetPrimaryKey() const {
+  return zyl::MakePrimaryKey({"IdSubGrupo", IdSubGrupo});
+}
+
+void TSubGrupoProduto::Gravar(bool inserir) {
+  // Bound rather than built: the builder would write an empty printer list as NULL.
+  TColunas colunas{
+      {"IdSubGrupo", zyl::Variant(IdSubGrupo)},
+      {"IdGrupo", grupo_->IdGrupo > 0 ? zyl::Variant(grupo_->IdGrupo) : zyl::Variant::Null()},
+      {"Descricao", zyl::Variant(Descricao)},
+      {"Ativo", zyl::Variant(zyl::BoolToSN(Ativo))},
+      {"IdsImpressoras", zyl::Variant(zyl::JoinInts(IdsImpressoras, ","))},
+  };
+  if (complementos_) colunas.emplace_back("IdsComplementos", zyl::Variant(complementos_->IdsTexto()));
+  colunas.emplace_back("Usuario", zyl::Variant(zyl::NomeUsuarioSessao()));
+
+  zyl::IQuery& query = GetQuery();
+  query.SetSQL(TextoGravacao(inserir, colunas));
+  for (const auto& [nome, valor] : colunas) query.ParamByName(nome).SetValue(valor);
+  query.ExecSQL();
+}
+
+void TSubGrupoProduto::Excluir() {
+  try {
+    DeleteWhere("IdSubGrupo = ?", {zyl::Variant(IdSubGrupo)});
+  } catch (const zyl::EForeignKeyViolation&) {
+    // Only a row that refers to the sub-group means products; other failures keep their own message.
+    throw zyl::ZylException("Não é possível excluir este Sub-grupo pois existem produtos vinculados a ele !!!");
+  }
+}
+
+bool TSubGrupoProduto::Save() {
+  if (State == StateDeleted) {
+    Excluir();
+  } else if (State == StateNew || State == StatePersisted) {
+    CheckValid();
+    if (State == StatePersisted) {
+      Gravar(false);
+    } else {
+      zyl::InserirComProximoId([this] { return NextId(TableName(), "IdSubGrupo"); },
+                               [this](int64_t id) {
+                                 IdSubGrupo = static_cast<int32_t>(id);
+                                 Gravar(true);
+                               });
+      State = StatePersisted;
+    }
+  }
+  zyl::GetEventBus().Publish(std::make_unique<TSubGrupoProdutoAtualizado>(*this, State));
+  return true;
+}
+
+std::string TSubGrupoProduto::ToString() const {
+  return zyl::Format("%.3d-%s", IdSubGrupo, Descricao);
+}
+
+void TSubGrupoProduto::AssignTo(zyl::TActiveRecord& target) const {
+  auto* subGrupo = dynamic_cast<TSubGrupoProduto*>(&target);
+  if (!subGrupo) {
+    TActiveRecord::AssignTo(target);
+    return;
+  }
+  subGrupo->IdSubGrupo = IdSubGrupo;
+  subGrupo->Ajuste = Ajuste;
+  subGrupo->AjustePercentual = AjustePercentual;
+  subGrupo->Descricao = Descricao;
+  subGrupo->IdsImpressoras = IdsImpressoras;
+  if (complementos_) subGrupo->Complementos().Assign(complementos_.get());
+  subGrupo->SetGrupo(*grupo_);
+}
+
+}  // namespace vexa

@@ -1,0 +1,76 @@
+#pragma once
+
+// A product sub-group (TEstSubGrupo): every product belongs to one, and through it to a group. The sub-group
+// carries the kitchen printers and the restaurant complements of its products.
+
+#include "catalog/ComplementoProduto.h"
+#include "catalog/GrupoProduto.h"
+#include "foundation/data/ActiveRecord.h"
+#include "foundation/util/Currency.h"
+#include "foundation/util/EventBus.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vexa {
+
+class TSubGrupoProduto : public zyl::TActiveRecord {
+public:
+  using TActiveRecord::TActiveRecord;
+
+  int32_t IdSubGrupo = 0;
+  std::string Descricao;
+  std::string Ajuste;              // price-adjustment indicator, read only
+  zyl::Currency AjustePercentual;  // read only
+  bool Ativo = true;
+  std::vector<int> IdsImpressoras;  // kitchen printers; stored joined by ","
+
+  void Initialize() override;
+
+  // The group, held by the sub-group and read from the sub-group's own row.
+  TGrupoProduto& Grupo() const { return *grupo_; }
+  // Copies the group into the held one.
+  void SetGrupo(const TGrupoProduto& grupo);
+  // 0 clears the group; another id replaces it by the group loaded with that id (cleared when there is none).
+  void SetIdGrupo(int32_t idGrupo);
+  // The complements, created on first use when the stored list did not create them.
+  TComplementosProduto& Complementos();
+  bool TemComplementos() const { return complementos_ != nullptr; }
+
+  // Id 0, group cleared, empty texts, no printers, no complements held.
+  virtual void Limpar();
+  // Id 0 clears; otherwise the row with its group, or ERecordNotFound "Sub-grupo <id> não encontrado !!!".
+  void Load(int64_t id) override;
+  void LoadFromDataSet(zyl::IDataSet& dataSet) override;
+  // New: insert under MAX + 1 (retried when taken); loaded: update; marked for deletion: delete, refused
+  // with "Não é possível excluir este Sub-grupo pois existem produtos vinculados a ele !!!" while products
+  // refer to it. Then publishes TSubGrupoProdutoAtualizado with the state.
+  bool Save() override;
+  zyl::TPrimaryKey GetPrimaryKey() const override;
+  std::string TableName() const override { return "TEstSubGrupo"; }
+  // "012-REFRIGERANTES"
+  std::string ToString() const override;
+  // Copies id, adjustment, description, printers, the complements when held and the group; the target keeps
+  // its own Ativo.
+  void AssignTo(zyl::TActiveRecord& target) const override;
+
+private:
+  void Gravar(bool inserir);
+  void Excluir();
+
+  std::unique_ptr<TGrupoProduto> grupo_;
+  std::unique_ptr<TComplementosProduto> complementos_;
+};
+
+// Published by every save of a sub-group: the sub-group and its state at the end of the save.
+class TSubGrupoProdutoAtualizado : public zyl::TEvent {
+  ZYL_EVENT_CLASS(TSubGrupoProdutoAtualizado, zyl::TEvent)
+public:
+  TSubGrupoProdutoAtualizado(TSubGrupoProduto& subGrupo, uint8_t estado) : SubGrupo(&subGrupo), Estado(estado) {}
+  TSubGrupoProduto* SubGrupo;
+  uint8_t Estado;
+};
+
+}  // namespace vexa
