@@ -15,7 +15,6 @@
 #include "platform/nfe/Codes.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
