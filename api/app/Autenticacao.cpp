@@ -19,9 +19,10 @@ namespace mardo {
 
 namespace {
 
-// The name is bound, never spliced: whatever it holds is compared as a name.
+// The name is bound, never spliced: whatever it holds is compared as a name. Two rows are read to tell an
+// ambiguous name apart.
 constexpr char kSelectAtendente[] =
-    "SELECT FIRST 1 IdComissionado AS id_atendente, Nome, Senha, COALESCE(Produto1, 0) AS percentual_comissao "
+    "SELECT FIRST 2 IdComissionado AS id_atendente, Nome, Senha, COALESCE(Produto1, 0) AS percentual_comissao "
     "FROM TVdaComissionado WHERE UPPER(Nome) = UPPER(?) AND Ativo = 'S' AND UsaMobile = 'S' AND Empresa = ?";
 
 constexpr std::string_view kScheme = "Basic ";
@@ -35,28 +36,33 @@ std::optional<std::string> SenhaArmazenada(const std::string& stored) {
   }
 }
 
-std::optional<std::vector<fb::Value>> PrimeiraLinha(zyl::TSQLConnection& connection, fb::Transaction& transaction,
-                                                    const std::vector<fb::Value>& values) {
+using TLinha = std::vector<fb::Value>;
+
+std::vector<TLinha> Linhas(zyl::TSQLConnection& connection, fb::Transaction& transaction,
+                           const std::vector<fb::Value>& values) {
   fb::Statement& statement = connection.Prepare(transaction, kSelectAtendente);
   statement.ClearBindings();  // a cached statement keeps the values of its last use
   for (std::size_t i = 0; i < values.size(); ++i) statement.Bind(i, values[i]);
   std::unique_ptr<fb::ResultSet> result = statement.Open(transaction);
-  if (!result->Next()) return std::nullopt;
-  std::vector<fb::Value> row;
-  for (std::size_t i = 0; i < result->ColumnCount(); ++i) row.push_back(result->Get(i));
-  return row;
+  std::vector<TLinha> linhas;
+  while (result->Next()) {
+    TLinha& row = linhas.emplace_back();
+    for (std::size_t i = 0; i < result->ColumnCount(); ++i) row.push_back(result->Get(i));
+  }
+  return linhas;
 }
 
-// The attendant's row on the thread's pooled connection. Every request logs in, so outside a transaction
-// of the thread's work the row is read in a read-only transaction, which writes nothing: the one the
+// The rows of the name on the thread's pooled connection. Every request logs in, so outside a transaction
+// of the thread's work the rows are read in a read-only transaction, which writes nothing: the one the
 // connection thread keeps, or else one of its own.
-std::optional<std::vector<fb::Value>> LerAtendente(const std::string& nome, int idEmpresa) {
+std::vector<TLinha> LerAtendentes(const std::string& nome, int idEmpresa) {
   const std::vector<fb::Value> values{nome, static_cast<std::int64_t>(idEmpresa)};
   zyl::TPooledConnection connection;
-  if (connection->InTransaction()) return connection->QueryRow(kSelectAtendente, values);
+  if (connection->InTransaction())
+    return connection->Run([&](fb::Transaction& tra) { return Linhas(*connection, tra, values); });
   if (fb::Transaction* kept = TransacaoDeLeituraDaThread(*connection)) {
     try {
-      return PrimeiraLinha(*connection, *kept, values);
+      return Linhas(*connection, *kept, values);
     } catch (...) {
       DescartarTransacaoDeLeituraDaThread();
       throw;
@@ -66,9 +72,9 @@ std::optional<std::vector<fb::Value>> LerAtendente(const std::string& nome, int 
   options.isolation = fb::Isolation::ReadCommitted;
   options.readOnly = true;
   std::unique_ptr<fb::Transaction> transaction = connection->Attachment().StartTransaction(options);
-  std::optional<std::vector<fb::Value>> row = PrimeiraLinha(*connection, *transaction, values);
+  std::vector<TLinha> linhas = Linhas(*connection, *transaction, values);
   transaction->Commit();
-  return row;
+  return linhas;
 }
 
 }  // namespace
@@ -92,19 +98,21 @@ std::optional<zyl::TJsonValue> Autenticar(const TRequest& request) {
   // No stored name holds other characters, and the database would refuse to compare them.
   if (!FitsWindows1252(userName)) return std::nullopt;
 
-  const std::optional<std::vector<fb::Value>> row = LerAtendente(userName, Configuracao().idEmpresa());
-  if (!row) return std::nullopt;
+  const std::vector<TLinha> linhas = LerAtendentes(userName, Configuracao().idEmpresa());
+  // A name shared by several attendants names nobody: taking one of them would be a guess.
+  if (linhas.size() != 1) return std::nullopt;
+  const TLinha& row = linhas.front();
 
   // An empty stored password would let anyone who knows the name in.
-  const std::string stored = zyl::VarToStr(zyl::FbToVariant((*row)[2]));
+  const std::string stored = zyl::VarToStr(zyl::FbToVariant(row[2]));
   if (stored.empty()) return std::nullopt;
   const std::optional<std::string> plain = SenhaArmazenada(stored);
   if (!plain || plain->empty() || !zyl::SecureEquals(*plain, password)) return std::nullopt;
 
   zyl::TJsonValue atendente = zyl::TJsonValue::object();
-  atendente["id_atendente"] = zyl::FbToVariant((*row)[0]).AsInt64();
-  atendente["nome"] = zyl::Trim(zyl::VarToStr(zyl::FbToVariant((*row)[1])));
-  atendente["percentual_comissao"] = zyl::FbToVariant((*row)[3]).AsFloat();
+  atendente["id_atendente"] = zyl::FbToVariant(row[0]).AsInt64();
+  atendente["nome"] = zyl::Trim(zyl::VarToStr(zyl::FbToVariant(row[1])));
+  atendente["percentual_comissao"] = zyl::FbToVariant(row[3]).AsFloat();
   return atendente;
 }
 

@@ -20,7 +20,8 @@ bool ParseBasicHeader(std::string_view value, std::string& userName, std::string
 
 // The attendant object {"id_atendente", "nome", "percentual_comissao"} of the request's credentials,
 // or nothing. The name is compared ignoring case, the password exactly (in constant time); an attendant
-// whose stored password is empty is refused. Database failures propagate.
+// whose stored password is empty is refused, and so is a name that several attendants share (in any letter
+// case). Database failures propagate.
 std::optional<zyl::TJsonValue> Autenticar(const TRequest& request);
 
 // Autenticar; when it gives nothing the response becomes the challenge: status 401, the header

@@ -30,6 +30,15 @@ CREATE TABLE TVdaComissionado (
   CONSTRAINT TVDACOMISSIONADO_PK PRIMARY KEY (Empresa, IdComissionado)
 );
 
+/* Specialities of salespeople; a salesperson whose speciality has no row here is not loaded. */
+CREATE TABLE TVdaComissionadoTipo (
+  Id        INTEGER NOT NULL,
+  Descricao VARCHAR(60),
+  CONSTRAINT TVDACOMISSIONADOTIPO_PK PRIMARY KEY (Id)
+);
+
+INSERT INTO TVdaComissionadoTipo (Id, Descricao) VALUES (1, 'VENDEDOR');
+
 /* Attendant login looks salespeople up by name without regard to case. */
 CREATE INDEX IDX_TVDACOMISSIONADO_NOME ON TVdaComissionado COMPUTED BY (UPPER(Nome));
 

@@ -68,6 +68,13 @@ public:
   void SetAsCurrency(Currency value) { SetValue(Variant(value)); }
   void SetAsDateTime(TDateTime value) { SetValue(Variant(value)); }
   void SetAsBoolean(bool value) { SetValue(Variant(value)); }
+  // An optional reference to another row: 0 (none) goes as NULL, as the statement builder writes it.
+  void SetAsReference(int64_t id) {
+    if (id == 0)
+      SetNull();
+    else
+      SetAsInteger(id);
+  }
 
 private:
   std::string name_;

@@ -1,5 +1,6 @@
 #include "api/app/Autenticacao.h"
 
+#include "catalog/Comissionado.h"
 #include "tests/api/app/AppFixture.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,13 @@ public:
                   AttendantRow(1, 11, "SEMSENHA", "''") + AttendantRow(1, 12, "SENHANULA", "NULL") +
                   AttendantRow(1, 13, "ILEGIVEL", "'XZZ'") +
                   AttendantRow(1, 14, "BETO", Quoted(StoredPassword("1234"))) +
-                  AttendantRow(1, 15, "José Conceição", Quoted(StoredPassword("Pão"))));
+                  AttendantRow(1, 15, "José Conceição", Quoted(StoredPassword("Pão"))) +
+                  AttendantRow(1, 16, "Ana", Quoted(StoredPassword("1"))) +
+                  AttendantRow(1, 17, "ANA", Quoted(StoredPassword("1"))) +
+                  AttendantRow(1, 18, "Duda", Quoted(StoredPassword("1"))) +
+                  AttendantRow(1, 19, "DUDA", Quoted(StoredPassword("1")), "N", "S") +
+                  AttendantRow(1, 20, "duda", Quoted(StoredPassword("1")), "S", "N") +
+                  AttendantRow(2, 21, "Duda", Quoted(StoredPassword("1"))));
   }
 
   static std::optional<zyl::TJsonValue> Login(const std::vector<std::string>& headers) {
@@ -93,6 +100,8 @@ TEST_F(AutenticacaoTest, RefusesEveryoneButActiveMobileAttendantsOfTheCompanyWit
       {"password with colons, name with blanks",
        {"Authorization: " + BasicHeader("  ana souza  ", "S3nha:forte")},
        true},
+      {"name of two active mobile attendants", {"Authorization: " + BasicHeader("Ana", "1")}, false},
+      {"namesakes inactive, not mobile or of another company", {"Authorization: " + BasicHeader("duda", "1")}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,6 +116,19 @@ TEST_F(AutenticacaoTest, AttendantObject) {
   const auto beto = Login({"Authorization: " + BasicHeader("BETO", "1234")});
   ASSERT_TRUE(beto);
   EXPECT_EQ(zyl::JsonToText(*beto), R"({"id_atendente":14,"nome":"BETO","percentual_comissao":0})");
+}
+
+TEST_F(AutenticacaoTest, APasswordSavedWithTheSalespersonLogsInWithItsCase) {
+  auto comissionado = zyl::NewRecord<vexa::TComissionado>();
+  comissionado->Empresa = 1;
+  comissionado->Nome = "Garcom Novo";
+  comissionado->Senha = "garcom";
+  comissionado->Save();
+  Main().ExecuteDirect("UPDATE TVdaComissionado SET UsaMobile = 'S' WHERE Empresa = 1 AND IdComissionado = " +
+                       std::to_string(comissionado->IdComissionado));
+
+  EXPECT_TRUE(Login({"Authorization: " + BasicHeader("GARCOM NOVO", "garcom")}));
+  EXPECT_FALSE(Login({"Authorization: " + BasicHeader("GARCOM NOVO", "GARCOM")}));
 }
 
 TEST_F(AutenticacaoTest, ChallengeOnRefusal) {
