@@ -9,30 +9,25 @@
 // The regime tells entries apart only for company recipients: for individuals and foreigners one entry
 // serves both regimes.
 
+#include "catalog/GrupoProduto.h"
+#include "catalog/Pessoa.h"
 #include "catalog/RegrasICMS.h"
 #include "platform/nfe/Codes.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace vexa {
 
-// Kinds of recipient (TipoPessoa).
-constexpr uint8_t kPessoaJuridica = 0;
-constexpr uint8_t kPessoaFisica = 1;
-constexpr uint8_t kPessoaEstrangeira = 2;
-
 // What an item asks the classification, in this order.
 struct TChaveTributacao {
   nfe::TModeloDF ModeloDF = nfe::TModeloDF::moNFe;
-  uint8_t TipoPessoa = kPessoaJuridica;
+  TTipoPessoa TipoPessoa = TTipoPessoa::tpJuridica;
   nfe::TRegTrib RegimeTributario = nfe::TRegTrib::RTRegimeNormal;
   nfe::TDestinoOperacao LocalDestinatario = nfe::TDestinoOperacao::doInterna;
-  uint8_t TipoICMS = 0;     // the ICMS kind of the product's group, 0 to 14
-  uint8_t IdGrupoTipo = 0;  // the purpose of the product's group, 0 to 11
+  uint8_t TipoICMS = 0;                                         // the ICMS kind of the product's group, 0 to 14
+  TFinalidadeGrupo IdGrupoTipo = TFinalidadeGrupo::Indefinida;  // the purpose of the product's group
   bool Revendedor = false;
 };
 
@@ -41,9 +36,9 @@ class TNaturezaTributacao {
 public:
   nfe::TRegTrib RegimeTributario = nfe::TRegTrib::RTRegimeNormal;
   nfe::TModeloDF ModeloDF = nfe::TModeloDF::moNFe;
-  uint8_t TipoPessoa = kPessoaJuridica;
+  TTipoPessoa TipoPessoa = TTipoPessoa::tpJuridica;
   nfe::TDestinoOperacao LocalDestinatario = nfe::TDestinoOperacao::doInterna;
-  uint8_t IdGrupoTipo = 0;
+  TFinalidadeGrupo IdGrupoTipo = TFinalidadeGrupo::Indefinida;
   bool Revendedor = false;
   TIcmsRec Icms;     // the ICMS kind and the configured CST or CSOSN (empty when not configured)
   std::string CFOP;  // at most 4 characters; empty when not configured
@@ -58,40 +53,37 @@ public:
 // recipient the regime too; the CST and CFOP do not count.
 bool Equivalentes(const TChaveTributacao& a, const TChaveTributacao& b);
 
-// An owning list of entries without two equivalent ones. An entry's facts must not change while the list
-// holds it.
+// A list of entries without two equivalent ones, indexed by their facts. An entry's facts must not change
+// while the list holds it; an Add may move the entries, so pointers into the list hold until the next Add.
 class TClassificacoesICMS {
 public:
-  TClassificacoesICMS() = default;
-  TClassificacoesICMS(const TClassificacoesICMS&) = delete;
-  TClassificacoesICMS& operator=(const TClassificacoesICMS&) = delete;
-
-  // Appends the entry and returns its index; an entry equivalent to one held is freed and gives -1.
-  int Add(std::unique_ptr<TNaturezaTributacao> entrada);
+  // Appends the entry and returns its index; an entry equivalent to one held is dropped and gives -1.
+  int Add(TNaturezaTributacao entrada);
   // The entry equivalent to the key, or null.
   const TNaturezaTributacao* Localizar(const TChaveTributacao& chave) const;
   TNaturezaTributacao* Localizar(const TChaveTributacao& chave);
+  void Reserve(size_t quantidade) { entradas_.reserve(quantidade); }
   void Clear();
   int Count() const { return static_cast<int>(entradas_.size()); }
-  TNaturezaTributacao& GetItem(int index) const { return *entradas_.at(static_cast<size_t>(index)); }
-  // Empties this list and adds a copy of every entry of the other.
-  void Assign(const TClassificacoesICMS& other);
+  TNaturezaTributacao& GetItem(int index) { return entradas_.at(static_cast<size_t>(index)); }
+  const TNaturezaTributacao& GetItem(int index) const { return entradas_.at(static_cast<size_t>(index)); }
 
   auto begin() const { return entradas_.begin(); }
   auto end() const { return entradas_.end(); }
 
 private:
-  std::vector<std::unique_ptr<TNaturezaTributacao>> entradas_;
-  std::unordered_map<uint64_t, int> indice_;  // by the equivalence of Equivalentes
+  int Posicao(const TChaveTributacao& chave) const;
+
+  std::vector<TNaturezaTributacao> entradas_;
+  // The position of the entry of each combination of facts within their ranges (-1: none), and the
+  // positions of the entries whose facts fall outside them.
+  std::vector<int32_t> porCombinacao_;
+  std::vector<int32_t> foraDasFaixas_;
 };
 
 // The classification of one nature in the current company.
 class TClassificacaoFiscal {
 public:
-  TClassificacaoFiscal() = default;
-  TClassificacaoFiscal(const TClassificacaoFiscal&) = delete;
-  TClassificacaoFiscal& operator=(const TClassificacaoFiscal&) = delete;
-
   int32_t IdNatureza = 0;
   TClassificacoesICMS Classificacoes;
 

@@ -3,20 +3,11 @@
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 
-#include <cctype>
 #include <mutex>
 
 namespace vexa {
 
 namespace {
-
-// Tax ids may carry letters (the alphanumeric CNPJ): keep letters and digits, drop the mask.
-std::string LetrasEDigitos(const std::string& text) {
-  std::string result;
-  for (unsigned char c : text)
-    if (std::isalnum(c)) result += static_cast<char>(std::toupper(c));
-  return result;
-}
 
 std::mutex& EmpresaAtualLock() {
   static std::mutex lock;
@@ -72,7 +63,7 @@ void TEmpresa::Load(int64_t codigo) {
 
 void TEmpresa::LoadFromDataSet(zyl::IDataSet& dataSet) {
   TActiveRecord::LoadFromDataSet(dataSet);
-  CpfCnpj = LetrasEDigitos(dataSet.FieldByName("CpfCnpj").AsString());
+  CpfCnpj = zyl::OnlyLettersAndDigits(dataSet.FieldByName("CpfCnpj").AsString());
   CRT = nfe::CRTDoCodigo(dataSet.FieldByName("CRT").AsString());
   SegmentosMercadoria.clear();
   for (const std::string& segmento : zyl::Split(dataSet.FieldByName("SegmentosMercadoria").AsString(), ','))

@@ -1,6 +1,6 @@
 #include "fiscal/NFEndereco.h"
 
-#include "foundation/data/Query.h"
+#include "catalog/Campos.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 
@@ -13,21 +13,11 @@ std::string TextoNFe(const std::string& text) {
   return zyl::Trim(zyl::RemoveAccents(text).substr(0, 60));
 }
 
-std::string Texto(zyl::IDataSet& dataSet, const std::string& name) {
-  return dataSet.FieldExists(name) ? dataSet.FieldByName(name).AsString() : std::string();
-}
-
-int32_t Inteiro(zyl::IDataSet& dataSet, const std::string& name) {
-  return dataSet.FieldExists(name) ? dataSet.FieldByName(name).AsInteger() : 0;
-}
-
 }  // namespace
 
-TTerritorio CriarTerritorio(int32_t codigo, std::string nome) {
-  return TTerritorio{codigo, std::move(nome)};
-}
-
 TNFEndereco::TNFEndereco() : Endereco("NÃO INFORMADO"), Numero("S/N"), Bairro("NÃO INFORMADO") {}
+
+TNFEndereco::~TNFEndereco() = default;
 
 void TNFEndereco::Limpar() {
   Endereco.clear();
@@ -37,56 +27,53 @@ void TNFEndereco::Limpar() {
   CEP.clear();
   Telefone.clear();
   Fax.clear();
-  AtribuirCidade(TCidadeEndereco{});
+  UsarCidade(nullptr);
 }
 
 void TNFEndereco::SetIdCidade(int32_t idCidade) {
   if (idCidade <= 0) {
-    UsarCidade(TCidadeEndereco{});
+    UsarCidade(nullptr);
     return;
   }
-  zyl::IQueryPtr query = zyl::OpenQueryFmt(
-      "SELECT Cid.IdCidade, Cid.Nome, Cid.CEP, Cid.CodigoIBGE, Cid.UF, Est.Nome AS NomeEstado, "
-      "Est.CodigoIBGE AS CodIBGEEstado, Pai.Sigla AS SiglaPais, Pai.Nome AS NomePais, Pai.Codigo AS CodPais "
-      "FROM TGerCidade Cid LEFT JOIN TGerEstados Est ON Est.UF=Cid.UF "
-      "LEFT JOIN TGerPaises Pai ON Pai.Sigla=Est.Pais WHERE IdCidade=%d",
-      idCidade);
-  if (query->Eof()) throw zyl::ERecordNotFound(zyl::Format("Cidade não localizada !!! (Id: %d)", idCidade));
-  TCidadeEndereco cidade;
-  cidade.IdCidade = query->FieldByName("IdCidade").AsInteger();
-  cidade.Nome = query->FieldByName("Nome").AsString();
-  cidade.CEP = query->FieldByName("CEP").AsString();
-  cidade.CodigoIBGE = query->FieldByName("CodigoIBGE").AsInteger();
-  cidade.UF = query->FieldByName("UF").AsString();
-  cidade.NomeEstado = query->FieldByName("NomeEstado").AsString();
-  cidade.CodigoIBGEEstado = query->FieldByName("CodIBGEEstado").AsInteger();
-  cidade.SiglaPais = query->FieldByName("SiglaPais").AsString();
-  cidade.NomePais = query->FieldByName("NomePais").AsString();
-  cidade.CodigoPais = query->FieldByName("CodPais").AsInteger();
-  UsarCidade(cidade);
-}
-
-void TNFEndereco::AtribuirCidade(const TCidadeEndereco& cidade) {
-  UsarCidade(cidade);
-  CEP = cidade.CEP;
-}
-
-void TNFEndereco::UsarCidade(const TCidadeEndereco& cidade) {
-  cidade_ = cidade;
-  idCidade_ = cidade.IdCidade;
+  std::unique_ptr<TCidade> cidade = zyl::NewRecord<TCidade>();
+  cidade->Load(idCidade);
+  cidade_ = std::move(cidade);
+  idCidade_ = idCidade;
   cidadeCarregada_ = true;
   TomarTerritorios();
 }
 
-const TCidadeEndereco& TNFEndereco::GetCidade() {
+void TNFEndereco::AtribuirCidade(const TCidade& cidade) {
+  UsarCidade(&cidade);
+  CEP = cidade.Cep;
+}
+
+void TNFEndereco::UsarCidade(const TCidade* cidade) {
+  if (!cidade) {
+    cidade_.reset();
+    idCidade_ = 0;
+  } else {
+    if (!cidade_) cidade_ = zyl::NewRecord<TCidade>();
+    cidade->AssignTo(*cidade_);
+    idCidade_ = cidade->IdCidade;
+  }
+  cidadeCarregada_ = true;
+  TomarTerritorios();
+}
+
+const TCidade* TNFEndereco::GetCidade() {
   if (!cidadeCarregada_ && idCidade_ > 0) SetIdCidade(idCidade_);
-  return cidade_;
+  return cidade_.get();
 }
 
 void TNFEndereco::TomarTerritorios() {
-  municipio_ = CriarTerritorio(cidade_.CodigoIBGE, cidade_.Nome);
-  estado_ = CriarTerritorio(cidade_.CodigoIBGEEstado, cidade_.NomeEstado);
-  pais_ = CriarTerritorio(cidade_.CodigoPais, cidade_.NomePais);
+  if (!cidade_) {
+    municipio_ = estado_ = pais_ = TTerritorio{};
+    return;
+  }
+  municipio_ = TerritorioDaCidade(*cidade_);
+  estado_ = TerritorioDoEstado(cidade_->GetEstado());
+  pais_ = TerritorioDoPais(cidade_->GetEstado().GetPais());
 }
 
 void TNFEndereco::SetTelefone(const std::string& telefone) {
@@ -115,7 +102,8 @@ std::string TNFEndereco::GetNumero() const {
 }
 
 std::string TNFEndereco::GetCEP() const {
-  return CEP.empty() ? cidade_.CEP : CEP;
+  if (!CEP.empty() || !cidade_) return CEP;
+  return cidade_->Cep;
 }
 
 int32_t TNFEndereco::iCEP() const {
@@ -123,7 +111,7 @@ int32_t TNFEndereco::iCEP() const {
 }
 
 std::string TNFEndereco::ToString() const {
-  return Endereco + ", " + Numero + ", " + cidade_.Nome + " - " + cidade_.UF;
+  return Endereco + ", " + Numero + ", " + (cidade_ ? cidade_->ToString() : std::string(" - "));
 }
 
 void TNFEndereco::Assign(const TNFEndereco& source) {
@@ -136,22 +124,26 @@ void TNFEndereco::Assign(const TNFEndereco& source) {
   CEP = source.CEP;
   Telefone = source.Telefone;
   Fax = source.Fax;
+  if (source.cidadeCarregada_) {
+    UsarCidade(source.cidade_.get());
+  } else {
+    cidade_.reset();
+    cidadeCarregada_ = false;
+    TomarTerritorios();
+  }
   idCidade_ = source.idCidade_;
-  cidadeCarregada_ = source.cidadeCarregada_;
-  cidade_ = source.cidade_;
-  TomarTerritorios();
 }
 
 void TNFEndereco::LoadFromDataSet(zyl::IDataSet& dataSet) {
-  Endereco = Texto(dataSet, "Endereco");
-  Numero = Texto(dataSet, "Numero");
-  CEP = Texto(dataSet, "CEP");
-  Bairro = Texto(dataSet, "Bairro");
-  Complemento = Texto(dataSet, "Complemento");
-  SetIdCidade(Inteiro(dataSet, "IdCidade"));
-  SetTelefone(Texto(dataSet, "Telefone"));
-  if (Telefone.empty()) SetTelefone(Texto(dataSet, "Fone"));
-  SetFax(Texto(dataSet, "Fax"));
+  Endereco = TextoCampo(dataSet, "Endereco");
+  Numero = TextoCampo(dataSet, "Numero");
+  CEP = TextoCampo(dataSet, "CEP");
+  Bairro = TextoCampo(dataSet, "Bairro");
+  Complemento = TextoCampo(dataSet, "Complemento");
+  SetIdCidade(InteiroCampo(dataSet, "IdCidade"));
+  SetTelefone(TextoCampo(dataSet, "Telefone"));
+  if (Telefone.empty()) SetTelefone(TextoCampo(dataSet, "Fone"));
+  SetFax(TextoCampo(dataSet, "Fax"));
 }
 
 }  // namespace vexa

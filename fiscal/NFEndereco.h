@@ -1,10 +1,13 @@
 #pragma once
 
 // An address as electronic fiscal documents take it: the stored street, number, district and phones, the
-// city with its state and country (the three territories of the document), and getters that give each text
-// in the form the document accepts.
+// city (a TCidade with its state and country: the three territories of the document), and getters that
+// give each text in the form the document accepts.
+
+#include "catalog/Cidade.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace zyl {
@@ -13,35 +16,15 @@ class IDataSet;
 
 namespace vexa {
 
-// A municipality, state or country of a fiscal document: its IBGE (or country) code and its name.
-struct TTerritorio {
-  int32_t Codigo = 0;
-  std::string Nome;
-  bool operator==(const TTerritorio&) const = default;
-};
-
-TTerritorio CriarTerritorio(int32_t codigo, std::string nome);
-
-// A city of TGerCidade with its state and the state's country, as one joined row reads them.
-struct TCidadeEndereco {
-  int32_t IdCidade = 0;
-  std::string Nome;
-  std::string CEP;
-  int32_t CodigoIBGE = 0;
-  std::string UF;
-  std::string NomeEstado;
-  int32_t CodigoIBGEEstado = 0;
-  std::string SiglaPais;
-  std::string NomePais;
-  int32_t CodigoPais = 0;
-};
-
 class TNFEndereco {
 public:
   static constexpr int32_t kIdCidadePadrao = 3998;  // the ERP's default city row
 
   // Street and district "NÃO INFORMADO", number "S/N", the default city (not loaded until asked for).
   TNFEndereco();
+  ~TNFEndereco();
+  TNFEndereco(const TNFEndereco&) = delete;
+  TNFEndereco& operator=(const TNFEndereco&) = delete;
 
   // Stored values, as the owner's row holds them.
   uint8_t Tipo = 1;
@@ -60,9 +43,10 @@ public:
   // Stores the id and loads its city with state and country; 0 leaves no city. A city id without a row
   // raises ERecordNotFound "Cidade não localizada !!! (Id: <id>)".
   void SetIdCidade(int32_t idCidade);
-  // Takes the given city, its id and its postcode.
-  void AtribuirCidade(const TCidadeEndereco& cidade);
-  const TCidadeEndereco& GetCidade();
+  // Takes a copy of the given city, its id and its postcode.
+  void AtribuirCidade(const TCidade& cidade);
+  // The city, loaded for the city id first when it is not yet; null for city 0.
+  const TCidade* GetCidade();
 
   // Digits only.
   void SetTelefone(const std::string& telefone);
@@ -81,7 +65,7 @@ public:
   std::string GetFax() const { return Fax; }
   // The postcode's digits as a number; 0 when there are none.
   int32_t iCEP() const;
-  std::string GetUF() const { return cidade_.UF; }
+  std::string GetUF() const { return cidade_ ? cidade_->UF : std::string(); }
 
   const TTerritorio& Municipio() const { return municipio_; }
   const TTerritorio& Estado() const { return estado_; }
@@ -98,12 +82,12 @@ public:
   void LoadFromDataSet(zyl::IDataSet& dataSet);
 
 private:
-  void UsarCidade(const TCidadeEndereco& cidade);
+  void UsarCidade(const TCidade* cidade);
   void TomarTerritorios();
 
   int32_t idCidade_ = kIdCidadePadrao;
   bool cidadeCarregada_ = false;
-  TCidadeEndereco cidade_;
+  std::unique_ptr<TCidade> cidade_;  // null while none is loaded
   TTerritorio municipio_;
   TTerritorio estado_;
   TTerritorio pais_;

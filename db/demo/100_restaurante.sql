@@ -1,10 +1,8 @@
-/* Demo restaurant for scripts/run: the company and its city, the ERP's first user, two attendants of
-   the mobile app and the app's settings.
+/* Demo restaurant for scripts/run: the company and its city (country and states come with the schema),
+   the ERP's first user, two attendants of the mobile app and the app's settings.
    Attendants (HTTP Basic credentials): MARIA / 1234 and JOAO / garcom. Their passwords are stored in
    the salesperson's scrambled form, as the ERP writes them. */
 
-INSERT INTO TGerPaises (Sigla, Nome, Codigo) VALUES ('BR', 'Brasil', 1058);
-INSERT INTO TGerEstados (UF, Nome, CodigoIBGE, Pais) VALUES ('SP', 'São Paulo', 35, 'BR');
 INSERT INTO TGerCidade (IdCidade, Nome, Tipo, CEP, CodigoIBGE, DDD, UF, IdPais)
   VALUES (3998, 'São Paulo', 'M', '01000-000', 3550308, '11', 'SP', 1058);
 

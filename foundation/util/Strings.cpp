@@ -261,6 +261,15 @@ std::string OnlyDigits(std::string_view text) {
   return out;
 }
 
+std::string OnlyLettersAndDigits(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) out += c;
+  }
+  return out;
+}
+
 std::string OnlyNumericChars(std::string_view text) {
   std::string out;
   for (char c : text)

@@ -72,6 +72,8 @@ std::vector<std::string> StringArray(std::initializer_list<std::string_view> ite
 // ---- digits, characters, padding ----------------------------------------------------------------------------
 
 std::string OnlyDigits(std::string_view text);
+// The ASCII letters (upper-cased) and digits: tax ids that may carry letters (the alphanumeric CNPJ).
+std::string OnlyLettersAndDigits(std::string_view text);
 // Digits, ',' and '.'.
 std::string OnlyNumericChars(std::string_view text);
 // Digits, the first ',' as the settings' decimal separator and the first '-'; "0" when nothing is left.

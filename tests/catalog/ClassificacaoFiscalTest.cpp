@@ -22,9 +22,13 @@ constexpr auto kInterna = TDestinoOperacao::doInterna;
 constexpr auto kInterestadual = TDestinoOperacao::doInterestadual;
 constexpr auto kExterior = TDestinoOperacao::doExterior;
 
-TChaveTributacao Chave(uint8_t pessoa, TRegTrib regime, TDestinoOperacao destino = kInterna, uint8_t tipoIcms = 0,
-                       uint8_t finalidade = 1, bool revendedor = false, TModeloDF modelo = kNFe) {
-  return {modelo, pessoa, regime, destino, tipoIcms, finalidade, revendedor};
+constexpr auto kPessoaJuridica = TTipoPessoa::tpJuridica;
+constexpr auto kPessoaFisica = TTipoPessoa::tpFisica;
+constexpr auto kPessoaEstrangeira = TTipoPessoa::tpEstrangeiro;
+
+TChaveTributacao Chave(TTipoPessoa pessoa, TRegTrib regime, TDestinoOperacao destino = kInterna, uint8_t tipoIcms = 0,
+                       int finalidade = 1, bool revendedor = false, TModeloDF modelo = kNFe) {
+  return {modelo, pessoa, regime, destino, tipoIcms, static_cast<TFinalidadeGrupo>(finalidade), revendedor};
 }
 
 TEST(ClassificacaoChaveTest, FormatarChaveTributacao) {
@@ -73,12 +77,14 @@ TEST_F(ClassificacaoFiscalTest, TheGridHoldsEveryCombinationInItsOrder) {
   struct Case {
     int indice;
     TModeloDF modelo;
-    uint8_t finalidade, pessoa, tipoIcms;
+    int finalidade;
+    TTipoPessoa pessoa;
+    uint8_t tipoIcms;
     TRegTrib regime;
     bool revendedor;
     TDestinoOperacao destino;
   };
-  const uint8_t F = kPessoaFisica, J = kPessoaJuridica, E = kPessoaEstrangeira;
+  const TTipoPessoa F = kPessoaFisica, J = kPessoaJuridica, E = kPessoaEstrangeira;
   const Case cases[] = {
       {0, kNFe, 1, F, 0, kNormal, false, kInterna},
       {1, kNFe, 1, F, 0, kNormal, false, kInterestadual},
@@ -103,7 +109,7 @@ TEST_F(ClassificacaoFiscalTest, TheGridHoldsEveryCombinationInItsOrder) {
     SCOPED_TRACE(c.indice);
     const TNaturezaTributacao& e = classificacao.Classificacoes.GetItem(c.indice);
     EXPECT_EQ(e.ModeloDF, c.modelo);
-    EXPECT_EQ(e.IdGrupoTipo, c.finalidade);
+    EXPECT_EQ(e.IdGrupoTipo, static_cast<TFinalidadeGrupo>(c.finalidade));
     EXPECT_EQ(e.TipoPessoa, c.pessoa);
     EXPECT_EQ(e.Icms.Tipo, c.tipoIcms);
     EXPECT_EQ(e.RegimeTributario, c.regime);
@@ -214,12 +220,20 @@ TEST_F(ClassificacaoFiscalTest, LoadingTheSameIdOrZeroKeepsTheGrid) {
   EXPECT_EQ(CST(copia, Chave(kPessoaJuridica, kNormal)), "00/5405");
 
   // A list takes no entry equivalent to one it holds.
-  auto repetida = std::make_unique<TNaturezaTributacao>();
-  repetida->TipoPessoa = kPessoaFisica;
-  repetida->IdGrupoTipo = 1;
-  repetida->RegimeTributario = kSimples;
-  EXPECT_EQ(copia.Classificacoes.Add(std::move(repetida)), -1);
+  TNaturezaTributacao repetida;
+  repetida.TipoPessoa = kPessoaFisica;
+  repetida.IdGrupoTipo = TFinalidadeGrupo::Revenda;
+  repetida.RegimeTributario = kSimples;
+  EXPECT_EQ(copia.Classificacoes.Add(repetida), -1);
   EXPECT_EQ(copia.Classificacoes.Count(), 5280);
+  // Facts outside the grid's ranges are told apart too.
+  TClassificacoesICMS lista;
+  TNaturezaTributacao foraDaGrade;
+  foraDaGrade.Icms.Tipo = 20;
+  EXPECT_EQ(lista.Add(foraDaGrade), 0);
+  EXPECT_EQ(lista.Add(repetida), 1);
+  EXPECT_EQ(lista.Add(foraDaGrade), -1);
+  EXPECT_EQ(lista.Localizar(foraDaGrade.Chave()), &lista.GetItem(0));
 }
 
 }  // namespace

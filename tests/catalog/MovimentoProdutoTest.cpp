@@ -1,14 +1,13 @@
 #include "catalog/Estoque.h"
 #include "catalog/MovimentoProduto.h"
 #include "foundation/data/DatabaseErrors.h"
-#include "platform/fb/Attachment.h"
 #include "tests/catalog/ProdutoTeste.h"
+#include "tests/support/InsercaoConcorrente.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vexa {
@@ -276,13 +275,7 @@ TEST_F(MovimentoProdutoTest, TheSixthConflictRollsBackTheTransactionAndGivesUp) 
 // and writes its row once on the next try.
 TEST_F(MovimentoProdutoTest, ABalanceRowHeldByAnotherConnectionIsRetriedAndWrittenOnce) {
   Saldo(1, 1, 1, 0);
-  auto outra = fb::Attachment::Attach(mardo::test::ParamsFor(Path()));
-  auto transacao = outra->StartTransaction();
-  outra->Execute(*transacao, "UPDATE TEstProdutoEstoque SET EstDisponivel = EstDisponivel + 10");
-  std::thread liberar([&] {
-    std::this_thread::sleep_for(milliseconds(300));
-    transacao->Commit();
-  });
+  mardo::test::TInsercaoConcorrente outra(Path(), "UPDATE TEstProdutoEstoque SET EstDisponivel = EstDisponivel + 10");
 
   std::vector<milliseconds> esperas;
   auto venda = Movimento(T::tmVenda, 3);
@@ -290,7 +283,7 @@ TEST_F(MovimentoProdutoTest, ABalanceRowHeldByAnotherConnectionIsRetriedAndWritt
   Main().StartTransaction({0, zyl::TIsolationLevel::ReadCommitted});
   venda->Save();
   Main().Commit({0, zyl::TIsolationLevel::ReadCommitted});
-  liberar.join();
+  outra.Terminar();
 
   EXPECT_EQ(esperas, (std::vector<milliseconds>{milliseconds(300)}));
   EXPECT_EQ(Contar("TEstProdutoMovimento"), 1);

@@ -338,11 +338,11 @@ TEST_F(NaturezaOperacaoTest, TheClassificationIsSavedOnlyWhenHeldForTheNature) {
   EXPECT_FALSE(natureza->GetClassificacaoFiscal());
 
   const TChaveTributacao chave{nfe::TModeloDF::moNFCe,
-                               kPessoaFisica,
+                               TTipoPessoa::tpFisica,
                                nfe::TRegTrib::RTSimplesNacional,
                                nfe::TDestinoOperacao::doInterna,
                                0,
-                               1,
+                               TFinalidadeGrupo::Revenda,
                                false};
   const TNaturezaTributacao* entrada = natureza->LocalizarTributacao(chave);
   ASSERT_TRUE(entrada);

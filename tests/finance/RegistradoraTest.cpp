@@ -3,13 +3,10 @@
 #include "foundation/data/ProximoId.h"
 #include "foundation/util/Clock.h"
 #include "platform/fb/Client.h"
+#include "tests/support/InsercaoConcorrente.h"
 #include "tests/support/SessaoTeste.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace vexa {
 namespace {
@@ -112,10 +109,10 @@ TEST_F(RegistradoraTest, AnIdTakenMeanwhileIsRetriedWithTheNextOne) {
   // Other failures are not retried.
   int chamadas = 0;
   EXPECT_THROW(zyl::InserirComProximoId([] { return int64_t{1}; },
-                                   [&](int64_t) {
-                                     ++chamadas;
-                                     Exec("INSERT INTO TabelaQueNaoExiste (Id) VALUES (1)");
-                                   }),
+                                        [&](int64_t) {
+                                          ++chamadas;
+                                          Exec("INSERT INTO TabelaQueNaoExiste (Id) VALUES (1)");
+                                        }),
                fb::Error);
   EXPECT_EQ(chamadas, 1);
 }
@@ -123,19 +120,11 @@ TEST_F(RegistradoraTest, AnIdTakenMeanwhileIsRetriedWithTheNextOne) {
 TEST_F(RegistradoraTest, ConcurrentNewRegistersGetDistinctIds) {
   InserirRegistradora(1, 1);
   // A second connection inserts register 2 and commits while this one is about to take MAX + 1 = 2.
-  std::atomic<bool> inserida{false};
-  std::thread outro([&] {
-    auto att = fb::Attachment::Attach(mardo::test::ParamsFor(Path()));
-    auto tra = att->StartTransaction();
-    att->Execute(*tra, "INSERT INTO TRegRegistradora (Empresa, IdRegistradora, Descricao) VALUES (1, 2, 'OUTRO')");
-    inserida = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    tra->Commit();
-  });
-  while (!inserida) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  mardo::test::TInsercaoConcorrente outra(
+      Path(), "INSERT INTO TRegRegistradora (Empresa, IdRegistradora, Descricao) VALUES (1, 2, 'OUTRO')");
   std::unique_ptr<TRegistradora> registradora = NovaRegistradora("ESTE");
   registradora->Save();  // waits for the other insert, meets its key, takes 3
-  outro.join();
+  outra.Terminar();
   EXPECT_EQ(registradora->IdRegistradora, 3);
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TRegRegistradora").AsInteger(), 3);
 }

@@ -143,10 +143,10 @@ TEST_F(EmpresaTest, FiscalAddressTexts) {
   endereco.SetTelefone("(65) 9 9988-7766");
   EXPECT_EQ(endereco.GetTelefone(), "65999887766");
 
-  // Without its own postcode the address reports its city's.
+  // Without its own postcode the address reports its city's, as the city holds it.
   endereco.CEP = "";
   endereco.SetIdCidade(10);
-  EXPECT_EQ(endereco.GetCEP(), "78000000");
+  EXPECT_EQ(endereco.GetCEP(), "78.000-000");
 
   TNFEndereco copia;
   TNFEndereco semBairro;

@@ -31,7 +31,6 @@ namespace mardo {
 namespace {
 
 const char* const kLinhas =
-    "INSERT INTO TGerEstados (UF, Nome, CodigoIBGE) VALUES ('MT', 'MATO GROSSO', 51);\n"
     "INSERT INTO TGerCidade (IdCidade, Nome, CodigoIBGE, UF) VALUES (10, 'CUIABA', 5103403, 'MT');\n"
     "INSERT INTO TGerEmpresa (Codigo, NomeFantasia, IdCidade) VALUES (1, 'RESTAURANTE', 10);\n"
     "INSERT INTO TGerUsuario (IdUsuario, Nome, Usuario) VALUES (1, 'ADMIN', 'ADMIN');\n"

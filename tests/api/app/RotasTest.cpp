@@ -50,8 +50,6 @@ public:
            "INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj, Endereco, Numero, Bairro, IdCidade, "
            "CEP, Telefone) VALUES (1, 'Cantina Bella Ltda', 'Cantina Bella', '12.345.678/0001-95', 'Rua das Flores', "
            "'100', 'Centro', 1, '01001-000', '(11) 3333-4444');\n"
-           "INSERT INTO TGerEstados (UF, Nome, CodigoIBGE, Pais) VALUES ('SP', 'São Paulo', 35, 'BR');\n"
-           "INSERT INTO TGerPaises (Sigla, Nome, Codigo) VALUES ('BR', 'Brasil', 1058);\n"
            "INSERT INTO TGerCidade (IdCidade, Nome, CEP, CodigoIBGE, UF) VALUES (1, 'São Paulo', '01000-000', "
            "3550308, 'SP');\n"
            "INSERT INTO TVdaPedido (Empresa, IdPedido, Status) VALUES (1, 50, 2);\n"

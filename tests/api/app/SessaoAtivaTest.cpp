@@ -25,7 +25,6 @@ namespace mardo {
 namespace {
 
 const char* const kCidadeEEmpresa =
-    "INSERT INTO TGerEstados (UF, Nome, CodigoIBGE) VALUES ('MT', 'MATO GROSSO', 51);\n"
     "INSERT INTO TGerCidade (IdCidade, Nome, CodigoIBGE, UF) VALUES (10, 'CUIABA', 5103403, 'MT');\n";
 
 std::string Empresa(int codigo) {

@@ -33,6 +33,7 @@ TEST(StringsTest, FlagsConditionsAndArrays) {
 
 TEST(StringsTest, DigitsAndPadding) {
   EXPECT_EQ(OnlyDigits("(11) 9.8765-4321"), "11987654321");
+  EXPECT_EQ(OnlyLettersAndDigits("12.abc.345/0001-9z é"), "12ABC3450001" "9Z");
   EXPECT_EQ(OnlyNumericChars("R$ 1.234,56"), "1.234,56");
   EXPECT_EQ(NumericText("R$ -1.234,56-,7"), "-1234,567");
   EXPECT_EQ(NumericText("-12,5", SqlFormatSettings()), "-12.5");
