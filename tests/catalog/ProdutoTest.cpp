@@ -1,4 +1,5 @@
 #include "catalog/CodigoEAN.h"
+#include "catalog/GrupoICMS.h"
 #include "catalog/Produto.h"
 #include "catalog/SubGrupoProduto.h"
 #include "foundation/data/DatabaseErrors.h"
@@ -210,6 +211,18 @@ TEST_F(ProdutoTest, AStateOfTwoOrMoreWritesNothingAndIsPublished) {
   EXPECT_EQ(Scalar("SELECT Descricao FROM TEstProduto").AsString(), "VELHO");
   EXPECT_EQ(Contar("TEstProdutoEmpresa"), 0);
   EXPECT_EQ(eventos.Estados(), (std::vector<uint8_t>{3}));
+}
+
+TEST_F(ProdutoTest, AnICMSGroupThatAProductUsesCannotBeDeleted) {
+  Exec("INSERT INTO TEstTributacao (IdTributacao, Descricao, Tipo) VALUES (601, 'ISENTO', 1)");
+  InserirProduto(1, "LIVRO", 0, ", IdTributacao", ", 601");
+  auto grupo = zyl::NewRecord<TGrupoICMS>();
+  grupo->Load(601);
+  grupo->State = zyl::TActiveRecord::StateDeleted;
+  EXPECT_EQ(MensagemDe([&] { grupo->Save(); }),
+            "Não é possível excluir, existem produtos relacionado à esta tributação !!!");
+  Exec("DELETE FROM TEstProduto");
+  Exec("DELETE FROM TEstTributacao WHERE IdTributacao = 601");
 }
 
 // ---- validation -------------------------------------------------------------------------------------------
