@@ -349,6 +349,15 @@ void TProduto::LoadFromDataSet(zyl::IDataSet& dataSet) {
   try {
     particularidades_.reset();
     classeParticularidades_ = nullptr;
+    // Sub-records read for the row held so far would be saved under the row read now.
+    estoques_.reset();
+    numerosSerie_.reset();
+    infoNutricionais_.reset();
+    fotos_.reset();
+    composicao_.reset();
+    sabores_.reset();
+    complementos_.reset();
+    grade_.reset();
     LerColunas(dataSet);
     AposLerColunas(dataSet);
     LerDadosEmpresa();

@@ -153,7 +153,8 @@ public:
   void Recarregar();
   // Clears packagings, commission data, costs and the operational load; drops the particularities.
   virtual void LimparSubRegistros();
-  // The row with its company data, packagings, grid, batches, categories and balances. Any failure becomes
+  // The row with its company data, packagings, grid, batches, categories and balances; sub-records read for
+  // the row held before are dropped, to be read again for this one on first use. Any failure becomes
   // ZylException "Falha no carregamento do produto:\r\nId <id> - <description>\r\nErro: <message>".
   void LoadFromDataSet(zyl::IDataSet& dataSet) override;
 

@@ -1,6 +1,7 @@
 #include "catalog/CodigoEAN.h"
 #include "catalog/GrupoICMS.h"
 #include "catalog/Produto.h"
+#include "catalog/Sabor.h"
 #include "catalog/SubGrupoProduto.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/util/Clock.h"
@@ -87,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Codigos, ProdutoCodigoBarrasTest,
                                            // A real GTIN that begins like the internal codes stays.
                                            CodigoCaso{"GtinComPrefixoInterno", "1100123456789", "1100123456789"},
                                            CodigoCaso{"Gtin", "7891000100103", "7891000100103"},
-                      // Typed text reaches the duplicate check bound, quote and all.
-                      CodigoCaso{"ComAspa", "78'91", "78'91"}),
+                                           // Typed text reaches the duplicate check bound, quote and all.
+                                           CodigoCaso{"ComAspa", "78'91", "78'91"}),
                          [](const ::testing::TestParamInfo<CodigoCaso>& info) { return std::string(info.param.Nome); });
 
 TEST_F(ProdutoTest, AnotherProductsBarCodeIsRefusedNamingIt) {
@@ -379,6 +380,20 @@ TEST_F(ProdutoTest, ACopyTakesTheProductButKeepsItsOwnLists) {
   EXPECT_TRUE(porTexto->LoadBySQL("SELECT * FROM TEstProduto WHERE IdProduto = 2"));
   EXPECT_EQ(porTexto->Descricao, "CAFE CX");
   EXPECT_FALSE(porTexto->LoadBySQL("SELECT * FROM TEstProduto WHERE IdProduto = 3"));
+}
+
+TEST_F(ProdutoTest, AProductThatReadsAnotherRowDropsTheSubRecordsOfTheFirst) {
+  InserirProduto(1, "SUCO");
+  InserirProduto(2, "CHA");
+  Exec("INSERT INTO TEstProdutoSabor (IdProduto, IdSabor) VALUES (1, 1)");
+  Exec("INSERT INTO TEstProdutoSabor (IdProduto, IdSabor) VALUES (2, 2)");
+  auto produto = Carregar(1);
+  ASSERT_EQ(produto->Sabores().Count(), 1);
+  produto->Load(2);
+  produto->Save();
+  EXPECT_EQ(Scalar("SELECT LIST(IdProduto || ':' || IdSabor) FROM TEstProdutoSabor WHERE IdProduto = 2").AsString(),
+            "2:2");
+  Exec("DELETE FROM TEstProdutoSabor");
 }
 
 // ---- sub-records through their services ----------------------------------------------------------------------
