@@ -1,10 +1,12 @@
 #include "fiscal/Empresa.h"
 
+#include "catalog/DadosEmpresaAtual.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 
 #include <cctype>
 #include <mutex>
+#include <optional>
 
 namespace vexa {
 
@@ -26,6 +28,12 @@ std::mutex& EmpresaAtualLock() {
 std::shared_ptr<TEmpresa>& EmpresaAtualSlot() {
   static std::shared_ptr<TEmpresa> slot;
   return slot;
+}
+
+// The catalogue's copy of what it reads of the company.
+std::optional<TDadosEmpresaAtual> DadosParaCatalogo(const TEmpresa* empresa) {
+  if (!empresa) return std::nullopt;
+  return TDadosEmpresaAtual{empresa->CRT};
 }
 
 }  // namespace
@@ -125,6 +133,10 @@ bool TEmpresa::Save() {
   GravarCamposExtras(builder);
   builder.Execute();
   State = StatePersisted;
+  {
+    std::lock_guard<std::mutex> guard(EmpresaAtualLock());
+    if (EmpresaAtualSlot().get() == this) SetDadosEmpresaAtual(DadosParaCatalogo(this));
+  }
   if (OnSalvo) OnSalvo(*this);
   return true;
 }
@@ -138,6 +150,7 @@ void SetEmpresaAtual(std::shared_ptr<TEmpresa> empresa) {
   std::shared_ptr<TEmpresa> old;
   {
     std::lock_guard<std::mutex> guard(EmpresaAtualLock());
+    SetDadosEmpresaAtual(DadosParaCatalogo(empresa.get()));
     old = std::exchange(EmpresaAtualSlot(), std::move(empresa));
   }
 }
