@@ -154,7 +154,8 @@ std::shared_ptr<const TMatrizICMS> LerMatriz() {
     auto& destinos = (*matriz)[query->FieldByName("Origem").AsString()];
     for (zyl::TField& campo : query->Fields()) {
       const std::string& nome = campo.FieldName();
-      if (nome.size() > kPrefixoDestino.size() && zyl::AsciiSameText(nome.substr(0, kPrefixoDestino.size()), kPrefixoDestino))
+      if (nome.size() > kPrefixoDestino.size() &&
+          zyl::AsciiSameText(nome.substr(0, kPrefixoDestino.size()), kPrefixoDestino))
         destinos[zyl::AsciiUpperCase(nome.substr(kPrefixoDestino.size()))] = campo.AsFloat();
     }
   }
@@ -296,7 +297,7 @@ double TModuloTributario::AliquotaMVA(const TCEST& cest, uint8_t beneficioNCM, b
 }
 
 void TModuloTributario::BuscarAliquotasICMS(int32_t idTributacao, const std::string& ufOrigem,
-                                             const std::string& ufDestino, TIcmsInterestadual& resultado) {
+                                            const std::string& ufDestino, TIcmsInterestadual& resultado) {
   const std::string cBenef = std::move(resultado.CBenef);
   resultado = TIcmsInterestadual{};
   resultado.CBenef = cBenef;
@@ -334,7 +335,7 @@ void TModuloTributario::BuscarAliquotasICMS(int32_t idTributacao, const std::str
 }
 
 void TModuloTributario::PesquisarCEST(const std::string& ncm, const std::string& cest,
-                                       const std::vector<std::string>& segmentos, TPesquisaCEST& resultado) {
+                                      const std::vector<std::string>& segmentos, TPesquisaCEST& resultado) {
   resultado = TPesquisaCEST{};
   if (!TabelasAtuais() || ncm.empty()) return;
 

@@ -25,8 +25,12 @@ protected:
   void SetUp() override {
     SessaoComParametrosTest::SetUp();
     Limpar({"TGerCFOP", "TEstCEST", "TEstTributacaoEstados", "TEstTributacao", "TGerIcms", "TGerEstados"});
-    Exec("INSERT INTO TGerCFOP (Codigo, Descricao, IdRelacionada, MovimentaEstoque) VALUES ('5102', 'Venda', '1102', 'S')");
-    Exec("INSERT INTO TGerCFOP (Codigo, Descricao, IdRelacionada, MovimentaEstoque) VALUES ('1102', 'Compra', '5102', 'N')");
+    Exec(
+        "INSERT INTO TGerCFOP (Codigo, Descricao, IdRelacionada, MovimentaEstoque) VALUES ('5102', 'Venda', '1102', "
+        "'S')");
+    Exec(
+        "INSERT INTO TGerCFOP (Codigo, Descricao, IdRelacionada, MovimentaEstoque) VALUES ('1102', 'Compra', '5102', "
+        "'N')");
     for (const char* linha : {"'0300700', '2203', 70, 140", "'0300700', '220', 1, 1", "'0300700', '22', 30, 35",
                               "'0300800', '22030000', 50, 55", "'0300800', '2203', 1, 1", "'0199900', '9999', 55, 60",
                               "'2800100', '22030000', 80, 85", "'1700100', '2203000', 40, 45"})
@@ -151,23 +155,22 @@ TEST_P(MVAPorCESTTest, TheLongestRegisteredPrefixOfTheNcm) {
   EXPECT_DOUBLE_EQ(TModuloTributario::AliquotaMVAPorCEST(caso.cest, caso.ncm, caso.primeira), caso.mva);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, MVAPorCESTTest,
-    ::testing::Values(
-        // 22030000, 2203000, 220300 and 22030 are not registered; 2203 is, before 220 and 22.
-        TCasoMVA{"FourDigitPrefixAfterEightToFive", "0300700", "22030000", true, 70},
-        TCasoMVA{"SecondMva", "0300700", "22030000", false, 140},
-        TCasoMVA{"WholeNcmBeforeItsPrefix", "0300800", "22030000", true, 50},
-        TCasoMVA{"ThreeDigitPrefix", "0300700", "22041000", true, 1},
-        TCasoMVA{"TwoDigitPrefix", "0300700", "22990000", true, 30},
-        TCasoMVA{"NoPrefixRegistered", "0300700", "30049099", true, 0},
-        TCasoMVA{"OneCharacterIsNoPrefix", "0300700", "2", true, 0},
-        TCasoMVA{"GenericCestByItsCodeAlone", "0199900", "84719012", true, 55},
-        TCasoMVA{"GenericCestSecondMva", "0199900", "84719012", false, 60},
-        TCasoMVA{"GenericCestWithOneCharacterNcm", "0199900", "8", true, 0},
-        TCasoMVA{"UnknownCest", "9999999", "22030000", true, 0},
-        TCasoMVA{"NoCest", "", "22030000", true, 0}),
-    [](const ::testing::TestParamInfo<TCasoMVA>& info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Casos, MVAPorCESTTest,
+                         ::testing::Values(
+                             // 22030000, 2203000, 220300 and 22030 are not registered; 2203 is, before 220 and 22.
+                             TCasoMVA{"FourDigitPrefixAfterEightToFive", "0300700", "22030000", true, 70},
+                             TCasoMVA{"SecondMva", "0300700", "22030000", false, 140},
+                             TCasoMVA{"WholeNcmBeforeItsPrefix", "0300800", "22030000", true, 50},
+                             TCasoMVA{"ThreeDigitPrefix", "0300700", "22041000", true, 1},
+                             TCasoMVA{"TwoDigitPrefix", "0300700", "22990000", true, 30},
+                             TCasoMVA{"NoPrefixRegistered", "0300700", "30049099", true, 0},
+                             TCasoMVA{"OneCharacterIsNoPrefix", "0300700", "2", true, 0},
+                             TCasoMVA{"GenericCestByItsCodeAlone", "0199900", "84719012", true, 55},
+                             TCasoMVA{"GenericCestSecondMva", "0199900", "84719012", false, 60},
+                             TCasoMVA{"GenericCestWithOneCharacterNcm", "0199900", "8", true, 0},
+                             TCasoMVA{"UnknownCest", "9999999", "22030000", true, 0},
+                             TCasoMVA{"NoCest", "", "22030000", true, 0}),
+                         [](const ::testing::TestParamInfo<TCasoMVA>& info) { return std::string(info.param.nome); });
 
 struct TCasoICMS {
   const char* nome;
@@ -205,18 +208,17 @@ TEST_P(AliquotasICMSTest, GroupRowsOrTheInterstateMatrix) {
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, AliquotasICMSTest,
-    ::testing::Values(
-        TCasoICMS{"BothStatesInTheGroup", 1, "SP", "RJ", 12, 10, 20, 0, 10, 22, 18, 20, "RJ810001"},
-        TCasoICMS{"SameState", 1, "SP", "SP", 12, 10, 18, 5, 20, 18, 18, 18, "SP800001"},
-        // No row of the group for MG: the sale rate is MG's internal rate; the benefit code stays.
-        TCasoICMS{"DestinationWithoutGroupRow", 1, "SP", "MG", 12, 10, 18, 0, 0, 0, 18, 18, "ANTERIOR"},
-        // No row for the origin: the purchase rate from the matrix, origin row and destination column.
-        TCasoICMS{"OriginWithoutGroupRow", 1, "MG", "SP", 7, 0, 18, 5, 20, 18, 18, 18, "SP800001"},
-        TCasoICMS{"GroupWithoutStates", 2, "SP", "RJ", 12, 0, 20, 0, 0, 0, 18, 20, "ANTERIOR"},
-        TCasoICMS{"UnknownGroup", 99, "RJ", "MG", 12, 0, 18, 0, 0, 0, 20, 18, "ANTERIOR"},
-        TCasoICMS{"StateOutsideTheMatrix", 2, "SP", "AM", 0, 0, 0, 0, 0, 0, 18, 0, "ANTERIOR"},
-        TCasoICMS{"NoOrigin", 1, "", "RJ", 0, 0, 0, 0, 0, 0, 0, 0, "ANTERIOR"},
-        TCasoICMS{"NoDestination", 1, "SP", "", 0, 0, 0, 0, 0, 0, 0, 0, "ANTERIOR"}),
+    ::testing::Values(TCasoICMS{"BothStatesInTheGroup", 1, "SP", "RJ", 12, 10, 20, 0, 10, 22, 18, 20, "RJ810001"},
+                      TCasoICMS{"SameState", 1, "SP", "SP", 12, 10, 18, 5, 20, 18, 18, 18, "SP800001"},
+                      // No row of the group for MG: the sale rate is MG's internal rate; the benefit code stays.
+                      TCasoICMS{"DestinationWithoutGroupRow", 1, "SP", "MG", 12, 10, 18, 0, 0, 0, 18, 18, "ANTERIOR"},
+                      // No row for the origin: the purchase rate from the matrix, origin row and destination column.
+                      TCasoICMS{"OriginWithoutGroupRow", 1, "MG", "SP", 7, 0, 18, 5, 20, 18, 18, 18, "SP800001"},
+                      TCasoICMS{"GroupWithoutStates", 2, "SP", "RJ", 12, 0, 20, 0, 0, 0, 18, 20, "ANTERIOR"},
+                      TCasoICMS{"UnknownGroup", 99, "RJ", "MG", 12, 0, 18, 0, 0, 0, 20, 18, "ANTERIOR"},
+                      TCasoICMS{"StateOutsideTheMatrix", 2, "SP", "AM", 0, 0, 0, 0, 0, 0, 18, 0, "ANTERIOR"},
+                      TCasoICMS{"NoOrigin", 1, "", "RJ", 0, 0, 0, 0, 0, 0, 0, 0, "ANTERIOR"},
+                      TCasoICMS{"NoDestination", 1, "SP", "", 0, 0, 0, 0, 0, 0, 0, 0, "ANTERIOR"}),
     [](const ::testing::TestParamInfo<TCasoICMS>& info) { return std::string(info.param.nome); });
 
 TEST_F(ModuloTributarioTest, MvaOfACestRecordByFlagsAnnexAndParameter) {
@@ -230,9 +232,8 @@ TEST_F(ModuloTributarioTest, MvaOfACestRecordByFlagsAnnexAndParameter) {
     double mva;
   };
   const Caso casos[] = {
-      {true, false, 0, false, 40},  {false, false, 0, false, 55}, {true, true, 1, false, 40},
-      {true, true, 1, true, 55},    {false, true, 2, true, 55},   {true, true, 3, true, 40},
-      {true, false, 2, true, 40},   {true, true, 0, true, 40},
+      {true, false, 0, false, 40}, {false, false, 0, false, 55}, {true, true, 1, false, 40}, {true, true, 1, true, 55},
+      {false, true, 2, true, 55},  {true, true, 3, true, 40},    {true, false, 2, true, 40}, {true, true, 0, true, 40},
   };
   for (const Caso& c : casos) {
     Parametro(TParametroEnum::NaoAproveitaReducaoMVA, c.naoAproveita);
