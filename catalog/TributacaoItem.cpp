@@ -443,10 +443,7 @@ void TTributacaoItem::CarregarPorMovimento(int32_t idMovimento) {
   query.SetSQL(kSelectPorMovimento);
   query.ParamByName("empresa").SetAsInteger(zyl::IdEmpresaSessao());
   query.ParamByName("movimento").SetAsInteger(idMovimento);
-  query.Open();
-  if (query.Eof()) return;
-  LoadFromDataSet(query);
-  State = StatePersisted;
+  CarregarPrimeiraLinha(query);
 }
 
 void TTributacaoItem::CarregarPorNota(int32_t idNota, int32_t sequencia) {
@@ -455,6 +452,10 @@ void TTributacaoItem::CarregarPorNota(int32_t idNota, int32_t sequencia) {
   query.ParamByName("empresa").SetAsInteger(zyl::IdEmpresaSessao());
   query.ParamByName("nota").SetAsInteger(idNota);
   query.ParamByName("sequencia").SetAsInteger(sequencia);
+  CarregarPrimeiraLinha(query);
+}
+
+void TTributacaoItem::CarregarPrimeiraLinha(zyl::IQuery& query) {
   query.Open();
   if (query.Eof()) return;
   LoadFromDataSet(query);

@@ -123,6 +123,10 @@ public:
   static void PreencherTributoRetido(TTributoRetido& tributo, double base, double aliquota, double valor);
   // The current company's ISSQN rate of the date's month: its latest entry in that month, 0 without one.
   static double PercentualISSQNDoMes(zyl::TDateTime data);
+
+private:
+  // Opens the bound query; its first row, when there is one, fills the record.
+  void CarregarPrimeiraLinha(zyl::IQuery& query);
 };
 
 }  // namespace vexa
