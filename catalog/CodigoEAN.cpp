@@ -59,4 +59,10 @@ std::string CodigoEANInterno(const std::string& id) {
   return ean.Codigo();
 }
 
+bool EhCodigoEANInterno(const std::string& codigo) {
+  if ((codigo.size() != 13 && codigo.size() != 14) || codigo.compare(0, 6, "110010") != 0) return false;
+  if (codigo.find_first_not_of("0123456789") != std::string::npos) return false;
+  return CodigoEANInterno(codigo.substr(6, codigo.size() - 7)) == codigo;
+}
+
 }  // namespace vexa

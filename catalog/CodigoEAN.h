@@ -39,5 +39,7 @@ private:
 // "110010", the id zero-padded to 6 digits and "0", completed with its check digit: an EAN-13 for ids
 // up to 999999, a DUN-14 for 7-digit ids.
 std::string CodigoEANInterno(const std::string& id);
+// The code has that shape: "110010", a zero-padded id and its check digit (13 or 14 digits).
+bool EhCodigoEANInterno(const std::string& codigo);
 
 }  // namespace vexa

@@ -55,7 +55,13 @@ private:
 class EFirebirdDeadlock : public EDatabaseError {
 public:
   explicit EFirebirdDeadlock(const std::string& statement);
+  // A deadlock whose message is already written (a retry that gave up adds its count to the first one's).
+  static EFirebirdDeadlock WithMessage(const std::string& message) { return EFirebirdDeadlock(Written{}, message); }
   const char* ClassName() const override { return "EFirebirdDeadlock"; }
+
+private:
+  struct Written {};
+  EFirebirdDeadlock(Written, const std::string& message) : EDatabaseError(message) {}
 };
 
 bool IsForeignKeyViolation(const fb::Error& error);

@@ -15,8 +15,7 @@ class GrupoProdutoTest : public SessaoTest {
 public:
   static void SetUpTestSuite() {
     SessaoTest::SetUpTestSuite();
-    // Stands in for the products' key to their sub-group, and for a failure that is no foreign key.
-    Exec("CREATE TABLE TTstProduto (Id INTEGER NOT NULL PRIMARY KEY, IdSubGrupo INTEGER REFERENCES TEstSubGrupo)");
+    // Stands in for a failure that is no foreign key.
     Exec("CREATE EXCEPTION ETstBloqueado 'grupo bloqueado pelo teste'");
     Exec(
         "CREATE TRIGGER TTstGrupoBloqueado FOR TEstGrupo BEFORE DELETE AS BEGIN "
@@ -26,7 +25,7 @@ public:
 protected:
   void SetUp() override {
     SessaoTest::SetUp();
-    Limpar({"TTstProduto", "TEstSubGrupo", "TEstGrupo", "TMrdComplemento"});
+    Limpar({"TEstProduto", "TEstSubGrupo", "TEstGrupo", "TMrdComplemento"});
   }
   void TearDown() override {
     while (Main().InTransaction()) Main().Rollback({0, zyl::TIsolationLevel::RepeatableRead});
@@ -313,7 +312,7 @@ TEST_F(GrupoProdutoTest, SubGroupWithProductsCannotBeDeletedAndPublishesNothing)
   InserirGrupo(1, "GERAL");
   InserirSubGrupo(10, 1);
   InserirSubGrupo(11, 1);
-  Exec("INSERT INTO TTstProduto (Id, IdSubGrupo) VALUES (1, 10)");
+  Exec("INSERT INTO TEstProduto (IdProduto, IdSubGrupo) VALUES (1, 10)");
 
   auto usado = zyl::NewRecord<TSubGrupoProduto>();
   usado->Load(10);
