@@ -249,7 +249,8 @@ CREATE TABLE TEstInventario (
 );
 
 /* A stock movement: a quantity of a product row in one warehouse for one origin, with the amount by which it
-   changes each balance. Order items write their rows here too. */
+   changes each balance. Order items write their rows here too. The flags are NOT NULL: the statement builder
+   writes a nullable 0 as NULL, which would read as "moves stock". */
 CREATE GENERATOR TEstProdutoMovimento_Gen;
 
 CREATE TABLE TEstProdutoMovimento (
@@ -280,8 +281,8 @@ CREATE TABLE TEstProdutoMovimento (
   Nota_MedioAtual          NUMERIC(15,4) DEFAULT 0,
   Reposicao_Atual          NUMERIC(15,4) DEFAULT 0,
   Reposicao_MedioAtual     NUMERIC(15,4) DEFAULT 0,
-  MovimentaEstoque         SMALLINT DEFAULT 1,
-  MovimentaEstoqueContabil SMALLINT DEFAULT 0,
+  MovimentaEstoque         SMALLINT DEFAULT 1 NOT NULL,
+  MovimentaEstoqueContabil SMALLINT DEFAULT 0 NOT NULL,
   MovimentaFinanceiro      CHAR(1) DEFAULT 'N',
   MovimentaEstatistica     CHAR(1) DEFAULT 'N',
   IdNotaEntrada            INTEGER,
