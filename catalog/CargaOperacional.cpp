@@ -82,10 +82,10 @@ bool TDespesaOperacional::Save() {
   if (State == StateDeleted) {
     Abrir(query, kCargaDaDespesa, {{"Empresa", zyl::Variant(empresa)}, {"IdDespesa", zyl::Variant(IdDespesa)}});
     if (!query.Eof())
-      throw zyl::ZylException(zyl::Format(
-          "Não foi possível excluir !!!\r\nMotivo: Despesa utilizada na composição de carga operacional\r\n"
-          "Carga.: %.3d - %s",
-          query.FieldByName("IdCarga").AsInteger(), query.FieldByName("Descricao").AsString()));
+      throw zyl::ZylException(
+          zyl::Format("Não foi possível excluir !!!\r\nMotivo: Despesa utilizada na composição de carga operacional\r\n"
+                      "Carga.: %.3d - %s",
+                      query.FieldByName("IdCarga").AsInteger(), query.FieldByName("Descricao").AsString()));
     DeleteWhere("Empresa = ? AND IdDespesa = ?", {zyl::Variant(empresa), zyl::Variant(IdDespesa)});
     return true;
   }
@@ -253,10 +253,10 @@ void TCargaOperacional::Excluir() {
   zyl::IQuery& query = GetQuery();
   Abrir(query, kProdutoDaCarga, {{"IdCarga", zyl::Variant(IdCarga)}});
   if (!query.Eof())
-    throw zyl::ZylException(zyl::Format(
-        "Não foi possível excluir !!!\r\nMotivo..: Existe produto vinculado à esta Carga Operacional\r\n"
-        "Produto.: %.6d - %s",
-        query.FieldByName("IdProduto").AsInteger(), query.FieldByName("Descricao").AsString()));
+    throw zyl::ZylException(
+        zyl::Format("Não foi possível excluir !!!\r\nMotivo..: Existe produto vinculado à esta Carga Operacional\r\n"
+                    "Produto.: %.6d - %s",
+                    query.FieldByName("IdProduto").AsInteger(), query.FieldByName("Descricao").AsString()));
   const int32_t empresa = zyl::IdEmpresaSessao();
   zyl::DeleteFromTable("TEstCargaDespesas", "Empresa=%d AND IdCarga=%d", empresa, IdCarga);
   zyl::DeleteFromTable("TEstCarga", "Empresa=%d AND IdCarga=%d", empresa, IdCarga);

@@ -60,9 +60,8 @@ double CalcularCustoComCargaTributaria(double cargaTributaria, double preco, dou
 }
 
 double CalcularCustoComCargas(double cargaTributaria, double cargaOperacional, double preco, double custo) {
-  return TruncarDecimais(CalcularCustoComCargaTributaria(cargaTributaria, preco, custo) +
-                             preco * cargaOperacional / 100,
-                         5);
+  return TruncarDecimais(
+      CalcularCustoComCargaTributaria(cargaTributaria, preco, custo) + preco * cargaOperacional / 100, 5);
 }
 
 double CalcularPrecoPorMarkupDivisor(double cargaTributaria, double cargaOperacional, double margem, double custo) {
@@ -83,7 +82,8 @@ void TCustos::Load(int64_t idProduto) {
 
 void TCustos::LoadFromDataSet(zyl::IDataSet& dataSet) {
   for (const TColunaCusto& coluna : kColunas)
-    if (dataSet.FieldExists(coluna.Nome)) (this->*coluna.Custo).*coluna.Valor = dataSet.FieldByName(coluna.Nome).AsFloat();
+    if (dataSet.FieldExists(coluna.Nome))
+      (this->*coluna.Custo).*coluna.Valor = dataSet.FieldByName(coluna.Nome).AsFloat();
   Loaded = true;
 }
 

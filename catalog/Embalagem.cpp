@@ -55,8 +55,23 @@ void TEmbalagens::Carregar(zyl::IQuery& query, int32_t idProduto) {
   if (query.Eof()) throw zyl::ZylException("Embalagem não encontrada !!!");
   std::vector<zyl::TField>& campos = query.Fields();
   // Columns by position, in the order of the statement.
-  enum { kId, kPrincipal, kEmbalagem, kQtde, kAtivo, kCodBarras, kComplemento, kVarejoAjuste, kVarejoPreco,
-         kPrecoAnterior, kPrecoVenda, kAtacadoAjuste, kAtacadoPreco, kAtacadoQtde, kMargem };
+  enum {
+    kId,
+    kPrincipal,
+    kEmbalagem,
+    kQtde,
+    kAtivo,
+    kCodBarras,
+    kComplemento,
+    kVarejoAjuste,
+    kVarejoPreco,
+    kPrecoAnterior,
+    kPrecoVenda,
+    kAtacadoAjuste,
+    kAtacadoPreco,
+    kAtacadoQtde,
+    kMargem
+  };
   int32_t idUltimo = 0, idPrincipal = 0;
   for (; !query.Eof(); query.Next()) {
     auto embalagem = std::make_unique<TEmbalagem>();

@@ -27,7 +27,7 @@ struct TEmbalagem {
   double AtacadoQtde = 0;
   double MargemLucro = 0;
   double PrecoVendaAnterior = 0;
-  double PrecoVenda = 0;  // as loaded: the save compares the retail price with it
+  double PrecoVenda = 0;    // as loaded: the save compares the retail price with it
   std::string Complemento;  // appended to the product's common description
   bool Principal = false;
   bool Ativo = true;

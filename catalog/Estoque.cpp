@@ -138,8 +138,8 @@ bool TEstoque::Save() {
 }
 
 zyl::TPrimaryKey TEstoque::GetPrimaryKey() const {
-  return zyl::MakePrimaryKey({"Empresa", Empresa, "IdProdutoPrincipal", IdProdutoPrincipal, "IdProduto", IdProduto,
-                              "IdAlmox", IdAlmox});
+  return zyl::MakePrimaryKey(
+      {"Empresa", Empresa, "IdProdutoPrincipal", IdProdutoPrincipal, "IdProduto", IdProduto, "IdAlmox", IdAlmox});
 }
 
 void TEstoque::AssignTo(zyl::TActiveRecord& target) const {

@@ -119,8 +119,8 @@ public:
 };
 
 // Whether the movement left the available balance below 0; the balance, in units of `fator`, goes to
-// `saldo` (a factor not above 0 reads base units). Always false with negative stock allowed (GerEstoqueNegativo), and in warehouse 99 unless the
-// company controls the accounting stock (GerControlaEstContabil).
+// `saldo` (a factor not above 0 reads base units). Always false with negative stock allowed (GerEstoqueNegativo), and
+// in warehouse 99 unless the company controls the accounting stock (GerControlaEstContabil).
 bool VerificarEstoqueNegativo(int32_t idProdutoPrincipal, int32_t idProduto, int32_t idAlmox, double& saldo,
                               double fator);
 

@@ -31,27 +31,27 @@ struct TEfeitoMovimento {
 
 // By kind, in the order of TTipoMovimentoProduto.
 constexpr std::array<TEfeitoMovimento, 21> kEfeitos{{
-    {0, TOutroSaldo::Nenhum},          // tmNaoIdentificado
-    {-1, TOutroSaldo::Reservado},      // tmVenda
-    {0, TOutroSaldo::Nenhum},          // tmOrcamento
-    {-1, TOutroSaldo::Condicional},    // tmCondicional
-    {0, TOutroSaldo::Nenhum},          // tmEntregaFutura
-    {+1, TOutroSaldo::Nenhum},         // tmDevolucaoVenda
-    {+1, TOutroSaldo::Nenhum},         // tmInventario
-    {-1, TOutroSaldo::Nenhum},         // tmTransferencia
-    {-1, TOutroSaldo::Reservado},      // tmOrdemServico
-    {+1, TOutroSaldo::Nenhum},         // tmCompra
-    {+1, TOutroSaldo::Nenhum},         // tmTransfAlmoxarifado
-    {-1, TOutroSaldo::Nenhum},         // tmDevolucaoCompra
-    {-1, TOutroSaldo::Nenhum},         // tmRemessa
-    {+1, TOutroSaldo::Nenhum},         // tmCompraCancelamento
-    {0, TOutroSaldo::Pedido},          // tmCompra2
-    {+1, TOutroSaldo::Nenhum},         // tmCompraEstorno
-    {-1, TOutroSaldo::Nenhum},         // tmEntregaFuturaExpedicao
-    {+1, TOutroSaldo::Nenhum},         // tmComposicao
-    {0, TOutroSaldo::Nenhum},          // tmFaturamentoCondicional
-    {+1, TOutroSaldo::Nenhum},         // tmRetornoDeProdutoLocado
-    {0, TOutroSaldo::Nenhum},          // tmDevolucaoCondicional
+    {0, TOutroSaldo::Nenhum},        // tmNaoIdentificado
+    {-1, TOutroSaldo::Reservado},    // tmVenda
+    {0, TOutroSaldo::Nenhum},        // tmOrcamento
+    {-1, TOutroSaldo::Condicional},  // tmCondicional
+    {0, TOutroSaldo::Nenhum},        // tmEntregaFutura
+    {+1, TOutroSaldo::Nenhum},       // tmDevolucaoVenda
+    {+1, TOutroSaldo::Nenhum},       // tmInventario
+    {-1, TOutroSaldo::Nenhum},       // tmTransferencia
+    {-1, TOutroSaldo::Reservado},    // tmOrdemServico
+    {+1, TOutroSaldo::Nenhum},       // tmCompra
+    {+1, TOutroSaldo::Nenhum},       // tmTransfAlmoxarifado
+    {-1, TOutroSaldo::Nenhum},       // tmDevolucaoCompra
+    {-1, TOutroSaldo::Nenhum},       // tmRemessa
+    {+1, TOutroSaldo::Nenhum},       // tmCompraCancelamento
+    {0, TOutroSaldo::Pedido},        // tmCompra2
+    {+1, TOutroSaldo::Nenhum},       // tmCompraEstorno
+    {-1, TOutroSaldo::Nenhum},       // tmEntregaFuturaExpedicao
+    {+1, TOutroSaldo::Nenhum},       // tmComposicao
+    {0, TOutroSaldo::Nenhum},        // tmFaturamentoCondicional
+    {+1, TOutroSaldo::Nenhum},       // tmRetornoDeProdutoLocado
+    {0, TOutroSaldo::Nenhum},        // tmDevolucaoCondicional
 }};
 static_assert(kEfeitos.size() == static_cast<size_t>(TTipoMovimentoProduto::tmDevolucaoCondicional) + 1);
 

@@ -67,13 +67,30 @@ struct TProduto::TColuna {
   void (*Ler)(TProduto& produto, zyl::TField& campo);
 };
 
-#define PRODUTO_TEXTO(campo) {#campo, [](TProduto& p, zyl::TField& f) { p.campo = f.AsString(); }}
-#define PRODUTO_INTEIRO(campo) {#campo, [](TProduto& p, zyl::TField& f) { p.campo = f.AsInteger(); }}
-#define PRODUTO_NUMERO(campo) {#campo, [](TProduto& p, zyl::TField& f) { p.campo = f.AsFloat(); }}
-#define PRODUTO_DATA(campo) {#campo, [](TProduto& p, zyl::TField& f) { p.campo = f.AsDateTime(); }}
-#define PRODUTO_FLAG(campo) {#campo, [](TProduto& p, zyl::TField& f) { p.campo = zyl::SNToBool(f.AsString()); }}
-#define PRODUTO_CUSTO(custo, valor, coluna) \
-  {coluna, [](TProduto& p, zyl::TField& f) { p.custos_->custo.valor = f.AsFloat(); }}
+#define PRODUTO_TEXTO(campo)                                              \
+  {                                                                       \
+#campo, [](TProduto & p, zyl::TField & f) { p.campo = f.AsString(); } \
+  }
+#define PRODUTO_INTEIRO(campo)                                             \
+  {                                                                        \
+#campo, [](TProduto & p, zyl::TField & f) { p.campo = f.AsInteger(); } \
+  }
+#define PRODUTO_NUMERO(campo)                                            \
+  {                                                                      \
+#campo, [](TProduto & p, zyl::TField & f) { p.campo = f.AsFloat(); } \
+  }
+#define PRODUTO_DATA(campo)                                                 \
+  {                                                                         \
+#campo, [](TProduto & p, zyl::TField & f) { p.campo = f.AsDateTime(); } \
+  }
+#define PRODUTO_FLAG(campo)                                                              \
+  {                                                                                      \
+#campo, [](TProduto & p, zyl::TField & f) { p.campo = zyl::SNToBool(f.AsString()); } \
+  }
+#define PRODUTO_CUSTO(custo, valor, coluna)                                           \
+  {                                                                                   \
+    coluna, [](TProduto& p, zyl::TField& f) { p.custos_->custo.valor = f.AsFloat(); } \
+  }
 
 const std::vector<TProduto::TColuna>& TProduto::Colunas() {
   static const std::vector<TColuna> colunas{
@@ -324,8 +341,7 @@ void TProduto::RecalcularAjustesEmbalagens() {
   const double unitario = UnidadeMedida.Quantidade > 0 ? varejoPreco_ / UnidadeMedida.Quantidade : 0;
   for (const auto& embalagem : *embalagens_) {
     const double proporcional = zyl::RoundToDecimals(4, unitario * embalagem->QtdeEmbalagem);
-    embalagem->VarejoAjuste =
-        proporcional == 0 ? 0 : (embalagem->PrecoVenda - proporcional) / proporcional * 100;
+    embalagem->VarejoAjuste = proporcional == 0 ? 0 : (embalagem->PrecoVenda - proporcional) / proporcional * 100;
   }
 }
 
@@ -333,6 +349,15 @@ void TProduto::LoadFromDataSet(zyl::IDataSet& dataSet) {
   try {
     particularidades_.reset();
     classeParticularidades_ = nullptr;
+    // Sub-records read for the row held so far would be saved under the row read now.
+    estoques_.reset();
+    numerosSerie_.reset();
+    infoNutricionais_.reset();
+    fotos_.reset();
+    composicao_.reset();
+    sabores_.reset();
+    complementos_.reset();
+    grade_.reset();
     LerColunas(dataSet);
     AposLerColunas(dataSet);
     LerDadosEmpresa();
@@ -498,8 +523,7 @@ TCargaOperacional& TProduto::GetCargaOperacional() {
 }
 
 INumerosSerieProduto& TProduto::NumerosSerie() {
-  if (!numerosSerie_)
-    numerosSerie_ = ServicoProduto(ServicosProduto().CriarNumerosSerie, "números de série")(*this);
+  if (!numerosSerie_) numerosSerie_ = ServicoProduto(ServicosProduto().CriarNumerosSerie, "números de série")(*this);
   return *numerosSerie_;
 }
 

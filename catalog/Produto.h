@@ -61,9 +61,9 @@ public:
   ~TProduto() override;
 
   // ---- the row ----------------------------------------------------------------------------------------
-  int32_t IdProduto = 0;  // the row that was loaded (a packaging or a variation)
-  std::string DescComum;  // without a packaging's complement
-  std::string Descricao;  // as stored
+  int32_t IdProduto = 0;      // the row that was loaded (a packaging or a variation)
+  std::string DescComum;      // without a packaging's complement
+  std::string Descricao;      // as stored
   std::string CodFabricante;  // also the supplier's code of the product
   std::string CodReferencia;
   std::string Matricula;
@@ -71,10 +71,10 @@ public:
   int32_t IdMarca = 0;
   int32_t IdFornecedor = 0;
   int32_t IdInventario = 0;
-  int32_t IdCarga = 0;       // operational load
-  int32_t IdTributacao = 0;  // ICMS group; 0: the NCM's own group
+  int32_t IdCarga = 0;           // operational load
+  int32_t IdTributacao = 0;      // ICMS group; 0: the NCM's own group
   int32_t IdGrupoPisCofins = 0;  // per company; parameter EstContribuinteGrupoPisCofins for a new product
-  std::string Complemento;  // of the principal packaging
+  std::string Complemento;       // of the principal packaging
   std::string InfoAdicionais;
   std::vector<std::string> Aplicacao;  // stored as lines
   zyl::TDateTime DataCadastro;         // set by the first save of a row
@@ -153,7 +153,8 @@ public:
   void Recarregar();
   // Clears packagings, commission data, costs and the operational load; drops the particularities.
   virtual void LimparSubRegistros();
-  // The row with its company data, packagings, grid, batches, categories and balances. Any failure becomes
+  // The row with its company data, packagings, grid, batches, categories and balances; sub-records read for
+  // the row held before are dropped, to be read again for this one on first use. Any failure becomes
   // ZylException "Falha no carregamento do produto:\r\nId <id> - <description>\r\nErro: <message>".
   void LoadFromDataSet(zyl::IDataSet& dataSet) override;
 

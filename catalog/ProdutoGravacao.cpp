@@ -153,8 +153,8 @@ void TProduto::GravarEmbalagens() {
 }
 
 void TProduto::InserirEmbalagem(TEmbalagem& embalagem, bool primeira) {
-  const bool idEscolhido = primeira && embalagem.IdProduto > 0 &&
-                           zyl::Parametro(zyl::TParametroEnum::EstProdutoComIdAEscolha)->AsBoolean();
+  const bool idEscolhido =
+      primeira && embalagem.IdProduto > 0 && zyl::Parametro(zyl::TParametroEnum::EstProdutoComIdAEscolha)->AsBoolean();
   bool primeiraTentativa = true;
   try {
     // Another program may take the same MAX + 1 at the same moment: its key is met, and the next try waits
@@ -369,9 +369,9 @@ void TProduto::GravarCustos() {
       const double fator = embalagem->QtdeEmbalagem;
       custos->IdProduto = embalagem->IdProduto;
       custos->Fator = fator;
-      for (auto [destino, origem] : {std::pair{&custos->Fabrica, &custos_->Fabrica},
-                                     std::pair{&custos->Nota, &custos_->Nota},
-                                     std::pair{&custos->Reposicao, &custos_->Reposicao}}) {
+      for (auto [destino, origem] :
+           {std::pair{&custos->Fabrica, &custos_->Fabrica}, std::pair{&custos->Nota, &custos_->Nota},
+            std::pair{&custos->Reposicao, &custos_->Reposicao}}) {
         destino->Atual = origem->Atual * fator;
         destino->Anterior = origem->Anterior * fator;
         destino->MedioAtual = origem->MedioAtual * fator;

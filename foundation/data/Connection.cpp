@@ -97,6 +97,7 @@ void TSQLConnection::Rollback(const TTransactionDesc&) {
 }
 
 fb::Statement& TSQLConnection::Prepare(fb::Transaction& tra, const std::string& sql) {
+  ++statementCount_;
   if (auto it = cache_.find(sql); it != cache_.end()) {
     lru_.splice(lru_.begin(), lru_, it->second);
     return *it->second->second;

@@ -85,6 +85,8 @@ public:
   fb::Statement& Prepare(fb::Transaction& tra, const std::string& sql);
   void ClearStatementCache();
   size_t CachedStatements() const { return cache_.size(); }
+  // How many statements Prepare handed out (each run of a statement asks once): what benchmarks count.
+  uint64_t StatementCount() const { return statementCount_; }
 
   // Runs one statement with the values bound in order, in the active transaction or in its own; returns
   // the rows it touched.
@@ -105,6 +107,7 @@ private:
   TIsolationLevel isolation_ = TIsolationLevel::ReadCommitted;
   int depth_ = 0;
   bool aborted_ = false;
+  uint64_t statementCount_ = 0;
 
   static constexpr size_t kCacheSize = 64;
   using CacheList = std::list<std::pair<std::string, std::unique_ptr<fb::Statement>>>;

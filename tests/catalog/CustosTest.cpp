@@ -32,15 +32,13 @@ TEST_P(TruncarDecimaisTest, CutsTheFirstTenCharactersOfTheShortestText) {
 INSTANTIATE_TEST_SUITE_P(
     Casos, TruncarDecimaisTest,
     ::testing::Values(TruncarCaso{"CortaSemArredondar", 10.123456, 5, 10.12345},
-                      TruncarCaso{"Negativo", -10.123456, 5, -10.12345},
-                      TruncarCaso{"ZeroDecimais", 14.28571, 0, 14},
+                      TruncarCaso{"Negativo", -10.123456, 5, -10.12345}, TruncarCaso{"ZeroDecimais", 14.28571, 0, 14},
                       TruncarCaso{"MenosDecimaisQuePedidos", 2.5, 5, 2.5},
                       // "1234567.12" are the first ten characters: only two decimals are left to keep.
                       TruncarCaso{"TextoLongoPerdeDecimais", 1234567.123456, 5, 1234567.12},
                       // "1234567890" holds no decimal point: the number stays as it is.
                       TruncarCaso{"SemPontoNosDezCaracteres", 12345678901.5, 2, 12345678901.5},
-                      TruncarCaso{"NotacaoExponencialFica", 1.5e-7, 2, 1.5e-7},
-                      TruncarCaso{"Inteiro", 14, 2, 14}),
+                      TruncarCaso{"NotacaoExponencialFica", 1.5e-7, 2, 1.5e-7}, TruncarCaso{"Inteiro", 14, 2, 14}),
     [](const ::testing::TestParamInfo<TruncarCaso>& info) { return std::string(info.param.Nome); });
 
 struct MarkupCaso {
@@ -226,9 +224,9 @@ TEST_F(PrecoProdutoTest, CostsAreReadAndWrittenOnTheirRow) {
   custos->Reposicao.Anterior = custos->Reposicao.Atual;
   custos->Reposicao.Atual = 3.5;
   custos->Save();
-  EXPECT_EQ(Scalar("SELECT Reposicao_Anterior || '|' || Reposicao_Atual || '|' || Fabrica_Atual FROM TEstProduto")
-                .AsString(),
-            "3.0000|3.5000|1.5000");
+  EXPECT_EQ(
+      Scalar("SELECT Reposicao_Anterior || '|' || Reposicao_Atual || '|' || Fabrica_Atual FROM TEstProduto").AsString(),
+      "3.0000|3.5000|1.5000");
 
   auto ausente = zyl::NewRecord<TCustos>();
   ausente->Fabrica.Atual = 9;

@@ -15,7 +15,7 @@ class EstoqueTest : public test::ProdutoTeste {};
 
 TEST_F(EstoqueTest, EveryActiveWarehouseIsListedInSaleUnits) {
   Saldo(10, 11, 1, 24);
-  Saldo(10, 11, 5, 7);  // an inactive warehouse
+  Saldo(10, 11, 5, 7);    // an inactive warehouse
   Saldo(10, 12, 99, 48);  // another row of the product
   auto estoques = zyl::NewCollection<TEstoques>();
   estoques->Carregar(10, 11, 12);
@@ -51,8 +51,8 @@ TEST_F(EstoqueTest, TheBalanceInWarehouse99IsReadInTheProductsSaleUnit) {
 
 struct NegativoCaso {
   const char* Nome;
-  bool Permitido;     // GerEstoqueNegativo
-  bool Contabil;      // GerControlaEstContabil
+  bool Permitido;  // GerEstoqueNegativo
+  bool Contabil;   // GerControlaEstContabil
   int Almox;
   double Disponivel;  // base units
   double Fator;

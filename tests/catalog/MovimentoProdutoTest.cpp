@@ -1,14 +1,13 @@
 #include "catalog/Estoque.h"
 #include "catalog/MovimentoProduto.h"
 #include "foundation/data/DatabaseErrors.h"
-#include "platform/fb/Attachment.h"
 #include "tests/catalog/ProdutoTeste.h"
+#include "tests/support/InsercaoConcorrente.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vexa {
@@ -38,15 +37,17 @@ protected:
     return movimento;
   }
   static std::string Colunas(int idMovimento) {
-    return Scalar("SELECT EstDisponivel || '|' || EstReservado || '|' || EstCondicional || '|' || EstPedido FROM "
-                  "TEstProdutoMovimento WHERE IdMovimento = " +
-                  std::to_string(idMovimento))
+    return Scalar(
+               "SELECT EstDisponivel || '|' || EstReservado || '|' || EstCondicional || '|' || EstPedido FROM "
+               "TEstProdutoMovimento WHERE IdMovimento = " +
+               std::to_string(idMovimento))
         .AsString();
   }
   static std::string Balanco(int almox = 1) {
-    return Scalar("SELECT EstDisponivel || '|' || EstReservado || '|' || EstCondicional || '|' || EstPedido FROM "
-                  "TEstProdutoEstoque WHERE IdProduto = 1 AND IdAlmox = " +
-                  std::to_string(almox))
+    return Scalar(
+               "SELECT EstDisponivel || '|' || EstReservado || '|' || EstCondicional || '|' || EstPedido FROM "
+               "TEstProdutoEstoque WHERE IdProduto = 1 AND IdAlmox = " +
+               std::to_string(almox))
         .AsString();
   }
   static int64_t Gerador() { return Scalar("SELECT GEN_ID(TEstProdutoMovimento_Gen, 0) FROM RDB$DATABASE").AsInt64(); }
@@ -265,7 +266,7 @@ TEST_F(MovimentoProdutoTest, TheSixthConflictRollsBackTheTransactionAndGivesUp) 
   }
   EXPECT_EQ(execucoes, 6);
   EXPECT_EQ(esperas, (std::vector<milliseconds>{milliseconds(300), milliseconds(0), milliseconds(300),
-                                                 milliseconds(1200), milliseconds(2700)}));
+                                                milliseconds(1200), milliseconds(2700)}));
   EXPECT_FALSE(Main().InTransaction());
   EXPECT_EQ(Contar("TEstInventario"), 0);
 }
@@ -274,13 +275,7 @@ TEST_F(MovimentoProdutoTest, TheSixthConflictRollsBackTheTransactionAndGivesUp) 
 // and writes its row once on the next try.
 TEST_F(MovimentoProdutoTest, ABalanceRowHeldByAnotherConnectionIsRetriedAndWrittenOnce) {
   Saldo(1, 1, 1, 0);
-  auto outra = fb::Attachment::Attach(mardo::test::ParamsFor(Path()));
-  auto transacao = outra->StartTransaction();
-  outra->Execute(*transacao, "UPDATE TEstProdutoEstoque SET EstDisponivel = EstDisponivel + 10");
-  std::thread liberar([&] {
-    std::this_thread::sleep_for(milliseconds(300));
-    transacao->Commit();
-  });
+  mardo::test::TInsercaoConcorrente outra(Path(), "UPDATE TEstProdutoEstoque SET EstDisponivel = EstDisponivel + 10");
 
   std::vector<milliseconds> esperas;
   auto venda = Movimento(T::tmVenda, 3);
@@ -288,7 +283,7 @@ TEST_F(MovimentoProdutoTest, ABalanceRowHeldByAnotherConnectionIsRetriedAndWritt
   Main().StartTransaction({0, zyl::TIsolationLevel::ReadCommitted});
   venda->Save();
   Main().Commit({0, zyl::TIsolationLevel::ReadCommitted});
-  liberar.join();
+  outra.Terminar();
 
   EXPECT_EQ(esperas, (std::vector<milliseconds>{milliseconds(300)}));
   EXPECT_EQ(Contar("TEstProdutoMovimento"), 1);

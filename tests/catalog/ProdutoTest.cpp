@@ -1,5 +1,7 @@
 #include "catalog/CodigoEAN.h"
+#include "catalog/GrupoICMS.h"
 #include "catalog/Produto.h"
+#include "catalog/Sabor.h"
 #include "catalog/SubGrupoProduto.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/util/Clock.h"
@@ -79,15 +81,16 @@ TEST_P(ProdutoCodigoBarrasTest, OnlyAnEmptyOrInternalCodeIsReplaced) {
   EXPECT_EQ(Scalar("SELECT CodBarras FROM TEstProduto WHERE IdProduto = 1").AsString(), esperado);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codigos, ProdutoCodigoBarrasTest,
-    ::testing::Values(CodigoCaso{"Vazio", "", ""},
-                      // The internal code of another product (a copy) becomes this product's own.
-                      CodigoCaso{"InternoDeOutroId", CodigoEANInterno("5"), ""},
-                      // A real GTIN that begins like the internal codes stays.
-                      CodigoCaso{"GtinComPrefixoInterno", "1100123456789", "1100123456789"},
-                      CodigoCaso{"Gtin", "7891000100103", "7891000100103"}),
-    [](const ::testing::TestParamInfo<CodigoCaso>& info) { return std::string(info.param.Nome); });
+INSTANTIATE_TEST_SUITE_P(Codigos, ProdutoCodigoBarrasTest,
+                         ::testing::Values(CodigoCaso{"Vazio", "", ""},
+                                           // The internal code of another product (a copy) becomes this product's own.
+                                           CodigoCaso{"InternoDeOutroId", CodigoEANInterno("5"), ""},
+                                           // A real GTIN that begins like the internal codes stays.
+                                           CodigoCaso{"GtinComPrefixoInterno", "1100123456789", "1100123456789"},
+                                           CodigoCaso{"Gtin", "7891000100103", "7891000100103"},
+                                           // Typed text reaches the duplicate check bound, quote and all.
+                                           CodigoCaso{"ComAspa", "78'91", "78'91"}),
+                         [](const ::testing::TestParamInfo<CodigoCaso>& info) { return std::string(info.param.Nome); });
 
 TEST_F(ProdutoTest, AnotherProductsBarCodeIsRefusedNamingIt) {
   InserirProduto(12, "CAFE", 0, ", CodBarras", ", '7891000100103'");
@@ -182,9 +185,9 @@ TEST_F(ProdutoTest, APriceChangeWritesHistoryOnlyForThePackagingsWhosePriceChang
   produto->Embalagens().GetItem(1).VarejoPreco = 22;
   produto->Save();
 
-  EXPECT_EQ(Scalar("SELECT LIST(IdProduto || ':' || PrecoAnterior || ':' || Terminal) FROM TEstHistoricoPreco")
-                .AsString(),
-            "1:20.0000:TESTE");
+  EXPECT_EQ(
+      Scalar("SELECT LIST(IdProduto || ':' || PrecoAnterior || ':' || Terminal) FROM TEstHistoricoPreco").AsString(),
+      "1:20.0000:TESTE");
   EXPECT_EQ(Scalar("SELECT PrecoVendaAnterior || '|' || DataPrecoAtual || '|' || PrecoVenda FROM TEstProduto WHERE "
                    "IdProduto = 2")
                 .AsString(),
@@ -211,6 +214,18 @@ TEST_F(ProdutoTest, AStateOfTwoOrMoreWritesNothingAndIsPublished) {
   EXPECT_EQ(eventos.Estados(), (std::vector<uint8_t>{3}));
 }
 
+TEST_F(ProdutoTest, AnICMSGroupThatAProductUsesCannotBeDeleted) {
+  Exec("INSERT INTO TEstTributacao (IdTributacao, Descricao, Tipo) VALUES (601, 'ISENTO', 1)");
+  InserirProduto(1, "LIVRO", 0, ", IdTributacao", ", 601");
+  auto grupo = zyl::NewRecord<TGrupoICMS>();
+  grupo->Load(601);
+  grupo->State = zyl::TActiveRecord::StateDeleted;
+  EXPECT_EQ(MensagemDe([&] { grupo->Save(); }),
+            "Não é possível excluir, existem produtos relacionado à esta tributação !!!");
+  Exec("DELETE FROM TEstProduto");
+  Exec("DELETE FROM TEstTributacao WHERE IdTributacao = 601");
+}
+
 // ---- validation -------------------------------------------------------------------------------------------
 
 struct ValidacaoCaso {
@@ -234,8 +249,7 @@ TEST_P(ProdutoValidacaoTest, TheNCMIsRequiredUnlessTheGroupSellsServices) {
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, ProdutoValidacaoTest,
-    ::testing::Values(ValidacaoCaso{"ServicoSemNCM", 2, "", ""},
-                      ValidacaoCaso{"MercadoriaComNCM", 1, "2106.90.90", ""},
+    ::testing::Values(ValidacaoCaso{"ServicoSemNCM", 2, "", ""}, ValidacaoCaso{"MercadoriaComNCM", 1, "2106.90.90", ""},
                       ValidacaoCaso{"MercadoriaSemNCM", 1, "", "NCM é obrigatório para este tipo de produto"},
                       // Dots alone are no code.
                       ValidacaoCaso{"MercadoriaSoComPontos", 1, "..", "NCM é obrigatório para este tipo de produto"},
@@ -309,9 +323,10 @@ TEST_F(ProdutoTest, WeightsKeepTheirDecimalsThroughASaveAndALoad) {
 
 TEST_F(ProdutoTest, TheRowGivesUnitsLinesPrintersAndBalances) {
   InserirProduto(1, "CERVEJA");
-  Exec("UPDATE TEstProduto SET Embalagem = 'CX', QtdeEmbalagem = 12, UnidadeTributada = ' ', UndTributadaQtde = 0, "
-       "Aplicacao = 'linha 1' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'linha 2' || ASCII_CHAR(13) || ASCII_CHAR(10), "
-       "IdsImpressoras = '3,4', VarejoPreco = 60, PrecoVenda = 60, EstoqueMinimo = 5");
+  Exec(
+      "UPDATE TEstProduto SET Embalagem = 'CX', QtdeEmbalagem = 12, UnidadeTributada = ' ', UndTributadaQtde = 0, "
+      "Aplicacao = 'linha 1' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'linha 2' || ASCII_CHAR(13) || ASCII_CHAR(10), "
+      "IdsImpressoras = '3,4', VarejoPreco = 60, PrecoVenda = 60, EstoqueMinimo = 5");
   Saldo(1, 1, 1, 24);
   auto produto = Carregar(1);
   EXPECT_EQ(produto->UnidadeMedida, (TUndMedidaRec{"CX", 12}));
@@ -338,6 +353,47 @@ TEST_F(ProdutoTest, AFailedReadNamesTheProduct) {
   auto produto = Carregar(1);
   ASSERT_NE(produto->Lotes(), nullptr);
   EXPECT_EQ(static_cast<test::TLotesFalsos*>(produto->Lotes())->Carregado, 1);
+}
+
+TEST_F(ProdutoTest, ACopyTakesTheProductButKeepsItsOwnLists) {
+  InserirProduto(1, "CAFE", 0, ", PontosFidelidade, IdsImpressoras, VarejoPreco, PrecoVenda, Reposicao_Atual",
+                 ", 5, '1', 7, 7, 3");
+  InserirProduto(2, "CAFE CX", 1);
+  auto origem = Carregar(1);
+  auto destino = zyl::NewRecord<TProduto>();
+  destino->PontosFidelidade = 9;
+  destino->IdsImpressoras = {4};
+  destino->Categorias = "8";
+  destino->Assign(*origem);
+  EXPECT_EQ(destino->State, zyl::TActiveRecord::StatePersisted);
+  EXPECT_EQ(destino->IdProduto, 1);
+  EXPECT_EQ(destino->Descricao, "CAFE");
+  EXPECT_EQ(destino->GetPreco(), 7);
+  EXPECT_EQ(destino->Embalagens().Count(), 2);
+  EXPECT_EQ(destino->Custos().Reposicao.Atual, 3);
+  EXPECT_EQ(destino->CodigoNCM(), "21069090");
+  EXPECT_EQ(destino->PontosFidelidade, 9);
+  EXPECT_EQ(destino->IdsImpressoras, (std::vector<int>{4}));
+  EXPECT_EQ(destino->Categorias, "8");
+
+  auto porTexto = zyl::NewRecord<TProduto>();
+  EXPECT_TRUE(porTexto->LoadBySQL("SELECT * FROM TEstProduto WHERE IdProduto = 2"));
+  EXPECT_EQ(porTexto->Descricao, "CAFE CX");
+  EXPECT_FALSE(porTexto->LoadBySQL("SELECT * FROM TEstProduto WHERE IdProduto = 3"));
+}
+
+TEST_F(ProdutoTest, AProductThatReadsAnotherRowDropsTheSubRecordsOfTheFirst) {
+  InserirProduto(1, "SUCO");
+  InserirProduto(2, "CHA");
+  Exec("INSERT INTO TEstProdutoSabor (IdProduto, IdSabor) VALUES (1, 1)");
+  Exec("INSERT INTO TEstProdutoSabor (IdProduto, IdSabor) VALUES (2, 2)");
+  auto produto = Carregar(1);
+  ASSERT_EQ(produto->Sabores().Count(), 1);
+  produto->Load(2);
+  produto->Save();
+  EXPECT_EQ(Scalar("SELECT LIST(IdProduto || ':' || IdSabor) FROM TEstProdutoSabor WHERE IdProduto = 2").AsString(),
+            "2:2");
+  Exec("DELETE FROM TEstProdutoSabor");
 }
 
 // ---- sub-records through their services ----------------------------------------------------------------------
@@ -433,14 +489,14 @@ TEST_P(ProdutoNFeTest, AnNFeItemFillsANewProduct) {
   EXPECT_EQ(produto->GetPreco(), 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Itens, ProdutoNFeTest,
-    ::testing::Values(NFeCaso{"CaixaDeDoze", 2, 24, "7891000100103", 1, "7891000100103"},
-                      NFeCaso{"DozePorCaixa", 24, 2, "7891000100103", 12, "7891000100103"},
-                      NFeCaso{"FatorCortado", 10, 4, "7891000100103", 2, "7891000100103"},
-                      NFeCaso{"SemQuantidadeTributavel", 5, 0, "7891000100103", 1, "7891000100103"},
-                      NFeCaso{"SemGtin", 1, 1, "SEM GTIN", 1, ""}),
-    [](const ::testing::TestParamInfo<NFeCaso>& info) { return std::string(info.param.Nome); });
+INSTANTIATE_TEST_SUITE_P(Itens, ProdutoNFeTest,
+                         ::testing::Values(NFeCaso{"CaixaDeDoze", 2, 24, "7891000100103", 1, "7891000100103"},
+                                           NFeCaso{"DozePorCaixa", 24, 2, "7891000100103", 12, "7891000100103"},
+                                           NFeCaso{"FatorCortado", 10, 4, "7891000100103", 2, "7891000100103"},
+                                           NFeCaso{"SemQuantidadeTributavel", 5, 0, "7891000100103", 1,
+                                                   "7891000100103"},
+                                           NFeCaso{"SemGtin", 1, 1, "SEM GTIN", 1, ""}),
+                         [](const ::testing::TestParamInfo<NFeCaso>& info) { return std::string(info.param.Nome); });
 
 }  // namespace
 }  // namespace vexa

@@ -111,17 +111,19 @@ protected:
   }
 
   // A product row written directly: its own principal unless another is named.
-  static void InserirProduto(int id, const std::string& descricao, int principal = 0,
-                             const std::string& colunas = {}, const std::string& valores = {}) {
-    Exec("INSERT INTO TEstProduto (IdProduto, IdProdutoPrincipal, DescComum, Descricao, IdSubGrupo, CodNCM, "
-         "Embalagem, QtdeEmbalagem" +
-         colunas + ") VALUES (" + std::to_string(id) + ", " + std::to_string(principal ? principal : id) + ", '" +
-         descricao + "', '" + descricao + "', 1, '21069090', 'UN', 1" + valores + ")");
+  static void InserirProduto(int id, const std::string& descricao, int principal = 0, const std::string& colunas = {},
+                             const std::string& valores = {}) {
+    Exec(
+        "INSERT INTO TEstProduto (IdProduto, IdProdutoPrincipal, DescComum, Descricao, IdSubGrupo, CodNCM, "
+        "Embalagem, QtdeEmbalagem" +
+        colunas + ") VALUES (" + std::to_string(id) + ", " + std::to_string(principal ? principal : id) + ", '" +
+        descricao + "', '" + descricao + "', 1, '21069090', 'UN', 1" + valores + ")");
   }
   static void LigarVariacao(int idGrade, int principal, int variacao) {
-    Exec("INSERT INTO TEstProdutoGrade (IdProdutoGrade, IdProdutoPrincipal, IdProdutoVariacao, IdAtributo, "
-         "IdAtributoValor) VALUES (" +
-         std::to_string(idGrade) + ", " + std::to_string(principal) + ", " + std::to_string(variacao) + ", 1, 1)");
+    Exec(
+        "INSERT INTO TEstProdutoGrade (IdProdutoGrade, IdProdutoPrincipal, IdProdutoVariacao, IdAtributo, "
+        "IdAtributoValor) VALUES (" +
+        std::to_string(idGrade) + ", " + std::to_string(principal) + ", " + std::to_string(variacao) + ", 1, 1)");
   }
   static void Saldo(int principal, int produto, int almox, double disponivel) {
     Exec("INSERT INTO TEstProdutoEstoque (Empresa, IdProdutoPrincipal, IdProduto, IdAlmox, EstDisponivel) VALUES (1, " +
