@@ -52,6 +52,7 @@ void TAtributoValor::LoadFromDataSet(zyl::IDataSet& dataSet) {
   IdAtributoValor = dataSet.FieldByName("IdAtributoValor").AsInteger();
   IdAtributo = dataSet.FieldByName("IdAtributo").AsInteger();
   Descricao = dataSet.FieldByName("Descricao").AsString();
+  State = StatePersisted;
   Loaded = true;
 }
 
@@ -95,15 +96,9 @@ void TAtributoValor::AssignTo(zyl::TActiveRecord& target) const {
 }
 
 void TAtributoValores::Carregar(int32_t idAtributo) {
-  Clear();
   zyl::IQuery& query = GetQuery();
   zyl::AbrirComValores(query, kSelectValores, {{"IdAtributo", zyl::Variant(idAtributo)}});
-  for (; !query.Eof(); query.Next()) {
-    std::unique_ptr<TAtributoValor> valor = zyl::NewRecord<TAtributoValor>();
-    valor->LoadFromDataSet(query);
-    valor->State = zyl::TActiveRecord::StatePersisted;
-    Add(std::move(valor));
-  }
+  LoadFromDataSet(query);
 }
 
 TAtributoValor& TAtributoValores::Adicionar(const std::string& descricao) {

@@ -21,6 +21,7 @@ public:
   int32_t IdAtributo = 0;
   std::string Descricao;
 
+  // The row's columns; the value is persisted.
   void LoadFromDataSet(zyl::IDataSet& dataSet) override;
   // New: insert under MAX + 1 (retried when taken); loaded: update; marked for deletion: delete.
   bool Save() override;

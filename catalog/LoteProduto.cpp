@@ -237,7 +237,6 @@ void TLotesUtilizados::CarregarPorMovimento(int32_t idMovimento) {
     TLoteProduto& lote = Adicionar();
     lote.CarregarPorLote(query->FieldByName("IdProduto").AsInteger(), query->FieldByName("Lote").AsString());
     lote.Movimento().LoadFromDataSet(*query);
-    lote.Movimento().State = zyl::TActiveRecord::StatePersisted;
     lote.Movimento().Qtde = std::fabs(lote.Movimento().Qtde);
   }
 }

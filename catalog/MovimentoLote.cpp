@@ -100,7 +100,6 @@ void TMovimentoLote::Load(int64_t id) {
                         {"IdMovimentoLote", zyl::Variant(static_cast<long long>(id))}});
   if (query.Eof()) throw zyl::ERecordNotFound(zyl::Format("Movimento de lote de código %d não encontrado.", id));
   LoadFromDataSet(query);
-  State = StatePersisted;
 }
 
 void TMovimentoLote::LoadFromDataSet(zyl::IDataSet& dataSet) {
@@ -124,6 +123,7 @@ void TMovimentoLote::LoadFromDataSet(zyl::IDataSet& dataSet) {
   Lote.Fabricacao = dataSet.FieldByName("Fabricacao").AsDateTime();
   Lote.Vencimento = dataSet.FieldByName("Vencimento").AsDateTime();
   Lote.SaldoAtual = dataSet.FieldByName("Saldo").AsFloat();
+  State = StatePersisted;
   Loaded = true;
 }
 
@@ -238,16 +238,10 @@ void TMovimentoLote::AssignTo(zyl::TActiveRecord& target) const {
 // ---- TMovimentosLote --------------------------------------------------------------------------------------
 
 void TMovimentosLote::CarregarMovimentosLote(int32_t idMovimento) {
-  Clear();
   zyl::IQuery& query = GetQuery();
   zyl::AbrirComValores(query, std::string(kSelectMovimentos) + kPorMovimento,
                        {{"Empresa", zyl::Variant(zyl::IdEmpresaSessao())}, {"IdMovimento", zyl::Variant(idMovimento)}});
-  for (; !query.Eof(); query.Next()) {
-    std::unique_ptr<TMovimentoLote> movimento = zyl::NewRecord<TMovimentoLote>();
-    movimento->LoadFromDataSet(query);
-    movimento->State = zyl::TActiveRecord::StatePersisted;
-    Add(std::move(movimento));
-  }
+  LoadFromDataSet(query);
 }
 
 void TMovimentosLote::AdicionarCopias(const TMovimentosLote& outra) {

@@ -68,6 +68,7 @@ public:
   // The movement of the current company with its batch's data, or ERecordNotFound "Movimento de lote de
   // código <id> não encontrado.".
   void Load(int64_t id) override;
+  // The row's columns and its batch's; the movement is persisted.
   void LoadFromDataSet(zyl::IDataSet& dataSet) override;
   // "É necesssário definir para qual lote será a movimentação" without a batch number; "É necessário definir
   // a quantidade movimentada do lote" for quantity 0.
