@@ -264,6 +264,15 @@ void GravarInventarioDoProduto(const TInventarioDoProduto& dados) {
   item.Qtde = dados.Qtde;
   if (dados.Lotes) item.LotesDoItem().CopiarDe(ComoLotesProduto(*dados.Lotes));
   inventario->Save();
+  // The product now holds what was moved: its balances and batches are read again, so that saving it once
+  // more moves nothing twice and checks later batch changes against the stock they left.
+  TProduto& produto = *dados.Produto;
+  TEstoque& estoque = produto.Estoque();
+  estoque.IdProduto = produto.IdProduto;  // a new product's record was made before it had an id
+  estoque.IdProdutoPrincipal = produto.GetIdProdutoPrincipal();
+  estoque.CarregarSaldos();
+  if (item.ControlaLote && produto.Lotes())
+    produto.Lotes()->CarregarComSaldo(produto.GetIdProdutoPrincipal(), zyl::IdEmpresaSessao());
 }
 
 }  // namespace vexa

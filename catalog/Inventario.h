@@ -130,7 +130,7 @@ private:
 };
 
 // The inventory of a product's save (its initial stock or its batch quantities): one item, the product, with
-// a copy of its batches.
+// a copy of its batches. Then the product's balances and batches are read again.
 void GravarInventarioDoProduto(const TInventarioDoProduto& dados);
 
 }  // namespace vexa

@@ -177,6 +177,21 @@ TEST_F(InventarioTest, ANewBatchProductsBatchesAreSavedThroughTheProduct) {
   EXPECT_EQ(Movimentos(), std::to_string(produto->IdProduto) + ":3.0000:6:1:1");
   EXPECT_EQ(MovimentosLote(), "L9:3.0000:AJU:V:1:6");
   EXPECT_EQ(SaldoLote(produto->IdProduto, "L9"), 3);
+
+  // The product holds what was moved: saved again it moves nothing, and units moved between batches are
+  // checked against the stock the first save left.
+  produto->Save();
+  EXPECT_EQ(Contar("TEstProdutoMovimentoLote"), 1);
+  TLotesProduto& lotes = ComoLotesProduto(produto->GetLotes());
+  ASSERT_EQ(lotes.Count(), 1);
+  lotes.GetLote(0).Quantidade = -1;
+  TLoteProduto& segundo = lotes.Adicionar();
+  segundo.Numero = "L10";
+  segundo.Quantidade = 1;
+  produto->Save();
+  EXPECT_EQ(SaldoLote(produto->IdProduto, "L9"), 2);
+  EXPECT_EQ(SaldoLote(produto->IdProduto, "L10"), 1);
+  EXPECT_EQ(SaldoProduto(produto->IdProduto), 3);
 }
 
 struct EstoqueAtualCaso {
