@@ -5,11 +5,17 @@
 // per NCM.
 
 #include "foundation/data/ActiveRecord.h"
+#include "foundation/util/EventBus.h"
 
 #include <cstdint>
 #include <string>
 
 namespace vexa {
+
+// Tells the tax tables that the CEST register changed: they reload their CESTs.
+class TEventoCESTsAtualizados : public zyl::TEvent {
+  ZYL_EVENT_CLASS(TEventoCESTsAtualizados, zyl::TEvent)
+};
 
 // The result of a CEST search by NCM: the most specific row and how many rows matched.
 struct TPesquisaCEST {

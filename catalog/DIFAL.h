@@ -28,6 +28,7 @@ public:
   double vBCDestino = 0;      // destination base
 
   void Assign(const TDetalheDIFAL& outro) { *this = outro; }
+  bool operator==(const TDetalheDIFAL&) const = default;
 
   // pICMSOrigem reduced by the origin's base reduction.
   double AliquotaEfetivaOrigem() const;
@@ -52,6 +53,7 @@ public:
   double ValorDevido = 0;
 
   void Assign(const TDIFAL& outro) { *this = outro; }
+  bool operator==(const TDIFAL&) const = default;
 
   // Due minus collected, rounded to cents; a negative amount is 0 when the company's parameter
   // DIFAL_IgnoraNEGATIVO says so.

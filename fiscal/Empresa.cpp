@@ -1,9 +1,11 @@
 #include "fiscal/Empresa.h"
 
+#include "catalog/DadosEmpresaAtual.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 
 #include <mutex>
+#include <optional>
 
 namespace vexa {
 
@@ -17,6 +19,12 @@ std::mutex& EmpresaAtualLock() {
 std::shared_ptr<TEmpresa>& EmpresaAtualSlot() {
   static std::shared_ptr<TEmpresa> slot;
   return slot;
+}
+
+// The catalogue's copy of what it reads of the company.
+std::optional<TDadosEmpresaAtual> DadosParaCatalogo(const TEmpresa* empresa) {
+  if (!empresa) return std::nullopt;
+  return TDadosEmpresaAtual{empresa->CRT};
 }
 
 }  // namespace
@@ -116,6 +124,10 @@ bool TEmpresa::Save() {
   GravarCamposExtras(builder);
   builder.Execute();
   State = StatePersisted;
+  {
+    std::lock_guard<std::mutex> guard(EmpresaAtualLock());
+    if (EmpresaAtualSlot().get() == this) SetDadosEmpresaAtual(DadosParaCatalogo(this));
+  }
   if (OnSalvo) OnSalvo(*this);
   return true;
 }
@@ -129,6 +141,7 @@ void SetEmpresaAtual(std::shared_ptr<TEmpresa> empresa) {
   std::shared_ptr<TEmpresa> old;
   {
     std::lock_guard<std::mutex> guard(EmpresaAtualLock());
+    SetDadosEmpresaAtual(DadosParaCatalogo(empresa.get()));
     old = std::exchange(EmpresaAtualSlot(), std::move(empresa));
   }
 }

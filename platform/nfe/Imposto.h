@@ -4,7 +4,8 @@
 // substitution, poverty fund, deferral, withheld substitution, monophasic fuel tax, simplified-regime
 // credit and relief; IPI; PIS and COFINS with their substitution parts; the destination state's ICMS;
 // IBS and CBS of the tax reform; the approximate tax burden. Copying copies the whole group. Amounts
-// and rates are doubles as the item carries them; dates are day counts since 1899-12-30.
+// and rates are doubles as the item carries them; dates are day counts since 1899-12-30. Groups compare
+// equal field by field.
 
 #include "platform/nfe/Codes.h"
 
@@ -59,6 +60,8 @@ struct TICMS {
   // relief
   double vICMSDeson = 0;
   TMotivoDesoneracaoICMS motDesICMS = TMotivoDesoneracaoICMS::mdiTaxi;
+
+  bool operator==(const TICMS&) const = default;
 };
 
 struct TIPI {
@@ -73,6 +76,8 @@ struct TIPI {
   double vBC = 0;
   double pIPI = 0;
   double vIPI = 0;
+
+  bool operator==(const TIPI&) const = default;
 };
 
 struct TPIS {
@@ -82,6 +87,8 @@ struct TPIS {
   double vPIS = 0;
   double qBCProd = 0;
   double vAliqProd = 0;
+
+  bool operator==(const TPIS&) const = default;
 };
 
 struct TPISST {
@@ -90,6 +97,8 @@ struct TPISST {
   double vPIS = 0;
   double qBCProd = 0;
   double vAliqProd = 0;
+
+  bool operator==(const TPISST&) const = default;
 };
 
 struct TCOFINS {
@@ -99,6 +108,8 @@ struct TCOFINS {
   double vCOFINS = 0;
   double qBCProd = 0;
   double vAliqProd = 0;
+
+  bool operator==(const TCOFINS&) const = default;
 };
 
 struct TCOFINSST {
@@ -107,6 +118,8 @@ struct TCOFINSST {
   double vCOFINS = 0;
   double qBCProd = 0;
   double vAliqProd = 0;
+
+  bool operator==(const TCOFINSST&) const = default;
 };
 
 // ICMS shared with the destination state of a sale to a consumer in another state.
@@ -120,6 +133,8 @@ struct TICMSUFDest {
   double vFCPUFDest = 0;
   double vICMSUFDest = 0;
   double vICMSUFRemet = 0;
+
+  bool operator==(const TICMSUFDest&) const = default;
 };
 
 // ---- IBS and CBS (tax reform) --------------------------------------------------------------------------
@@ -127,15 +142,21 @@ struct TICMSUFDest {
 struct TDiferimentoIBSCBS {  // gDif
   double pDif = 0;
   double vDif = 0;
+
+  bool operator==(const TDiferimentoIBSCBS&) const = default;
 };
 
 struct TDevolucaoTributoIBSCBS {  // gDevTrib
   double vDevTrib = 0;
+
+  bool operator==(const TDevolucaoTributoIBSCBS&) const = default;
 };
 
 struct TReducaoIBSCBS {  // gRed
   double pRedAliq = 0;
   double pAliqEfet = 0;
+
+  bool operator==(const TReducaoIBSCBS&) const = default;
 };
 
 struct TIBSUF {  // gIBSUF
@@ -144,6 +165,8 @@ struct TIBSUF {  // gIBSUF
   TDiferimentoIBSCBS gDif;
   TDevolucaoTributoIBSCBS gDevTrib;
   TReducaoIBSCBS gRed;
+
+  bool operator==(const TIBSUF&) const = default;
 };
 
 struct TIBSMun {  // gIBSMun
@@ -152,6 +175,8 @@ struct TIBSMun {  // gIBSMun
   TDiferimentoIBSCBS gDif;
   TDevolucaoTributoIBSCBS gDevTrib;
   TReducaoIBSCBS gRed;
+
+  bool operator==(const TIBSMun&) const = default;
 };
 
 struct TCBS {  // gCBS
@@ -160,6 +185,8 @@ struct TCBS {  // gCBS
   TDiferimentoIBSCBS gDif;
   TDevolucaoTributoIBSCBS gDevTrib;
   TReducaoIBSCBS gRed;
+
+  bool operator==(const TCBS&) const = default;
 };
 
 struct TTributacaoRegular {  // gTribRegular
@@ -171,6 +198,8 @@ struct TTributacaoRegular {  // gTribRegular
   double vTribRegIBSMun = 0;
   double pAliqEfetRegCBS = 0;
   double vTribRegCBS = 0;
+
+  bool operator==(const TTributacaoRegular&) const = default;
 };
 
 struct TTributacaoCompraGoverno {  // gTribCompraGov
@@ -180,6 +209,8 @@ struct TTributacaoCompraGoverno {  // gTribCompraGov
   double vTribIBSMun = 0;
   double pAliqCBS = 0;
   double vTribCBS = 0;
+
+  bool operator==(const TTributacaoCompraGoverno&) const = default;
 };
 
 struct TGrupoIBSCBS {  // gIBSCBS
@@ -190,6 +221,8 @@ struct TGrupoIBSCBS {  // gIBSCBS
   TCBS gCBS;
   TTributacaoRegular gTribReg;
   TTributacaoCompraGoverno gTribCompraGov;
+
+  bool operator==(const TGrupoIBSCBS&) const = default;
 };
 
 struct TMonoPadrao {  // gMonoPadrao
@@ -198,6 +231,8 @@ struct TMonoPadrao {  // gMonoPadrao
   double adRemCBS = 0;
   double vIBSMono = 0;
   double vCBSMono = 0;
+
+  bool operator==(const TMonoPadrao&) const = default;
 };
 
 struct TMonoRetencao {  // gMonoReten
@@ -205,6 +240,8 @@ struct TMonoRetencao {  // gMonoReten
   double adRemIBSReten = 0;
   double vIBSMonoReten = 0;
   double vCBSMonoReten = 0;
+
+  bool operator==(const TMonoRetencao&) const = default;
 };
 
 struct TMonoRetido {  // gMonoRet
@@ -212,6 +249,8 @@ struct TMonoRetido {  // gMonoRet
   double adRemIBSRet = 0;
   double vIBSMonoRet = 0;
   double vCBSMonoRet = 0;
+
+  bool operator==(const TMonoRetido&) const = default;
 };
 
 struct TMonoDiferimento {  // gMonoDif
@@ -219,6 +258,8 @@ struct TMonoDiferimento {  // gMonoDif
   double vIBSMonoDif = 0;
   double pDifCBS = 0;
   double vCBSMonoDif = 0;
+
+  bool operator==(const TMonoDiferimento&) const = default;
 };
 
 struct TIBSCBSMono {  // gIBSCBSMono
@@ -228,28 +269,38 @@ struct TIBSCBSMono {  // gIBSCBSMono
   TMonoDiferimento gMonoDif;
   double vTotIBSMonoItem = 0;
   double vTotCBSMonoItem = 0;
+
+  bool operator==(const TIBSCBSMono&) const = default;
 };
 
 struct TTransferenciaCredito {  // gTransfCred
   double vIBS = 0;
   double vCBS = 0;
+
+  bool operator==(const TTransferenciaCredito&) const = default;
 };
 
 struct TAjusteCompetencia {  // gAjusteCompet
   double competApur = 0;     // date
   double vIBS = 0;
   double vCBS = 0;
+
+  bool operator==(const TAjusteCompetencia&) const = default;
 };
 
 struct TEstornoCredito {  // gEstornoCred
   double vIBSEstCred = 0;
   double vCBSEstCred = 0;
+
+  bool operator==(const TEstornoCredito&) const = default;
 };
 
 struct TCreditoPresumido {  // gIBSCredPres, gCBSCredPres
   double pCredPres = 0;
   double vCredPres = 0;
   double vCredPresCondSus = 0;
+
+  bool operator==(const TCreditoPresumido&) const = default;
 };
 
 struct TCreditoPresumidoOperacao {  // gCredPresOper
@@ -257,12 +308,16 @@ struct TCreditoPresumidoOperacao {  // gCredPresOper
   double vBCCredPres = 0;
   TCreditoPresumido gIBSCredPres;
   TCreditoPresumido gCBSCredPres;
+
+  bool operator==(const TCreditoPresumidoOperacao&) const = default;
 };
 
 struct TCreditoPresumidoIBSZFM {  // gCredPresIBSZFM
   double competApur = 0;          // date
   int32_t tpCredPresIBSZFM = 0;
   double vCredPresIBSZFM = 0;
+
+  bool operator==(const TCreditoPresumidoIBSZFM&) const = default;
 };
 
 struct TIBSCBS {
@@ -276,6 +331,8 @@ struct TIBSCBS {
   TEstornoCredito gEstornoCred;
   TCreditoPresumidoOperacao gCredPresOper;
   TCreditoPresumidoIBSZFM gCredPresIBSZFM;
+
+  bool operator==(const TIBSCBS&) const = default;
 };
 
 // ---- the item's tax group ------------------------------------------------------------------------------
@@ -290,6 +347,8 @@ struct TImposto {
   TCOFINSST COFINSST;
   TICMSUFDest ICMSUFDest;
   TIBSCBS IBSCBS;
+
+  bool operator==(const TImposto&) const = default;
 };
 
 }  // namespace nfe

@@ -1,3 +1,4 @@
+#include "catalog/DadosEmpresaAtual.h"
 #include "fiscal/CNAE.h"
 #include "fiscal/Empresa.h"
 #include "fiscal/NFEndereco.h"
@@ -200,6 +201,26 @@ TEST_F(EmpresaTest, CNAEIsReadOnceAndWrittenByTheCodeItWasLoadedWith) {
   nova->State = zyl::TActiveRecord::StateDeleted;
   nova->Save();
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TGerCNAE").AsInteger(), 1);
+}
+
+TEST_F(EmpresaTest, TheCurrentCompanyTellsTheCatalogueItsRegime) {
+  InserirEmpresa(1, "A", ", CRT", ", '3'");
+  InserirEmpresa(2, "B", ", CRT", ", '1'");
+  std::shared_ptr<TEmpresa> atual = TEmpresa::ObterPorCodigo(1);
+  std::unique_ptr<TEmpresa> outra = TEmpresa::ObterPorCodigo(2);
+  SetEmpresaAtual(atual);
+  EXPECT_EQ(DadosEmpresaAtual().CRT, TRegimeTributario::crtRegimeNormal);
+
+  // Saving another company leaves the current one's values; saving the current one renews them.
+  outra->CRT = TRegimeTributario::crtMEI;
+  outra->Save();
+  EXPECT_EQ(DadosEmpresaAtual().CRT, TRegimeTributario::crtRegimeNormal);
+  atual->CRT = TRegimeTributario::crtSimplesExcessoReceita;
+  atual->Save();
+  EXPECT_EQ(DadosEmpresaAtual().CRT, TRegimeTributario::crtSimplesExcessoReceita);
+
+  SetEmpresaAtual(nullptr);
+  EXPECT_THROW(DadosEmpresaAtual(), EDadosEmpresaAusentes);
 }
 
 }  // namespace
