@@ -6,6 +6,7 @@
 #include "api/app/Rotas.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/web/HTTPApplication.h"
+#include "catalog/RegistroServicosProduto.h"
 #include "foundation/log/ConsoleAppender.h"
 #include "foundation/log/LogManager.h"
 #include "foundation/util/ArgumentParser.h"
@@ -57,6 +58,8 @@ int RunMardoApi(int argc, const char* const argv[]) {
   std::unique_ptr<TDiscoveryThread> discovery;
 
   try {
+    // The process-wide registries of the domain library, before anything can use them.
+    vexa::RegistrarServicosProduto();
     try {
       arguments = ParseArguments(argc, argv);
     } catch (const zyl::EInvalidArgument& e) {

@@ -1,0 +1,25 @@
+#include "catalog/RegistroServicosProduto.h"
+
+#include "catalog/ComposicaoProduto.h"
+#include "catalog/GradeProduto.h"
+#include "catalog/Inventario.h"
+#include "catalog/LoteProduto.h"
+#include "catalog/NumerosSerieProduto.h"
+#include "catalog/ServicosProduto.h"
+
+namespace vexa {
+
+void RegistrarServicosProduto() {
+  TServicosProduto& servicos = ServicosProduto();
+  servicos.CriarLotes = []() -> std::unique_ptr<ILotesProduto> { return std::make_unique<TLotesProduto>(); };
+  servicos.CriarNumerosSerie = [](IProduto& produto) -> std::unique_ptr<INumerosSerieProduto> {
+    return std::make_unique<TNumerosSerieProduto>(produto);
+  };
+  servicos.CriarGrade = []() -> std::unique_ptr<IGradeProduto> { return zyl::NewRecord<TGradeProduto>(); };
+  servicos.CriarComposicao = [](int32_t idProdutoPrincipal) -> std::unique_ptr<IComposicaoProduto> {
+    return TComposicaoProduto::Create(idProdutoPrincipal);
+  };
+  servicos.GravarInventario = GravarInventarioDoProduto;
+}
+
+}  // namespace vexa

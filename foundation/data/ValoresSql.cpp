@@ -1,0 +1,61 @@
+#include "foundation/data/ValoresSql.h"
+
+#include "foundation/data/TableList.h"
+#include "foundation/util/Utf8.h"
+
+namespace zyl {
+
+namespace {
+
+void Vincular(IQuery& query, const std::string& sql, const TValoresSql& valores) {
+  query.SetSQL(sql);
+  for (const auto& [nome, valor] : valores) query.ParamByName(nome).SetValue(valor);
+}
+
+std::string Juntar(const TValoresSql& itens, const char* separador, bool comoAtribuicao) {
+  std::string texto;
+  for (const auto& item : itens) {
+    if (!texto.empty()) texto += separador;
+    texto += comoAtribuicao ? item.first + " = :" + item.first : ":" + item.first;
+  }
+  return texto;
+}
+
+}  // namespace
+
+int64_t ExecutarComValores(IQuery& query, const std::string& sql, const TValoresSql& valores) {
+  Vincular(query, sql, valores);
+  return query.ExecSQL();
+}
+
+void AbrirComValores(IQuery& query, const std::string& sql, const TValoresSql& valores) {
+  Vincular(query, sql, valores);
+  query.Open();
+}
+
+std::string TextoInsertComValores(const std::string& tabela, const TValoresSql& colunas) {
+  std::string nomes;
+  for (const auto& coluna : colunas) nomes += (nomes.empty() ? "" : ", ") + coluna.first;
+  return "INSERT INTO " + tabela + " (" + nomes + ") VALUES (" + Juntar(colunas, ", ", false) + ")";
+}
+
+std::string TextoUpdateComValores(const std::string& tabela, const TValoresSql& colunas, const TValoresSql& chave) {
+  return "UPDATE " + tabela + " SET " + Juntar(colunas, ", ", true) + " WHERE " + Juntar(chave, " AND ", true);
+}
+
+Variant ReferenciaOuNulo(int64_t id) {
+  return id == 0 ? Variant::Null() : Variant(static_cast<long long>(id));
+}
+
+Variant TextoOuNulo(const std::string& texto) {
+  return texto.empty() ? Variant::Null() : Variant(texto);
+}
+
+std::string CortadoParaColuna(TSQLConnection& connection, const std::string& tabela, const std::string& coluna,
+                              const std::string& texto) {
+  const int32_t tamanho = TableList().Get(tabela, connection).FieldByName(coluna).Length;
+  if (tamanho <= 0) return texto;
+  return std::string(Utf8Left(texto, static_cast<size_t>(tamanho)));
+}
+
+}  // namespace zyl

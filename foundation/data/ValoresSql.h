@@ -1,0 +1,38 @@
+#pragma once
+
+// Statements whose values travel bound under their names: the program writes the text (its own column and
+// parameter names), the values never enter it.
+
+#include "foundation/data/Query.h"
+#include "foundation/util/Variant.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zyl {
+
+// Names with their values, bound to the ":name" marks of a statement.
+using TValoresSql = std::vector<std::pair<std::string, Variant>>;
+
+// Sets the text, binds each value under its name and runs it; returns the rows affected.
+int64_t ExecutarComValores(IQuery& query, const std::string& sql, const TValoresSql& valores);
+// Sets the text, binds each value under its name and opens it.
+void AbrirComValores(IQuery& query, const std::string& sql, const TValoresSql& valores);
+
+// "INSERT INTO <tabela> (A, B) VALUES (:A, :B)" for the columns of the list.
+std::string TextoInsertComValores(const std::string& tabela, const TValoresSql& colunas);
+// "UPDATE <tabela> SET A = :A, B = :B WHERE K = :K AND ..." for the columns and the key of the lists.
+std::string TextoUpdateComValores(const std::string& tabela, const TValoresSql& colunas, const TValoresSql& chave);
+
+// An optional reference to another row: 0 (none) as NULL, as the statement builder writes it.
+Variant ReferenciaOuNulo(int64_t id);
+// An empty text as NULL, as the statement builder writes it into a nullable column.
+Variant TextoOuNulo(const std::string& texto);
+// The text cut to the characters the table's text column declares, as the statement builder writes it: the
+// engine refuses a longer bound value.
+std::string CortadoParaColuna(TSQLConnection& connection, const std::string& tabela, const std::string& coluna,
+                              const std::string& texto);
+
+}  // namespace zyl
