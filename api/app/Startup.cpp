@@ -1,5 +1,6 @@
 #include "api/app/Startup.h"
 
+#include "api/app/ConexaoDaThread.h"
 #include "api/app/Discovery.h"
 #include "api/app/MardoConfig.h"
 #include "api/app/MardoDatabase.h"
@@ -11,12 +12,14 @@
 #include "foundation/util/ArgumentParser.h"
 #include "platform/fb/Client.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace mardo {
 namespace {
@@ -83,6 +86,10 @@ int RunMardoApi(int argc, const char* const argv[]) {
       THTTPApplication application;
       RegistrarRotas(THTTPRouter::Instance(), application);
       application.SetPort(Config()->HttpPort());
+      // A warm start: one worker per core, each with its database attachment open before the server
+      // says it has started, so that the first requests do not wait for attachments.
+      application.Server().Settings().MinWorkers = std::max(1u, std::thread::hardware_concurrency());
+      application.Server().SetWorkerStartHook(ManterConexaoDaThread);
       application.Run();  // until /stop, SIGINT or SIGTERM
     }
   } catch (const EDatabaseIncompativel&) {
