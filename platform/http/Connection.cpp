@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <utility>
 
 namespace platform::http {
@@ -25,7 +27,7 @@ bool Connection::Write(std::string_view data) {
     pollfd pfd{fd_, POLLOUT, 0};
     int ready;
     do {
-      ready = poll(&pfd, 1, static_cast<int>(writeTimeout_.count()));
+      ready = poll(&pfd, 1, static_cast<int>(std::min<long long>(writeTimeout_.count(), INT_MAX)));
     } while (ready < 0 && errno == EINTR);
     if (ready <= 0) return false;
   }

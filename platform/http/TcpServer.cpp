@@ -121,7 +121,7 @@ void TcpServer::Start() {
   if (fd < 0) throw SocketError(ErrorText("socket", errno));
   const int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // restart while old connections sit in TIME_WAIT
-  if (bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, options_.backlog) != 0) {
+  if (bind(fd, found->ai_addr, found->ai_addrlen) != 0) {
     const int error = errno;
     close(fd);
     throw SocketError(ErrorText(options_.bindAddress + ":" + service, error));
@@ -152,9 +152,21 @@ void TcpServer::Start() {
     std::lock_guard lock(handBackMutex_);
     loopRunning_ = true;
   }
-  // Connections that arrive meanwhile wait in the listen queue.
-  workers_ = std::make_unique<WorkerPool>(options_.minWorkers, options_.maxWorkers, options_.workerStarted);
+  // Bound, so that a port in use fails at once, but listening only once the workers are ready: until
+  // then a client is refused instead of waiting for them.
+  workers_ = std::make_unique<WorkerPool>(options_.minWorkers, options_.maxWorkers, options_.workerGrowthDelay,
+                                          options_.workerStarted);
   workers_->Start();
+  if (listen(fd, options_.backlog) != 0) {
+    const int error = errno;
+    workers_->Stop();
+    workers_.reset();
+    close(fd);
+    close(wakeFd_);
+    close(epollFd_);
+    wakeFd_ = epollFd_ = listenFd_ = -1;
+    throw SocketError(ErrorText(options_.bindAddress + ":" + service, error));
+  }
   loop_ = std::thread([this] { Loop(); });
   active_ = true;
 }
@@ -223,6 +235,7 @@ int TcpServer::WaitTimeout(Clock::time_point now) const {
   if (!reading_.empty()) next = std::min(next, open_.at(reading_.front()).deadline);
   if (!draining_.empty()) next = std::min(next, open_.at(draining_.front()).deadline);
   if (!listening_) next = std::min(next, acceptAgain_);
+  if (const auto growth = workers_->NextGrowth()) next = std::min(next, *growth);
   if (next == Clock::time_point::max()) return -1;
   if (next <= now) return 0;
   // Rounded up, so that the loop does not wake just before the deadline and spin.
@@ -351,6 +364,7 @@ void TcpServer::ExpireTimers(Clock::time_point now) {
   // A request not whole in time: closed without an answer, like a refused one.
   while (!reading_.empty() && open_.at(reading_.front()).deadline <= now) EndReading(reading_.front(), false);
   while (!draining_.empty() && open_.at(draining_.front()).deadline <= now) Close(draining_.front());
+  workers_->Grow(now);
   if (!listening_ && acceptAgain_ <= now) {
     listening_ = Watch(epollFd_, listenFd_, kListenerTag);
     if (!listening_) acceptAgain_ = now + kAcceptBackOff;

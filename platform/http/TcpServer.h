@@ -57,6 +57,9 @@ struct TcpServerOptions {
   int backlog = 128;
   std::size_t minWorkers = 0;  // started before Start returns
   std::size_t maxWorkers = 64;
+  // Beyond the minimum (and the first), a worker is added only when a whole request has waited this
+  // long for a free one, one at a time.
+  std::chrono::milliseconds workerGrowthDelay{50};
   // A request must be whole within this time of its connection's accept.
   std::chrono::milliseconds readTimeout{30000};
   // Open connections at most; 0: three quarters of the descriptor limit, the rest left to the
@@ -78,8 +81,8 @@ public:
   TcpServer(const TcpServer&) = delete;
   TcpServer& operator=(const TcpServer&) = delete;
 
-  // Binds, listens, starts the minimum of workers and the event loop. SocketError when the address
-  // cannot be used.
+  // Binds, starts the minimum of workers, then listens and starts the event loop. SocketError when
+  // the address cannot be used.
   void Start();
   // Closes every connection still being read, drops the whole requests no worker took yet, lets
   // running answers finish and joins every thread.

@@ -5,9 +5,11 @@
 
 namespace platform::http {
 
-WorkerPool::WorkerPool(std::size_t minThreads, std::size_t maxThreads, std::function<void()> threadStarted)
+WorkerPool::WorkerPool(std::size_t minThreads, std::size_t maxThreads, std::chrono::milliseconds growthDelay,
+                       std::function<void()> threadStarted)
     : minThreads_(std::min(minThreads, std::max<std::size_t>(maxThreads, 1))),
       maxThreads_(std::max<std::size_t>(maxThreads, 1)),
+      growthDelay_(growthDelay),
       threadStarted_(std::move(threadStarted)) {}
 
 WorkerPool::~WorkerPool() {
@@ -22,7 +24,7 @@ void WorkerPool::Start() {
 }
 
 void WorkerPool::Stop() {
-  std::deque<std::unique_ptr<Task>> dropped;
+  std::deque<Queued> dropped;
   std::vector<std::thread> threads;
   {
     std::lock_guard lock(mutex_);
@@ -43,12 +45,30 @@ void WorkerPool::Post(std::unique_ptr<Task> task) {
     lock.unlock();
     return;  // the task is dropped
   }
-  queue_.push_back(std::move(task));
+  queue_.push_back({std::move(task), Clock::now()});
   if (idle_ >= queue_.size()) {
     workAvailable_.notify_one();
-  } else if (threads_.size() < maxThreads_) {
+  } else if (threads_.empty()) {
     Spawn();
   }
+}
+
+bool WorkerPool::Starved() const {
+  return !stopping_ && idle_ < queue_.size() && threads_.size() < maxThreads_;
+}
+
+void WorkerPool::Grow(Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  if (!Starved()) return;
+  // The oldest waiting task is the first one no free thread will take.
+  const Clock::time_point since = std::max(queue_[idle_].since, lastSpawn_);
+  if (now - since >= growthDelay_) Spawn();
+}
+
+std::optional<WorkerPool::Clock::time_point> WorkerPool::NextGrowth() const {
+  std::lock_guard lock(mutex_);
+  if (!Starved()) return std::nullopt;
+  return std::max(queue_[idle_].since, lastSpawn_) + growthDelay_;
 }
 
 std::size_t WorkerPool::ThreadCount() const {
@@ -59,6 +79,7 @@ std::size_t WorkerPool::ThreadCount() const {
 void WorkerPool::Spawn() {
   ++idle_;
   ++warming_;
+  lastSpawn_ = Clock::now();
   threads_.emplace_back([this] { ThreadLoop(); });
 }
 
@@ -75,7 +96,7 @@ void WorkerPool::ThreadLoop() {
   for (;;) {
     workAvailable_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
-    std::unique_ptr<Task> task = std::move(queue_.front());
+    std::unique_ptr<Task> task = std::move(queue_.front().task);
     queue_.pop_front();
     --idle_;
     lock.unlock();

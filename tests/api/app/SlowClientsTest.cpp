@@ -2,7 +2,7 @@
 // byte now and then: healthy devices keep logging in meanwhile, and the read time-out closes the
 // others.
 
-#include "api/app/ConexaoDaThread.h"
+#include "api/app/Autenticacao.h"
 #include "api/app/Rotas.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/web/HTTPApplication.h"
@@ -47,7 +47,7 @@ protected:
     settings.Port = 0;
     settings.ReadTimeout = kReadTimeout;
     settings.MinWorkers = 2;
-    app_.Server().SetWorkerStartHook(mardo::ManterConexaoDaThread);  // as the program has it
+    app_.Server().SetWorkerStartHook(mardo::PrepararThreadParaLogin);  // as the program has it
     app_.Server().SetActive(true);
     port_ = app_.Server().BoundPort();
   }

@@ -169,6 +169,31 @@ TEST_F(TcpServerTest, AtTheMaximumWholeRequestsWaitForAFreeWorker) {
   EXPECT_EQ(Server().ThreadCount(), 2u);
 }
 
+// A worker stuck on something slow does not stall the others' requests for long: once one has waited
+// the growth delay, a worker is added.
+TEST_F(TcpServerTest, AWorkerIsAddedOnceARequestWaitedTheGrowthDelay) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  options.workerGrowthDelay = 300ms;
+  Start([&](Connection& c, const std::string& line) {
+    if (line == "slow") released.wait();
+    c.Write(line);
+  });
+  RawSocket slow = RawSocket::Connect(port);
+  slow.Send("slow\n");
+  while (Server().ThreadCount() == 0) std::this_thread::sleep_for(1ms);
+  RawSocket quick = RawSocket::Connect(port);
+  const auto sent = std::chrono::steady_clock::now();
+  quick.Send("quick\n");
+  EXPECT_TRUE(quick.SilentFor(150ms));
+  EXPECT_EQ(Server().ThreadCount(), 1u);
+  EXPECT_EQ(quick.ReadAll(5s), "quick");
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, 300ms);
+  EXPECT_EQ(Server().ThreadCount(), 2u);
+  release.set_value();
+  EXPECT_EQ(slow.ReadAll(), "slow");
+}
+
 // The minimum of workers is made ready before Start returns, and later requests find it ready.
 TEST_F(TcpServerTest, StartReturnsWithTheMinimumOfWorkersReady) {
   thread_local bool ready = false;
