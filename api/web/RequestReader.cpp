@@ -61,12 +61,12 @@ TRequestReader::TProgress TRequestReader::PeerClosed() {
 
 bool TRequestReader::TakeLine(std::string_view& bytes, std::size_t maxLength, bool& tooLong) {
   const std::size_t lf = bytes.find('\n');
-  const std::string_view piece = bytes.substr(0, lf);
-  if (line_.size() + piece.size() > maxLength) {
+  const std::string_view part = bytes.substr(0, lf);
+  if (line_.size() + part.size() > maxLength) {
     tooLong = true;
     return false;
   }
-  line_.append(piece);
+  line_.append(part);
   if (lf == std::string_view::npos) {
     bytes = {};
     return false;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Reads one request from its bytes as they arrive, in pieces of any size, within the server's size
+// Reads one request from its bytes as they arrive, in chunks of any size, within the server's size
 // limits: the request line and the header lines, then a body of Content-Length bytes or, for a POST
 // without Content-Length, everything until the peer closes. Refuses what the server closes without
 // an answer. Keeps no more than the request itself, so a slow client costs no rescanning.

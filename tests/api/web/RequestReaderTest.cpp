@@ -36,15 +36,15 @@ std::ostream& operator<<(std::ostream& out, const TOutcome& o) {
              << o.Headers << " headers";
 }
 
-// Feeds `input` in pieces of `piece` bytes (0: all at once), then the peer's close when asked.
-TOutcome Read(const std::string& input, std::size_t piece, bool peerCloses, std::size_t maxHead = 64 * 1024,
+// Feeds `input` in chunks of `chunk` bytes (0: all at once), then the peer's close when asked.
+TOutcome Read(const std::string& input, std::size_t chunk, bool peerCloses, std::size_t maxHead = 64 * 1024,
               std::size_t maxBody = 8 * 1024 * 1024) {
   TRequestReader reader(maxHead, maxBody);
   TOutcome outcome;
   TProgress progress = TProgress::NeedMore;
   std::size_t at = 0;
   while (at < input.size() && progress == TProgress::NeedMore) {
-    const std::size_t size = piece == 0 ? input.size() : std::min(piece, input.size() - at);
+    const std::size_t size = chunk == 0 ? input.size() : std::min(chunk, input.size() - at);
     std::size_t used = 0;
     progress = reader.Take(std::string_view(input).substr(at, size), used);
     at += progress == TProgress::NeedMore ? size : used;
@@ -110,8 +110,8 @@ TEST(RequestReaderTest, EndsWhereTheRequestEndsHoweverTheBytesArrive) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Read(c.input, 0, c.peerCloses), c.expected);
-    for (std::size_t piece = 1; piece <= 7; ++piece) {
-      EXPECT_EQ(Read(c.input, piece, c.peerCloses), c.expected) << "pieces of " << piece;
+    for (std::size_t chunk = 1; chunk <= 7; ++chunk) {
+      EXPECT_EQ(Read(c.input, chunk, c.peerCloses), c.expected) << "chunks of " << chunk;
     }
   }
 }
@@ -156,9 +156,9 @@ TEST(RequestReaderTest, LimitsOfTheHeadAndTheBody) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Read(c.input, 0, c.peerCloses, kHead, kBody), c.expected);
-    // In pieces, a refusal may come before every byte of the last piece was offered: compare the progress.
-    for (std::size_t piece : {1, 3, 64}) {
-      EXPECT_EQ(Read(c.input, piece, c.peerCloses, kHead, kBody).Progress, c.expected.Progress) << piece;
+    // In chunks, a refusal may come before every byte of the last chunk was offered: compare the progress.
+    for (std::size_t chunk : {1, 3, 64}) {
+      EXPECT_EQ(Read(c.input, chunk, c.peerCloses, kHead, kBody).Progress, c.expected.Progress) << chunk;
     }
   }
 }

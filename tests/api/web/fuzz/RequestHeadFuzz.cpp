@@ -40,14 +40,14 @@ const mardo::THTTPRouter& Routes() {
   return router;
 }
 
-// Feeds the bytes in pieces of `piece` bytes until the reader decides; `used` gets the bytes taken.
-mardo::TRequestReader::TProgress Read(std::string_view bytes, std::size_t piece, mardo::TRequestReader& reader,
+// Feeds the bytes in chunks of `chunk` bytes until the reader decides; `used` gets the bytes taken.
+mardo::TRequestReader::TProgress Read(std::string_view bytes, std::size_t chunk, mardo::TRequestReader& reader,
                                       std::size_t& used) {
   auto progress = mardo::TRequestReader::TProgress::NeedMore;
   used = 0;
   while (used < bytes.size() && progress == mardo::TRequestReader::TProgress::NeedMore) {
     std::size_t taken = 0;
-    const std::string_view next = bytes.substr(used, piece);
+    const std::string_view next = bytes.substr(used, chunk);
     progress = reader.Take(next, taken);
     used += progress == mardo::TRequestReader::TProgress::NeedMore ? next.size() : taken;
   }
