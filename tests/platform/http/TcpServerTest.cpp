@@ -29,7 +29,7 @@ using Answer = std::function<void(Connection&, const std::string& line)>;
 // A request of one line: whole at its line feed, refused beyond 100 bytes or at "NO".
 class LineRequest : public IncomingRequest {
 public:
-  explicit LineRequest(const Answer& answer) : answer_(answer) {}
+  explicit LineRequest(std::shared_ptr<const Answer> answer) : answer_(std::move(answer)) {}
   Progress Take(std::string_view bytes, std::size_t& used) override {
     const std::size_t lf = bytes.find('\n');
     line_.append(bytes.substr(0, lf));
@@ -38,10 +38,10 @@ public:
     return lf == std::string_view::npos ? Progress::NeedMore : Progress::Complete;
   }
   Progress PeerClosed() override { return Progress::Refused; }
-  void Serve(Connection& connection) override { answer_(connection, line_); }
+  void Serve(Connection& connection) override { (*answer_)(connection, line_); }
 
 private:
-  const Answer& answer_;
+  std::shared_ptr<const Answer> answer_;
   std::string line_;
 };
 
@@ -49,13 +49,15 @@ class TcpServerTest : public ::testing::Test {
 protected:
   TcpServerTest() { options.bindAddress = "127.0.0.1"; }
 
-  void Start(Answer serve) {
-    answer_ = std::move(serve);
-    server_ = std::make_unique<TcpServer>(options, [this] { return std::make_unique<LineRequest>(answer_); });
-    server_->Start();
-    port = server_->Port();
+  // A started server that answers with `serve`. A test declares it after what `serve` uses, so that
+  // it stops, and no answer runs any more, before that goes.
+  std::unique_ptr<TcpServer> Start(Answer serve) {
+    auto answer = std::make_shared<const Answer>(std::move(serve));
+    auto server = std::make_unique<TcpServer>(options, [answer] { return std::make_unique<LineRequest>(answer); });
+    server->Start();
+    port = server->Port();
+    return server;
   }
-  TcpServer& Server() { return *server_; }
   // Opens `count` connections that send part of a line and then nothing.
   std::vector<RawSocket> Silent(int count) {
     std::vector<RawSocket> sockets;
@@ -73,14 +75,10 @@ protected:
 
   TcpServerOptions options;
   std::uint16_t port = 0;
-
-private:
-  Answer answer_;
-  std::unique_ptr<TcpServer> server_;  // last: stopped before the answer it calls goes
 };
 
 TEST_F(TcpServerTest, AnswersEachWholeRequestWithThePeerAddress) {
-  Start([](Connection& c, const std::string& line) { c.Write(line + "@" + c.PeerAddress()); });
+  auto server = Start([](Connection& c, const std::string& line) { c.Write(line + "@" + c.PeerAddress()); });
   ASSERT_NE(port, 0);
   RawSocket client = RawSocket::Connect(port);
   client.Send("hel");
@@ -91,7 +89,7 @@ TEST_F(TcpServerTest, AnswersEachWholeRequestWithThePeerAddress) {
 
 TEST_F(TcpServerTest, RefusedRequestsAreClosedWithoutAnAnswer) {
   std::atomic<int> served{0};
-  Start([&](Connection& c, const std::string&) {
+  auto server = Start([&](Connection& c, const std::string&) {
     ++served;
     c.Write("x");
   });
@@ -110,7 +108,7 @@ TEST_F(TcpServerTest, SequentialConnectionsReuseOneWorkerAndItsThreadLocalState)
   thread_local int servedByThisThread = 0;
   std::mutex mutex;
   std::set<std::thread::id> threads;
-  Start([&](Connection& c, const std::string&) {
+  auto server = Start([&](Connection& c, const std::string&) {
     ++servedByThisThread;
     {
       std::lock_guard lock(mutex);
@@ -120,17 +118,17 @@ TEST_F(TcpServerTest, SequentialConnectionsReuseOneWorkerAndItsThreadLocalState)
   });
   std::string last;
   for (int i = 0; i < 30; ++i) last = Exchange("x\n");
-  EXPECT_EQ(Server().ThreadCount(), 1u);
+  EXPECT_EQ(server->ThreadCount(), 1u);
   EXPECT_EQ(threads.size(), 1u);
   EXPECT_EQ(last, "30");
 }
 
 TEST_F(TcpServerTest, SilentConnectionsHoldNoWorker) {
   options.maxWorkers = 1;
-  Start([](Connection& c, const std::string& line) { c.Write(line); });
+  auto server = Start([](Connection& c, const std::string& line) { c.Write(line); });
   std::vector<RawSocket> silent = Silent(50);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Exchange("ping" + std::to_string(i) + "\n"), "ping" + std::to_string(i));
-  EXPECT_EQ(Server().ThreadCount(), 1u);
+  EXPECT_EQ(server->ThreadCount(), 1u);
   for (RawSocket& socket : silent) EXPECT_TRUE(socket.SilentFor(0ms));  // still open
 }
 
@@ -140,7 +138,7 @@ TEST_F(TcpServerTest, AtTheMaximumWholeRequestsWaitForAFreeWorker) {
   int running = 0;
   bool release = false;
   options.maxWorkers = 2;
-  Start([&](Connection& c, const std::string&) {
+  auto server = Start([&](Connection& c, const std::string&) {
     std::unique_lock lock(mutex);
     ++running;
     changed.notify_all();
@@ -159,14 +157,14 @@ TEST_F(TcpServerTest, AtTheMaximumWholeRequestsWaitForAFreeWorker) {
   }
   EXPECT_TRUE(clients[2].SilentFor(100ms));
   EXPECT_EQ(running, 2);
-  EXPECT_EQ(Server().ThreadCount(), 2u);
+  EXPECT_EQ(server->ThreadCount(), 2u);
   {
     std::lock_guard lock(mutex);
     release = true;
   }
   changed.notify_all();
   for (RawSocket& client : clients) EXPECT_EQ(client.ReadAll(), "done");
-  EXPECT_EQ(Server().ThreadCount(), 2u);
+  EXPECT_EQ(server->ThreadCount(), 2u);
 }
 
 // A worker stuck on something slow does not stall the others' requests for long: once one has waited
@@ -175,21 +173,21 @@ TEST_F(TcpServerTest, AWorkerIsAddedOnceARequestWaitedTheGrowthDelay) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   options.workerGrowthDelay = 300ms;
-  Start([&](Connection& c, const std::string& line) {
+  auto server = Start([&](Connection& c, const std::string& line) {
     if (line == "slow") released.wait();
     c.Write(line);
   });
   RawSocket slow = RawSocket::Connect(port);
   slow.Send("slow\n");
-  while (Server().ThreadCount() == 0) std::this_thread::sleep_for(1ms);
+  while (server->ThreadCount() == 0) std::this_thread::sleep_for(1ms);
   RawSocket quick = RawSocket::Connect(port);
   const auto sent = std::chrono::steady_clock::now();
   quick.Send("quick\n");
   EXPECT_TRUE(quick.SilentFor(150ms));
-  EXPECT_EQ(Server().ThreadCount(), 1u);
+  EXPECT_EQ(server->ThreadCount(), 1u);
   EXPECT_EQ(quick.ReadAll(5s), "quick");
   EXPECT_GE(std::chrono::steady_clock::now() - sent, 300ms);
-  EXPECT_EQ(Server().ThreadCount(), 2u);
+  EXPECT_EQ(server->ThreadCount(), 2u);
   release.set_value();
   EXPECT_EQ(slow.ReadAll(), "slow");
 }
@@ -204,17 +202,17 @@ TEST_F(TcpServerTest, StartReturnsWithTheMinimumOfWorkersReady) {
     ready = true;
     ++started;
   };
-  Start([](Connection& c, const std::string&) { c.Write(ready ? "ready" : "cold"); });
+  auto server = Start([](Connection& c, const std::string&) { c.Write(ready ? "ready" : "cold"); });
   EXPECT_EQ(started, 3);
-  EXPECT_EQ(Server().ThreadCount(), 3u);
+  EXPECT_EQ(server->ThreadCount(), 3u);
   EXPECT_EQ(Exchange("x\n"), "ready");
-  EXPECT_EQ(Server().ThreadCount(), 3u);
+  EXPECT_EQ(server->ThreadCount(), 3u);
 }
 
 TEST_F(TcpServerTest, AFailingAnswerEndsOnlyItsConnection) {
   std::atomic<int> calls{0};
   options.maxWorkers = 1;
-  Start([&](Connection& c, const std::string&) {
+  auto server = Start([&](Connection& c, const std::string&) {
     if (++calls == 1) throw std::runtime_error("falhou");
     c.Write("ok");
   });
@@ -228,7 +226,7 @@ TEST_F(TcpServerTest, AFailingAnswerEndsOnlyItsConnection) {
 
 TEST_F(TcpServerTest, TheReadTimeOutBoundsTheWholeRequest) {
   options.readTimeout = 300ms;
-  Start([](Connection& c, const std::string&) { c.Write("late"); });
+  auto server = Start([](Connection& c, const std::string&) { c.Write("late"); });
   RawSocket silent = RawSocket::Connect(port);
   RawSocket trickling = RawSocket::Connect(port);
   const auto start = std::chrono::steady_clock::now();
@@ -256,8 +254,8 @@ TEST_F(TcpServerTest, AtTheCapTheOldestConnectionBeingReadIsDroppedAndReportedOn
     EXPECT_EQ(cap, 10u);
     ++reports;
   };
-  Start([](Connection& c, const std::string& line) { c.Write(line); });
-  EXPECT_EQ(Server().ConnectionCap(), 10u);
+  auto server = Start([](Connection& c, const std::string& line) { c.Write(line); });
+  EXPECT_EQ(server->ConnectionCap(), 10u);
   std::vector<RawSocket> silent = Silent(10);
   EXPECT_TRUE(silent[0].SilentFor(100ms));
   std::vector<RawSocket> more = Silent(3);
@@ -275,7 +273,7 @@ TEST_F(TcpServerTest, StopClosesConnectionsBeingReadAndLetsRunningAnswersFinish)
   std::promise<void> answering;
   std::promise<void> finish;
   std::shared_future<void> finishing = finish.get_future().share();
-  Start([&](Connection& c, const std::string&) {
+  auto server = Start([&](Connection& c, const std::string&) {
     answering.set_value();
     finishing.wait();
     c.Write("finished");
@@ -289,7 +287,7 @@ TEST_F(TcpServerTest, StopClosesConnectionsBeingReadAndLetsRunningAnswersFinish)
     finish.set_value();
   });
   const auto before = std::chrono::steady_clock::now();
-  Server().Stop();
+  server->Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);  // far below the 30 s read time-out
   release.join();
   EXPECT_EQ(busy.ReadAll(), "finished");
@@ -298,20 +296,20 @@ TEST_F(TcpServerTest, StopClosesConnectionsBeingReadAndLetsRunningAnswersFinish)
     socket.ReadAll(1s, &closed);
     EXPECT_TRUE(closed);
   }
-  EXPECT_FALSE(Server().Active());
+  EXPECT_FALSE(server->Active());
   EXPECT_THROW(RawSocket::Connect(port), std::runtime_error);
 }
 
 TEST_F(TcpServerTest, InputLeftUnreadDoesNotCutTheAnswer) {
   const std::string answer(1 << 20, 'a');
-  Start([&](Connection& c, const std::string&) { c.Write(answer); });
+  auto server = Start([&](Connection& c, const std::string&) { c.Write(answer); });
   RawSocket client = RawSocket::Connect(port);
   client.Send("first\n" + std::string(100000, 'x'));  // more than the server reads
   EXPECT_EQ(client.ReadAll().size(), answer.size());
 }
 
 TEST_F(TcpServerTest, StartFailsWhenThePortIsTaken) {
-  Start([](Connection&, const std::string&) {});
+  auto server = Start([](Connection&, const std::string&) {});
   TcpServerOptions taken = options;
   taken.port = port;
   TcpServer second(taken, [] { return std::unique_ptr<IncomingRequest>(); });
@@ -321,7 +319,7 @@ TEST_F(TcpServerTest, StartFailsWhenThePortIsTaken) {
 TEST_F(TcpServerTest, WritingToAPeerThatIsGoneFailsWithoutEndingTheProcess) {
   std::promise<bool> wrote;
   std::promise<void> peerGone;
-  Start([&](Connection& c, const std::string&) {
+  auto server = Start([&](Connection& c, const std::string&) {
     peerGone.get_future().wait();
     const std::string big(1 << 20, 'x');
     bool ok = true;
