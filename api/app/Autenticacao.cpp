@@ -25,6 +25,10 @@ constexpr char kSelectAtendente[] =
     "SELECT FIRST 2 IdComissionado AS id_atendente, Nome, Senha, COALESCE(Produto1, 0) AS percentual_comissao "
     "FROM TVdaComissionado WHERE UPPER(Nome) = UPPER(?) AND Ativo = 'S' AND UsaMobile = 'S' AND Empresa = ?";
 
+// The engine loads its Unicode library the first time it upper-cases a stored WIN1252 name (about a
+// second, and the other statements wait); a lookup that finds no row does not get that far.
+constexpr char kMaiusculaWin1252[] = "SELECT UPPER(CAST('a' AS VARCHAR(1) CHARACTER SET WIN1252)) FROM RDB$DATABASE";
+
 constexpr std::string_view kScheme = "Basic ";
 
 // The stored password in plain text; nothing when it does not decode (such a row never logs in).
@@ -114,6 +118,13 @@ std::optional<zyl::TJsonValue> Autenticar(const TRequest& request) {
   atendente["nome"] = zyl::Trim(zyl::VarToStr(zyl::FbToVariant(row[1])));
   atendente["percentual_comissao"] = zyl::FbToVariant(row[3]).AsFloat();
   return atendente;
+}
+
+void PrepararThreadParaLogin() {
+  ManterConexaoDaThread();
+  LerAtendentes("a", Configuracao().idEmpresa());  // only the work counts, not the rows
+  zyl::TPooledConnection connection;
+  connection->QueryRow(kMaiusculaWin1252);
 }
 
 std::optional<zyl::TJsonValue> AutenticarOuDesafiar(const TRequest& request, TResponse& response) {

@@ -24,6 +24,11 @@ bool ParseBasicHeader(std::string_view value, std::string& userName, std::string
 // case). Database failures propagate.
 std::optional<zyl::TJsonValue> Autenticar(const TRequest& request);
 
+// The server's worker start hook: takes the thread's pooled connection for the thread's life and runs an
+// attendant lookup, so that the kept read-only transaction, the prepared lookup and the engine's Unicode
+// support (loaded on its first use, about a second) are ready before the first login.
+void PrepararThreadParaLogin();
+
 // Autenticar; when it gives nothing the response becomes the challenge: status 401, the header
 // "WWW-Authenticate: Basic realm=Authorization Required" and one empty body line.
 std::optional<zyl::TJsonValue> AutenticarOuDesafiar(const TRequest& request, TResponse& response);

@@ -1,5 +1,6 @@
 #include "api/app/Startup.h"
 
+#include "api/app/Autenticacao.h"
 #include "api/app/Discovery.h"
 #include "api/app/MardoConfig.h"
 #include "api/app/MardoDatabase.h"
@@ -12,12 +13,14 @@
 #include "foundation/util/ArgumentParser.h"
 #include "platform/fb/Client.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace mardo {
 namespace {
@@ -86,6 +89,10 @@ int RunMardoApi(int argc, const char* const argv[]) {
       THTTPApplication application;
       RegistrarRotas(THTTPRouter::Instance(), application);
       application.SetPort(Config()->HttpPort());
+      // A warm start: one worker per core, each with its database attachment open and its login lookup
+      // done once before the server says it has started, so that the first requests wait for neither.
+      application.Server().Settings().MinWorkers = std::max(1u, std::thread::hardware_concurrency());
+      application.Server().SetWorkerStartHook(PrepararThreadParaLogin);
       application.Run();  // until /stop, SIGINT or SIGTERM
     }
   } catch (const EDatabaseIncompativel&) {

@@ -1,6 +1,7 @@
 #include "api/web/HTTPServer.h"
 
-#include "api/web/RequestParser.h"
+#include "api/web/RequestReader.h"
+#include "foundation/log/LogManager.h"
 #include "platform/http/TcpServer.h"
 
 #include <exception>
@@ -8,7 +9,33 @@
 namespace mardo {
 
 using platform::http::Connection;
-using platform::http::ReadResult;
+using platform::http::IncomingRequest;
+
+// One connection's request: read on the event loop, answered on a worker.
+class THTTPServer::TIncoming : public IncomingRequest {
+public:
+  TIncoming(THTTPServer& server, const THTTPServerSettings& settings)
+      : server_(server), reader_(settings.MaxHeaderSize, settings.MaxBodySize) {}
+
+  Progress Take(std::string_view bytes, std::size_t& used) override { return Convert(reader_.Take(bytes, used)); }
+  Progress PeerClosed() override { return Convert(reader_.PeerClosed()); }
+  void Serve(Connection& connection) override { server_.Answer(reader_.Request(), connection); }
+
+private:
+  static Progress Convert(TRequestReader::TProgress progress) {
+    switch (progress) {
+      case TRequestReader::TProgress::Complete:
+        return Progress::Complete;
+      case TRequestReader::TProgress::Refused:
+        return Progress::Refused;
+      default:
+        return Progress::NeedMore;
+    }
+  }
+
+  THTTPServer& server_;
+  TRequestReader reader_;
+};
 
 THTTPServer::THTTPServer() = default;
 
@@ -31,12 +58,29 @@ void THTTPServer::SetActive(bool active) {
   if (settings_.Port < 0 || settings_.Port > 65535) {
     throw EHTTPServerError("Porta inválida: " + std::to_string(settings_.Port));
   }
+  active_ = settings_;  // the loop and the workers read this copy; Settings() may change meanwhile
   platform::http::TcpServerOptions options;
-  options.bindAddress = settings_.BindAddress;
-  options.port = static_cast<std::uint16_t>(settings_.Port);
-  options.maxThreads = settings_.MaxConnections > 0 ? settings_.MaxConnections : 1;
-  active_ = settings_;  // connection threads read this copy; Settings() may change meanwhile
-  auto tcp = std::make_unique<platform::http::TcpServer>(options, [this](Connection& c) { ServeConnection(c); });
+  options.bindAddress = active_.BindAddress;
+  options.port = static_cast<std::uint16_t>(active_.Port);
+  options.maxWorkers = active_.MaxWorkers > 0 ? active_.MaxWorkers : 1;
+  options.minWorkers = active_.MinWorkers;
+  options.readTimeout = active_.ReadTimeout;
+  options.maxConnections = active_.MaxOpenConnections;
+  if (workerStartHook_) {
+    options.workerStarted = [hook = workerStartHook_] {
+      try {
+        hook();
+      } catch (const std::exception& e) {
+        zyl::RootLogger()->Error("Servidor HTTP: falha ao preparar a thread de trabalho: " + std::string(e.what()));
+      }
+    };
+  }
+  options.sheddingStarted = [](std::size_t cap) {
+    zyl::RootLogger()->Warn("Servidor HTTP: limite de " + std::to_string(cap) +
+                            " conexões abertas atingido; as conexões ociosas mais antigas são fechadas");
+  };
+  auto tcp = std::make_unique<platform::http::TcpServer>(
+      options, [this] { return std::make_unique<TIncoming>(*this, active_); });
   try {
     tcp->Start();
   } catch (const platform::http::SocketError& e) {
@@ -61,41 +105,10 @@ std::size_t THTTPServer::ThreadCount() const {
   return tcp_ ? tcp_->ThreadCount() : 0;
 }
 
-// Every way out without an answer simply returns: the connection then closes.
-void THTTPServer::ServeConnection(Connection& connection) {
-  const THTTPServerSettings& settings = active_;
-  const auto headDeadline = Connection::Clock::now() + settings.ReadTimeout;
-  connection.SetWriteTimeout(settings.ReadTimeout);
-
-  TRequestInfo request;
-  std::string line;
-  if (connection.ReadLine(line, settings.MaxHeaderSize, headDeadline) != ReadResult::Ok) return;
-  // No blank in the request line, or a method other than the five: closed without an answer.
-  if (ParseRequestLine(line, request) != THeadStatus::Ok) return;
-
-  std::size_t headSize = line.size();
-  for (;;) {
-    if (headSize >= settings.MaxHeaderSize) return;
-    if (connection.ReadLine(line, settings.MaxHeaderSize - headSize, headDeadline) != ReadResult::Ok) return;
-    if (line.empty()) break;
-    headSize += line.size() + 2;
-    request.RawHeaders.push_back(line);
-  }
-  // An unusable Content-Length or a non-Basic Authorization: closed without an answer.
-  if (InterpretHead(request) != THeadStatus::Ok) return;
+void THTTPServer::Answer(TRequestInfo& request, Connection& connection) {
+  connection.SetWriteTimeout(active_.ReadTimeout);
   request.RemoteIP = connection.PeerAddress();
   request.RemotePort = connection.PeerPort();
-
-  if (request.HasContentLength) {
-    if (request.ContentLength > settings.MaxBodySize) return;
-    if (request.ContentLength > 0 && connection.ReadExact(request.Body, static_cast<std::size_t>(request.ContentLength),
-                                                          settings.ReadTimeout) != ReadResult::Ok) {
-      return;
-    }
-  } else if (request.Command == "POST") {
-    // A POST without Content-Length runs until the peer closes its side.
-    if (connection.ReadToEnd(request.Body, settings.MaxBodySize, settings.ReadTimeout) != ReadResult::Ok) return;
-  }
 
   TResponseInfo response;
   response.ServerSoftware = kServerSoftware;

@@ -160,7 +160,8 @@ TConnectionParams ConnectionParamsFor(const IDatabaseConfig& config) {
 std::unique_ptr<TSQLConnection> NewFirebirdConnection(const IDatabaseConfig& config) {
   auto conn = std::make_unique<TSQLConnection>();
   conn->Params() = ConnectionParamsFor(config);
-  if (!conn->Params().Database.empty()) conn->Open();
+  // The path decides, not the composed text: with a host, an empty path still composes "host/port:".
+  if (!config.Database().empty()) conn->Open();
   return conn;
 }
 

@@ -5,9 +5,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
@@ -27,6 +29,17 @@ inline std::uint16_t FreePort(int type = SOCK_STREAM) {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
   ::close(fd);
   return ntohs(local.sin_port);
+}
+
+// Raises this process's descriptor limit to `wanted` (as far as the hard limit allows), for tests that
+// hold many connections; child processes inherit it. The limit reached.
+inline std::size_t RaiseOpenFileLimit(std::size_t wanted) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return wanted;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min<rlim_t>(wanted, limit.rlim_max);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 class RawSocket {

@@ -118,6 +118,8 @@ public:
                     "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
   }
 
+  void Signal(int sig) { kill(pid_, sig); }
+
   const std::uint16_t httpPort;
   const std::uint16_t udpPort;
 
@@ -248,6 +250,29 @@ TEST(ServerStopTest, StopFromThisMachineEndsTheProcessWithCodeZero) {
   ASSERT_TRUE(server.WaitFor("Servidor HTTP iniciado na porta")) << server.Console();
   server.Get("/stop");
   EXPECT_EQ(server.Exit(), 0) << server.Console();
+}
+
+// Idle connections cost the stop nothing: it does not wait for their read time-out (30 s). The stop
+// route is the other way to stop (above); a request getting through idle clients is SlowClientsTest's.
+TEST(ServerStopTest, StopWithAThousandIdleConnectionsEndsAtOnceWithCodeZero) {
+  // Before the server starts, which inherits the limit.
+  if (mardo::test::RaiseOpenFileLimit(4096) < 2048) GTEST_SKIP() << "the descriptor limit cannot hold the connections";
+  TServer server("");
+  ASSERT_TRUE(server.WaitFor("Servidor HTTP iniciado na porta")) << server.Console();
+  std::vector<RawSocket> idle;
+  for (int i = 0; i < 1000; ++i) {
+    idle.push_back(RawSocket::Connect(server.httpPort));
+    idle.back().Send("GET /login HT");
+  }
+  const auto before = std::chrono::steady_clock::now();
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Exit(10s), 0) << server.Console();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 10s);
+  for (RawSocket& socket : idle) {
+    bool closed = false;
+    socket.ReadAll(2s, &closed);
+    EXPECT_TRUE(closed);  // also when the server dropped it at its connection cap
+  }
 }
 
 }  // namespace

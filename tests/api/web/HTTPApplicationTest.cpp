@@ -159,4 +159,50 @@ TEST_F(HTTPApplicationTest, StopRouteRefusesPeersOtherThanThisMachine) {
   EXPECT_EQ(running.wait_for(300ms), std::future_status::timeout);  // still running
 }
 
+// The workers of the warm start are ready (the program opens their database attachments) before the
+// server says it has started.
+TEST_F(HTTPApplicationTest, WarmStartReadiesTheMinimumOfWorkersBeforeTheStartLine) {
+  app.Server().Settings().MinWorkers = 3;
+  app.Server().SetWorkerStartHook([] {
+    std::this_thread::sleep_for(50ms);  // as an attachment takes its time
+    zyl::RootLogger()->Info("pronta");
+  });
+  RunOn("127.0.0.1");
+  const std::vector<std::string> expected = {"INFO pronta", "INFO pronta", "INFO pronta",
+                                             "INFO Servidor HTTP iniciado na porta " + std::to_string(port)};
+  for (int i = 0; i < 500 && log->Lines().size() < expected.size(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(log->Lines(), expected);
+  EXPECT_EQ(app.Server().ThreadCount(), 3u);
+}
+
+TEST_F(HTTPApplicationTest, AWorkerThatFailsToGetReadyIsLoggedAndServesAnyway) {
+  app.Server().Settings().MinWorkers = 1;
+  app.Server().SetWorkerStartHook([] { throw std::runtime_error("sem banco"); });
+  RunOn("127.0.0.1");
+  EXPECT_TRUE(Logged("ERROR Servidor HTTP: falha ao preparar a thread de trabalho: sem banco"));
+  const std::string answer = Exchange("GET /ok HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 200 OK");
+}
+
+// At the cap of open connections the oldest idle ones are closed, with one log line for the episode.
+TEST_F(HTTPApplicationTest, SheddingIdleConnectionsIsLoggedOnce) {
+  app.Server().Settings().MaxOpenConnections = 5;
+  RunOn("127.0.0.1");
+  std::vector<RawSocket> idle;
+  for (int i = 0; i < 12; ++i) {
+    idle.push_back(RawSocket::Connect(port));
+    idle.back().Send("GET /ok HT");
+  }
+  bool closed = false;
+  idle.front().ReadAll(2s, &closed);
+  EXPECT_TRUE(closed);  // the oldest went first
+  const std::string answer = Exchange("GET /ok HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 200 OK");
+  const std::string warning =
+      "WARN Servidor HTTP: limite de 5 conexões abertas atingido; as conexões ociosas mais antigas são fechadas";
+  int warnings = 0;
+  for (const std::string& line : log->Lines()) warnings += line == warning ? 1 : 0;
+  EXPECT_EQ(warnings, 1);
+}
+
 }  // namespace

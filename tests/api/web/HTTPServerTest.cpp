@@ -286,6 +286,22 @@ TEST_F(HTTPServerLimitsTest, StalledClientIsDroppedAfterTheReadTimeOut) {
   EXPECT_EQ(calls, 0);
 }
 
+// Each byte arrives within the time-out, the whole body never does: closed at the deadline.
+TEST_F(HTTPServerLimitsTest, TricklingClientIsDroppedAtTheReadTimeOut) {
+  RawSocket client = RawSocket::Connect(port);
+  const auto start = std::chrono::steady_clock::now();
+  client.Send("POST /echo HTTP/1.1\r\nContent-Length: 10\r\n\r\n");
+  bool closed = false;
+  for (int i = 0; i < 10 && !closed; ++i) {
+    client.Send("x");
+    closed = !client.SilentFor(100ms);
+  }
+  EXPECT_EQ(client.ReadAll(5s, &closed), "");
+  EXPECT_TRUE(closed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 800ms);  // the ten bytes would take a second
+  EXPECT_EQ(calls, 0);
+}
+
 TEST_F(HTTPServerTest, SequentialRequestsReuseTheConnectionThread) {
   Start();
   for (int i = 0; i < 40; ++i) Exchange("GET /ok HTTP/1.1\r\n\r\n");

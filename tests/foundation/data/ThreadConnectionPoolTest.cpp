@@ -31,6 +31,8 @@ TEST(ConnectionSettingsTest, EmptyDatabaseGivesClosedConnectionAndBadPathRaises)
   auto closed = NewFirebirdConnection(*NewDatabaseConfig("", 0, "", "SYSDBA", ""));
   EXPECT_FALSE(closed->Connected());
   EXPECT_EQ(closed->ConnectionName(), "ConexaoVexa");
+  // Also with a host: nothing is opened, nothing raised.
+  EXPECT_FALSE(NewFirebirdConnection(*NewDatabaseConfig("localhost", 3050, "", "SYSDBA", ""))->Connected());
   EXPECT_THROW(NewFirebirdConnection(*NewDatabaseConfig("", 0, "/nonexistent/dir/x.fdb", "SYSDBA", "")), fb::Error);
   EXPECT_FALSE(CloneConnection(nullptr)->Connected());
 }

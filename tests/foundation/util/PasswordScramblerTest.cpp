@@ -1,5 +1,7 @@
 #include "foundation/util/PasswordScrambler.h"
 
+#include "tests/support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -67,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScramblerRoundTripTest,
                                            TRoundTrip{"coração", "CORAÇÃO"},
                                            TRoundTrip{"ñandú ÿ œ š ž", "ÑANDÚ Ÿ Œ Š Ž"}, TRoundTrip{"€ 5 ß", "€ 5 ß"},
                                            TRoundTrip{"日本 🎉", "日本 🎉"}, TRoundTrip{"X", "X"},
-                                           TRoundTrip{"' OR 1=1 --", "' OR 1=1 --"}));
+                                           TRoundTrip{"' OR 1=1 --", "' OR 1=1 --"}),
+                         [](const auto& info) { return mardo::test::CaseName(info.index, info.param.Plain); });
 
 TEST(ScramblerTest, EqualBytesScrambleDifferentlyAlongTheTextAndUnderOtherKeys) {
   std::string scrambled = Scramble("aaaaaaaa", 1234);

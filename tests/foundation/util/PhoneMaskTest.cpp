@@ -1,5 +1,7 @@
 #include "foundation/util/PhoneMask.h"
 
+#include "tests/support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 namespace zyl {
@@ -35,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TPhoneCase{"05511987654321", "055(119) 8765-4321"},   // 14
                       TPhoneCase{"123456789012345", ""},                    // more than 14
                       TPhoneCase{" (11) 98765-4321 ", "(11) 9 8765-4321"},  // only the digits count
-                      TPhoneCase{"+55 (11) 3234-5678", "5(511) 3234-5678"}));
+                      TPhoneCase{"+55 (11) 3234-5678", "5(511) 3234-5678"}),
+    mardo::test::CaseNameOfText());
 
 TEST(AreaCodeTest, FirstThreeCharactersTrimmed) {
   struct TCase {

@@ -1,5 +1,7 @@
 #include "foundation/util/RegEx.h"
 
+#include "tests/support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -43,7 +45,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegExMatchTest,
                                            TMatchCase{"b",
                                                       "a\xff"
                                                       "b",
-                                                      TRegExOption::None, true}));
+                                                      TRegExOption::None, true}),
+                         [](const auto& info) {
+                           const TMatchCase& c = info.param;
+                           return mardo::test::CaseName(
+                               info.index, std::string(c.Pattern) + " on " + c.Input +
+                                               (c.Options == TRegExOption::IgnoreCase ? " ignoring case" : ""));
+                         });
 
 TEST(RegExTest, ReadsGroupsOfTheFirstMatchAndOfEveryMatch) {
   TRegEx route("^/mesas/([\\.\\w_-]+)");

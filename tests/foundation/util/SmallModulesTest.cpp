@@ -7,6 +7,8 @@
 #include "foundation/util/ObjectListEnumerator.h"
 #include "foundation/util/Retry.h"
 
+#include "tests/support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -60,7 +62,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, RetryTest,
                                            TRetryCase{1, 99, 2, 1, true},   // small counts raise as well
                                            TRetryCase{0, 99, 1, 0, true},   // one run, no pause
                                            TRetryCase{-5, 99, 1, 0, true},  // a negative count runs once
-                                           TRetryCase{0, 0, 1, 0, false}));
+                                           TRetryCase{0, 0, 1, 0, false}),
+                         [](const auto& info) {
+                           const TRetryCase& c = info.param;
+                           return mardo::test::CaseName(info.index, "count " + std::to_string(c.Count) + " failing " +
+                                                                        std::to_string(c.FailingRuns));
+                         });
 
 struct TItem {
   std::string Key;

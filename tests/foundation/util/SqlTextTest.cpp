@@ -1,5 +1,7 @@
 #include "foundation/util/SqlText.h"
 
+#include "tests/support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 namespace zyl {
@@ -19,11 +21,11 @@ TEST_P(EscapeQuotesTest, DoublesEverySingleQuoteAndKeepsDoubleQuotes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EscapeQuotesTest,
                          ::testing::Values(TQuoteCase{"", ""}, TQuoteCase{"JOAO", "JOAO"},
-                                           TQuoteCase{"D'AVILA", "D''AVILA"},
-                                           TQuoteCase{"a'b\"c", "a''b\"c"},
+                                           TQuoteCase{"D'AVILA", "D''AVILA"}, TQuoteCase{"a'b\"c", "a''b\"c"},
                                            TQuoteCase{"'", "''"}, TQuoteCase{"''", "''''"},
                                            TQuoteCase{"x' OR '1'='1", "x'' OR ''1''=''1"}, TQuoteCase{"ção'", "ção''"},
-                                           TQuoteCase{std::string("a\0'b", 4), std::string("a\0''b", 5)}));
+                                           TQuoteCase{std::string("a\0'b", 4), std::string("a\0''b", 5)}),
+                         mardo::test::CaseNameOfText());
 
 // Whatever the text, the literal QuotedSql writes ends exactly at its last character: reading it
 // back as SQL does (a quote pair is one quote) gives one literal and nothing after it.

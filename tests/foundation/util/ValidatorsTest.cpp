@@ -1,5 +1,7 @@
 #include "foundation/util/Validators.h"
 
+#include "tests/support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 namespace zyl {
@@ -36,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TaxIdTest,
                                            TIdCase{"11222333000191", false, false},  // wrong first digit
                                            TIdCase{"00000000000000", false, false},  // repeated digit
                                            TIdCase{"1122233300018", false, false},   // 13 digits
-                                           TIdCase{"", false, false}));
+                                           TIdCase{"", false, false}),
+                         mardo::test::CaseNameOfText());
 
 TEST(TaxIdTest, CnpjCheckAloneRefusesACpf) {
   EXPECT_TRUE(IsValidCnpj("11.222.333/0001-81"));
@@ -63,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmailTest,
                                            TEmailCase{"sem-arroba.com", false}, TEmailCase{"x@localhost", false},
                                            TEmailCase{"a b@c.com", false},
                                            TEmailCase{"joão@c.com", false},  // \w is ASCII
-                                           TEmailCase{"x@y.com\n", false}, TEmailCase{"", false}));
+                                           TEmailCase{"x@y.com\n", false}, TEmailCase{"", false}),
+                         mardo::test::CaseNameOfText());
 
 }  // namespace
 }  // namespace zyl

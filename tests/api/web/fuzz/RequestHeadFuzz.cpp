@@ -1,10 +1,13 @@
-// Fuzz target of the request-head parser and of what a handler then reads of the request: the
-// header list, the parameters, the route lookup and the answer's text conversion. Any input must
-// leave the process running, and an accepted head must satisfy what the server relies on.
+// Fuzz target of the request-head parser, of the reader that the server feeds with bytes as they
+// arrive, and of what a handler then reads of the request: the header list, the parameters, the
+// route lookup and the answer's text conversion. Any input must leave the process running, the reader
+// must agree with the parser however the bytes are cut, and an accepted head must satisfy what the
+// server relies on.
 
 #include "api/web/HTTPRouter.h"
 #include "api/web/Request.h"
 #include "api/web/RequestParser.h"
+#include "api/web/RequestReader.h"
 #include "api/web/Response.h"
 
 #include <cstddef>
@@ -37,12 +40,48 @@ const mardo::THTTPRouter& Routes() {
   return router;
 }
 
+// Feeds the bytes in chunks of `chunk` bytes until the reader decides; `used` gets the bytes taken.
+mardo::TRequestReader::TProgress Read(std::string_view bytes, std::size_t chunk, mardo::TRequestReader& reader,
+                                      std::size_t& used) {
+  auto progress = mardo::TRequestReader::TProgress::NeedMore;
+  used = 0;
+  while (used < bytes.size() && progress == mardo::TRequestReader::TProgress::NeedMore) {
+    std::size_t taken = 0;
+    const std::string_view next = bytes.substr(used, chunk);
+    progress = reader.Take(next, taken);
+    used += progress == mardo::TRequestReader::TProgress::NeedMore ? next.size() : taken;
+  }
+  return progress;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   mardo::TRequestInfo info;
   const mardo::THeadStatus status = mardo::ParseRequestHead(bytes, info);
+
+  using TProgress = mardo::TRequestReader::TProgress;
+  mardo::TRequestReader whole(64 * 1024, 8 * 1024 * 1024);
+  mardo::TRequestReader cut(64 * 1024, 8 * 1024 * 1024);
+  std::size_t wholeUsed = 0;
+  std::size_t cutUsed = 0;
+  const TProgress read = Read(bytes, bytes.size(), whole, wholeUsed);
+  Require(Read(bytes, 1 + (size > 0 ? data[0] % 7 : 0), cut, cutUsed) == read && cutUsed == wholeUsed &&
+              cut.Request().Body == whole.Request().Body && cut.Request().RawHeaders == whole.Request().RawHeaders,
+          "the reader decides alike however the bytes are cut");
+  Require(wholeUsed <= size, "the reader takes no more than it was given");
+  if (status == mardo::THeadStatus::Incomplete) {
+    Require(read == TProgress::NeedMore, "the reader waits for a head that is not whole");
+  } else if (status != mardo::THeadStatus::Ok) {
+    Require(read == TProgress::Refused, "the reader refuses the heads the parser refuses");
+  } else {
+    Require(read != TProgress::Refused || info.ContentLength > 8 * 1024 * 1024,
+            "the reader accepts the heads the parser accepts, unless the body is too large");
+    Require(whole.Request().Command == info.Command && whole.Request().Document == info.Document &&
+                whole.Request().RawHeaders == info.RawHeaders,
+            "the reader's request is the parser's");
+  }
   if (status != mardo::THeadStatus::Ok) return 0;
 
   Require(mardo::IsAcceptedMethod(info.Command), "accepted head has one of the five methods");
