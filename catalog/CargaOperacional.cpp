@@ -2,6 +2,7 @@
 
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Format.h"
 
 #include <utility>
@@ -40,29 +41,15 @@ constexpr char kCargaDaDespesa[] =
     "SELECT FIRST 1 Car.IdCarga, Car.Descricao FROM TEstCargaDespesas Des JOIN TEstCarga Car USING (Empresa, IdCarga) "
     "WHERE Des.Empresa = :Empresa AND Des.IdDespesa = :IdDespesa ORDER BY Car.IdCarga";
 
-using TValores = std::vector<std::pair<const char*, zyl::Variant>>;
-
-// Runs the statement with the values bound by name on the record's query.
-void Executar(zyl::IQuery& query, const char* sql, const TValores& valores) {
-  query.SetSQL(sql);
-  for (const auto& [nome, valor] : valores) query.ParamByName(nome).SetValue(valor);
-  query.ExecSQL();
-}
-
-void Abrir(zyl::IQuery& query, const char* sql, const TValores& valores) {
-  query.SetSQL(sql);
-  for (const auto& [nome, valor] : valores) query.ParamByName(nome).SetValue(valor);
-  query.Open();
-}
-
 }  // namespace
 
 // ---- TDespesaOperacional ------------------------------------------------------------------------------------
 
 void TDespesaOperacional::Load(int64_t id) {
   zyl::IQuery& query = GetQuery();
-  Abrir(query, kSelectDespesa,
-        {{"Empresa", zyl::Variant(zyl::IdEmpresaSessao())}, {"IdDespesa", zyl::Variant(static_cast<int32_t>(id))}});
+  zyl::AbrirComValores(
+      query, kSelectDespesa,
+      {{"Empresa", zyl::Variant(zyl::IdEmpresaSessao())}, {"IdDespesa", zyl::Variant(static_cast<int32_t>(id))}});
   if (query.Eof()) return;
   LoadFromDataSet(query);
   State = StatePersisted;
@@ -80,7 +67,8 @@ bool TDespesaOperacional::Save() {
   const int32_t empresa = zyl::IdEmpresaSessao();
   zyl::IQuery& query = GetQuery();
   if (State == StateDeleted) {
-    Abrir(query, kCargaDaDespesa, {{"Empresa", zyl::Variant(empresa)}, {"IdDespesa", zyl::Variant(IdDespesa)}});
+    zyl::AbrirComValores(query, kCargaDaDespesa,
+                         {{"Empresa", zyl::Variant(empresa)}, {"IdDespesa", zyl::Variant(IdDespesa)}});
     if (!query.Eof())
       throw zyl::ZylException(
           zyl::Format("Não foi possível excluir !!!\r\nMotivo: Despesa utilizada na composição de carga operacional\r\n"
@@ -92,12 +80,12 @@ bool TDespesaOperacional::Save() {
   if (State != StateNew && State != StatePersisted) return true;
   CheckValid();
   auto gravar = [&](const char* sql) {
-    Executar(query, sql,
-             {{"Empresa", zyl::Variant(empresa)},
-              {"IdDespesa", zyl::Variant(IdDespesa)},
-              {"Descricao", zyl::Variant(Descricao)},
-              {"Percentual", zyl::Variant(Percentual)},
-              {"IdUsuario", zyl::Variant(zyl::IdUsuarioSessao())}});
+    zyl::ExecutarComValores(query, sql,
+                            {{"Empresa", zyl::Variant(empresa)},
+                             {"IdDespesa", zyl::Variant(IdDespesa)},
+                             {"Descricao", zyl::Variant(Descricao)},
+                             {"Percentual", zyl::Variant(Percentual)},
+                             {"IdUsuario", zyl::Variant(zyl::IdUsuarioSessao())}});
   };
   if (State == StatePersisted) {
     gravar(kUpdateDespesa);
@@ -164,14 +152,14 @@ void TCargaOperacional::Load(int64_t id) {
   State = StateNew;
   if (id == 0) return;
   const int32_t empresa = zyl::IdEmpresaSessao();
-  const TValores chave{{"Empresa", zyl::Variant(empresa)}, {"IdCarga", zyl::Variant(static_cast<int32_t>(id))}};
+  const zyl::TValoresSql chave{{"Empresa", zyl::Variant(empresa)}, {"IdCarga", zyl::Variant(static_cast<int32_t>(id))}};
   zyl::IQuery& query = GetQuery();
-  Abrir(query, kSelectCarga, chave);
+  zyl::AbrirComValores(query, kSelectCarga, chave);
   if (query.Eof()) return;
   IdCarga = query.FieldByName("IdCarga").AsInteger();
   Descricao = query.FieldByName("Descricao").AsString();
   Percentual = query.FieldByName("Percentual").AsFloat();
-  Abrir(query, kSelectDespesasDaCarga, chave);
+  zyl::AbrirComValores(query, kSelectDespesasDaCarga, chave);
   for (; !query.Eof(); query.Next()) {
     std::unique_ptr<TDespesaOperacional> despesa = zyl::NewRecord<TDespesaOperacional>();
     despesa->LoadFromDataSet(query);
@@ -201,12 +189,12 @@ void TCargaOperacional::Gravar() {
   Percentual = SomaPercentuais();
   zyl::IQuery& query = GetQuery();
   auto gravar = [&](const char* sql) {
-    Executar(query, sql,
-             {{"Empresa", zyl::Variant(empresa)},
-              {"IdCarga", zyl::Variant(IdCarga)},
-              {"Descricao", zyl::Variant(Descricao)},
-              {"Percentual", zyl::Variant(Percentual)},
-              {"IdUsuario", zyl::Variant(zyl::IdUsuarioSessao())}});
+    zyl::ExecutarComValores(query, sql,
+                            {{"Empresa", zyl::Variant(empresa)},
+                             {"IdCarga", zyl::Variant(IdCarga)},
+                             {"Descricao", zyl::Variant(Descricao)},
+                             {"Percentual", zyl::Variant(Percentual)},
+                             {"IdUsuario", zyl::Variant(zyl::IdUsuarioSessao())}});
   };
   if (State == StatePersisted) {
     gravar(kUpdateCarga);
@@ -225,12 +213,12 @@ void TCargaOperacional::GravarDespesas() {
   zyl::IQuery& query = GetQuery();
   for (TDespesaOperacional& despesa : *despesas_) {
     auto gravar = [&](const char* sql) {
-      Executar(query, sql,
-               {{"Empresa", zyl::Variant(empresa)},
-                {"Identificador", zyl::Variant(despesa.Identificador)},
-                {"IdCarga", zyl::Variant(IdCarga)},
-                {"IdDespesa", zyl::Variant(despesa.IdDespesa)},
-                {"IdUsuario", zyl::Variant(zyl::IdUsuarioSessao())}});
+      zyl::ExecutarComValores(query, sql,
+                              {{"Empresa", zyl::Variant(empresa)},
+                               {"Identificador", zyl::Variant(despesa.Identificador)},
+                               {"IdCarga", zyl::Variant(IdCarga)},
+                               {"IdDespesa", zyl::Variant(despesa.IdDespesa)},
+                               {"IdUsuario", zyl::Variant(zyl::IdUsuarioSessao())}});
     };
     if (despesa.Excluido) {
       if (despesa.Identificador > 0)
@@ -251,7 +239,7 @@ void TCargaOperacional::GravarDespesas() {
 
 void TCargaOperacional::Excluir() {
   zyl::IQuery& query = GetQuery();
-  Abrir(query, kProdutoDaCarga, {{"IdCarga", zyl::Variant(IdCarga)}});
+  zyl::AbrirComValores(query, kProdutoDaCarga, {{"IdCarga", zyl::Variant(IdCarga)}});
   if (!query.Eof())
     throw zyl::ZylException(
         zyl::Format("Não foi possível excluir !!!\r\nMotivo..: Existe produto vinculado à esta Carga Operacional\r\n"

@@ -11,6 +11,7 @@
 #include "foundation/data/Parametros.h"
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Numbers.h"
@@ -46,11 +47,6 @@ constexpr char kGravarVariacoes[] =
 
 constexpr int kTentativasInsercao = 10;
 constexpr std::chrono::milliseconds kEsperaColisao{100};
-
-// Empty text is written as NULL, as the statement builder writes it.
-zyl::Variant TextoOuNulo(const std::string& texto) {
-  return texto.empty() ? zyl::Variant::Null() : zyl::Variant(texto);
-}
 
 std::string NomeTerminal() {
   const zyl::ISessaoAtivaPtr sessao = zyl::SessaoAtiva();
@@ -454,8 +450,8 @@ void TProduto::GravarVariacoes() {
   zyl::IQuery& query = GetQuery();
   query.SetSQL(kGravarVariacoes);
   query.ParamByName("IdFornecedor").SetAsReference(IdFornecedor);
-  query.ParamByName("CodNCM").SetValue(TextoOuNulo(zyl::OnlyDigits(CodigoNCM()).substr(0, 8)));
-  query.ParamByName("CodCEST").SetValue(TextoOuNulo(CodigoCEST()));
+  query.ParamByName("CodNCM").SetValue(zyl::TextoOuNulo(zyl::OnlyDigits(CodigoNCM()).substr(0, 8)));
+  query.ParamByName("CodCEST").SetValue(zyl::TextoOuNulo(CodigoCEST()));
   query.ParamByName("IdProdutoPrincipal").SetValue(zyl::Variant(idProdutoPrincipal_));
   query.ExecSQL();
   GravarDadosEmpresa();

@@ -2,6 +2,7 @@
 
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 
@@ -18,21 +19,6 @@ constexpr char kSelectPorId[] =
     "grp.Descricao AS Grupo_Descricao, grp.IdTipo AS Grupo_IdTipo, grp.Tipo AS Grupo_Tipo, "
     "grp.GrupoBalanca AS Grupo_Balanca FROM TEstSubGrupo sbg LEFT JOIN TEstGrupo grp ON grp.IdGrupo = sbg.IdGrupo "
     "WHERE IdSubGrupo = %d ";
-
-using TColunas = std::vector<std::pair<std::string, zyl::Variant>>;
-
-// The statement for the columns, each value bound under the column's name. The names are the program's
-// own, never outside text.
-std::string TextoGravacao(bool inserir, const TColunas& colunas) {
-  std::string nomes, valores;
-  for (const auto& [nome, valor] : colunas) {
-    const char* separador = nomes.empty() ? "" : ", ";
-    nomes += separador + nome;
-    valores += separador + (inserir ? ":" + nome : nome + " = :" + nome);
-  }
-  if (inserir) return "INSERT INTO TEstSubGrupo (" + nomes + ") VALUES (" + valores + ")";
-  return "UPDATE TEstSubGrupo SET " + valores + " WHERE IdSubGrupo = :IdSubGrupo";
-}
 
 }  // namespace
 
@@ -108,8 +94,7 @@ zyl::TPrimaryKey TSubGrupoProduto::GetPrimaryKey() const {
 
 void TSubGrupoProduto::Gravar(bool inserir) {
   // Bound rather than built: the builder would write an empty printer list as NULL.
-  TColunas colunas{
-      {"IdSubGrupo", zyl::Variant(IdSubGrupo)},
+  zyl::TValoresSql colunas{
       {"IdGrupo", grupo_->IdGrupo > 0 ? zyl::Variant(grupo_->IdGrupo) : zyl::Variant::Null()},
       {"Descricao", zyl::Variant(Descricao)},
       {"Ativo", zyl::Variant(zyl::BoolToSN(Ativo))},
@@ -117,11 +102,13 @@ void TSubGrupoProduto::Gravar(bool inserir) {
   };
   if (complementos_) colunas.emplace_back("IdsComplementos", zyl::Variant(complementos_->IdsTexto()));
   colunas.emplace_back("Usuario", zyl::Variant(zyl::NomeUsuarioSessao()));
+  const zyl::TValoresSql chave{{"IdSubGrupo", zyl::Variant(IdSubGrupo)}};
 
-  zyl::IQuery& query = GetQuery();
-  query.SetSQL(TextoGravacao(inserir, colunas));
-  for (const auto& [nome, valor] : colunas) query.ParamByName(nome).SetValue(valor);
-  query.ExecSQL();
+  zyl::TValoresSql todos = chave;
+  todos.insert(todos.end(), colunas.begin(), colunas.end());
+  const std::string sql = inserir ? zyl::TextoInsertComValores("TEstSubGrupo", todos)
+                                  : zyl::TextoUpdateComValores("TEstSubGrupo", colunas, chave);
+  zyl::ExecutarComValores(GetQuery(), sql, todos);
 }
 
 void TSubGrupoProduto::Excluir() {
