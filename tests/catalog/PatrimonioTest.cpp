@@ -1,6 +1,6 @@
 #include "catalog/Patrimonio.h"
 #include "catalog/PrecoLocacao.h"
-#include "tests/support/MemoryAppender.h"
+#include "tests/support/CapturaLog.h"
 #include "tests/support/SessaoTeste.h"
 
 #include <gtest/gtest.h>
@@ -228,11 +228,11 @@ TEST_F(PatrimonioTest, ARowThatIsNoPeriodLeavesTheDailyPriceAndIsLogged) {
   InserirPatrimonio(1);
   InserirPreco(1, 1, 1, 40);
   InserirPreco(1, 1, 5, 99);
-  mardo::test::TLogCapture log;
+  mardo::test::TCapturaLog log;
   TPrecosLocacao precos;
   precos.Carregar(1);
   EXPECT_EQ(Antecipados(precos), (std::vector<int64_t>{40, 0, 0, 0, 0, 0}));
-  const std::vector<std::string> linhas = log.Lines();
+  const std::vector<std::string> linhas = log.Linhas();
   ASSERT_EQ(linhas.size(), 1u);
   EXPECT_EQ(linhas[0], "WARN Preço de locação ignorado: Forma 5 não é um período (Empresa 1, IdPatrimonio 1)");
 }
