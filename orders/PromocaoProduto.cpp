@@ -104,7 +104,7 @@ bool TPromocaoProduto::Validate() {
   zyl::TErrorList& erros = GetErrors();
   erros.Clear();
   if (!NaoPassouDoTermino(Inicio)) erros.AddWithCode(1, "A período invalido!");
-  if (PrecoVista == 0 || PrecoPrazo == 0) erros.AddWithCode(2, "Valor da promoção inválido!");
+  if (PrecoVista == 0 || PrecoPrazo == 0) erros.Add("Valor da promoção inválido!");
   return erros.Count() == 0;
 }
 

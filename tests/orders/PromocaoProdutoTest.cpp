@@ -81,6 +81,7 @@ TEST_F(PromocaoProdutoTest, ValidateNamesABackwardPeriodAndAZeroPrice) {
   EXPECT_FALSE(promocao->Validate());
   EXPECT_EQ(promocao->GetErrors().GetText(), "A período invalido!\r\nValor da promoção inválido!");
   EXPECT_EQ(promocao->GetErrors().Get(0).Code, 1);
+  EXPECT_EQ(promocao->GetErrors().Get(1).Code, 0);
 
   try {
     promocao->Save();
