@@ -10,11 +10,10 @@ namespace {
 
 const char* const kSelectEndereco = "SELECT * FROM TVdaPedidoEndereco WHERE Empresa = %d AND IdPedido = %d";
 
-// The postcode's digits through the mask; without digits none, where the mask alone would store its
-// literals and blanks and hide the city's postcode when read back.
-std::string CepMascarado(const std::string& cep) {
-  const std::string digitos = zyl::OnlyDigits(cep);
-  return digitos.empty() ? std::string() : zyl::TrimRight(zyl::FormatCep(digitos));
+// The postcode as its digits: the mask the row is written through keeps no literals. Without digits
+// none, so the city's postcode still shows when the row is read back.
+std::string CepDigitos(const std::string& cep) {
+  return zyl::OnlyDigits(cep).substr(0, 8);
 }
 
 }  // namespace
@@ -54,7 +53,7 @@ bool TEnderecoEntrega::Save() {
   builder.SetValue("Complemento", Complemento);
   builder.SetValue("Bairro", Bairro);
   builder.SetValue("IdCidade", GetIdCidade());
-  builder.SetValue("CEP", CepMascarado(CEP));
+  builder.SetValue("CEP", CepDigitos(CEP));
   builder.SetValue("CaixaPostal", CaixaPostal);
   builder.SetValue("Fone", Telefone);
   builder.SetValue("Celular", Celular);

@@ -49,7 +49,7 @@ TEST_F(EntregaTest, OnlyADeliveryWritesItsAddress) {
   }
 }
 
-TEST_F(EntregaTest, ADeliverySavedTwiceKeepsOneRowWithTheCepMasked) {
+TEST_F(EntregaTest, ADeliverySavedTwiceKeepsOneRowWithTheCepAsDigits) {
   TEntrega entrega;
   entrega.Tipo = TEntrega::kTipoDelivery;
   PreencherEndereco(entrega);
@@ -58,7 +58,7 @@ TEST_F(EntregaTest, ADeliverySavedTwiceKeepsOneRowWithTheCepMasked) {
   entrega.Gravar(8);
 
   EXPECT_EQ(Contar("TVdaPedidoEndereco"), 1);
-  EXPECT_EQ(Coluna("CEP", 8), "78.015-200");
+  EXPECT_EQ(Coluna("CEP", 8), "78015200");
   EXPECT_EQ(Coluna("Numero", 8), "47");
   EXPECT_EQ(Coluna("Fone", 8), "6536241000");
 
@@ -76,7 +76,7 @@ TEST_F(EntregaTest, ADeliverySavedTwiceKeepsOneRowWithTheCepMasked) {
   EXPECT_EQ(endereco.Celular, "65999887766");
   EXPECT_EQ(endereco.Email, "cliente@exemplo.com.br");
   EXPECT_EQ(endereco.Observacao, "CASA AZUL");
-  EXPECT_EQ(endereco.GetCEP(), "78.015-200");
+  EXPECT_EQ(endereco.GetCEP(), "78015200");
 
   // Typed without its dots the postcode is stored the same; without digits it is none, so the city's shows.
   struct Caso {
@@ -84,7 +84,7 @@ TEST_F(EntregaTest, ADeliverySavedTwiceKeepsOneRowWithTheCepMasked) {
     const char* gravado;
   };
   for (const Caso& c :
-       {Caso{"78015200", "78.015-200"}, Caso{" 78015-2 ", "78.015-2"}, Caso{"", ""}, Caso{"SEM CEP", ""}}) {
+       {Caso{"78015200", "78015200"}, Caso{" 78015-2 ", "780152"}, Caso{"", ""}, Caso{"SEM CEP", ""}}) {
     entrega.Endereco().CEP = c.digitado;
     entrega.Gravar(8);
     EXPECT_EQ(Coluna("CEP", 8), c.gravado) << c.digitado;
