@@ -83,8 +83,7 @@ TEST_F(EntregaTest, ADeliverySavedTwiceKeepsOneRowWithTheCepAsDigits) {
     const char* digitado;
     const char* gravado;
   };
-  for (const Caso& c :
-       {Caso{"78015200", "78015200"}, Caso{" 78015-2 ", "780152"}, Caso{"", ""}, Caso{"SEM CEP", ""}}) {
+  for (const Caso& c : {Caso{"78015200", "78015200"}, Caso{" 78015-2 ", "780152"}, Caso{"", ""}, Caso{"SEM CEP", ""}}) {
     entrega.Endereco().CEP = c.digitado;
     entrega.Gravar(8);
     EXPECT_EQ(Coluna("CEP", 8), c.gravado) << c.digitado;
