@@ -24,7 +24,16 @@ std::shared_ptr<TEmpresa>& EmpresaAtualSlot() {
 // The catalogue's copy of what it reads of the company.
 std::optional<TDadosEmpresaAtual> DadosParaCatalogo(const TEmpresa* empresa) {
   if (!empresa) return std::nullopt;
-  return TDadosEmpresaAtual{empresa->CRT};
+  const TNFEndereco& endereco = empresa->Endereco;
+  TDadosEmpresaAtual dados;
+  dados.CRT = empresa->CRT;
+  dados.Endereco = TEnderecoEmpresaAtual{endereco.Endereco, endereco.Numero,   endereco.Complemento,
+                                         endereco.Bairro,   endereco.CEP,      endereco.Telefone,
+                                         endereco.Fax,      endereco.GetIdCidade()};
+  dados.UF = endereco.GetUF();
+  dados.Atividade = empresa->Atividade;
+  dados.Tipo = empresa->Tipo;
+  return dados;
 }
 
 }  // namespace

@@ -85,7 +85,9 @@ struct TItemTributado {
 };
 
 TItemTributado TributarItem() {
-  SetDadosEmpresaAtual(TDadosEmpresaAtual{nfe::TRegimeTributario::crtRegimeNormal});
+  TDadosEmpresaAtual regimeNormal;
+  regimeNormal.CRT = nfe::TRegimeTributario::crtRegimeNormal;
+  SetDadosEmpresaAtual(regimeNormal);
   TIcmsInterestadual aliquotas;
   TModuloTributario::BuscarAliquotasICMS(1, "SP", "RJ", aliquotas);
   auto item = zyl::NewRecord<TTributacaoItem>();

@@ -24,7 +24,11 @@ protected:
     SessaoComParametrosTest::TearDown();
   }
 
-  static void Regime(nfe::TRegimeTributario crt) { SetDadosEmpresaAtual(TDadosEmpresaAtual{crt}); }
+  static void Regime(nfe::TRegimeTributario crt) {
+    TDadosEmpresaAtual dados;
+    dados.CRT = crt;
+    SetDadosEmpresaAtual(dados);
+  }
   static std::unique_ptr<TTributacaoItem> Item(double total) {
     auto item = zyl::NewRecord<TTributacaoItem>();
     item->TotalLiquido = zyl::Currency::FromDouble(total);

@@ -204,12 +204,24 @@ TEST_F(EmpresaTest, CNAEIsReadOnceAndWrittenByTheCodeItWasLoadedWith) {
 }
 
 TEST_F(EmpresaTest, TheCurrentCompanyTellsTheCatalogueItsRegime) {
-  InserirEmpresa(1, "A", ", CRT", ", '3'");
+  InserirEmpresa(1, "A", ", CRT, Endereco, Numero, Bairro, IdCidade, CEP, Telefone, Atividade, Tipo",
+                 ", '3', 'AV. CPA', '12', 'CENTRO', 10, '78005370', '(65) 3322-1100', 4, 8");
   InserirEmpresa(2, "B", ", CRT", ", '1'");
   std::shared_ptr<TEmpresa> atual = TEmpresa::ObterPorCodigo(1);
   std::unique_ptr<TEmpresa> outra = TEmpresa::ObterPorCodigo(2);
   SetEmpresaAtual(atual);
   EXPECT_EQ(DadosEmpresaAtual().CRT, TRegimeTributario::crtRegimeNormal);
+  // What the orders read: the address as stored, its state, activity and kind.
+  const TDadosEmpresaAtual dados = DadosEmpresaAtual();
+  EXPECT_EQ(dados.Endereco.Endereco, "AV. CPA");
+  EXPECT_EQ(dados.Endereco.Numero, "12");
+  EXPECT_EQ(dados.Endereco.Bairro, "CENTRO");
+  EXPECT_EQ(dados.Endereco.CEP, "78005370");
+  EXPECT_EQ(dados.Endereco.Telefone, "6533221100");
+  EXPECT_EQ(dados.Endereco.IdCidade, 10);
+  EXPECT_EQ(dados.UF, "MT");
+  EXPECT_EQ(dados.Atividade, 4);
+  EXPECT_EQ(dados.Tipo, 8);
 
   // Saving another company leaves the current one's values; saving the current one renews them.
   outra->CRT = TRegimeTributario::crtMEI;
