@@ -113,10 +113,9 @@ TEST_F(CategoriaPizzaTest, SavingANewCategoryWritesEveryRowItNeeds) {
   EXPECT_EQ(Linhas("SELECT s.IdSabor, t.Descricao, s.Descricao, s.Ativo, p.Descricao, p.PrecoVenda, p.Fracionado "
                    "FROM TMRDPizzaSabor s JOIN TMRDPizzaTamanho t ON t.IdTamanho = s.IdTamanho "
                    "JOIN TEstProduto p ON p.IdProduto = s.IdProduto ORDER BY s.IdSabor, s.IdTamanho"),
-            std::vector<std::string>({"1|GRANDE|Calabresa|S|PIZZA GRANDE CALABRESA|45|S",
-                                      "1|BROTO|Calabresa|S|PIZZA BROTO CALABRESA|30|S",
-                                      "2|GRANDE|Mussarela|S|PIZZA GRANDE MUSSARELA|40|S",
-                                      "2|BROTO|Mussarela|N|PIZZA BROTO MUSSARELA|0|S"}));
+            std::vector<std::string>(
+                {"1|GRANDE|Calabresa|S|PIZZA GRANDE CALABRESA|45|S", "1|BROTO|Calabresa|S|PIZZA BROTO CALABRESA|30|S",
+                 "2|GRANDE|Mussarela|S|PIZZA GRANDE MUSSARELA|40|S", "2|BROTO|Mussarela|N|PIZZA BROTO MUSSARELA|0|S"}));
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM TMRDTamanhoModelo WHERE IdSubGrupo = " + std::to_string(id)), 2);
   EXPECT_EQ(Linhas("SELECT m.IdSubGrupo, a.IdMassa, a.Descricao FROM TMRDMassaModelo m JOIN TMRDPizzaMassa a ON "
                    "a.IdMassa = m.IdMassa"),
