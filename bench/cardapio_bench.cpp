@@ -59,21 +59,6 @@ SET TERM ; ^
 )sql";
 }
 
-// The products answer's statement, as ResponderProdutos runs it for all products.
-constexpr char kProdutos[] =
-    "SELECT p2.IdProduto AS id_produto, p2.Descricao AS descricao, p2.PrecoVenda AS preco_venda, "
-    "(SELECT COUNT(*) FROM TEstProdutoSabor s WHERE s.IdProduto = p2.IdProduto) AS qtde_sabores, "
-    "COALESCE(p2.IdsComplementos, '') AS ids_complementos, "
-    "TRIM(COALESCE(p2.VendeMeiaPorcao, 'N')) AS vende_meia_porcao, "
-    "COALESCE(p2.ValorMeiaPorcao, 0) AS valor_meia_porcao, "
-    "TRIM(COALESCE(p2.Fracionado, 'N')) AS fracionado, "
-    "CASE WHEN EXISTS (SELECT 1 FROM TMRDPizzaTamanho t WHERE t.IdProduto = p2.IdProduto) THEN 'S' ELSE 'N' END "
-    "AS eh_pizza, "
-    "COALESCE((SELECT FIRST 1 '/produtos/' || f.IdProduto || '/imagem?v=' || COALESCE(OCTET_LENGTH(f.Foto), 0) "
-    "FROM TFotos f WHERE f.Empresa = ? AND f.IdProduto = p2.IdProduto ORDER BY f.ImgPrincipal DESC), '') "
-    "AS imagem "
-    "FROM EstProdutos p1 LEFT JOIN TEstProduto p2 ON p2.IdProduto = p1.Id ORDER BY p2.Descricao";
-
 struct Banco {
   explicit Banco(int extras) {
     const std::string path = mardo::test::FreshDatabase(Dados(extras));
@@ -140,7 +125,9 @@ void BM_ProdutosSomenteOComando(benchmark::State& state) {
   zyl::TSQLConnection& conexao = Usar(static_cast<int>(state.range(0)));
   fb::Attachment& att = conexao.Attachment();
   auto tra = att.StartTransaction();
-  auto comando = att.Prepare(*tra, kProdutos);
+  const std::string texto = mardo::SqlProdutos(0, 0);
+  const size_t marca = texto.find(":empresa");
+  auto comando = att.Prepare(*tra, texto.substr(0, marca) + "?" + texto.substr(marca + 8));
   for (auto _ : state) {
     comando->Bind(0, int64_t{1});
     auto rs = comando->Open(*tra);

@@ -103,19 +103,20 @@ void ResponderGrupos(TResponse& response, int64_t idGrupoPai) {
   ResponderLinhas(response, *query);
 }
 
+std::string SqlProdutos(int64_t idProduto, int64_t idGrupo) {
+  std::string sql = kProdutos;
+  if (idProduto > 0)
+    sql += "WHERE p2.IdProduto = :id ";
+  else if (idGrupo > 0)
+    sql += "WHERE p1.IdGrupo = :id ";
+  return sql + "ORDER BY p2.Descricao";
+}
+
 void ResponderProdutos(TResponse& response, int64_t idProduto, int64_t idGrupo) {
   zyl::TValoresSql valores{{"empresa", zyl::Variant(Configuracao().idEmpresa())}};
-  std::string sql = kProdutos;
-  if (idProduto > 0) {
-    sql += "WHERE p2.IdProduto = :id ";
-    valores.emplace_back("id", Id(idProduto));
-  } else if (idGrupo > 0) {
-    sql += "WHERE p1.IdGrupo = :id ";
-    valores.emplace_back("id", Id(idGrupo));
-  }
-  sql += "ORDER BY p2.Descricao";
+  if (idProduto > 0 || idGrupo > 0) valores.emplace_back("id", Id(idProduto > 0 ? idProduto : idGrupo));
   zyl::IQueryPtr query = zyl::NewQuery();
-  zyl::AbrirComValores(*query, sql, valores);
+  zyl::AbrirComValores(*query, SqlProdutos(idProduto, idGrupo), valores);
   ResponderLinhas(response, *query);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace mardo {
 void ResponderGrupos(TResponse& response, int64_t idGrupoPai);
 // One product (id above 0), the products of a group (group id above 0) or all, by description.
 void ResponderProdutos(TResponse& response, int64_t idProduto, int64_t idGrupo);
+// The statement of the products answer, with the marks :empresa and, for one product or group, :id.
+std::string SqlProdutos(int64_t idProduto, int64_t idGrupo);
 // The complements listed by the product, its sub-group and its class, in that order, each once.
 void ResponderComplementos(TResponse& response, int64_t idProduto);
 // The flavours offered for the product, by description.
