@@ -1,7 +1,9 @@
 #include "api/restaurant/CategoriaPizza.h"
 
 #include "catalog/GrupoProduto.h"
+#include "foundation/data/Connection.h"
 #include "foundation/data/DatabaseErrors.h"
+#include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/data/ValoresSql.h"
 #include "foundation/util/Format.h"
 
@@ -158,12 +160,22 @@ void TCategoriaPizza::GravarModelos() {
 
 bool TCategoriaPizza::Save() {
   CheckValid();
-  GravarSubGrupo();
-  GravarTamanhos();
-  GravarAdicionais(*massas_, IdSubGrupo());
-  GravarAdicionais(*bordas_, IdSubGrupo());
-  GravarSabores();
-  GravarModelos();
+  zyl::TSQLConnection* conexao = zyl::ThreadConnection();
+  const bool propria = !(conexao && conexao->InTransaction());
+  if (propria) zyl::StartTransaction();
+  try {
+    GravarSubGrupo();
+    GravarTamanhos();
+    GravarAdicionais(*massas_, IdSubGrupo());
+    GravarAdicionais(*bordas_, IdSubGrupo());
+    GravarSabores();
+    GravarModelos();
+    if (propria) zyl::Commit();
+  } catch (...) {
+    // A transaction of the caller is the caller's to end.
+    if (propria && conexao && conexao->InTransaction()) zyl::Rollback();
+    throw;
+  }
   State = StatePersisted;
   return true;
 }

@@ -43,7 +43,8 @@ public:
   void Load(int64_t id) override;
   // The errors of the three lists, then at least one size, one edge and one crust not marked for deletion.
   bool Validate() override;
-  // EValidationError on a failed validation; see the file's comment.
+  // EValidationError on a failed validation; see the file's comment. In a transaction of its own when the
+  // caller has none, so a failure writes nothing.
   bool Save() override;
   // The same sub-group id.
   bool Equals(const zyl::TActiveRecord& other) const override;

@@ -125,6 +125,17 @@ TEST_F(CategoriaPizzaTest, SavingANewCategoryWritesEveryRowItNeeds) {
             std::vector<std::string>({std::to_string(id) + "|1|Catupiry|8.5"}));
 }
 
+TEST_F(CategoriaPizzaTest, AFailedSaveWritesNothing) {
+  auto categoria = NovaCategoria();
+  // A pizza's product needs an NCM code: the first flavour's product is refused after the sizes were written.
+  categoria->Sabores().GetItem(0).CodNCM.clear();
+  EXPECT_THROW(categoria->Save(), zyl::ZylException);
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM TEstProduto"), 0);
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM TMRDPizzaTamanho"), 0);
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM TEstSubGrupo"), 1);
+  EXPECT_EQ(Contar("SELECT COUNT(*) FROM TEstGrupo"), 1);
+}
+
 TEST_F(CategoriaPizzaTest, ASecondCategoryJoinsTheGroupOfPizzas) {
   NovaCategoria()->Save();
   auto segunda = NovaCategoria({});
