@@ -471,5 +471,30 @@ TEST_F(PedidoBaseTest, ConditionMinusOneIsKeptWithAnEmptyCondition) {
   EXPECT_EQ(lido->GetParcelamento().GetQtdeParcelas(), 1);
 }
 
+TEST_F(PedidoBaseTest, TheRecipientFollowsTheNatureAndTheCustomer) {
+  Exec("INSERT INTO TEstNatureza (IdNatureza, Descricao, TipoOperacao, Destinatario) VALUES (3, 'COMPRA', 11, 2)");
+  std::unique_ptr<TCliente> paulista = zyl::NewRecord<TCliente>();
+  paulista->Nome = "PAULISTA";
+  paulista->EnderecoPrincipal().SetIdCidade(kSaoPaulo);
+  paulista->Save();
+  financeiro_.Fornecedores = {{70, "DISTRIBUIDORA"}};
+
+  std::unique_ptr<TPedidoTeste> pedido = NovoPedido();
+  EXPECT_EQ(&pedido->GetDestinatario(), static_cast<const IDestinatario*>(&pedido->GetConsumidor()));
+  EXPECT_FALSE(pedido->EhInterestadual()) << "the consumer lives at the company's city";
+
+  pedido->SetIdCliente(paulista->IdCliente);
+  EXPECT_EQ(pedido->GetDestinatario().GetNome(), "PAULISTA");
+  EXPECT_EQ(pedido->ClienteNome, "PAULISTA");
+  EXPECT_TRUE(pedido->EhInterestadual());
+
+  pedido->SetIdNatureza(3);
+  EXPECT_EQ(pedido->TipoVenda, tvCompra);
+  pedido->SetIdFornecedor(70);
+  EXPECT_EQ(pedido->GetDestinatario().GetNome(), "DISTRIBUIDORA");
+  pedido->SetIdFornecedor(70);  // the supplier already held names the order
+  EXPECT_EQ(pedido->ClienteNome, "DISTRIBUIDORA");
+}
+
 }  // namespace
 }  // namespace vexa
