@@ -496,5 +496,38 @@ TEST_F(PedidoBaseTest, TheRecipientFollowsTheNatureAndTheCustomer) {
   EXPECT_EQ(pedido->ClienteNome, "DISTRIBUIDORA");
 }
 
+TEST_F(PedidoBaseTest, ClearingAndCopyingAnOrder) {
+  std::unique_ptr<TPedidoTeste> pedido = NovoPedido();
+  pedido->Observacao = "OBS";
+  pedido->IdFornecedor = 70;
+  pedido->IdConveniado = 44;
+  pedido->Nota = 12;
+  pedido->Entrada = 5;
+  pedido->SetTotalLiquido(80);
+  pedido->IdComissionado = 5;
+  pedido->Save();
+
+  std::unique_ptr<TPedidoTeste> copia = NovoPedido();
+  copia->CopiarDe(*pedido);
+  EXPECT_EQ(copia->IdPedido, pedido->IdPedido);
+  EXPECT_EQ(copia->Observacao, "OBS");
+  EXPECT_EQ(copia->IdConveniado, 44);
+  EXPECT_DOUBLE_EQ(copia->TotalLiquido(), 80);
+  EXPECT_EQ(copia->GetComissionado().Nome, "JOANA");
+
+  pedido->Limpar();
+  EXPECT_EQ(pedido->IdPedido, 0);
+  EXPECT_EQ(pedido->Observacao, "");
+  EXPECT_EQ(pedido->IdFornecedor, 0);
+  EXPECT_EQ(pedido->IdConveniado, 0);
+  EXPECT_EQ(pedido->Nota, 0);
+  EXPECT_DOUBLE_EQ(pedido->Entrada, 0);
+  EXPECT_DOUBLE_EQ(pedido->TotalLiquido(), 0);
+  EXPECT_EQ(pedido->IdCliente, kClientePadrao);
+  EXPECT_EQ(pedido->ClienteNome, "CONSUMIDOR FINAL");
+  EXPECT_EQ(pedido->Status, 2);
+  EXPECT_FALSE(pedido->Carregando);
+}
+
 }  // namespace
 }  // namespace vexa
