@@ -42,3 +42,72 @@ CREATE TABLE TRegPeriodo (
 );
 
 CREATE INDEX IDX_TREGPERIODO_ABERTURA ON TRegPeriodo (Empresa, IdRegistradora, AberturaData);
+
+/* A register entry: one financial event through the cash (an order's registration, a settlement, a
+   withdrawal...). Numbered by TRegRegistro_Gen. */
+CREATE TABLE TRegRegistro (
+  Empresa       INTEGER NOT NULL,
+  IdRegistro    INTEGER NOT NULL,
+  IdPeriodo     INTEGER DEFAULT 0,
+  TipoRegistro  SMALLINT DEFAULT 1,
+  Data          DATE DEFAULT CURRENT_DATE,
+  Hora          TIME DEFAULT CURRENT_TIME,
+  Valor         NUMERIC(15,4) DEFAULT 0,
+  Descricao     VARCHAR(100),
+  Valido        INTEGER DEFAULT 1,
+  IdPedido      INTEGER,
+  Identificador INTEGER,
+  IdBaixa       INTEGER,
+  CONSTRAINT TREGREGISTRO_PK PRIMARY KEY (Empresa, IdRegistro)
+);
+
+CREATE INDEX IDX_TREGREGISTRO_PEDIDO ON TRegRegistro (Empresa, IdPedido);
+CREATE SEQUENCE TRegRegistro_Gen;
+
+/* The payment-form lines of a register entry; change given is a negative line. */
+CREATE TABLE TRegRegistroForma (
+  Empresa            INTEGER NOT NULL,
+  IdRegistroForma    INTEGER NOT NULL,
+  IdRegistro         INTEGER NOT NULL,
+  Valor              NUMERIC(15,4) DEFAULT 0,
+  Descricao          VARCHAR(100),
+  TipoForma          SMALLINT DEFAULT 0,
+  TipoValor          SMALLINT DEFAULT 0,
+  IdPedido           INTEGER,
+  IdCheque           INTEGER,
+  IdParcela          INTEGER,
+  Vencimento         DATE,
+  QtdeParcela        INTEGER,
+  tipo_bandeira      SMALLINT,
+  cartao_tipo        SMALLINT,
+  forma_captura      SMALLINT,
+  NSU                VARCHAR(40),
+  numero_autorizacao VARCHAR(40),
+  cnpj_adquirente    VARCHAR(14),
+  IdAdquirente       INTEGER,
+  IdTransacaoPix     VARCHAR(40),
+  CONSTRAINT TREGREGISTROFORMA_PK PRIMARY KEY (Empresa, IdRegistroForma)
+);
+
+CREATE INDEX IDX_TREGREGISTROFORMA_REGISTRO ON TRegRegistroForma (Empresa, IdRegistro);
+CREATE SEQUENCE TRegRegistroForma_Gen;
+
+/* The planned means of payment of an open order. */
+CREATE TABLE TVdaPedidoForma (
+  Empresa         INTEGER NOT NULL,
+  IdPedidoForma   INTEGER NOT NULL,
+  IdPedido        INTEGER NOT NULL,
+  TipoForma       VARCHAR(20),
+  Descricao       VARCHAR(100),
+  Valor           NUMERIC(15,4) DEFAULT 0,
+  Vencimento      DATE,
+  cartao_tipo     CHAR(1),
+  cartao_bandeira SMALLINT,
+  Lote            VARCHAR(60),
+  QtdeParcela     INTEGER,
+  IdTransacaoPix  VARCHAR(40),
+  CONSTRAINT TVDAPEDIDOFORMA_PK PRIMARY KEY (Empresa, IdPedidoForma)
+);
+
+CREATE INDEX IDX_TVDAPEDIDOFORMA_PEDIDO ON TVdaPedidoForma (Empresa, IdPedido);
+CREATE SEQUENCE TVdaPedidoForma_Gen;

@@ -74,6 +74,25 @@ int64_t GenIdAutoCreate(const std::string& generator) {
   }
 }
 
+int64_t GenIdPositive(const std::string& generator) {
+  CheckIdentifier(generator);
+  if (!GeneratorExists(generator)) {
+    TPooledConnection conn;
+    std::unique_ptr<fb::Transaction> own = conn->Attachment().StartTransaction();
+    try {
+      conn->Attachment().ExecuteImmediate(*own, "CREATE SEQUENCE " + generator);
+      own->Commit();
+    } catch (const fb::Error&) {
+      own->Rollback();
+      // Another program created it meanwhile.
+      if (!GeneratorExists(generator)) throw;
+    }
+  }
+  int64_t value = GenId(generator);
+  while (value < 1) value = GenId(generator);
+  return value;
+}
+
 void CreateSequence(const std::string& name) {
   CheckIdentifier(name);
   TPooledConnection conn;

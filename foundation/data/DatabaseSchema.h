@@ -17,6 +17,9 @@ class TSQLConnection;
 int64_t GenId(const std::string& generator);
 // GenId that creates a missing generator and then answers 0.
 int64_t GenIdAutoCreate(const std::string& generator);
+// The next value of the generator, which is created first when missing, in a transaction of its own so that
+// a rollback of the caller's work keeps it. Never 0 or below: such values are skipped.
+int64_t GenIdPositive(const std::string& generator);
 void CreateSequence(const std::string& name);
 // Creates the generator when missing, then sets it.
 void SetGenerator(const std::string& name, int64_t value);

@@ -1,0 +1,803 @@
+#include "orders/Pedido.h"
+
+#include "catalog/Cliente.h"
+#include "catalog/Comissionado.h"
+#include "catalog/CondicaoPagto.h"
+#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/NaturezaOperacao.h"
+#include "catalog/TributacaoItem.h"
+#include "foundation/data/DatabaseErrors.h"
+#include "foundation/data/DatabaseSchema.h"
+#include "foundation/data/FirebirdEventBus.h"
+#include "foundation/data/Parametros.h"
+#include "foundation/data/Query.h"
+#include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ThreadConnectionPool.h"
+#include "foundation/util/CadastroInativo.h"
+#include "foundation/util/Clock.h"
+#include "foundation/util/Format.h"
+#include "foundation/util/Numbers.h"
+#include "foundation/util/PhoneMask.h"
+#include "foundation/util/Strings.h"
+#include "foundation/util/SystemInfo.h"
+#include "orders/Entrega.h"
+
+#include <array>
+#include <cmath>
+
+namespace vexa {
+
+namespace {
+
+const char* const kSelectPedido = "SELECT * FROM TVdaPedido WHERE Empresa=%d AND IdPedido=%d";
+const char* const kCondicaoPedido = "Empresa=%d AND IdPedido=%d ";
+const char* const kCondicaoItens = "Empresa=%d AND IdPedido=%d AND IdAlmox<>99";
+const char* const kExcluirRelacionados = "DELETE FROM TVDAPEDIDORELACIONADO WHERE EMPRESA = %d AND IDPEDIDO_FILHO = %d";
+const char* const kInserirRelacionados =
+    "INSERT INTO TVDAPEDIDORELACIONADO (empresa, idpedido_filho, idpedido_pai) SELECT DISTINCT filho.empresa, "
+    "filho.idpedido, pai.idpedido AS idpedidopai FROM TEstProdutoMovimento filho INNER JOIN TEstProdutoMovimento "
+    "pai ON pai.empresa = filho.empresa AND pai.idmovimento = filho.idmovimentoorigem WHERE filho.empresa = %d AND "
+    "filho.idpedido = %d ";
+
+// The rows that hang from an order, deleted before each save writes them again.
+constexpr std::array kTabelasDependentes{"TVdaComissaoLiberada",         "TVdaPedidoComissao",
+                                         "TEstProdutoMovimentoTributos", "TVdaPedidoForma",
+                                         "TGerControleFidelidade",       "TVdaPedidoLocacaoItem"};
+
+constexpr std::array<const char*, 21> kNomesTipoVenda{"Indefinido",
+                                                      "Venda",
+                                                      "Orçamento",
+                                                      "Condicional",
+                                                      "Entrega Futura",
+                                                      "Ordem de Serviço",
+                                                      "Devolução de Venda",
+                                                      "Transferência",
+                                                      "Devolução de Compra",
+                                                      "Remessa",
+                                                      "Retorno de Remessa",
+                                                      "Compra",
+                                                      "Venda Porta a Porta",
+                                                      "Compra de Insumo",
+                                                      "Nota de Estorno",
+                                                      "Expedição",
+                                                      "Venda Mardo",
+                                                      "Nota Complementar",
+                                                      "Devolução de Condicional",
+                                                      "Expedição em Balança",
+                                                      "Faturamento de Condicional"};
+
+// Two moments closer than a millisecond are the same moment (a date read back from Data and Hora).
+constexpr double kUmMilissegundo = 1.0 / (24.0 * 60 * 60 * 1000);
+
+int32_t ParametroInteiro(zyl::TParametroEnum numero) {
+  return zyl::Parametro(numero)->AsInteger();
+}
+
+const char* SimNao(bool valor) {
+  return valor ? "S" : "N";
+}
+
+// Runs the work in the caller's transaction, else in one of its own that it commits, or rolls back when the
+// work fails. A transaction of the caller is the caller's to end.
+template <class Work>
+void EmTransacao(Work&& trabalho) {
+  zyl::TSQLConnection* conexao = zyl::ThreadConnection();
+  const bool propria = !(conexao && conexao->InTransaction());
+  if (propria) zyl::StartTransaction();
+  try {
+    trabalho();
+    if (propria) zyl::Commit();
+  } catch (...) {
+    if (propria && conexao && conexao->InTransaction()) zyl::Rollback();
+    throw;
+  }
+}
+
+}  // namespace
+
+std::string NomeTipoVenda(uint8_t tipoVenda) {
+  return tipoVenda < kNomesTipoVenda.size() ? kNomesTipoVenda[tipoVenda] : kNomesTipoVenda[0];
+}
+
+TPedido::~TPedido() = default;
+
+// ---- the record -----------------------------------------------------------------------------------------
+
+void TPedido::Initialize() {
+  Empresa = zyl::IdEmpresaSessao();
+  IdPedido = 0;
+  Data = zyl::Now();
+  TipoVenda = tvVenda;
+  Status = 2;
+  IdCliente = ParametroInteiro(zyl::TParametroEnum::VdaClienteConsumidor);
+  IdCondicao = ParametroInteiro(zyl::TParametroEnum::VdaCondicaoPadrao);
+  IdNatureza = ParametroInteiro(zyl::TParametroEnum::VdaNaturezaPadrao);
+  IdComissionado = ParametroInteiro(zyl::TParametroEnum::VdaVendedorPadrao);
+  Observacao.clear();
+  ObsInterna.clear();
+  Inf_Adicionais.clear();
+  ClienteNome = TConsumidor::kNomePadrao;
+  Comprador.clear();
+  Terminal = zyl::ComputerName();
+  TaxaIssRetido = TTributacaoItem::PercentualISSQNDoMes(Data);
+  TipoVendaCarregado = 0;
+  DataCarregada = zyl::TDateTime();
+  DistribuiDescontoTerceiros = zyl::Parametro(zyl::TParametroEnum::VdaPermiteDescontoTerceiros)->AsBoolean();
+  OnItemAtualizado.clear();
+  natureza_ = zyl::NewRecord<TNaturezaOperacao>();
+  condicao_ = zyl::NewRecord<TCondicaoPagto>();
+  cliente_ = zyl::NewRecord<TCliente>();
+  comissionado_ = zyl::NewRecord<TComissionado>();
+  financeiro_ = CriarFinanceiro();
+  entrega_ = std::make_unique<TEntrega>();
+}
+
+void TPedido::Limpar() {
+  Carregando = true;
+  Initialize();
+  IdConveniado = 0;
+  IdConveniadoCarregado = 0;
+  IdPedidoOrigem = 0;
+  IdFornecedor = 0;
+  IdNotaEletronica = 0;
+  IdNotaServico = 0;
+  Nota = 0;
+  if (consumidor_) consumidor_->Limpar();
+  if (parcelamento_) parcelamento_->Clear();
+  conveniado_.reset();
+  financeiro_->Clear();
+  SetIdCliente(ParametroInteiro(zyl::TParametroEnum::VdaClienteConsumidor));
+  if (std::unique_ptr<TCliente> padrao = TCliente::LocalizarPorId(IdCliente)) ClienteNome = padrao->Nome;
+  ComissaoInformada = 0;
+  Entrada = 0;
+  TotalBruto = 0;
+  SetDesconto(0);
+  SetDescontoPercentual(0);
+  SetTotalLiquido(0);
+  Frete = 0;
+  CalcularTotais();
+  Carregando = false;
+}
+
+void TPedido::Load(int64_t id) {
+  if (id <= 0 || id == IdPedido) return;
+  zyl::IQuery& query = GetQuery();
+  query.OpenFmt(kSelectPedido, Empresa, id);
+  if (query.Eof()) throw zyl::ERecordNotFound(zyl::Format("Pedido %d não encontrado !!!", id));
+  BeginUpdate();
+  try {
+    LoadFromDataSet(query);
+    CarregarEntrega();
+  } catch (...) {
+    Atualizando = Carregando = false;
+    throw;
+  }
+  State = StatePersisted;
+  EndUpdate();
+}
+
+void TPedido::LoadFromDataSet(zyl::IDataSet& dataSet) {
+  auto inteiro = [&](const char* coluna) { return dataSet.FieldByName(coluna).AsInteger(); };
+  auto real = [&](const char* coluna) { return dataSet.FieldByName(coluna).AsFloat(); };
+  auto texto = [&](const char* coluna) { return dataSet.FieldByName(coluna).AsString(); };
+  auto flag = [&](const char* coluna) { return texto(coluna) == "S"; };
+
+  Empresa = inteiro("Empresa");
+  IdPedido = inteiro("IdPedido");
+  TipoVenda = static_cast<uint8_t>(inteiro("TipoVenda"));
+  Data = zyl::TDateTime(dataSet.FieldByName("Data").AsDateTime().Value() +
+                        zyl::TimeOf(dataSet.FieldByName("Hora").AsDateTime()).Value());
+  Status = static_cast<uint8_t>(inteiro("Status"));
+  IdNatureza = inteiro("IdNatureza");
+  IdCondicao = inteiro("IdCondicao");
+  IdCliente = inteiro("IdCliente");
+  IdConsumidor = inteiro("IdConsumidor");
+  IdComissionado = inteiro("IdComissionado");
+  IdConveniado = inteiro("IdConveniado");
+  IdConveniadoCarregado = IdConveniado;
+  IdTransportador = inteiro("IdTransportador");
+  IdFazenda = inteiro("IdFazenda");
+  ClienteNome = texto("ClienteNome");
+  Comprador = texto("Comprador");
+  Inf_Adicionais = texto("Inf_Adicionais");
+  Observacao = texto("Observacao");
+  ObsInterna = texto("ObsInterna");
+  TotalBruto = real("TotalBruto");
+  Frete = real("Frete");
+  Desconto = real("Desconto");
+  totalLiquido_ = real("TotalLiquido");
+  TotalTributos = real("TotalTributos");
+  TotalIssRetido = real("TotalIssRetido");
+  ComissaoInformada = real("ComissaoInformada");
+  Entrada = real("Entrada");
+  Nota = inteiro("Nota");
+  IdNotaEletronica = inteiro("IdNotaEletronica");
+  IdNotaServico = inteiro("IdNotaServico");
+  Terminal = texto("Terminal");
+  IdRegistro = inteiro("IdRegistro");
+  IdRegistroPDV = texto("IdRegistroPDV");
+  Id_Externo = inteiro("Id_Externo");
+  Origem = inteiro("Origem");
+  IdPedidoOrigem = inteiro("IdPedidoOrigem");
+  Beneficiario = NovoIdentBeneficiario(texto("FidelidadeDocumento"), texto("FidelidadeTelefone"));
+  MovimentaEstoque = flag("MovimentaEstoque");
+  MovimentaEstatistica = flag("MovimentaEstatistica");
+  SetIdFornecedor(inteiro("IdFornecedor"));
+  TipoVendaCarregado = TipoVenda;
+  DataCarregada = Data;
+  GetEntrega().Tipo = static_cast<uint8_t>(inteiro("TipoEntrega"));
+  GetEntrega().PrevisaoEntrega = dataSet.FieldByName("PrevisaoEntrega").AsDateTime();
+  MarkLoaded();
+  CarregarCamposExtras(dataSet);
+}
+
+zyl::TPrimaryKey TPedido::GetPrimaryKey() const {
+  return zyl::MakePrimaryKey({"Empresa", Empresa, "IdPedido", IdPedido});
+}
+
+std::string TPedido::ToString() const {
+  std::string texto = NomeTipoVenda(TipoVenda);
+  if (IdPedido >= 1) texto += " #" + std::to_string(IdPedido);
+  return texto;
+}
+
+// ---- saving ---------------------------------------------------------------------------------------------
+
+bool TPedido::Save() {
+  // Validation's messages reach the hook; a caller that must refuse asks Validate first.
+  TActiveRecord::Save();
+  const int32_t idAnterior = IdPedido;
+  try {
+    EmTransacao([this] { SalvarEmTransacao(); });
+  } catch (...) {
+    IdPedido = idAnterior;
+    throw;
+  }
+  State = StatePersisted;
+  TipoVendaCarregado = TipoVenda;
+  DataCarregada = Data;
+  return true;
+}
+
+void TPedido::InternalSave() {
+  GravarCabecalho();
+}
+
+void TPedido::SalvarEmTransacao() {
+  ExcluirDependentes();
+  if (ClienteEhPadrao()) GravarConsumidor();
+  PreCadastrarCliente();
+  GravarCabecalho();
+  GravarFinanceiro();
+  GravarEntrega();
+  GravarRelacionados();
+  // Inside the transaction: other programs hear of it on commit only.
+  zyl::TFirebirdEventBus::PostFirebirdEvent(kEventoAtualizado);
+}
+
+void TPedido::ExcluirDependentes() {
+  if ((TipoVenda == tvVenda || TipoVenda == tvFaturamentoCondicional) && TipoVendaCarregado == tvCondicional) return;
+  // An order never saved owns no rows; "IdPedido=0" would reach movements of no order.
+  if (IdPedido <= 0) return;
+  zyl::TQueryBuilder& builder = GetQueryBuilder();
+  for (const char* tabela : kTabelasDependentes) builder.DeleteFmt(tabela, kCondicaoPedido, Empresa, IdPedido);
+  builder.DeleteFmt("TEstProdutoMovimento", kCondicaoItens, Empresa, IdPedido);
+  ExcluirComplementos();
+}
+
+void TPedido::GravarConsumidor() {
+  TConsumidor& consumidor = GetConsumidor();
+  consumidor.Save();
+  IdConsumidor = consumidor.IdConsumidor;
+}
+
+void TPedido::PreCadastrarCliente() {
+  const std::string documento = zyl::OnlyDigits(Beneficiario.Documento);
+  const std::string telefone = zyl::OnlyDigits(Beneficiario.Telefone);
+  if (documento.empty() && telefone.empty()) return;
+  TCliente& cliente = GetCliente();
+  if (!cliente.PreCadastro) return;
+  // The default customer stays as it is: the identified person becomes a customer of its own.
+  if (ClienteEhPadrao()) cliente.State = StateNew;
+  if (!documento.empty()) cliente.CpfCnpj = zyl::FormatCpfCnpj(documento);
+  if (!telefone.empty()) cliente.EnderecoPrincipal().Telefone = telefone;
+  cliente.Nome = "PRE-CADASTRO - " + (documento.empty() ? zyl::FormatPhone(telefone) : zyl::FormatCpfCnpj(documento));
+  cliente.Fantasia = cliente.Nome;
+  ClienteNome = cliente.Nome;
+  cliente.Save();
+  IdCliente = cliente.IdCliente;
+}
+
+void TPedido::GravarCabecalho() {
+  zyl::TQueryBuilder& builder = GetQueryBuilder();
+  if (IdPedido == 0) {
+    const int32_t novo = ProximoIdPedido();
+    builder.Init(zyl::TQueryBuilderKind::Insert, TableName());
+    builder.SetValue("IdPedido", novo);
+    IdPedido = novo;
+  } else {
+    builder.Init(zyl::TQueryBuilderKind::Update, TableName());
+    builder.Where("Empresa", Empresa);
+    builder.Where("IdPedido", IdPedido);
+  }
+  builder.SetValue("TipoVenda", TipoVenda);
+  builder.SetValue("Status", Status);
+  builder.SetValue("IdNatureza", IdNatureza);
+  builder.SetValue("IdCondicao", IdCondicao);
+  builder.SetValue("IdCliente", IdCliente);
+  builder.SetValue("IdConsumidor", IdConsumidor);
+  builder.SetValue("IdComissionado", IdComissionado);
+  builder.SetValue("IdConveniado", IdConveniado > 0 ? IdConveniado : IdConveniadoCarregado);
+  builder.SetValue("IdFornecedor", IdFornecedor);
+  builder.SetValue("IdTransportador", IdTransportador);
+  builder.SetValue("IdFazenda", IdFazenda);
+  builder.SetValue("ClienteNome", ClienteNome);
+  builder.SetValue("Comprador", Comprador);
+  builder.SetValue("Inf_Adicionais", Inf_Adicionais);
+  builder.SetValue("Observacao", Observacao);
+  builder.SetValue("ObsInterna", ObsInterna);
+  builder.SetValue("TotalBruto", TotalBruto);
+  builder.SetValue("Frete", Frete);
+  builder.SetValue("Desconto", Desconto);
+  builder.SetValue("TotalLiquido", TotalLiquido());
+  builder.SetValue("TotalTributos", TotalTributos);
+  builder.SetValue("TotalIssRetido", TotalIssRetido);
+  builder.SetValue("TaxaIssRetido", TaxaIssRetido);
+  builder.SetValue("ComissaoInformada", ComissaoInformada);
+  builder.SetValue("Entrada", Entrada);
+  builder.SetValue("Nota", Nota);
+  builder.SetValue("IdNotaEletronica", IdNotaEletronica);
+  builder.SetValue("IdNotaServico", IdNotaServico);
+  builder.SetValue("Empresa", Empresa);
+  builder.SetValue("Usuario", zyl::NomeUsuarioSessao());
+  builder.SetValue("Terminal", Terminal);
+  builder.SetValue("IdRegistro", IdRegistro);
+  builder.SetValue("IdRegistroPDV", IdRegistroPDV);
+  builder.SetValue("Id_Externo", Id_Externo);
+  builder.SetValue("Origem", Origem);
+  if (std::abs(Data - DataCarregada) >= kUmMilissegundo) {
+    builder.SetValue("Data", zyl::DateOf(Data));
+    builder.SetValue("Hora", zyl::TimeOf(Data));
+  }
+  builder.SetValue("TipoEntrega", GetEntrega().Tipo);
+  if (GetEntrega().PrevisaoEntrega.Value() > 0) builder.SetValue("PrevisaoEntrega", GetEntrega().PrevisaoEntrega);
+  if (IdPedidoOrigem > 0) builder.SetValue("IdPedidoOrigem", IdPedidoOrigem);
+  builder.SetValue("FidelidadeDocumento", Beneficiario.Documento);
+  builder.SetValue("FidelidadeTelefone", Beneficiario.Telefone);
+  GravarIndicadoresNatureza(builder);
+  GravarCamposExtras(builder);
+  builder.Execute();
+}
+
+int32_t TPedido::ProximoIdPedido() const {
+  return static_cast<int32_t>(zyl::GenIdPositive(zyl::Format("TVDAPEDIDO_EMPRESA_%d_GEN", Empresa)));
+}
+
+void TPedido::GravarIndicadoresNatureza(zyl::IQueryBuilder& builder) {
+  TNaturezaOperacao& natureza = GetNaturezaOperacao();
+  MovimentaEstoque = natureza.MovimentaEstoque;
+  MovimentaEstatistica = natureza.MovimentaEstatistica;
+  builder.SetValue("MovimentaEstoque", SimNao(natureza.MovimentaEstoque));
+  builder.SetValue("MovimentaFinanceiro", SimNao(natureza.MovimentaFinanceiro));
+  builder.SetValue("MovimentaEstatistica", SimNao(natureza.MovimentaEstatistica));
+}
+
+void TPedido::GravarCamposExtras(zyl::IQueryBuilder&) {}
+
+void TPedido::CarregarCamposExtras(zyl::IDataSet&) {}
+
+void TPedido::GravarRelacionados() {
+  zyl::ExecuteSQLFmt(kExcluirRelacionados, Empresa, IdPedido);
+  zyl::ExecuteSQLFmt(kInserirRelacionados, Empresa, IdPedido);
+}
+
+void TPedido::GravarEntrega() {
+  GetEntrega().Gravar(IdPedido);
+}
+
+void TPedido::CarregarEntrega() {
+  CarregarFinanceiro();
+  GetEntrega().Carregar(IdPedido);
+}
+
+void TPedido::ExcluirPedido() {
+  EmTransacao([this] {
+    zyl::TQueryBuilder& builder = GetQueryBuilder();
+    for (const char* tabela : {"TEstProdutoMovimento", "TRegRegistro", "TVdaPedido"})
+      builder.DeleteFmt(tabela, kCondicaoPedido, Empresa, IdPedido);
+  });
+}
+
+void TPedido::VincularNotaFiscal(int32_t idNota) {
+  IdNotaEletronica = idNota;
+  if (TipoVenda == tvDevolucaoCompra || TipoVenda == tvRemessa || TipoVenda == tvRetornoRemessa) Status = 3;
+  GravarCabecalho();
+  zyl::TQueryBuilder& builder = GetQueryBuilder();
+  builder.Init(zyl::TQueryBuilderKind::Update, "TEstProdutoMovimento");
+  builder.SetValue("IdNotaEletronica", IdNotaEletronica);
+  builder.Where("IdPedido", IdPedido);
+  builder.Where("Empresa", Empresa);
+  builder.Execute();
+}
+
+// ---- values ---------------------------------------------------------------------------------------------
+
+double TPedido::ValorAReceber() const {
+  return ValorTotal() - Entrada;
+}
+
+double TPedido::ValorTotal() const {
+  return TotalLiquido() + TotalTributos - TotalIssRetido;
+}
+
+bool TPedido::MovimentaFinanceiro() {
+  return GetNaturezaOperacao().MovimentaFinanceiro;
+}
+
+std::unique_ptr<IFinanceiro> TPedido::CriarFinanceiro() {
+  throw zyl::ZylException(zyl::Format("Financeiro para a classe %s não implementado", ClassName()));
+}
+
+bool TPedido::TemValor() const {
+  return zyl::RoundABNT(ValorTotal(), 2) != 0;
+}
+
+double TPedido::TotalLiquido() const {
+  return zyl::RoundABNT(totalLiquido_, 2);
+}
+
+bool TPedido::EmiteDocumentoFiscal() {
+  TNaturezaOperacao& natureza = GetNaturezaOperacao();
+  return natureza.EmiteNFe() || natureza.EmiteNFCe();
+}
+
+void TPedido::AtualizarValorReceber() {
+  if (!MovimentaFinanceiro()) GetFinanceiro().SetValorSemFinanceiro(zyl::Currency::FromDouble(TotalLiquido()));
+}
+
+bool TPedido::PodeRegistrar(std::string&) {
+  return true;
+}
+
+void TPedido::SetStatus(uint8_t status) {
+  Status = status;
+}
+
+void TPedido::Cancelar(const std::string&) {}
+
+void TPedido::CalcularTotais() {}
+
+void TPedido::ZerarTotais() {}
+
+// ---- items ----------------------------------------------------------------------------------------------
+
+void TPedido::IncluirItem(TItemPedido&) {}
+
+void TPedido::AdicionarItem(TItemPedido& item) {
+  IncluirItem(item);
+}
+
+void TPedido::RemoverItem(TItemPedido&) {}
+
+void TPedido::AlternarCancelamentoItem(TItemPedido&) {}
+
+void TPedido::SomarItem(TItemPedido&) {}
+
+void TPedido::ItemAdicionado(TItemPedido& item) {
+  CalcularTotais();
+  if (OnItemAdicionado) OnItemAdicionado(*this, item);
+}
+
+void TPedido::ItemRemovido(int posicao) {
+  CalcularTotais();
+  if (OnItemRemovido) OnItemRemovido(*this, posicao);
+}
+
+// ---- links ----------------------------------------------------------------------------------------------
+
+TCliente& TPedido::GetCliente() {
+  if (cliente_->IdCliente != IdCliente) cliente_->Load(IdCliente);
+  return *cliente_;
+}
+
+void TPedido::SetClienteNome(const std::string& nome) {
+  ClienteNome = nome;
+  GetConsumidor().Nome = nome;
+}
+
+bool TPedido::ClienteEhPadrao() const {
+  return IdCliente == ParametroInteiro(zyl::TParametroEnum::VdaClienteConsumidor);
+}
+
+void TPedido::SetIdCliente(int32_t idCliente) {
+  if (idCliente == IdCliente) return;
+  if (std::unique_ptr<TCliente> cliente = TCliente::LocalizarPorId(idCliente)) SetCliente(*cliente);
+}
+
+void TPedido::AtribuirCliente(std::unique_ptr<TCliente> cliente) {
+  if (cliente) SetCliente(*cliente);
+}
+
+void TPedido::SetCliente(const TCliente& cliente) {
+  if (IdRegistroPDV.empty() && !cliente.Ativo) throw zyl::CadastroInativo(cliente.ToString());
+  if (&cliente != cliente_.get()) cliente_->Assign(cliente);
+  IdCliente = cliente.IdCliente;
+  ClienteNome = cliente.Nome;
+  if (ClienteEhPadrao() && consumidor_ && !consumidor_->Nome.empty()) ClienteNome = consumidor_->Nome;
+  if (Status != 3) {
+    if (MovimentaFinanceiro()) {
+      // Copied first: the setters below may reload the customer.
+      const int32_t idCondicao = cliente_->IdCondicao;
+      const int32_t idComissionado = cliente_->IdComissionado;
+      if (idCondicao > 0) SetIdCondicao(idCondicao);
+      if (idComissionado > 0) SetIdComissionado(idComissionado);
+    }
+    CalcularTotais();
+  }
+  if (!Carregando && !Atualizando && OnClienteAlterado) OnClienteAlterado(*this, *cliente_);
+}
+
+TCondicaoPagto& TPedido::GetCondicaoPagto() {
+  // -1: no condition; the record stays empty.
+  const int32_t id = IdCondicao < 0 ? 0 : IdCondicao;
+  if (condicao_->IdCondicao != id) condicao_->Load(id);
+  return *condicao_;
+}
+
+void TPedido::SetIdCondicao(int32_t idCondicao) {
+  if (idCondicao == IdCondicao) return;
+  if (idCondicao < 0) {
+    if (Status == 3) return;
+    condicao_->Limpar();
+    IdCondicao = -1;
+    Entrada = 0;
+    if (parcelamento_) parcelamento_->Clear();
+    CalcularTotais();
+    AtualizarENotificar();
+    if (OnCondicaoAlterada) OnCondicaoAlterada(*this);
+    return;
+  }
+  // An unknown id raises the register's ERecordNotFound before anything changes.
+  std::unique_ptr<TCondicaoPagto> condicao = zyl::NewRecord<TCondicaoPagto>();
+  condicao->Load(idCondicao);
+  SetCondicaoPagto(*condicao);
+}
+
+void TPedido::SetCondicaoPagto(const TCondicaoPagto& condicao) {
+  if (Status == 3) return;
+  if (!condicao.Ativa)
+    throw zyl::ECadastroInativo(zyl::Format("Condição de Pagamento \"%s\" inativa", condicao.Descricao));
+  if (&condicao != condicao_.get()) condicao_->Assign(condicao);
+  IdCondicao = condicao.IdCondicao;
+  Entrada = 0;
+  SetEntrada(GetCondicaoPagto().ComEntrada && condicao_->EntradaMinima > 0 ? GetValorEntradaMinima() : 0);
+  AplicarPrecoAtacado();
+  IParcelamento& parcelamento = GetParcelamento();
+  parcelamento.Clear();
+  parcelamento.GerarParcelas(zyl::Currency::FromDouble(ValorAReceber()));
+  CalcularTotais();
+  AtualizarENotificar();
+  if (OnCondicaoAlterada) OnCondicaoAlterada(*this);
+}
+
+double TPedido::GetValorEntradaMinima() {
+  return TotalLiquido() * GetCondicaoPagto().EntradaMinima / 100;
+}
+
+void TPedido::SetEntrada(double entrada) {
+  Entrada = entrada;
+  if (!parcelamento_) return;
+  parcelamento_->Clear();
+  parcelamento_->GerarParcelas(zyl::Currency::FromDouble(ValorAReceber()));
+}
+
+TNaturezaOperacao& TPedido::GetNaturezaOperacao() {
+  if (natureza_->IdNatureza != IdNatureza) natureza_->Load(IdNatureza);
+  return *natureza_;
+}
+
+void TPedido::SetIdNatureza(int32_t idNatureza) {
+  if (Status == 3) throw EOperacaoInvalida("Não é permitido mudar a Natureza de Operação de um pedido registrado!");
+  // An unknown id raises the register's ERecordNotFound before anything changes.
+  std::unique_ptr<TNaturezaOperacao> natureza = zyl::NewRecord<TNaturezaOperacao>();
+  natureza->Load(idNatureza);
+  SetNaturezaOperacao(*natureza);
+}
+
+void TPedido::SetNaturezaOperacao(const TNaturezaOperacao& natureza) {
+  if (Status == 3) throw EOperacaoInvalida("Não é permitido mudar a Natureza de Operação de um pedido registrado!");
+  const uint8_t precoAnterior = GetNaturezaOperacao().PrecoUtilizado;
+  if (&natureza != natureza_.get()) natureza_->Assign(natureza);
+  IdNatureza = natureza.IdNatureza;
+  TipoVenda = natureza.TipoOperacao;
+  if (natureza.PrecoUtilizado == precoAnterior) CalcularTotais();
+  AtualizarENotificar();
+}
+
+TComissionado& TPedido::GetComissionado() {
+  if (comissionado_->IdComissionado != IdComissionado) {
+    comissionado_ = zyl::NewRecord<TComissionado>();
+    if (IdComissionado > 0) comissionado_->Load(IdComissionado);
+  }
+  return *comissionado_;
+}
+
+void TPedido::SetIdComissionado(int32_t idComissionado) {
+  if (std::unique_ptr<TComissionado> comissionado = TComissionado::BuscarPorId(idComissionado))
+    SetComissionado(*comissionado);
+}
+
+void TPedido::SetComissionado(const TComissionado& comissionado) {
+  if (!comissionado.Ativo) throw zyl::ECadastroInativo("Comissionado " + comissionado.Nome);
+  if (&comissionado != comissionado_.get()) comissionado_ = TComissionado::CreateCopia(comissionado);
+  IdComissionado = comissionado.IdComissionado;
+  AtualizarENotificar();
+}
+
+void TPedido::SetIdFornecedor(int32_t idFornecedor) {
+  IdFornecedor = idFornecedor;
+  if (fornecedor_ && fornecedor_->Carregar(idFornecedor)) ClienteNome = fornecedor_->GetNome();
+}
+
+IFornecedor& TPedido::GetFornecedor() {
+  if (!fornecedor_) {
+    fornecedor_ = ServicoFinanceiro(ServicosFinanceiros().CriarFornecedor, "CriarFornecedor")();
+    if (IdFornecedor > 0) fornecedor_->Carregar(IdFornecedor);
+  }
+  return *fornecedor_;
+}
+
+TConsumidor& TPedido::GetConsumidor() {
+  if (!consumidor_) {
+    consumidor_ = zyl::NewRecord<TConsumidor>();
+    if (IdConsumidor > 0) consumidor_->Load(IdConsumidor);
+  }
+  return *consumidor_;
+}
+
+TCliente& TPedido::GetConveniado() {
+  const int32_t id = IdConveniado > 0 ? IdConveniado : IdConveniadoCarregado;
+  if (!conveniado_) conveniado_ = zyl::NewRecord<TCliente>();
+  if (conveniado_->IdCliente != id) conveniado_->Load(id);
+  return *conveniado_;
+}
+
+IParcelamento& TPedido::GetParcelamento() {
+  if (!parcelamento_)
+    parcelamento_ = ServicoFinanceiro(ServicosFinanceiros().CriarParcelamento, "CriarParcelamento")(GetCondicaoPagto());
+  return *parcelamento_;
+}
+
+IFinanceiro& TPedido::GetFinanceiro() {
+  if (!financeiro_) financeiro_ = CriarFinanceiro();
+  return *financeiro_;
+}
+
+TEntrega& TPedido::GetEntrega() {
+  return *entrega_;
+}
+
+const IDestinatario& TPedido::GetDestinatario() {
+  if (GetNaturezaOperacao().Destinatario == 2) return GetFornecedor();
+  if (ClienteEhPadrao()) return GetConsumidor();
+  return GetCliente();
+}
+
+bool TPedido::EhInterestadual() {
+  const std::string uf = GetDestinatario().GetEnderecoPrincipal().GetUF();
+  return !uf.empty() && uf != DadosEmpresaAtual().UF;
+}
+
+bool TPedido::RetemISS() {
+  return false;
+}
+
+// ---- copies ---------------------------------------------------------------------------------------------
+
+void TPedido::CopiarDe(const TPedido& outro) {
+  if (&outro == this) return;
+  IdPedido = outro.IdPedido;
+  Empresa = outro.Empresa;
+  TipoVenda = outro.TipoVenda;
+  TipoVendaCarregado = outro.TipoVendaCarregado;
+  Status = outro.Status;
+  Data = outro.Data;
+  DataCarregada = outro.DataCarregada;
+  TotalBruto = outro.TotalBruto;
+  TotalAcrescimo = outro.TotalAcrescimo;
+  Desconto = outro.Desconto;
+  DescontoPercentual = outro.DescontoPercentual;
+  totalLiquido_ = outro.totalLiquido_;
+  TotalTributos = outro.TotalTributos;
+  TotalIssRetido = outro.TotalIssRetido;
+  TotalProdutos = outro.TotalProdutos;
+  TotalServicos = outro.TotalServicos;
+  TotalTerceiros = outro.TotalTerceiros;
+  Frete = outro.Frete;
+  TaxaIssRetido = outro.TaxaIssRetido;
+  ComissaoInformada = outro.ComissaoInformada;
+  Entrada = outro.Entrada;
+  Observacao = outro.Observacao;
+  ObsInterna = outro.ObsInterna;
+  Inf_Adicionais = outro.Inf_Adicionais;
+  ClienteNome = outro.ClienteNome;
+  Comprador = outro.Comprador;
+  Terminal = outro.Terminal;
+  IdRegistroPDV = outro.IdRegistroPDV;
+  IdNatureza = outro.IdNatureza;
+  IdCondicao = outro.IdCondicao;
+  IdCliente = outro.IdCliente;
+  IdComissionado = outro.IdComissionado;
+  IdConsumidor = outro.IdConsumidor;
+  IdFornecedor = outro.IdFornecedor;
+  IdTransportador = outro.IdTransportador;
+  IdConveniado = outro.IdConveniado;
+  IdConveniadoCarregado = outro.IdConveniadoCarregado;
+  IdNotaEletronica = outro.IdNotaEletronica;
+  Nota = outro.Nota;
+  IdNotaServico = outro.IdNotaServico;
+  IdPedidoOrigem = outro.IdPedidoOrigem;
+  IdRegistro = outro.IdRegistro;
+  Id_Externo = outro.Id_Externo;
+  Origem = outro.Origem;
+  IdFazenda = outro.IdFazenda;
+  MovimentaEstoque = outro.MovimentaEstoque;
+  MovimentaEstatistica = outro.MovimentaEstatistica;
+  DistribuiDescontoTerceiros = outro.DistribuiDescontoTerceiros;
+  Beneficiario = outro.Beneficiario;
+  entrega_->CopiarDe(*outro.entrega_);
+  natureza_->Assign(*outro.natureza_);
+  condicao_->Assign(*outro.condicao_);
+  cliente_->Assign(*outro.cliente_);
+  comissionado_ = TComissionado::CreateCopia(*outro.comissionado_);
+  if (outro.consumidor_) {
+    GetConsumidor();
+    consumidor_->Assign(*outro.consumidor_);
+  }
+  if (outro.conveniado_) {
+    if (!conveniado_) conveniado_ = zyl::NewRecord<TCliente>();
+    conveniado_->Assign(*outro.conveniado_);
+  }
+  // The supplier is read again by its id when used.
+  fornecedor_.reset();
+  CalcularTotais();
+}
+
+void TPedido::AssignTo(zyl::TActiveRecord& target) const {
+  auto* outro = dynamic_cast<TPedido*>(&target);
+  if (!outro) {
+    TActiveRecord::AssignTo(target);
+    return;
+  }
+  outro->CopiarDe(*this);
+  if (parcelamento_) {
+    IParcelamento& parcelamento = outro->GetParcelamento();
+    parcelamento.Clear();
+    parcelamento.CopiarParcelas(*parcelamento_);
+  }
+}
+
+// ---- updates and notifications --------------------------------------------------------------------------
+
+void TPedido::BeginUpdate() {
+  Atualizando = true;
+  Carregando = true;
+}
+
+void TPedido::EndUpdate() {
+  Atualizando = false;
+  Carregando = false;
+  CalcularTotais();
+  AtualizarENotificar();
+}
+
+void TPedido::AtualizarENotificar() {
+  if (Atualizando) return;
+  if (OnAlteracao) OnAlteracao(*this);
+}
+
+void TPedido::NotificarAlteracao() {
+  if (OnAlteracao) OnAlteracao(*this);
+}
+
+}  // namespace vexa
