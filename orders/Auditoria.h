@@ -1,26 +1,19 @@
 #pragma once
 
-// The audit trail (TGerAuditoria) as orders reach it: finance writes the line and registers the writer at
-// start-up; orders only hand over the text.
+// The audit trail as orders reach it: finance writes the line (TServicosFinanceiros::RegistrarAuditoria);
+// orders only hand over the text.
 
 #include "foundation/util/Format.h"
+#include "orders/ServicosFinanceiros.h"
 
-#include <functional>
-#include <string>
+#include <string_view>
 
 namespace vexa {
 
-// Writes one audit line with the current user, terminal, version and company.
-using TRegistrarAuditoria = std::function<void(const std::string& descricao)>;
-
-// Installs the writer; an empty one removes it. Safe from any thread.
-void SetRegistrarAuditoria(TRegistrarAuditoria registrar);
-// The installed writer's line; none installed raises ZylException naming the service.
-void RegistrarAuditoria(const std::string& descricao);
-
+// The formatted text as one audit line; no writer registered raises the registry's ZylException.
 template <typename... Args>
 void RegistrarAuditoriaFmt(std::string_view formato, const Args&... args) {
-  RegistrarAuditoria(zyl::Format(formato, args...));
+  ServicoFinanceiro(ServicosFinanceiros().RegistrarAuditoria, "RegistrarAuditoria")(zyl::Format(formato, args...));
 }
 
 }  // namespace vexa

@@ -157,22 +157,20 @@ void TItensPedido::NotificarAlteracao() {
 }
 
 void TItensPedido::RecalcularItens() {
-  QtdeTotal = zyl::Currency();
-  QuantidadeItens = 0;
-  for (TItemPedido& item : *this) {
-    if (item.EstaCancelado()) continue;
-    QtdeTotal += zyl::Currency::FromDouble(item.Qtde);
-    ++QuantidadeItens;
-    item.Recalcular();
-  }
+  for (TItemPedido& item : *this)
+    if (!item.EstaCancelado()) item.Recalcular();
   AtualizarIndicadores();
 }
 
 void TItensPedido::AtualizarIndicadores() {
+  QtdeTotal = zyl::Currency();
+  QuantidadeItens = 0;
   TemExcessoDesconto = false;
   TemItemAbaixoDoPontoEquilibrio = false;
   for (TItemPedido& item : *this) {
     if (item.EstaCancelado()) continue;
+    QtdeTotal += zyl::Currency::FromDouble(item.Qtde);
+    ++QuantidadeItens;
     if (item.ExcessoDesconto() > 0) TemExcessoDesconto = true;
     if (zyl::RoundToDecimals(2, item.GetTotalLiquido()) < zyl::RoundToDecimals(2, item.PontoEquilibrio * item.Qtde))
       TemItemAbaixoDoPontoEquilibrio = true;

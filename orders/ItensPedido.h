@@ -94,6 +94,7 @@ public:
 
 private:
   void ExplodirKit(std::unique_ptr<TItemPedido> kit);
+  // Quantity, count and the two flags over the active lines.
   void AtualizarIndicadores();
   void Renumerar();
   std::unique_ptr<TItemPedido> NovoItem() const;

@@ -130,6 +130,17 @@ void TPedido::Initialize() {
   comissionado_ = zyl::NewRecord<TComissionado>();
   financeiro_ = CriarFinanceiro();
   entrega_ = std::make_unique<TEntrega>();
+  itens_ = zyl::NewCollection<TItensPedido>(static_cast<IPedido*>(this));
+  itens_->OnItemAdicionado = [this](TItemPedido& item) { ItemAdicionado(item); };
+  itens_->OnItemRemovido = [this](int posicao) { ItemRemovido(posicao); };
+  itens_->OnAlteracao = [this] {
+    CalcularTotais();
+    AtualizarENotificar();
+  };
+  itens_->OnItemAtualizado = [this](TItemPedido& item) {
+    CalcularTotais();
+    for (const auto& ouvinte : OnItemAtualizado) ouvinte(item);
+  };
 }
 
 void TPedido::Limpar() {
@@ -167,6 +178,8 @@ void TPedido::Load(int64_t id) {
   BeginUpdate();
   try {
     LoadFromDataSet(query);
+    itens_->Carregar(IdPedido);
+    if (Status == 1 && GetCliente().PossuiDescontoNaVenda()) itens_->AplicarDescontoCliente(GetCliente().DescontoAplicar);
     CarregarEntrega();
   } catch (...) {
     Atualizando = Carregando = false;
@@ -264,12 +277,15 @@ void TPedido::InternalSave() {
 }
 
 void TPedido::SalvarEmTransacao() {
+  itens_->AtualizarQtdeEntregue();
   ExcluirDependentes();
   if (ClienteEhPadrao()) GravarConsumidor();
   PreCadastrarCliente();
   GravarCabecalho();
   GravarFinanceiro();
   GravarEntrega();
+  itens_->GravarComTributos();
+  itens_->VerificarOrigemExpedicao();
   GravarRelacionados();
   // Inside the transaction: other programs hear of it on commit only.
   zyl::TFirebirdEventBus::PostFirebirdEvent(kEventoAtualizado);
@@ -471,15 +487,27 @@ void TPedido::ZerarTotais() {}
 
 // ---- items ----------------------------------------------------------------------------------------------
 
-void TPedido::IncluirItem(TItemPedido&) {}
-
-void TPedido::AdicionarItem(TItemPedido& item) {
-  IncluirItem(item);
+bool TPedido::TemItensAtivos() const {
+  for (const TItemPedido& item : *itens_)
+    if (!item.EstaCancelado()) return true;
+  return false;
 }
 
-void TPedido::RemoverItem(TItemPedido&) {}
+void TPedido::IncluirItem(std::unique_ptr<TItemPedido> item) {
+  itens_->IncluirItem(std::move(item));
+}
 
-void TPedido::AlternarCancelamentoItem(TItemPedido&) {}
+void TPedido::AdicionarItem(std::unique_ptr<TItemPedido> item) {
+  itens_->AdicionarItem(std::move(item));
+}
+
+void TPedido::RemoverItem(TItemPedido& item) {
+  itens_->Remover(item);
+}
+
+void TPedido::AlternarCancelamentoItem(TItemPedido& item) {
+  item.SetCancelado(!item.Cancelado);
+}
 
 void TPedido::SomarItem(TItemPedido&) {}
 
@@ -571,7 +599,12 @@ void TPedido::SetCondicaoPagto(const TCondicaoPagto& condicao) {
   IdCondicao = condicao.IdCondicao;
   Entrada = 0;
   SetEntrada(GetCondicaoPagto().ComEntrada && condicao_->EntradaMinima > 0 ? GetValorEntradaMinima() : 0);
+  if (zyl::Parametro(zyl::TParametroEnum::VdaLimpaDescontoCondicao)->AsBoolean()) {
+    itens_->LimparDescontosProdutos();
+    CalcularTotais();
+  }
   AplicarPrecoAtacado();
+  itens_->RecalcularPrecos();
   IParcelamento& parcelamento = GetParcelamento();
   parcelamento.Clear();
   parcelamento.GerarParcelas(zyl::Currency::FromDouble(ValorAReceber()));
@@ -610,7 +643,12 @@ void TPedido::SetNaturezaOperacao(const TNaturezaOperacao& natureza) {
   if (&natureza != natureza_.get()) natureza_->Assign(natureza);
   IdNatureza = natureza.IdNatureza;
   TipoVenda = natureza.TipoOperacao;
-  if (natureza.PrecoUtilizado == precoAnterior) CalcularTotais();
+  if (natureza.PrecoUtilizado == precoAnterior) {
+    CalcularTotais();
+  } else {
+    itens_->AplicarNatureza(false);
+    itens_->RecalcularPrecos();
+  }
   AtualizarENotificar();
 }
 
@@ -631,6 +669,7 @@ void TPedido::SetComissionado(const TComissionado& comissionado) {
   if (!comissionado.Ativo) throw zyl::ECadastroInativo("Comissionado " + comissionado.Nome);
   if (&comissionado != comissionado_.get()) comissionado_ = TComissionado::CreateCopia(comissionado);
   IdComissionado = comissionado.IdComissionado;
+  itens_->AtualizarComissionado(*comissionado_);
   AtualizarENotificar();
 }
 
@@ -760,6 +799,8 @@ void TPedido::CopiarDe(const TPedido& outro) {
   }
   // The supplier is read again by its id when used.
   fornecedor_.reset();
+  itens_->Assign(outro.itens_.get());
+  if (TipoVenda != tvOrcamento && outro.TipoVenda != tvOrcamento) itens_->AplicarNatureza(false);
   CalcularTotais();
 }
 
@@ -782,17 +823,20 @@ void TPedido::AssignTo(zyl::TActiveRecord& target) const {
 void TPedido::BeginUpdate() {
   Atualizando = true;
   Carregando = true;
+  itens_->BeginUpdate();
 }
 
 void TPedido::EndUpdate() {
   Atualizando = false;
   Carregando = false;
+  itens_->EndUpdate();
   CalcularTotais();
   AtualizarENotificar();
 }
 
 void TPedido::AtualizarENotificar() {
   if (Atualizando) return;
+  itens_->CalcularTributos();
   if (OnAlteracao) OnAlteracao(*this);
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/util/DateTime.h"
 #include "foundation/util/Exception.h"
 #include "orders/Consumidor.h"
+#include "orders/ItensPedido.h"
 #include "orders/Entrega.h"
 #include "orders/ServicosFinanceiros.h"
 
@@ -165,11 +166,12 @@ public:
   // implementado".
   virtual std::unique_ptr<IFinanceiro> CriarFinanceiro();
   // Some item is neither cancelled nor invalid.
-  virtual bool TemItensAtivos() const { return false; }
+  virtual bool TemItensAtivos() const;
   virtual bool TemValor() const;
   // The net total rounded to 2 decimals, half to even (ABNT NBR 5891).
   virtual double TotalLiquido() const;
-  virtual void IncluirItem(TItemPedido& item);
+  // Validates and adds the line (the order takes it), one per typed serial number.
+  virtual void IncluirItem(std::unique_ptr<TItemPedido> item);
   // Hooks on the header's columns: more columns written, more columns read.
   virtual void GravarCamposExtras(zyl::IQueryBuilder& builder);
   // MovimentaEstoque, MovimentaFinanceiro and MovimentaEstatistica from the nature's flags, as 'S'/'N'.
@@ -201,7 +203,8 @@ public:
   virtual void VerificarPodeAbrir() {}
   virtual void Cancelar(const std::string& motivo);
   virtual void AnularCancelamento() {}
-  virtual void AdicionarItem(TItemPedido& item);
+  // Adds the line (the order takes it): refused at quantity 0, a kit exploded, merged when it may be.
+  virtual void AdicionarItem(std::unique_ptr<TItemPedido> item);
   virtual void RemoverItem(TItemPedido& item);
   virtual void AlternarCancelamentoItem(TItemPedido& item);
   virtual bool PodeAlterar() { return true; }
@@ -251,6 +254,8 @@ public:
   TCondicaoPagto& GetCondicaoPagto() override;
   TNaturezaOperacao& GetNaturezaOperacao() override;
   TEntrega& GetEntrega() override;
+  // The order's lines.
+  TItensPedido& Itens() const { return *itens_; }
   bool EhInterestadual() override;
   TPedido& GetPedido() override { return *this; }
   double GetTaxaIssRetido() const override { return TaxaIssRetido; }
@@ -320,6 +325,7 @@ private:
   std::unique_ptr<IParcelamento> parcelamento_;
   std::unique_ptr<IFinanceiro> financeiro_;
   std::unique_ptr<TEntrega> entrega_;
+  std::unique_ptr<TItensPedido> itens_;
 };
 
 // A plain owning list of orders.

@@ -160,6 +160,7 @@ CREATE TABLE TGerControleFidelidade (
   Pontos    NUMERIC(15,4) DEFAULT 0,
   CONSTRAINT TGERCONTROLEFIDELIDADE_PK PRIMARY KEY (Empresa, IdPedido)
 );
+
 /* The salespeople of an order's line (Identificador is the line's IdMovimento) with each one's share of the
    line's commission base and, once the order is registered, the commission computed for it. */
 CREATE TABLE TVdaProdutoComissionado (

@@ -2,7 +2,7 @@
 
 // Order lines need products as well as the order's registers: groups of goods (1) and services (2) with
 // their sub-groups, ICMS group 600, warehouse 1, the catalogue's own services in the product's registry, an
-// order of TPedidoTeste and a collection of lines bound to it, and the audit trail in memory.
+// order of TPedidoTeste whose lines the tests use, and the audit trail in memory.
 
 #include "catalog/Produto.h"
 #include "catalog/RegistroServicosProduto.h"
@@ -10,6 +10,7 @@
 #include "orders/Auditoria.h"
 #include "orders/ItemPedido.h"
 #include "orders/ItensPedido.h"
+#include "orders/PromocaoProduto.h"
 #include "tests/orders/PedidoTeste.h"
 
 #include <functional>
@@ -41,14 +42,12 @@ protected:
     Exec("INSERT INTO TEstAlmoxarifado (Empresa, IdAlmox, Descricao, Ativo) VALUES (1, 1, 'LOJA', 'S')");
     Parametro(zyl::TParametroEnum::EstAlmoxPadrao, 1);
     Parametro(zyl::TParametroEnum::GerEstoqueNegativo, true);
-    SetRegistrarAuditoria([this](const std::string& texto) { Auditoria.push_back(texto); });
-    pedido_ = NovoPedido();
-    itens_ = zyl::NewCollection<TItensPedido>(static_cast<IPedido*>(pedido_.get()));
+    ServicosFinanceiros().RegistrarAuditoria = [this](const std::string& texto) { Auditoria.push_back(texto); };
+    NovoPedidoComItens();
   }
   void TearDown() override {
-    itens_.reset();
+    itens_ = nullptr;
     pedido_.reset();
-    SetRegistrarAuditoria(nullptr);
     SetBuscaPromocao(nullptr);
     ServicosProduto() = anteriores_;
     while (Main().InTransaction()) Main().Rollback({0, zyl::TIsolationLevel::RepeatableRead});
@@ -101,20 +100,20 @@ protected:
   // A line of the product and quantity, bound to the test's collection (not added).
   std::unique_ptr<TItemPedido> Linha(int idProduto, double qtde) {
     std::unique_ptr<TItemPedido> item = TItemPedido::Criar(CarregarProduto(idProduto), qtde);
-    item->SetItens(itens_.get());
+    item->SetItens(itens_);
     return item;
   }
   // A fresh order and collection, reading the registers as they are now.
   void NovoPedidoComItens() {
-    itens_.reset();
+    itens_ = nullptr;
     pedido_ = NovoPedido();
-    itens_ = zyl::NewCollection<TItensPedido>(static_cast<IPedido*>(pedido_.get()));
+    itens_ = &pedido_->Itens();
   }
   // The order saved as a header, so its lines have an order id.
   void GravarPedido() { pedido_->Save(); }
 
   std::unique_ptr<TPedidoTeste> pedido_;
-  std::unique_ptr<TItensPedido> itens_;
+  TItensPedido* itens_ = nullptr;  // the order's
   std::vector<std::string> Auditoria;
 
 private:
