@@ -6,12 +6,14 @@
 
 #include "catalog/Cliente.h"
 #include "catalog/DadosEmpresaAtual.h"
+#include "foundation/data/DatabaseSchema.h"
 #include "orders/Pedido.h"
 #include "tests/catalog/CadastroFixture.h"
 #include "tests/orders/ServicosFinanceirosFalsos.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,8 +22,19 @@ namespace vexa::test {
 class TPedidoTeste : public TPedido {
 public:
   using TPedido::TPedido;
+  // Makes the save fail after the header and the dependent deletes.
+  bool FalharAposCabecalho = false;
+  // Called where the kind deletes its own rows.
+  std::function<void()> AoExcluirComplementos;
+
   std::unique_ptr<IFinanceiro> CriarFinanceiro() override {
     return ServicoFinanceiro(ServicosFinanceiros().CriarRecebimento, "CriarRecebimento")(1);
+  }
+  void GravarFinanceiro() override {
+    if (FalharAposCabecalho) throw zyl::ZylException("falha injetada");
+  }
+  void ExcluirComplementos() override {
+    if (AoExcluirComplementos) AoExcluirComplementos();
   }
 };
 
@@ -35,6 +48,7 @@ protected:
             "TEstProdutoMovimentoTributos", "TVdaPedidoForma", "TGerControleFidelidade", "TVdaPedidoLocacaoItem",
             "TEstProdutoMovimento", "TRegRegistro", "TVdaPedidoEndereco", "TVdaConsumidor", "TVdaCondicaoParcela",
             "TVdaCondicao", "TEstNaturezaTipoOperacao", "TEstNatureza", "TVdaComissionado"});
+    zyl::SetGenerator("TVDAPEDIDO_EMPRESA_1_GEN", 0);
     TDadosEmpresaAtual empresa;
     empresa.Endereco.IdCidade = kCuiaba;
     empresa.UF = "MT";
