@@ -197,7 +197,8 @@ TCliente* TItemPedido::Cliente() const {
 }
 
 void TItemPedido::LoadFromDataSet(zyl::IDataSet& dataSet) {
-  produto_->LoadFromDataSet(dataSet);
+  // A row whose product is gone still loads, with an empty product, so the order can be opened and fixed.
+  if (!dataSet.FieldByName("IdProduto").IsNull()) produto_->LoadFromDataSet(dataSet);
   tipoComposicao_ = dataSet.FieldExists("TipoComposicao") ? dataSet.FieldByName("TipoComposicao").AsInteger() : -1;
   const auto campo = [&dataSet](const char* nome) -> zyl::TField& { return dataSet.FieldByName(nome); };
   IdProduto = campo("item_IdProduto").AsInteger();
