@@ -68,11 +68,10 @@ struct Banco {
     zyl::SetThreadConnection(main.get());
     zyl::SetSessaoAtiva(std::make_shared<mardo::test::TSessaoTeste>());
     zyl::SetParametrosSessao(std::make_shared<zyl::TParametros>(1, 7, "BENCH"));
-    for (auto [parametro, valor] : {std::pair{zyl::TParametroEnum::VdaClienteConsumidor, 0},
-                                   std::pair{zyl::TParametroEnum::VdaCondicaoPadrao, 1},
-                                   std::pair{zyl::TParametroEnum::VdaNaturezaPadrao, 1},
-                                   std::pair{zyl::TParametroEnum::VdaVendedorPadrao, 0},
-                                   std::pair{zyl::TParametroEnum::EstAlmoxPadrao, 1}})
+    for (auto [parametro, valor] :
+         {std::pair{zyl::TParametroEnum::VdaClienteConsumidor, 0}, std::pair{zyl::TParametroEnum::VdaCondicaoPadrao, 1},
+          std::pair{zyl::TParametroEnum::VdaNaturezaPadrao, 1}, std::pair{zyl::TParametroEnum::VdaVendedorPadrao, 0},
+          std::pair{zyl::TParametroEnum::EstAlmoxPadrao, 1}})
       zyl::Parametro(parametro)->SetValor(zyl::Variant(valor));
     zyl::Parametro(zyl::TParametroEnum::GerEstoqueNegativo)->SetValor(zyl::Variant(true));
     vexa::TDadosEmpresaAtual empresa;
@@ -140,7 +139,15 @@ void BM_RecarregarPedido100Itens(benchmark::State& state) {
   zyl::Commit();
 }
 
-BENCHMARK(BM_GravarPedido100Itens)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecarregarPedido100Itens)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GravarPedido100Itens)
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecarregarPedido100Itens)
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -22,7 +22,8 @@ void TComissoesDoItem::CarregarPorIdentificador(int32_t idMovimento) {
   query.ParamByName("Identificador").SetValue(zyl::Variant(idMovimento));
   query.Open();
   for (; !query.Eof(); query.Next()) {
-    std::unique_ptr<TComissionado> comissionado = TComissionado::BuscarPorId(query.FieldByName("IdComissionado").AsInteger());
+    std::unique_ptr<TComissionado> comissionado =
+        TComissionado::BuscarPorId(query.FieldByName("IdComissionado").AsInteger());
     if (!comissionado) continue;
     comissionado->BaseComissao = query.FieldByName("BaseComissao").AsCurrency();
     comissionado->Tipo = static_cast<uint8_t>(query.FieldByName("Tipo").AsInteger());

@@ -26,10 +26,12 @@ namespace vexa {
 namespace {
 
 constexpr char kGerador[] = "TEstProdutoMovimento_Gen";
-constexpr char kExcluirNumeroSerie[] = "DELETE FROM TEstProdutoNumSerie WHERE IdProduto = :IdProduto AND NumeroSerie = :Numero";
+constexpr char kExcluirNumeroSerie[] =
+    "DELETE FROM TEstProdutoNumSerie WHERE IdProduto = :IdProduto AND NumeroSerie = :Numero";
 constexpr char kExcluirComissoes[] =
     "DELETE FROM TVdaProdutoComissionado WHERE Empresa = :Empresa AND Identificador = :Identificador";
-constexpr char kExcluirMovimento[] = "DELETE FROM TEstProdutoMovimento WHERE Empresa = :Empresa AND IdMovimento = :IdMovimento";
+constexpr char kExcluirMovimento[] =
+    "DELETE FROM TEstProdutoMovimento WHERE Empresa = :Empresa AND IdMovimento = :IdMovimento";
 
 // By kind, in the order of TTipoMovimentoProduto; the reservation of a sale or service order depends on
 // the order's status and is added below.
@@ -66,7 +68,9 @@ bool FinalidadeSemEstoque(TFinalidadeGrupo finalidade) {
          finalidade == TFinalidadeGrupo::ServicoTerceiros;
 }
 
-std::string SN(bool valor) { return zyl::BoolToSN(valor); }
+std::string SN(bool valor) {
+  return zyl::BoolToSN(valor);
+}
 
 }  // namespace
 
@@ -169,8 +173,7 @@ void TItemPedido::Load(int64_t idProduto) {
 }
 
 uint8_t TItemPedido::TipoComposicao() {
-  if (tipoComposicao_ < 0)
-    tipoComposicao_ = produto_->IdProduto == 0 ? 0 : GetComposicao(*produto_).TipoComposicao;
+  if (tipoComposicao_ < 0) tipoComposicao_ = produto_->IdProduto == 0 ? 0 : GetComposicao(*produto_).TipoComposicao;
   return static_cast<uint8_t>(tipoComposicao_);
 }
 
@@ -179,7 +182,9 @@ TComposicaoItem& TItemPedido::Composicao() {
   return *composicao_;
 }
 
-IPedido* TItemPedido::Pedido() const { return itens_ ? itens_->Pedido() : nullptr; }
+IPedido* TItemPedido::Pedido() const {
+  return itens_ ? itens_->Pedido() : nullptr;
+}
 
 TNaturezaOperacao* TItemPedido::Natureza() const {
   IPedido* pedido = Pedido();
@@ -204,8 +209,8 @@ void TItemPedido::LoadFromDataSet(zyl::IDataSet& dataSet) {
   IdProduto = campo("item_IdProduto").AsInteger();
   IdMovimento = campo("item_IdMovimento").AsInteger();
   Descricao = campo("item_Descricao").AsString();
-  Data = zyl::TDateTime(std::floor(campo("item_Data").AsDateTime().Value()) +
-                        (campo("item_Hora").AsDateTime().Value() - std::floor(campo("item_Hora").AsDateTime().Value())));
+  Data = zyl::TDateTime(zyl::DateOf(campo("item_Data").AsDateTime()).Value() +
+                        zyl::TimeOf(campo("item_Hora").AsDateTime()).Value());
   DataLida = Data;
   IdMovimentoOrigem = campo("item_IdMovimentoOrigem").AsInteger();
   MovimentaEstoque = campo("item_MovimentaEstoque").AsInteger() == 1;
@@ -252,7 +257,9 @@ void TItemPedido::LoadFromDataSet(zyl::IDataSet& dataSet) {
   AposCarregar();
 }
 
-void TItemPedido::CarregarLotes() { lotesUtilizados_->CarregarMovimentosLote(IdMovimento); }
+void TItemPedido::CarregarLotes() {
+  lotesUtilizados_->CarregarMovimentosLote(IdMovimento);
+}
 
 zyl::TPrimaryKey TItemPedido::GetPrimaryKey() const {
   return zyl::MakePrimaryKey({"Empresa", GetEmpresaPedido(), "IdMovimento", IdMovimento});
@@ -313,7 +320,7 @@ void TItemPedido::GravarMovimento() {
   b.SetValue("Empresa", zyl::IdEmpresaSessao());
   b.SetValue("IdMovimento", IdMovimento);
   b.SetValue("IdTipoMovimento", static_cast<int>(IdTipoMovimento));
-  b.SetValue("Data", zyl::TDateTime(std::floor(Data.Value())));
+  b.SetValue("Data", zyl::DateOf(Data));
   b.SetValue("Hora", Data);
   b.SetValue("IdProduto", IdProduto);
   b.SetValue("IdProdutoPrincipal", produto_->GetIdProdutoPrincipal());
@@ -372,8 +379,7 @@ void TItemPedido::GravarMovimento() {
     if (VerificarEstoqueNegativo(produto_->GetIdProdutoPrincipal(), IdProduto, IdAlmox, saldo, QtdeEmbalagem))
       throw ErroEstoqueNegativo(IdProduto, Descricao, saldo);
   }
-  zyl::GetEventBus().Publish(
-      std::make_unique<TProdutoAtualizado>(IdProduto, novo ? StateNew : StatePersisted));
+  zyl::GetEventBus().Publish(std::make_unique<TProdutoAtualizado>(IdProduto, novo ? StateNew : StatePersisted));
 }
 
 void TItemPedido::GravarLotes() {
@@ -441,7 +447,9 @@ bool TItemPedido::TemSaldo() {
   return produto_->Estoque().EstDisponivel + QtdeAnterior >= Qtde;
 }
 
-void TItemPedido::AtualizarEstoque() { produto_->Estoque().CarregarSaldos(); }
+void TItemPedido::AtualizarEstoque() {
+  produto_->Estoque().CarregarSaldos();
+}
 
 // ---- state ---------------------------------------------------------------------------------------------
 
@@ -551,9 +559,13 @@ int32_t TItemPedido::GetIdPedido() const {
   return pedido ? pedido->GetIdPedido() : 0;
 }
 
-bool TItemPedido::EhServico() { return GetTipoProduto() == TTipoProduto::Servico; }
+bool TItemPedido::EhServico() {
+  return GetTipoProduto() == TTipoProduto::Servico;
+}
 
-int64_t TItemPedido::GetValorUnitarioEscalado() const { return zyl::Currency::FromDouble(Valor).Scaled(); }
+int64_t TItemPedido::GetValorUnitarioEscalado() const {
+  return zyl::Currency::FromDouble(Valor).Scaled();
+}
 
 TTributacaoItem& TItemPedido::GetTributacao() {
   if (!tributacao_) {
@@ -563,7 +575,9 @@ TTributacaoItem& TItemPedido::GetTributacao() {
   return *tributacao_;
 }
 
-TGrupoPisCofins& TItemPedido::GetGrupoPisCofins() { return produto_->GrupoPisCofins(); }
+TGrupoPisCofins& TItemPedido::GetGrupoPisCofins() {
+  return produto_->GrupoPisCofins();
+}
 
 void TItemPedido::CalcularTributos() {
   if (!Pedido()) return;
@@ -572,26 +586,60 @@ void TItemPedido::CalcularTributos() {
 
 // ---- IProduto -------------------------------------------------------------------------------------------
 
-int32_t TItemPedido::GetIdTributacao() const { return produto_->IdTributacao; }
-int32_t TItemPedido::GetIdProdutoPrincipal() const { return produto_->GetIdProdutoPrincipal(); }
-TUndMedidaRec TItemPedido::GetUnidadeMedida() const { return produto_->GetUnidadeMedida(); }
-TUndMedidaRec TItemPedido::GetUnidadeTributada() const { return produto_->GetUnidadeTributada(); }
-std::string TItemPedido::GetCodBarras() const { return produto_->GetCodBarras(); }
-TNCM& TItemPedido::GetNCM() { return produto_->GetNCM(); }
-TCEST& TItemPedido::GetCEST() { return produto_->GetCEST(); }
-std::string TItemPedido::GetClasseTributariaIbsCbs() const { return produto_->GetClasseTributariaIbsCbs(); }
+int32_t TItemPedido::GetIdTributacao() const {
+  return produto_->IdTributacao;
+}
+int32_t TItemPedido::GetIdProdutoPrincipal() const {
+  return produto_->GetIdProdutoPrincipal();
+}
+TUndMedidaRec TItemPedido::GetUnidadeMedida() const {
+  return produto_->GetUnidadeMedida();
+}
+TUndMedidaRec TItemPedido::GetUnidadeTributada() const {
+  return produto_->GetUnidadeTributada();
+}
+std::string TItemPedido::GetCodBarras() const {
+  return produto_->GetCodBarras();
+}
+TNCM& TItemPedido::GetNCM() {
+  return produto_->GetNCM();
+}
+TCEST& TItemPedido::GetCEST() {
+  return produto_->GetCEST();
+}
+std::string TItemPedido::GetClasseTributariaIbsCbs() const {
+  return produto_->GetClasseTributariaIbsCbs();
+}
 TFinalidadeGrupo TItemPedido::GetTipoGrupo() {
   return produto_->IdProduto == 0 ? TFinalidadeGrupo::Revenda : produto_->GetTipoGrupo();
 }
-bool TItemPedido::GetAtivo() const { return produto_->GetAtivo(); }
-double TItemPedido::GetPreco() const { return produto_->GetPreco(); }
-bool TItemPedido::GetFracionado() const { return produto_->GetFracionado(); }
-bool TItemPedido::GetControlaLote() const { return produto_->GetControlaLote(); }
-bool TItemPedido::GetControlaFabricacao() const { return produto_->GetControlaFabricacao(); }
-bool TItemPedido::GetControlaNumSerie() const { return produto_->GetControlaNumSerie(); }
-int32_t TItemPedido::GetDecimais() const { return produto_->GetDecimais(); }
-TPesoRec TItemPedido::GetPeso() const { return produto_->GetPeso(); }
-IEstoqueProduto& TItemPedido::GetEstoque() { return produto_->GetEstoque(); }
+bool TItemPedido::GetAtivo() const {
+  return produto_->GetAtivo();
+}
+double TItemPedido::GetPreco() const {
+  return produto_->GetPreco();
+}
+bool TItemPedido::GetFracionado() const {
+  return produto_->GetFracionado();
+}
+bool TItemPedido::GetControlaLote() const {
+  return produto_->GetControlaLote();
+}
+bool TItemPedido::GetControlaFabricacao() const {
+  return produto_->GetControlaFabricacao();
+}
+bool TItemPedido::GetControlaNumSerie() const {
+  return produto_->GetControlaNumSerie();
+}
+int32_t TItemPedido::GetDecimais() const {
+  return produto_->GetDecimais();
+}
+TPesoRec TItemPedido::GetPeso() const {
+  return produto_->GetPeso();
+}
+IEstoqueProduto& TItemPedido::GetEstoque() {
+  return produto_->GetEstoque();
+}
 TParticularidadesProduto& TItemPedido::ObterParticularidades(const TClasseParticularidades& classe) {
   return produto_->ObterParticularidades(classe);
 }

@@ -2,9 +2,9 @@
 
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/util/ErrorList.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
-#include "foundation/util/ErrorList.h"
 
 namespace vexa {
 
@@ -13,7 +13,8 @@ namespace {
 constexpr char kSelect[] =
     "SELECT NReceituario, CPFRespTec FROM TVdaItemPedidoDefensivo WHERE Empresa = :Empresa AND IdMovimento = "
     ":IdMovimento";
-constexpr char kDelete[] = "DELETE FROM TVdaItemPedidoDefensivo WHERE Empresa = :Empresa AND IdMovimento = :IdMovimento";
+constexpr char kDelete[] =
+    "DELETE FROM TVdaItemPedidoDefensivo WHERE Empresa = :Empresa AND IdMovimento = :IdMovimento";
 constexpr char kInsert[] =
     "INSERT INTO TVdaItemPedidoDefensivo (Empresa, IdMovimento, NReceituario, CPFRespTec) VALUES (:Empresa, "
     ":IdMovimento, :NReceituario, :CPFRespTec)";
@@ -28,7 +29,9 @@ zyl::IQueryPtr Preparar(const char* sql, int32_t idMovimento) {
 
 }  // namespace
 
-TItemPedidoDefensivo& TItemPedidoDefensivos::Adicionar() { return itens_.emplace_back(); }
+TItemPedidoDefensivo& TItemPedidoDefensivos::Adicionar() {
+  return itens_.emplace_back();
+}
 
 TItemPedidoDefensivo& TItemPedidoDefensivos::GetItem(int indice) {
   return const_cast<TItemPedidoDefensivo&>(static_cast<const TItemPedidoDefensivos&>(*this).GetItem(indice));

@@ -53,9 +53,13 @@ constexpr char kExcluirItens[] =
 constexpr uint8_t kTipoEntregaFutura = 4;
 constexpr uint8_t kTipoExpedicao = 15;
 
-bool ParametroLigado(zyl::TParametroEnum numero) { return zyl::Parametro(numero)->AsBoolean(); }
+bool ParametroLigado(zyl::TParametroEnum numero) {
+  return zyl::Parametro(numero)->AsBoolean();
+}
 
-int32_t IdProdutoGenerico() { return zyl::Parametro(zyl::TParametroEnum::VdaProdutoGenerico)->AsInteger(); }
+int32_t IdProdutoGenerico() {
+  return zyl::Parametro(zyl::TParametroEnum::VdaProdutoGenerico)->AsInteger();
+}
 
 bool FinalidadeSemEstoque(TFinalidadeGrupo finalidade) {
   return finalidade == TFinalidadeGrupo::PrestacaoServico || finalidade == TFinalidadeGrupo::RevendaTerceiros ||
@@ -93,8 +97,7 @@ void TItensPedido::Carregar(int32_t idPedido) {
     item->EndUpdate();
     if (item->Componente) {
       TItemPedido* kit = GetByIdMovimento(item->IdMovimentoOrigem);
-      if (!kit)
-        throw zyl::ERecordNotFound(zyl::Format("Item não encontrado! IdMovimento %d", item->IdMovimentoOrigem));
+      if (!kit) throw zyl::ERecordNotFound(zyl::Format("Item não encontrado! IdMovimento %d", item->IdMovimentoOrigem));
       kit->Composicao().Adicionar(std::move(item));
       continue;
     }
@@ -252,9 +255,8 @@ void TItensPedido::AdicionarItem(std::unique_ptr<TItemPedido> item) {
   ValidarItem(*item);
   existente->AtualizarEstoque();
   // At a unit price of 0 the grosses say nothing of the quantities: they are added as they are.
-  const double qtde = item->Valor > 0
-                          ? (existente->GetTotalBruto() + item->GetTotalBruto()) / item->Valor
-                          : existente->Qtde + item->Qtde;
+  const double qtde = item->Valor > 0 ? (existente->GetTotalBruto() + item->GetTotalBruto()) / item->Valor
+                                      : existente->Qtde + item->Qtde;
   item.reset();
   existente->BeginUpdate();
   existente->SetQtde(qtde);

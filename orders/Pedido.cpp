@@ -179,7 +179,8 @@ void TPedido::Load(int64_t id) {
   try {
     LoadFromDataSet(query);
     itens_->Carregar(IdPedido);
-    if (Status == 1 && GetCliente().PossuiDescontoNaVenda()) itens_->AplicarDescontoCliente(GetCliente().DescontoAplicar);
+    if (Status == 1 && GetCliente().PossuiDescontoNaVenda())
+      itens_->AplicarDescontoCliente(GetCliente().DescontoAplicar);
     CarregarEntrega();
   } catch (...) {
     Atualizando = Carregando = false;

@@ -14,8 +14,8 @@
 #include "foundation/util/DateTime.h"
 #include "foundation/util/Exception.h"
 #include "orders/Consumidor.h"
-#include "orders/ItensPedido.h"
 #include "orders/Entrega.h"
+#include "orders/ItensPedido.h"
 #include "orders/ServicosFinanceiros.h"
 
 #include <cstdint>

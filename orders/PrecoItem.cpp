@@ -23,12 +23,18 @@ namespace vexa {
 
 namespace {
 
-bool ParametroLigado(zyl::TParametroEnum numero) { return zyl::Parametro(numero)->AsBoolean(); }
+bool ParametroLigado(zyl::TParametroEnum numero) {
+  return zyl::Parametro(numero)->AsBoolean();
+}
 
-double Arredondar2(double x) { return zyl::RoundToDecimals(2, x); }
+double Arredondar2(double x) {
+  return zyl::RoundToDecimals(2, x);
+}
 
 // A condition counts only when the order has one (-1 and 0 mean none).
-bool TemCondicao(const TCondicaoPagto* condicao) { return condicao && condicao->IdCondicao > 0; }
+bool TemCondicao(const TCondicaoPagto* condicao) {
+  return condicao && condicao->IdCondicao > 0;
+}
 
 }  // namespace
 
@@ -41,7 +47,9 @@ double TItemPedido::PercentualDoBruto(double valor) const {
   return bruto > 0 ? valor / bruto * 100 : 0;
 }
 
-double TItemPedido::GetTotalBruto() const { return zyl::RoundABNT(Qtde * Valor, 2); }
+double TItemPedido::GetTotalBruto() const {
+  return zyl::RoundABNT(Qtde * Valor, 2);
+}
 
 double TItemPedido::GetTotalLiquido() const {
   const double bruto = GetTotalBruto();

@@ -49,11 +49,10 @@ TEST(CortarDecimaisTest, CutsWithoutLosingACentToBinaryNoise) {
     double esperado;
   };
   const Caso casos[] = {
-      {0.29 / 1 * 100, 2, 29},      // 28.999999999999996 in binary
-      {1.0 / 3 * 100, 2, 33.33},    // a real fraction is cut
-      {2.675, 2, 2.67},             // cut, never rounded
-      {-12.3456789, 4, -12.3456},
-      {0.3 * 3, 2, 0.9},            // 0.8999999999999999
+      {0.29 / 1 * 100, 2, 29},                        // 28.999999999999996 in binary
+      {1.0 / 3 * 100, 2, 33.33},                      // a real fraction is cut
+      {2.675, 2, 2.67},                               // cut, never rounded
+      {-12.3456789, 4, -12.3456}, {0.3 * 3, 2, 0.9},  // 0.8999999999999999
   };
   for (const Caso& c : casos) EXPECT_DOUBLE_EQ(CortarDecimais(c.decimais, c.x), c.esperado) << c.x;
 }

@@ -61,8 +61,8 @@ protected:
         "INSERT INTO TEstProduto (IdProduto, IdProdutoPrincipal, DescComum, Descricao, IdSubGrupo, CodNCM, "
         "IdTributacao, Embalagem, QtdeEmbalagem, VarejoPreco, PrecoVenda" +
         colunas + ") VALUES (" + std::to_string(id) + ", " + std::to_string(id) + ", '" + descricao + "', '" +
-        descricao + "', " + std::to_string(subGrupo) + ", '21069090', 600, 'UN', 1, " + std::to_string(preco) +
-        ", " + std::to_string(preco) + valores + ")");
+        descricao + "', " + std::to_string(subGrupo) + ", '21069090', 600, 'UN', 1, " + std::to_string(preco) + ", " +
+        std::to_string(preco) + valores + ")");
   }
   static void Saldo(int produto, double disponivel) {
     Exec("INSERT INTO TEstProdutoEstoque (Empresa, IdProdutoPrincipal, IdProduto, IdAlmox, EstDisponivel) VALUES (1, " +
@@ -79,13 +79,13 @@ protected:
     return produto;
   }
   static double Coluna(const std::string& coluna, int idMovimento) {
-    return Scalar("SELECT " + coluna + " FROM TEstProdutoMovimento WHERE Empresa = 1 AND IdMovimento = " +
-                  std::to_string(idMovimento))
+    return Scalar("SELECT " + coluna +
+                  " FROM TEstProdutoMovimento WHERE Empresa = 1 AND IdMovimento = " + std::to_string(idMovimento))
         .AsFloat();
   }
   static std::string Texto(const std::string& coluna, int idMovimento) {
-    return Scalar("SELECT " + coluna + " FROM TEstProdutoMovimento WHERE Empresa = 1 AND IdMovimento = " +
-                  std::to_string(idMovimento))
+    return Scalar("SELECT " + coluna +
+                  " FROM TEstProdutoMovimento WHERE Empresa = 1 AND IdMovimento = " + std::to_string(idMovimento))
         .AsString();
   }
   static std::string MensagemDe(const std::function<void()>& acao) {

@@ -169,8 +169,9 @@ TEST_F(ItensPedidoTest, ADispatchThatLeavesItsOriginNegativeIsRefused) {
   Natureza(15);
   NovoPedidoComItens();
   GravarPedido();
-  Exec("INSERT INTO TEstProdutoMovimento (Empresa, IdMovimento, IdProduto, IdPedido, Qtde, EstARetirar, "
-       "MovimentaEstoque) VALUES (1, 9000, 10, 8888, 1, -1, 0)");
+  Exec(
+      "INSERT INTO TEstProdutoMovimento (Empresa, IdMovimento, IdProduto, IdPedido, Qtde, EstARetirar, "
+      "MovimentaEstoque) VALUES (1, 9000, 10, 8888, 1, -1, 0)");
   std::unique_ptr<TItemPedido> item = Linha(10, 2);
   item->IdMovimentoOrigem = 9000;
   itens_->Adicionar(std::move(item));
@@ -188,6 +189,7 @@ TEST_F(ItensPedidoTest, SavedLinesReloadWithTheirValuesAndRemovingRenumbers) {
   TItemPedido& arroz = itens_->GetItem(0);
   arroz.Descricao = "ARROZ TIPO 1";
   arroz.Complemento = "PACOTE 5KG";
+  arroz.Data = zyl::EncodeDateTime(2031, 4, 5, 6, 7, 8);
   arroz.SetDesconto(zyl::Currency::FromInt(2));
   itens_->GravarComTributos();
 
@@ -197,6 +199,7 @@ TEST_F(ItensPedidoTest, SavedLinesReloadWithTheirValuesAndRemovingRenumbers) {
   const TItemPedido& lido = lidos->GetItem(0);
   EXPECT_EQ(lido.GetDescricao(), "ARROZ TIPO 1");
   EXPECT_EQ(lido.Complemento, "PACOTE 5KG");
+  EXPECT_NEAR(lido.Data.Value(), zyl::EncodeDateTime(2031, 4, 5, 6, 7, 8).Value(), 1e-7);
   EXPECT_DOUBLE_EQ(lido.Qtde, 4);
   EXPECT_DOUBLE_EQ(lido.QtdeAnterior, 4);
   EXPECT_DOUBLE_EQ(lido.Valor, 5);
@@ -208,6 +211,27 @@ TEST_F(ItensPedidoTest, SavedLinesReloadWithTheirValuesAndRemovingRenumbers) {
   lidos->Remover(lidos->GetItem(0));
   ASSERT_EQ(lidos->Count(), 1);
   EXPECT_EQ(lidos->GetItem(0).Numero, 1);
+}
+
+TEST_F(ItensPedidoTest, AnOrderSavesItsLinesUnderTheSameMovementsAndLoadsThemBack) {
+  Produto(11, "FEIJAO", 8);
+  pedido_->AdicionarItem(Linha(10, 2));
+  pedido_->AdicionarItem(Linha(11, 1));
+  EXPECT_TRUE(pedido_->TemItensAtivos());
+  pedido_->Save();
+  const int primeiro = itens_->GetItem(0).IdMovimento;
+  ASSERT_GT(primeiro, 0);
+  pedido_->Save();
+  EXPECT_EQ(itens_->GetItem(0).IdMovimento, primeiro);
+  EXPECT_EQ(Contar("TEstProdutoMovimento", "IdPedido = " + std::to_string(pedido_->IdPedido)), 2);
+
+  std::unique_ptr<TPedidoTeste> lido = Carregado(pedido_->IdPedido);
+  ASSERT_EQ(lido->Itens().Count(), 2);
+  EXPECT_EQ(lido->Itens().GetItem(1).IdProduto, 11);
+  EXPECT_DOUBLE_EQ(lido->Itens().GetItem(0).Qtde, 2);
+  lido->RemoverItem(lido->Itens().GetItem(0));
+  lido->Save();
+  EXPECT_EQ(Contar("TEstProdutoMovimento", "IdPedido = " + std::to_string(pedido_->IdPedido)), 1);
 }
 
 TEST_F(ItensPedidoTest, ANewSalespersonReplacesTheProductLinesOnes) {

@@ -58,11 +58,25 @@ INSTANTIATE_TEST_SUITE_P(Tipos, PrecoPorTipoTest,
                          ::testing::Values(CasoPreco{"1 factory cost", "CF", 2}, CasoPreco{"2 invoice cost", "CN", 3},
                                            CasoPreco{"3 replacement cost", "CR", 4},
                                            // replacement cost plus 10% of the price as tax load
-                                           CasoPreco{"4 minimum price", "PM", 5},
-                                           CasoPreco{"5 break even", "PE", 5}, CasoPreco{"6 sale price", "PV", 10},
-                                           CasoPreco{"7 wholesale", "AT", 8}, CasoPreco{"8 catalogue", "PL", 7.5},
-                                           CasoPreco{"9 retail", "VR", 10}),
+                                           CasoPreco{"4 minimum price", "PM", 5}, CasoPreco{"5 break even", "PE", 5},
+                                           CasoPreco{"6 sale price", "PV", 10}, CasoPreco{"7 wholesale", "AT", 8},
+                                           CasoPreco{"8 catalogue", "PL", 7.5}, CasoPreco{"9 retail", "VR", 10}),
                          mardo::test::CaseNameOfText{});
+
+TEST_F(PrecoItemTest, AnotherPriceKindRepricesTheLinesNotPricedByHand) {
+  Natureza(1, "AT");
+  Exec(
+      "INSERT INTO TEstNatureza (IdNatureza, Descricao, TipoOperacao, MovimentaFinanceiro, MovimentaEstoque, "
+      "PrecoUtilizado) VALUES (2, 'VAREJO', 1, 'S', 'S', 'PV')");
+  NovoPedidoComItens();
+  TItemPedido& atacado = Adicionada();
+  EXPECT_DOUBLE_EQ(atacado.Valor, 8);
+  TItemPedido& manual = Adicionada();
+  manual.SetValorUnitario(3);
+  pedido_->SetIdNatureza(2);
+  EXPECT_DOUBLE_EQ(itens_->GetItem(0).Valor, 10);
+  EXPECT_DOUBLE_EQ(itens_->GetItem(1).Valor, 3);
+}
 
 TEST_F(PrecoItemTest, TheCustomersAdjustmentComesBeforeTheConditionsAndTheClasss) {
   Exec("INSERT INTO TEstClasse (IdClasse, Descricao, Ajuste, AjustePercentual) VALUES (7, 'MERCEARIA', 'S', 2)");
