@@ -21,6 +21,7 @@
 #include "foundation/util/Strings.h"
 #include "foundation/util/SystemInfo.h"
 #include "orders/Entrega.h"
+#include "orders/PrecoDiferenciado.h"
 
 #include <array>
 #include <cmath>
@@ -549,6 +550,7 @@ void TPedido::AtribuirCliente(std::unique_ptr<TCliente> cliente) {
 
 void TPedido::SetCliente(const TCliente& cliente) {
   if (IdRegistroPDV.empty() && !cliente.Ativo) throw zyl::CadastroInativo(cliente.ToString());
+  const bool descontoAnterior = cliente_->IdCliente != 0 && cliente_->PossuiDescontoNaVenda();
   if (&cliente != cliente_.get()) cliente_->Assign(cliente);
   IdCliente = cliente.IdCliente;
   ClienteNome = cliente.Nome;
@@ -561,6 +563,10 @@ void TPedido::SetCliente(const TCliente& cliente) {
       if (idCondicao > 0) SetIdCondicao(idCondicao);
       if (idComissionado > 0) SetIdComissionado(idComissionado);
     }
+    if (descontoAnterior) itens_->LimparDescontosProdutos();
+    GetPrecosDiferenciados().Carregar(IdCliente);
+    itens_->AplicarPrecosDiferenciados(precosDiferenciados_.get());
+    if (cliente_->PossuiDescontoNaVenda()) itens_->AplicarDescontoCliente(cliente_->DescontoAplicar);
     CalcularTotais();
   }
   if (!Carregando && !Atualizando && OnClienteAlterado) OnClienteAlterado(*this, *cliente_);
@@ -700,6 +706,11 @@ TCliente& TPedido::GetConveniado() {
   if (!conveniado_) conveniado_ = zyl::NewRecord<TCliente>();
   if (conveniado_->IdCliente != id) conveniado_->Load(id);
   return *conveniado_;
+}
+
+TPrecosDiferenciados& TPedido::GetPrecosDiferenciados() {
+  if (!precosDiferenciados_) precosDiferenciados_ = zyl::NewCollection<TPrecosDiferenciados>(IdCliente);
+  return *precosDiferenciados_;
 }
 
 IParcelamento& TPedido::GetParcelamento() {

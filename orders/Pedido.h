@@ -16,6 +16,7 @@
 #include "orders/Consumidor.h"
 #include "orders/Entrega.h"
 #include "orders/ItensPedido.h"
+#include "orders/PrecoDiferenciado.h"
 #include "orders/ServicosFinanceiros.h"
 
 #include <cstdint>
@@ -281,6 +282,8 @@ public:
   TCliente& GetConveniado();
   IFornecedor& GetFornecedor();
   IParcelamento& GetParcelamento();
+  // The customer's special prices, read on first use.
+  TPrecosDiferenciados& GetPrecosDiferenciados();
   // The financial record made by CriarFinanceiro.
   IFinanceiro& GetFinanceiro();
   // Sets the down payment and splits the instalments again.
@@ -323,6 +326,7 @@ private:
   std::unique_ptr<TCliente> conveniado_;
   std::unique_ptr<IFornecedor> fornecedor_;
   std::unique_ptr<IParcelamento> parcelamento_;
+  std::unique_ptr<TPrecosDiferenciados> precosDiferenciados_;
   std::unique_ptr<IFinanceiro> financeiro_;
   std::unique_ptr<TEntrega> entrega_;
   std::unique_ptr<TItensPedido> itens_;

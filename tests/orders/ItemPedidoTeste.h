@@ -31,7 +31,7 @@ protected:
     Limpar({"TEstProdutoMovimentoLote", "TEstProdutoLote", "TEstProdutoNumSerie", "TEstProdutoComposicao",
             "TEstProdutoEstoque", "TEstProdutoEmpresa", "TEstProduto", "TEstSubGrupo", "TEstGrupo", "TEstTributacao",
             "TEstAlmoxarifado", "TEstClasse", "TEstProdutoPromocao", "TEstProdutoCatalogoItem",
-            "TVdaProdutoComissionado", "TVdaItemPedidoDefensivo"});
+            "TVdaProdutoComissionado", "TVdaItemPedidoDefensivo", "TCliPrecoDiferenciado"});
     Exec("INSERT INTO TEstGrupo (IdGrupo, Descricao, tipo_produto, Tipo) VALUES (1, 'GERAL', 0, 'REV')");
     Exec("INSERT INTO TEstGrupo (IdGrupo, Descricao, tipo_produto, Tipo) VALUES (2, 'SERVICOS', 1, 'SER')");
     Exec("INSERT INTO TEstGrupo (IdGrupo, Descricao, tipo_produto, Tipo) VALUES (3, 'AGRO', 9, 'REV')");

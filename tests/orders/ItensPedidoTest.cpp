@@ -154,6 +154,28 @@ TEST_F(ItensPedidoTest, TheLaterSpecialPriceWins) {
   EXPECT_DOUBLE_EQ(itens_->GetItem(0).Desconto.ToDouble(), 0.5);
 }
 
+TEST_F(ItensPedidoTest, ANewCustomerBringsItsSpecialPricesAndSaleDiscount) {
+  Cliente(2, "MERCADO BOM");
+  Cliente(3, "AMIGO");
+  Exec("UPDATE TGerPessoa SET DescontoNaVenda = 'S', DescontoAplicar = 10 WHERE IdPessoa = 3");
+  Exec("INSERT INTO TCliPrecoDiferenciado (Empresa, IdPreco, IdCliente, IdProduto, Preco) VALUES (1, 1, 2, 10, 4.5)");
+  Produto(11, "FEIJAO", 8);
+  pedido_->AdicionarItem(Linha(10, 2));
+  pedido_->AdicionarItem(Linha(11, 1));
+
+  pedido_->SetIdCliente(2);
+  EXPECT_DOUBLE_EQ(itens_->GetItem(0).Valor, 4.5);
+  EXPECT_DOUBLE_EQ(itens_->GetItem(1).Valor, 8);
+
+  pedido_->SetIdCliente(3);
+  EXPECT_DOUBLE_EQ(itens_->GetItem(1).DescontoPercentual, 10);
+  EXPECT_DOUBLE_EQ(itens_->GetItem(1).Desconto.ToDouble(), 0.8);
+
+  pedido_->SetIdCliente(1);
+  EXPECT_DOUBLE_EQ(itens_->GetItem(1).Desconto.ToDouble(), 0);
+  EXPECT_DOUBLE_EQ(itens_->GetItem(0).Valor, 5);
+}
+
 TEST_F(ItensPedidoTest, ADispatchLineOfQuantityZeroIsCancelled) {
   Natureza(15);
   NovoPedidoComItens();
