@@ -123,17 +123,7 @@ zyl::TPrimaryKey TGradeProduto::GetPrimaryKey() const {
 // ---- saving ----------------------------------------------------------------------------------------------
 
 void TGradeProduto::Salvar(TProduto& principal) {
-  zyl::TSQLConnection* conexao = zyl::ThreadConnection();
-  const bool propria = !(conexao && conexao->InTransaction());
-  if (propria) zyl::StartTransaction();
-  try {
-    Gravar(principal);
-    if (propria) zyl::Commit();
-  } catch (...) {
-    // A transaction of the caller is the caller's to end.
-    if (propria && conexao && conexao->InTransaction()) zyl::Rollback();
-    throw;
-  }
+  zyl::RunInTransaction([&] { Gravar(principal); });
 }
 
 std::map<std::string, std::vector<int32_t>> TGradeProduto::VariacoesPorChave(int32_t idPrincipal) {

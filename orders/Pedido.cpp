@@ -78,22 +78,6 @@ const char* SimNao(bool valor) {
   return valor ? "S" : "N";
 }
 
-// Runs the work in the caller's transaction, else in one of its own that it commits, or rolls back when the
-// work fails. A transaction of the caller is the caller's to end.
-template <class Work>
-void EmTransacao(Work&& trabalho) {
-  zyl::TSQLConnection* conexao = zyl::ThreadConnection();
-  const bool propria = !(conexao && conexao->InTransaction());
-  if (propria) zyl::StartTransaction();
-  try {
-    trabalho();
-    if (propria) zyl::Commit();
-  } catch (...) {
-    if (propria && conexao && conexao->InTransaction()) zyl::Rollback();
-    throw;
-  }
-}
-
 }  // namespace
 
 std::string NomeTipoVenda(uint8_t tipoVenda) {
@@ -263,7 +247,7 @@ bool TPedido::Save() {
   TActiveRecord::Save();
   const int32_t idAnterior = IdPedido;
   try {
-    EmTransacao([this] { SalvarEmTransacao(); });
+    zyl::RunInTransaction([this] { SalvarEmTransacao(); });
   } catch (...) {
     IdPedido = idAnterior;
     throw;
@@ -419,7 +403,7 @@ void TPedido::CarregarEntrega() {
 }
 
 void TPedido::ExcluirPedido() {
-  EmTransacao([this] {
+  zyl::RunInTransaction([this] {
     zyl::TQueryBuilder& builder = GetQueryBuilder();
     for (const char* tabela : {"TEstProdutoMovimento", "TRegRegistro", "TVdaPedido"})
       builder.DeleteFmt(tabela, kCondicaoPedido, Empresa, IdPedido);

@@ -191,4 +191,17 @@ void Rollback() {
   TransactionProcedures().Rollback();
 }
 
+void RunInTransaction(const std::function<void()>& work) {
+  TSQLConnection* connection = ThreadConnection();
+  const bool own = !(connection && connection->InTransaction());
+  if (own) StartTransaction();
+  try {
+    work();
+    if (own) Commit();
+  } catch (...) {
+    if (own && connection && connection->InTransaction()) Rollback();
+    throw;
+  }
+}
+
 }  // namespace zyl

@@ -94,4 +94,9 @@ void StartTransaction();
 void Commit();
 void Rollback();
 
+// Runs the work in the transaction of the calling thread's connection when one is active, else in one of its
+// own that is committed after the work, or rolled back when the work fails. A transaction of the caller is
+// the caller's to end.
+void RunInTransaction(const std::function<void()>& work);
+
 }  // namespace zyl

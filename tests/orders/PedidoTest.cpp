@@ -471,5 +471,63 @@ TEST_F(PedidoBaseTest, ConditionMinusOneIsKeptWithAnEmptyCondition) {
   EXPECT_EQ(lido->GetParcelamento().GetQtdeParcelas(), 1);
 }
 
+TEST_F(PedidoBaseTest, TheRecipientFollowsTheNatureAndTheCustomer) {
+  Exec("INSERT INTO TEstNatureza (IdNatureza, Descricao, TipoOperacao, Destinatario) VALUES (3, 'COMPRA', 11, 2)");
+  std::unique_ptr<TCliente> paulista = zyl::NewRecord<TCliente>();
+  paulista->Nome = "PAULISTA";
+  paulista->EnderecoPrincipal().SetIdCidade(kSaoPaulo);
+  paulista->Save();
+  financeiro_.Fornecedores = {{70, "DISTRIBUIDORA"}};
+
+  std::unique_ptr<TPedidoTeste> pedido = NovoPedido();
+  EXPECT_EQ(&pedido->GetDestinatario(), static_cast<const IDestinatario*>(&pedido->GetConsumidor()));
+  EXPECT_FALSE(pedido->EhInterestadual()) << "the consumer lives at the company's city";
+
+  pedido->SetIdCliente(paulista->IdCliente);
+  EXPECT_EQ(pedido->GetDestinatario().GetNome(), "PAULISTA");
+  EXPECT_EQ(pedido->ClienteNome, "PAULISTA");
+  EXPECT_TRUE(pedido->EhInterestadual());
+
+  pedido->SetIdNatureza(3);
+  EXPECT_EQ(pedido->TipoVenda, tvCompra);
+  pedido->SetIdFornecedor(70);
+  EXPECT_EQ(pedido->GetDestinatario().GetNome(), "DISTRIBUIDORA");
+  pedido->SetIdFornecedor(70);  // the supplier already held names the order
+  EXPECT_EQ(pedido->ClienteNome, "DISTRIBUIDORA");
+}
+
+TEST_F(PedidoBaseTest, ClearingAndCopyingAnOrder) {
+  std::unique_ptr<TPedidoTeste> pedido = NovoPedido();
+  pedido->Observacao = "OBS";
+  pedido->IdFornecedor = 70;
+  pedido->IdConveniado = 44;
+  pedido->Nota = 12;
+  pedido->Entrada = 5;
+  pedido->SetTotalLiquido(80);
+  pedido->IdComissionado = 5;
+  pedido->Save();
+
+  std::unique_ptr<TPedidoTeste> copia = NovoPedido();
+  copia->CopiarDe(*pedido);
+  EXPECT_EQ(copia->IdPedido, pedido->IdPedido);
+  EXPECT_EQ(copia->Observacao, "OBS");
+  EXPECT_EQ(copia->IdConveniado, 44);
+  EXPECT_DOUBLE_EQ(copia->TotalLiquido(), 80);
+  EXPECT_EQ(copia->GetComissionado().Nome, "JOANA");
+
+  pedido->Limpar();
+  EXPECT_EQ(pedido->IdPedido, 0);
+  EXPECT_EQ(pedido->Observacao, "");
+  EXPECT_EQ(pedido->IdFornecedor, 0);
+  EXPECT_EQ(pedido->IdConveniado, 0);
+  EXPECT_EQ(pedido->Nota, 0);
+  EXPECT_DOUBLE_EQ(pedido->Entrada, 0);
+  EXPECT_DOUBLE_EQ(pedido->TotalLiquido(), 0);
+  EXPECT_EQ(pedido->IdCliente, kClientePadrao);
+  EXPECT_EQ(pedido->ClienteNome, "CONSUMIDOR FINAL");
+  EXPECT_EQ(pedido->Status, 2);
+  EXPECT_FALSE(pedido->Carregando);
+}
+
 }  // namespace
 }  // namespace vexa
