@@ -115,17 +115,22 @@ void TPedido::Initialize() {
   comissionado_ = zyl::NewRecord<TComissionado>();
   financeiro_ = CriarFinanceiro();
   entrega_ = std::make_unique<TEntrega>();
-  itens_ = zyl::NewCollection<TItensPedido>(static_cast<IPedido*>(this));
-  itens_->OnItemAdicionado = [this](TItemPedido& item) { ItemAdicionado(item); };
-  itens_->OnItemRemovido = [this](int posicao) { ItemRemovido(posicao); };
-  itens_->OnAlteracao = [this] {
-    CalcularTotais();
-    AtualizarENotificar();
-  };
-  itens_->OnItemAtualizado = [this](TItemPedido& item) {
-    CalcularTotais();
-    for (const auto& ouvinte : OnItemAtualizado) ouvinte(item);
-  };
+  // Limpar runs this again: the same collection is emptied, so references to it stay good.
+  if (itens_) {
+    itens_->Clear();
+  } else {
+    itens_ = zyl::NewCollection<TItensPedido>(static_cast<IPedido*>(this));
+    itens_->OnItemAdicionado = [this](TItemPedido& item) { ItemAdicionado(item); };
+    itens_->OnItemRemovido = [this](int posicao) { ItemRemovido(posicao); };
+    itens_->OnAlteracao = [this] {
+      CalcularTotais();
+      AtualizarENotificar();
+    };
+    itens_->OnItemAtualizado = [this](TItemPedido& item) {
+      CalcularTotais();
+      for (const auto& ouvinte : OnItemAtualizado) ouvinte(item);
+    };
+  }
 }
 
 void TPedido::Limpar() {

@@ -254,6 +254,25 @@ TEST_F(ItensPedidoTest, AnOrderSavesItsLinesUnderTheSameMovementsAndLoadsThemBac
   lido->RemoverItem(lido->Itens().GetItem(0));
   lido->Save();
   EXPECT_EQ(Contar("TEstProdutoMovimento", "IdPedido = " + std::to_string(pedido_->IdPedido)), 1);
+
+  // Clearing the order empties the collection its screens hold.
+  pedido_->Limpar();
+  EXPECT_EQ(itens_->Count(), 0);
+  EXPECT_EQ(&pedido_->Itens(), itens_);
+}
+
+TEST_F(ItensPedidoTest, ALineRefusedAtTheSaveLeavesNothingOfTheOrder) {
+  Produto(11, "FEIJAO", 8);
+  Saldo(10, 5);
+  pedido_->AdicionarItem(Linha(10, 2));
+  pedido_->AdicionarItem(Linha(11, 1));
+  Parametro(zyl::TParametroEnum::GerEstoqueNegativo, false);
+  EXPECT_EQ(MensagemDe([&] { pedido_->Save(); }),
+            "Produto com estoque negativo !!!\r\nProduto.: 000011 - FEIJAO\r\nQtde Negativa: -1,0000");
+  EXPECT_EQ(pedido_->IdPedido, 0);
+  EXPECT_EQ(Contar("TVdaPedido"), 0);
+  EXPECT_EQ(Contar("TEstProdutoMovimento"), 0);
+  EXPECT_DOUBLE_EQ(Scalar("SELECT EstDisponivel FROM TEstProdutoEstoque WHERE IdProduto = 10").AsFloat(), 5);
 }
 
 TEST_F(ItensPedidoTest, ANewSalespersonReplacesTheProductLinesOnes) {
