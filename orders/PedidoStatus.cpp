@@ -25,7 +25,6 @@ namespace {
 constexpr char kLerStatus[] = "SELECT Status FROM TVdaPedido WHERE Empresa=:idEmpresa AND IdPedido=:idPedido";
 constexpr char kDevolucaoViva[] =
     "SELECT * FROM TVdaPedido WHERE Empresa=%d AND IdPedidoOrigem=%d AND TipoVenda=6 AND Status<>4";
-constexpr char kCondicaoPedido[] = "Empresa=%d AND IdPedido=%d ";
 constexpr char kLotesDoPedido[] =
     "UPDATE TEstProdutoMovimentoLote SET Status = :Status WHERE Empresa = :Empresa AND IdPedido = :IdPedido";
 constexpr char kValidarMovimentos[] =
@@ -45,7 +44,8 @@ constexpr char kDevolverNumeroSerie[] =
 constexpr char kRetirarNumeroSerie[] =
     "DELETE FROM TEstProdutoNumSerie WHERE IdProduto = :IdProduto AND NumeroSerie = :NumeroSerie";
 constexpr char kInserirCancelado[] =
-    "INSERT INTO TVdaPedidoCancelado (Empresa, IdPedido, Usuario) VALUES (:Empresa, :IdPedido, :Usuario)";
+    "UPDATE OR INSERT INTO TVdaPedidoCancelado (Empresa, IdPedido, Usuario) VALUES (:Empresa, :IdPedido, :Usuario) "
+    "MATCHING (Empresa, IdPedido)";
 constexpr char kExcluirCancelado[] = "DELETE FROM TVdaPedidoCancelado WHERE Empresa = :Empresa AND IdPedido = :IdPedido";
 
 constexpr std::array<const char*, 7> kNomesStatus{"Indefinido", "Pendente", "Aguardando registro", "Registrada",
@@ -299,9 +299,11 @@ void TPedido::Cancelar(const std::string& motivo) {
       Status = 4;
       Observacao = Observacao.empty() ? motivo : Observacao + "\r\n" + motivo;
       zyl::TQueryBuilder& builder = GetQueryBuilder();
-      builder.Init(zyl::TQueryBuilderKind::Update, TableName(), zyl::Format(kCondicaoPedido, Empresa, IdPedido));
+      builder.Init(zyl::TQueryBuilderKind::Update, TableName());
       builder.SetValue("Status", Status);
       builder.SetValue("Observacao", Observacao);
+      builder.Where("Empresa", Empresa);
+      builder.Where("IdPedido", IdPedido);
       builder.Execute();
       if (IdPedidoOrigem > 0) AtualizarStatusCondicional(Empresa, IdPedidoOrigem);
       Executar(kInserirCancelado, {{"Empresa", Empresa}, {"IdPedido", IdPedido}, {"Usuario", zyl::NomeUsuarioSessao()}});
@@ -325,8 +327,10 @@ void TPedido::AnularCancelamento() {
     zyl::RunInTransaction([this] {
       Status = 1;
       zyl::TQueryBuilder& builder = GetQueryBuilder();
-      builder.Init(zyl::TQueryBuilderKind::Update, TableName(), zyl::Format(kCondicaoPedido, Empresa, IdPedido));
+      builder.Init(zyl::TQueryBuilderKind::Update, TableName());
       builder.SetValue("Status", Status);
+      builder.Where("Empresa", Empresa);
+      builder.Where("IdPedido", IdPedido);
       builder.Execute();
       ReativarMovimentos();
       Executar(kExcluirCancelado, {{"Empresa", Empresa}, {"IdPedido", IdPedido}});
