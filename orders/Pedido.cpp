@@ -609,10 +609,9 @@ double TPedido::GetValorEntradaMinima() {
 }
 
 void TPedido::SetEntrada(double entrada) {
+  if (entrada == Entrada) return;
   Entrada = entrada;
-  if (!parcelamento_) return;
-  parcelamento_->Clear();
-  parcelamento_->GerarParcelas(zyl::Currency::FromDouble(ValorAReceber()));
+  if (parcelamento_) parcelamento_->DistribuirValor(-1, zyl::Currency::FromDouble(ValorAReceber()));
 }
 
 TNaturezaOperacao& TPedido::GetNaturezaOperacao() {
