@@ -22,7 +22,6 @@
 
 namespace {
 
-
 const char* const kDados = R"sql(
 INSERT INTO TEstGrupo (IdGrupo, Descricao, tipo_produto, Tipo) VALUES (1, 'GERAL', 0, 'REV');
 INSERT INTO TEstSubGrupo (IdSubGrupo, IdGrupo, Descricao) VALUES (1, 1, 'GERAL');
@@ -137,7 +136,12 @@ void BM_DistribuirDesconto(benchmark::State& state) {
   zyl::Commit();
 }
 
-BENCHMARK(BM_CalcularTotais)->Arg(20)->Arg(200)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CalcularTotais)
+    ->Arg(20)
+    ->Arg(200)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DistribuirDesconto)
     ->Arg(20)
     ->Arg(200)

@@ -293,8 +293,8 @@ void TPedido::ExcluirDependentes() {
   // A registered order keeps its commissions: they were made at registration and nothing makes them again.
   const bool manterComissoes = Status == 3;
   for (const char* tabela : kTabelasDependentes) {
-    if (manterComissoes && (std::string_view(tabela) == "TVdaComissaoLiberada" ||
-                            std::string_view(tabela) == "TVdaPedidoComissao"))
+    if (manterComissoes &&
+        (std::string_view(tabela) == "TVdaComissaoLiberada" || std::string_view(tabela) == "TVdaPedidoComissao"))
       continue;
     builder.DeleteFmt(tabela, kCondicaoPedido, Empresa, IdPedido);
   }
@@ -471,7 +471,6 @@ bool TPedido::EmiteDocumentoFiscal() {
 void TPedido::AtualizarValorReceber() {
   if (!MovimentaFinanceiro()) GetFinanceiro().SetValorSemFinanceiro(zyl::Currency::FromDouble(TotalLiquido()));
 }
-
 
 // ---- items ----------------------------------------------------------------------------------------------
 

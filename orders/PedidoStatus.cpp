@@ -46,10 +46,11 @@ constexpr char kRetirarNumeroSerie[] =
 constexpr char kInserirCancelado[] =
     "UPDATE OR INSERT INTO TVdaPedidoCancelado (Empresa, IdPedido, Usuario) VALUES (:Empresa, :IdPedido, :Usuario) "
     "MATCHING (Empresa, IdPedido)";
-constexpr char kExcluirCancelado[] = "DELETE FROM TVdaPedidoCancelado WHERE Empresa = :Empresa AND IdPedido = :IdPedido";
+constexpr char kExcluirCancelado[] =
+    "DELETE FROM TVdaPedidoCancelado WHERE Empresa = :Empresa AND IdPedido = :IdPedido";
 
-constexpr std::array<const char*, 7> kNomesStatus{"Indefinido", "Pendente", "Aguardando registro", "Registrada",
-                                                  "Cancelada",  "Baixada",  "Bloqueado"};
+constexpr std::array<const char*, 7> kNomesStatus{
+    "Indefinido", "Pendente", "Aguardando registro", "Registrada", "Cancelada", "Baixada", "Bloqueado"};
 
 bool Entre(uint8_t valor, std::initializer_list<uint8_t> valores) {
   return std::find(valores.begin(), valores.end(), valor) != valores.end();
@@ -184,8 +185,7 @@ void TPedido::RegistrarMovimentos(int32_t idRegistro) {
       data = zyl::DateOf(agora);
       hora = zyl::TimeOf(agora);
     }
-    const std::string sql =
-        zyl::Format(kRegistrarMovimentos, tipo == tvDevolucaoVenda ? ", EstDisponivel = Qtde" : "");
+    const std::string sql = zyl::Format(kRegistrarMovimentos, tipo == tvDevolucaoVenda ? ", EstDisponivel = Qtde" : "");
     Executar(sql, {{"IdRegistro", idRegistro},
                    {"TipoEntrega", LetraEntrega()},
                    {"RegistroData", data},
@@ -219,8 +219,7 @@ void TPedido::VerificarPodeCancelar() {
     case 4:
       throw zyl::ZylException("Este pedido ja está cancelado. verifique !!!");
     default:
-      throw zyl::ZylException(
-          "A situação atual do pedido não permite que seja cancelado o registro. verifique !!!");
+      throw zyl::ZylException("A situação atual do pedido não permite que seja cancelado o registro. verifique !!!");
   }
 }
 
@@ -306,7 +305,8 @@ void TPedido::Cancelar(const std::string& motivo) {
       builder.Where("IdPedido", IdPedido);
       builder.Execute();
       if (IdPedidoOrigem > 0) AtualizarStatusCondicional(Empresa, IdPedidoOrigem);
-      Executar(kInserirCancelado, {{"Empresa", Empresa}, {"IdPedido", IdPedido}, {"Usuario", zyl::NomeUsuarioSessao()}});
+      Executar(kInserirCancelado,
+               {{"Empresa", Empresa}, {"IdPedido", IdPedido}, {"Usuario", zyl::NomeUsuarioSessao()}});
     });
   } catch (...) {
     Status = statusAnterior;
@@ -319,10 +319,10 @@ void TPedido::AtualizarStatusCondicional(int32_t, int32_t) {}
 
 void TPedido::AnularCancelamento() {
   if (Status != 4)
-    throw zyl::ZylException("Não foi possível anular o cancelamento !!! \r\nPedido..: " +
-                            zyl::Format("%.7d", IdPedido) + "\r\n" + "Cliente.: " + zyl::Format("%.5d", IdCliente) +
-                            " - " + ClienteNome + "\r\n" + "Valor...: " + ValorExibicao(TotalLiquido()) + "\r\n" +
-                            "O Pedido não está cancelado");
+    throw zyl::ZylException(
+        "Não foi possível anular o cancelamento !!! \r\nPedido..: " + zyl::Format("%.7d", IdPedido) + "\r\n" +
+        "Cliente.: " + zyl::Format("%.5d", IdCliente) + " - " + ClienteNome + "\r\n" +
+        "Valor...: " + ValorExibicao(TotalLiquido()) + "\r\n" + "O Pedido não está cancelado");
   try {
     zyl::RunInTransaction([this] {
       Status = 1;

@@ -77,7 +77,9 @@ protected:
                  std::to_string(idPedido))
         .AsString();
   }
-  static int Seriais() { return Valor("SELECT COUNT(*) FROM TEstProdutoNumSerie WHERE NumeroSerie = 'SN1'").AsInteger(); }
+  static int Seriais() {
+    return Valor("SELECT COUNT(*) FROM TEstProdutoNumSerie WHERE NumeroSerie = 'SN1'").AsInteger();
+  }
 };
 
 TEST_F(PedidoStatusTest, RegisterUndoCancelAndUndoTheCancellation) {
@@ -273,11 +275,10 @@ TEST_F(PedidoStatusTest, EveryRefusalHasItsText) {
     uint8_t status;
     std::string mensagem;
   };
-  const Caso casos[] = {
-      {1, "Pedido pendente, não é possível cancelar o registro. verifique !!!"},
-      {2, "Pedido não registrado, não é possível cancelar o registro. verifique !!!"},
-      {4, "Este pedido ja está cancelado. verifique !!!"},
-      {5, "A situação atual do pedido não permite que seja cancelado o registro. verifique !!!"}};
+  const Caso casos[] = {{1, "Pedido pendente, não é possível cancelar o registro. verifique !!!"},
+                        {2, "Pedido não registrado, não é possível cancelar o registro. verifique !!!"},
+                        {4, "Este pedido ja está cancelado. verifique !!!"},
+                        {5, "A situação atual do pedido não permite que seja cancelado o registro. verifique !!!"}};
   for (const Caso& caso : casos) {
     pedido_->Status = caso.status;
     EXPECT_EQ(MensagemDe([&] { pedido_->CancelarRegistro(); }), caso.mensagem);
