@@ -360,6 +360,8 @@ private:
   int32_t ProximoIdPedido() const;
   double LerTaxaIssRetido() const;
   void SalvarEmTransacao();
+  // The status of the order's row, with the registration (server date and time) or with it cleared.
+  void GravarSituacao(uint8_t status, bool registrar);
   // Registration of the items' movements and batch rows, and their undoing.
   void RegistrarMovimentos(int32_t idRegistro);
   void EstornarMovimentos();
