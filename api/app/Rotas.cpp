@@ -2,6 +2,7 @@
 
 #include "api/app/Autenticacao.h"
 #include "api/app/Bloqueios.h"
+#include "api/app/CatalogoMardo.h"
 #include "api/app/ConexaoDaThread.h"
 #include "api/app/EmissaoNFCeStatus.h"
 #include "api/app/JsonUtils.h"
@@ -121,6 +122,40 @@ void BloquearPedido(TRequest&, const TJsonValue& corpo, const TJsonValue& atende
 void LiberarEstacaoDoAtendente(TRequest&, TResponse& response, const TJsonValue& atendente) {
   LiberarEstacao(EstacaoDoAtendente(atendente));
   response.AddBodyLine("ok");
+}
+
+// A route or query id as an integer; 0 when missing or not a number.
+std::int64_t IdDoTexto(const std::string& texto) {
+  return zyl::StrToInt64Def(texto, 0);
+}
+
+void Grupos(TRequest& request, TResponse& response, const TJsonValue&) {
+  ResponderGrupos(response, IdDoTexto(request.RouteParam("idgrupo")));
+}
+
+void Complementos(TRequest& request, TResponse& response, const TJsonValue&) {
+  ResponderComplementos(response, IdDoTexto(request.RouteParam("idproduto")));
+}
+
+void Sabores(TRequest& request, TResponse& response, const TJsonValue&) {
+  ResponderSabores(response, IdDoTexto(request.RouteParam("idproduto")));
+}
+
+void Imagem(TRequest& request, TResponse& response, const TJsonValue&) {
+  ResponderImagem(response, IdDoTexto(request.RouteParam("idproduto")));
+}
+
+void Pizza(TRequest& request, TResponse& response, const TJsonValue&) {
+  try {
+    ResponderPizza(response, IdDoTexto(request.RouteParam("idproduto")));
+  } catch (const std::exception& e) {
+    zyl::RootLogger()->ErrorFmt("Pizza %s: %S", ExceptionClassName(e), UmaLinha(e.what()));
+    Responder(response, 500, e.what());
+  }
+}
+
+void Produtos(TRequest& request, TResponse& response, const TJsonValue&) {
+  ResponderProdutos(response, IdDoTexto(request.RouteParam("idproduto")), IdDoTexto(request.QueryParam("idgrupo")));
 }
 
 void AtualizarStatusPedido(TRequest& request, TResponse& response, const TJsonValue&) {
@@ -302,20 +337,20 @@ std::vector<TRota> TabelaRotas(THTTPApplication& application) {
       {6, "/cartoes/:numero", {}},  // card answer
       {7, "/pedidos/bloqueia", ComCorpoJson(BloquearPedido)},
       {8, "/pedidos/libera", Autenticada(LiberarEstacaoDoAtendente)},
-      {9, "/grupos/:idgrupo", {}},                    // groups
-      {10, "/produtos/:idproduto/complementos", {}},  // complements
-      {11, "/produtos/:idproduto/sabores", {}},       // flavours
-      {12, "/produtos/:idproduto/imagem", {}},        // photo
-      {13, "/produtos/:idproduto/pizza", {}},         // pizza configuration
-      {14, "/produtos/:idproduto", {}},               // products
-      {15, "/pedidos/atualizadesconto", {}},          // update discount (JSON)
+      {9, "/grupos/:idgrupo", Autenticada(Grupos)},
+      {10, "/produtos/:idproduto/complementos", Autenticada(Complementos)},
+      {11, "/produtos/:idproduto/sabores", Autenticada(Sabores)},
+      {12, "/produtos/:idproduto/imagem", Autenticada(Imagem)},
+      {13, "/produtos/:idproduto/pizza", Autenticada(Pizza)},
+      {14, "/produtos/:idproduto", Autenticada(Produtos)},
+      {15, "/pedidos/atualizadesconto", {}},  // update discount (JSON)
       {16, "/pedidos/atualizastatuspedido", Autenticada(AtualizarStatusPedido)},
       {17, "/pedidos/cancelar", {}},     // cancel order (JSON)
       {18, "/pedidos/pagar", {}},        // pay (JSON)
       {19, "/pedidos/emitir-nfce", {}},  // emit NFC-e (JSON)
       {20, "/pedidos/:id/nfce", Autenticada(SituacaoNFCe)},
-      {21, "/produtos", {}},  // products
-      {22, "/pedidos", {}},   // post order (JSON)
+      {21, "/produtos", Autenticada(Produtos)},
+      {22, "/pedidos", {}},  // post order (JSON)
       {23, "/configuracoes", Autenticada(Configuracoes)},
       {24, "/empresa", Autenticada(DadosEmpresa)},
       {25, "/stop", [&application](TRequest& request, TResponse& response) { Parar(request, response, application); }},

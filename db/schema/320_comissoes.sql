@@ -1,0 +1,13 @@
+/* Commissions by profitability: groups of salespeople with a commission rate per profitability band. */
+
+/* A commission group; Faixas holds its rates per band of the company's thermometer, as text
+   ("<i>,<product at sight>,<product on term>,<service at sight>,<service on term>;" per band).
+   IdGrupoComissao is numbered MAX + 1 per company. */
+CREATE TABLE TEstGrupoComissao (
+  Empresa         INTEGER NOT NULL,
+  IdGrupoComissao INTEGER NOT NULL,
+  Descricao       VARCHAR(60),
+  Faixas          BLOB SUB_TYPE TEXT,
+  IdUsuario       INTEGER,
+  CONSTRAINT TESTGRUPOCOMISSAO_PK PRIMARY KEY (Empresa, IdGrupoComissao)
+);
