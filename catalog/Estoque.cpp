@@ -3,7 +3,10 @@
 #include "catalog/InterfacesProduto.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/util/Format.h"
+#include "foundation/util/FormatSettings.h"
 #include "foundation/util/Numbers.h"
+#include "foundation/util/Strings.h"
 
 namespace vexa {
 
@@ -213,6 +216,12 @@ bool VerificarEstoqueNegativo(int32_t idProdutoPrincipal, int32_t idProduto, int
   if (!estoque->DisponivelNegativo()) return false;
   saldo = estoque->EstDisponivel;
   return true;
+}
+
+zyl::ZylException ErroEstoqueNegativo(int32_t idProduto, const std::string& descricao, double saldo) {
+  return zyl::ZylException(zyl::Format("Produto com estoque negativo !!!\r\nProduto.: %s - %s\r\nQtde Negativa: %s",
+                                       zyl::ZeroPad(zyl::Variant(idProduto), 6), descricao,
+                                       zyl::FormatFloat("#,##0.0000", saldo, zyl::DisplayFormatSettings())));
 }
 
 }  // namespace vexa

@@ -124,4 +124,8 @@ public:
 bool VerificarEstoqueNegativo(int32_t idProdutoPrincipal, int32_t idProduto, int32_t idAlmox, double& saldo,
                               double fator);
 
+// The refusal of a movement that left the balance negative: "Produto com estoque negativo !!!" with the
+// product id zero-padded to 6 digits, the description and the balance with 4 decimals.
+zyl::ZylException ErroEstoqueNegativo(int32_t idProduto, const std::string& descricao, double saldo);
+
 }  // namespace vexa

@@ -176,9 +176,7 @@ void TMovimentoProduto::VerificarEstoqueNegativo() {
   if (tipo_ == TTipoMovimentoProduto::tmInventario && Qtde == 0) return;
   double saldo = 0;
   if (!vexa::VerificarEstoqueNegativo(IdProdutoPrincipal, IdProduto, IdAlmox, saldo, QtdeEmbalagem)) return;
-  throw zyl::ZylException(zyl::Format("Produto com estoque negativo !!!\r\nProduto.: %s - %s\r\nQtde Negativa: %s",
-                                      zyl::ZeroPad(zyl::Variant(IdProduto), 6), Descricao,
-                                      zyl::FormatFloat("#,##0.0000", saldo, zyl::DisplayFormatSettings())));
+  throw ErroEstoqueNegativo(IdProduto, Descricao, saldo);
 }
 
 bool TMovimentoProduto::Save() {

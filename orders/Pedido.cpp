@@ -21,6 +21,7 @@
 #include "foundation/util/Strings.h"
 #include "foundation/util/SystemInfo.h"
 #include "orders/Entrega.h"
+#include "orders/PrecoDiferenciado.h"
 
 #include <array>
 #include <cmath>
@@ -114,6 +115,22 @@ void TPedido::Initialize() {
   comissionado_ = zyl::NewRecord<TComissionado>();
   financeiro_ = CriarFinanceiro();
   entrega_ = std::make_unique<TEntrega>();
+  // Limpar runs this again: the same collection is emptied, so references to it stay good.
+  if (itens_) {
+    itens_->Clear();
+  } else {
+    itens_ = zyl::NewCollection<TItensPedido>(static_cast<IPedido*>(this));
+    itens_->OnItemAdicionado = [this](TItemPedido& item) { ItemAdicionado(item); };
+    itens_->OnItemRemovido = [this](int posicao) { ItemRemovido(posicao); };
+    itens_->OnAlteracao = [this] {
+      CalcularTotais();
+      AtualizarENotificar();
+    };
+    itens_->OnItemAtualizado = [this](TItemPedido& item) {
+      CalcularTotais();
+      for (const auto& ouvinte : OnItemAtualizado) ouvinte(item);
+    };
+  }
 }
 
 void TPedido::Limpar() {
@@ -151,6 +168,9 @@ void TPedido::Load(int64_t id) {
   BeginUpdate();
   try {
     LoadFromDataSet(query);
+    itens_->Carregar(IdPedido);
+    if (Status == 1 && GetCliente().PossuiDescontoNaVenda())
+      itens_->AplicarDescontoCliente(GetCliente().DescontoAplicar);
     CarregarEntrega();
   } catch (...) {
     Atualizando = Carregando = false;
@@ -248,12 +268,15 @@ void TPedido::InternalSave() {
 }
 
 void TPedido::SalvarEmTransacao() {
+  itens_->AtualizarQtdeEntregue();
   ExcluirDependentes();
   if (ClienteEhPadrao()) GravarConsumidor();
   PreCadastrarCliente();
   GravarCabecalho();
   GravarFinanceiro();
   GravarEntrega();
+  itens_->GravarComTributos();
+  itens_->VerificarOrigemExpedicao();
   GravarRelacionados();
   // Inside the transaction: other programs hear of it on commit only.
   zyl::TFirebirdEventBus::PostFirebirdEvent(kEventoAtualizado);
@@ -455,15 +478,27 @@ void TPedido::ZerarTotais() {}
 
 // ---- items ----------------------------------------------------------------------------------------------
 
-void TPedido::IncluirItem(TItemPedido&) {}
-
-void TPedido::AdicionarItem(TItemPedido& item) {
-  IncluirItem(item);
+bool TPedido::TemItensAtivos() const {
+  for (const TItemPedido& item : *itens_)
+    if (!item.EstaCancelado()) return true;
+  return false;
 }
 
-void TPedido::RemoverItem(TItemPedido&) {}
+void TPedido::IncluirItem(std::unique_ptr<TItemPedido> item) {
+  itens_->IncluirItem(std::move(item));
+}
 
-void TPedido::AlternarCancelamentoItem(TItemPedido&) {}
+void TPedido::AdicionarItem(std::unique_ptr<TItemPedido> item) {
+  itens_->AdicionarItem(std::move(item));
+}
+
+void TPedido::RemoverItem(TItemPedido& item) {
+  itens_->Remover(item);
+}
+
+void TPedido::AlternarCancelamentoItem(TItemPedido& item) {
+  item.SetCancelado(!item.Cancelado);
+}
 
 void TPedido::SomarItem(TItemPedido&) {}
 
@@ -504,6 +539,7 @@ void TPedido::AtribuirCliente(std::unique_ptr<TCliente> cliente) {
 
 void TPedido::SetCliente(const TCliente& cliente) {
   if (IdRegistroPDV.empty() && !cliente.Ativo) throw zyl::CadastroInativo(cliente.ToString());
+  const bool descontoAnterior = cliente_->IdCliente != 0 && cliente_->PossuiDescontoNaVenda();
   if (&cliente != cliente_.get()) cliente_->Assign(cliente);
   IdCliente = cliente.IdCliente;
   ClienteNome = cliente.Nome;
@@ -516,6 +552,10 @@ void TPedido::SetCliente(const TCliente& cliente) {
       if (idCondicao > 0) SetIdCondicao(idCondicao);
       if (idComissionado > 0) SetIdComissionado(idComissionado);
     }
+    if (descontoAnterior) itens_->LimparDescontosProdutos();
+    GetPrecosDiferenciados().Carregar(IdCliente);
+    itens_->AplicarPrecosDiferenciados(precosDiferenciados_.get());
+    if (cliente_->PossuiDescontoNaVenda()) itens_->AplicarDescontoCliente(cliente_->DescontoAplicar);
     CalcularTotais();
   }
   if (!Carregando && !Atualizando && OnClienteAlterado) OnClienteAlterado(*this, *cliente_);
@@ -555,7 +595,12 @@ void TPedido::SetCondicaoPagto(const TCondicaoPagto& condicao) {
   IdCondicao = condicao.IdCondicao;
   Entrada = 0;
   SetEntrada(GetCondicaoPagto().ComEntrada && condicao_->EntradaMinima > 0 ? GetValorEntradaMinima() : 0);
+  if (zyl::Parametro(zyl::TParametroEnum::VdaLimpaDescontoCondicao)->AsBoolean()) {
+    itens_->LimparDescontosProdutos();
+    CalcularTotais();
+  }
   AplicarPrecoAtacado();
+  itens_->RecalcularPrecos();
   IParcelamento& parcelamento = GetParcelamento();
   parcelamento.Clear();
   parcelamento.GerarParcelas(zyl::Currency::FromDouble(ValorAReceber()));
@@ -594,7 +639,12 @@ void TPedido::SetNaturezaOperacao(const TNaturezaOperacao& natureza) {
   if (&natureza != natureza_.get()) natureza_->Assign(natureza);
   IdNatureza = natureza.IdNatureza;
   TipoVenda = natureza.TipoOperacao;
-  if (natureza.PrecoUtilizado == precoAnterior) CalcularTotais();
+  if (natureza.PrecoUtilizado == precoAnterior) {
+    CalcularTotais();
+  } else {
+    itens_->AplicarNatureza(false);
+    itens_->RecalcularPrecos();
+  }
   AtualizarENotificar();
 }
 
@@ -615,6 +665,7 @@ void TPedido::SetComissionado(const TComissionado& comissionado) {
   if (!comissionado.Ativo) throw zyl::ECadastroInativo("Comissionado " + comissionado.Nome);
   if (&comissionado != comissionado_.get()) comissionado_ = TComissionado::CreateCopia(comissionado);
   IdComissionado = comissionado.IdComissionado;
+  itens_->AtualizarComissionado(*comissionado_);
   AtualizarENotificar();
 }
 
@@ -644,6 +695,11 @@ TCliente& TPedido::GetConveniado() {
   if (!conveniado_) conveniado_ = zyl::NewRecord<TCliente>();
   if (conveniado_->IdCliente != id) conveniado_->Load(id);
   return *conveniado_;
+}
+
+TPrecosDiferenciados& TPedido::GetPrecosDiferenciados() {
+  if (!precosDiferenciados_) precosDiferenciados_ = zyl::NewCollection<TPrecosDiferenciados>(IdCliente);
+  return *precosDiferenciados_;
 }
 
 IParcelamento& TPedido::GetParcelamento() {
@@ -744,6 +800,8 @@ void TPedido::CopiarDe(const TPedido& outro) {
   }
   // The supplier is read again by its id when used.
   fornecedor_.reset();
+  itens_->Assign(outro.itens_.get());
+  if (TipoVenda != tvOrcamento && outro.TipoVenda != tvOrcamento) itens_->AplicarNatureza(false);
   CalcularTotais();
 }
 
@@ -766,17 +824,20 @@ void TPedido::AssignTo(zyl::TActiveRecord& target) const {
 void TPedido::BeginUpdate() {
   Atualizando = true;
   Carregando = true;
+  itens_->BeginUpdate();
 }
 
 void TPedido::EndUpdate() {
   Atualizando = false;
   Carregando = false;
+  itens_->EndUpdate();
   CalcularTotais();
   AtualizarENotificar();
 }
 
 void TPedido::AtualizarENotificar() {
   if (Atualizando) return;
+  itens_->CalcularTributos();
   if (OnAlteracao) OnAlteracao(*this);
 }
 

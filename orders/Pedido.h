@@ -15,6 +15,8 @@
 #include "foundation/util/Exception.h"
 #include "orders/Consumidor.h"
 #include "orders/Entrega.h"
+#include "orders/ItensPedido.h"
+#include "orders/PrecoDiferenciado.h"
 #include "orders/ServicosFinanceiros.h"
 
 #include <cstdint>
@@ -165,11 +167,12 @@ public:
   // implementado".
   virtual std::unique_ptr<IFinanceiro> CriarFinanceiro();
   // Some item is neither cancelled nor invalid.
-  virtual bool TemItensAtivos() const { return false; }
+  virtual bool TemItensAtivos() const;
   virtual bool TemValor() const;
   // The net total rounded to 2 decimals, half to even (ABNT NBR 5891).
   virtual double TotalLiquido() const;
-  virtual void IncluirItem(TItemPedido& item);
+  // Validates and adds the line (the order takes it), one per typed serial number.
+  virtual void IncluirItem(std::unique_ptr<TItemPedido> item);
   // Hooks on the header's columns: more columns written, more columns read.
   virtual void GravarCamposExtras(zyl::IQueryBuilder& builder);
   // MovimentaEstoque, MovimentaFinanceiro and MovimentaEstatistica from the nature's flags, as 'S'/'N'.
@@ -201,7 +204,8 @@ public:
   virtual void VerificarPodeAbrir() {}
   virtual void Cancelar(const std::string& motivo);
   virtual void AnularCancelamento() {}
-  virtual void AdicionarItem(TItemPedido& item);
+  // Adds the line (the order takes it): refused at quantity 0, a kit exploded, merged when it may be.
+  virtual void AdicionarItem(std::unique_ptr<TItemPedido> item);
   virtual void RemoverItem(TItemPedido& item);
   virtual void AlternarCancelamentoItem(TItemPedido& item);
   virtual bool PodeAlterar() { return true; }
@@ -251,6 +255,8 @@ public:
   TCondicaoPagto& GetCondicaoPagto() override;
   TNaturezaOperacao& GetNaturezaOperacao() override;
   TEntrega& GetEntrega() override;
+  // The order's lines.
+  TItensPedido& Itens() const { return *itens_; }
   bool EhInterestadual() override;
   TPedido& GetPedido() override { return *this; }
   double GetTaxaIssRetido() const override { return TaxaIssRetido; }
@@ -276,6 +282,8 @@ public:
   TCliente& GetConveniado();
   IFornecedor& GetFornecedor();
   IParcelamento& GetParcelamento();
+  // The customer's special prices, read on first use.
+  TPrecosDiferenciados& GetPrecosDiferenciados();
   // The financial record made by CriarFinanceiro.
   IFinanceiro& GetFinanceiro();
   // Sets the down payment and splits the instalments again.
@@ -318,8 +326,10 @@ private:
   std::unique_ptr<TCliente> conveniado_;
   std::unique_ptr<IFornecedor> fornecedor_;
   std::unique_ptr<IParcelamento> parcelamento_;
+  std::unique_ptr<TPrecosDiferenciados> precosDiferenciados_;
   std::unique_ptr<IFinanceiro> financeiro_;
   std::unique_ptr<TEntrega> entrega_;
+  std::unique_ptr<TItensPedido> itens_;
 };
 
 // A plain owning list of orders.

@@ -85,6 +85,8 @@ struct TServicosFinanceiros {
   // A plan over the condition; the condition outlives the plan.
   std::function<std::unique_ptr<IParcelamento>(const TCondicaoPagto& condicao)> CriarParcelamento;
   std::function<std::unique_ptr<IFornecedor>()> CriarFornecedor;
+  // Writes one audit line (TGerAuditoria) with the current user, terminal, version and company.
+  std::function<void(const std::string& descricao)> RegistrarAuditoria;
 };
 
 // The process's registry, filled at start-up (tests install fakes and put the previous set back).

@@ -160,3 +160,35 @@ CREATE TABLE TGerControleFidelidade (
   Pontos    NUMERIC(15,4) DEFAULT 0,
   CONSTRAINT TGERCONTROLEFIDELIDADE_PK PRIMARY KEY (Empresa, IdPedido)
 );
+
+/* The salespeople of an order's line (Identificador is the line's IdMovimento) with each one's share of the
+   line's commission base and, once the order is registered, the commission computed for it. */
+CREATE TABLE TVdaProdutoComissionado (
+  Empresa          INTEGER NOT NULL,
+  Identificador    INTEGER NOT NULL,
+  IdComissionado   INTEGER NOT NULL,
+  IdPedido         INTEGER,
+  IdPedidoOrigem   INTEGER,
+  Tipo             SMALLINT DEFAULT 1,
+  BaseComissao     NUMERIC(15,4) DEFAULT 100,
+  AVistaBase       NUMERIC(15,4) DEFAULT 0,
+  AVistaPercentual NUMERIC(15,4) DEFAULT 0,
+  AVistaComissao   NUMERIC(15,4) DEFAULT 0,
+  APrazoBase       NUMERIC(15,4) DEFAULT 0,
+  APrazoPercentual NUMERIC(15,4) DEFAULT 0,
+  APrazoComissao   NUMERIC(15,4) DEFAULT 0,
+  TTComissao       NUMERIC(15,4) DEFAULT 0,
+  CONSTRAINT TVDAPRODUTOCOMISSIONADO_PK PRIMARY KEY (Empresa, Identificador, IdComissionado)
+);
+
+CREATE INDEX IDX_TVDAPRODUTOCOMISSIONADO_PED ON TVdaProdutoComissionado (Empresa, IdPedido);
+
+/* Agrochemical prescriptions of an order's line; a line may carry several, rewritten as a whole. */
+CREATE TABLE TVdaItemPedidoDefensivo (
+  Empresa      INTEGER NOT NULL,
+  IdMovimento  INTEGER NOT NULL,
+  NReceituario VARCHAR(30),
+  CPFRespTec   VARCHAR(11)
+);
+
+CREATE INDEX IDX_TVDAITEMPEDIDODEFENSIVO_MOV ON TVdaItemPedidoDefensivo (Empresa, IdMovimento);
