@@ -63,11 +63,6 @@ constexpr uint8_t kStatusPendente = 1;
 constexpr uint8_t kStatusNaoRegistrado = 2;
 constexpr uint8_t kStatusCancelado = 4;
 
-bool FinalidadeSemEstoque(TFinalidadeGrupo finalidade) {
-  return finalidade == TFinalidadeGrupo::PrestacaoServico || finalidade == TFinalidadeGrupo::RevendaTerceiros ||
-         finalidade == TFinalidadeGrupo::ServicoTerceiros;
-}
-
 std::string SN(bool valor) {
   return zyl::BoolToSN(valor);
 }
@@ -83,6 +78,11 @@ TColunasEstoqueItem ColunasEstoqueItem(TTipoMovimentoProduto tipo, uint8_t statu
       (tipo == TTipoMovimentoProduto::tmVenda && statusPedido == kStatusNaoRegistrado))
     colunas.Reservado = +1;
   return colunas;
+}
+
+bool FinalidadeSemEstoque(TFinalidadeGrupo finalidade) {
+  return finalidade == TFinalidadeGrupo::PrestacaoServico || finalidade == TFinalidadeGrupo::RevendaTerceiros ||
+         finalidade == TFinalidadeGrupo::ServicoTerceiros;
 }
 
 // ---- TComposicaoItem --------------------------------------------------------------------------------------
@@ -577,11 +577,6 @@ TTributacaoItem& TItemPedido::GetTributacao() {
 
 TGrupoPisCofins& TItemPedido::GetGrupoPisCofins() {
   return produto_->GrupoPisCofins();
-}
-
-void TItemPedido::CalcularTributos() {
-  if (!Pedido()) return;
-  GetTributacao().TotalLiquido = zyl::Currency::FromDouble(GetTotalLiquido());
 }
 
 // ---- IProduto -------------------------------------------------------------------------------------------

@@ -47,6 +47,9 @@ struct TColunasEstoqueItem {
 };
 TColunasEstoqueItem ColunasEstoqueItem(TTipoMovimentoProduto tipo, uint8_t statusPedido);
 
+// Group purposes whose products move no stock: services, and goods and services of others (3, 9, 10).
+bool FinalidadeSemEstoque(TFinalidadeGrupo finalidade);
+
 // x cut to the decimals; the binary noise of a computed value (28.999999999999996 for 29) is settled first,
 // so a cut never loses the last cent.
 double CortarDecimais(int decimais, double x);

@@ -53,17 +53,8 @@ constexpr char kExcluirItens[] =
 constexpr uint8_t kTipoEntregaFutura = 4;
 constexpr uint8_t kTipoExpedicao = 15;
 
-bool ParametroLigado(zyl::TParametroEnum numero) {
-  return zyl::Parametro(numero)->AsBoolean();
-}
-
 int32_t IdProdutoGenerico() {
   return zyl::Parametro(zyl::TParametroEnum::VdaProdutoGenerico)->AsInteger();
-}
-
-bool FinalidadeSemEstoque(TFinalidadeGrupo finalidade) {
-  return finalidade == TFinalidadeGrupo::PrestacaoServico || finalidade == TFinalidadeGrupo::RevendaTerceiros ||
-         finalidade == TFinalidadeGrupo::ServicoTerceiros;
 }
 
 }  // namespace
@@ -216,7 +207,7 @@ void TItensPedido::ValidarItem(TItemPedido& item) {
   if (produto.ControlaNumSerie && item.NumerosSerie.empty())
     throw EItemInvalido(zyl::Format(
         "%s possui controle de número de série, porém nenhum número de série foi informado!", item.GetDescricao()));
-  if (!ParametroLigado(zyl::TParametroEnum::GerEstoqueNegativo) && pedido_) {
+  if (!zyl::Parametro(zyl::TParametroEnum::GerEstoqueNegativo)->AsBoolean() && pedido_) {
     const TNaturezaOperacao& natureza = pedido_->GetNaturezaOperacao();
     switch (natureza.TipoOperacao) {
       case 1:
@@ -243,7 +234,7 @@ void TItensPedido::AdicionarItem(std::unique_ptr<TItemPedido> item) {
   }
   if (item->IdProduto == IdProdutoGenerico() || item->EhServico() ||
       item->GetTipoGrupo() == TFinalidadeGrupo::RevendaTerceiros ||
-      ParametroLigado(zyl::TParametroEnum::VdaRepetirMesmoItem)) {
+      zyl::Parametro(zyl::TParametroEnum::VdaRepetirMesmoItem)->AsBoolean()) {
     IncluirItem(std::move(item));
     return;
   }
@@ -318,7 +309,7 @@ void TItensPedido::AtualizarQtdeEntregue() {
 }
 
 void TItensPedido::GravarComTributos() {
-  const bool gravaCancelados = ParametroLigado(zyl::TParametroEnum::VdaGravaProdutoCancelado);
+  const bool gravaCancelados = zyl::Parametro(zyl::TParametroEnum::VdaGravaProdutoCancelado)->AsBoolean();
   for (TItemPedido& item : *this) {
     if (item.EstaCancelado() && !gravaCancelados) continue;
     item.CalcularTributos();
@@ -375,8 +366,8 @@ void TItensPedido::AplicarNatureza(bool forcar) {
 
 bool TItensPedido::PermiteDigitarPreco(TItemPedido& item) {
   const TFinalidadeGrupo finalidade = item.GetTipoGrupo();
-  if (ParametroLigado(zyl::TParametroEnum::VdaEditaPrecoServico) && item.EhServico()) return true;
-  if (ParametroLigado(zyl::TParametroEnum::VdaEditaPrecoProduto) && finalidade == TFinalidadeGrupo::Revenda)
+  if (zyl::Parametro(zyl::TParametroEnum::VdaEditaPrecoServico)->AsBoolean() && item.EhServico()) return true;
+  if (zyl::Parametro(zyl::TParametroEnum::VdaEditaPrecoProduto)->AsBoolean() && finalidade == TFinalidadeGrupo::Revenda)
     return true;
   return item.Produto().PrecoLivre || finalidade == TFinalidadeGrupo::RevendaTerceiros ||
          finalidade == TFinalidadeGrupo::ServicoTerceiros;

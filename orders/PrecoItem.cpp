@@ -23,10 +23,6 @@ namespace vexa {
 
 namespace {
 
-bool ParametroLigado(zyl::TParametroEnum numero) {
-  return zyl::Parametro(numero)->AsBoolean();
-}
-
 double Arredondar2(double x) {
   return zyl::RoundToDecimals(2, x);
 }
@@ -132,7 +128,7 @@ void TItemPedido::AplicarPromocao(TCondicaoPagto* condicao, TCliente* cliente) {
 void TItemPedido::AtualizarPreco() {
   AtualizarPrecoNatureza();
   if (Desconto > zyl::Currency()) SetDesconto(Desconto);
-  if (ParametroLigado(zyl::TParametroEnum::VdaLimpaDescontoCondicao))
+  if (zyl::Parametro(zyl::TParametroEnum::VdaLimpaDescontoCondicao)->AsBoolean())
     SetDesconto(zyl::Currency::FromDouble(Arredondar2(GetTotalBruto() * DescontoPadrao() / 100)));
 }
 
@@ -161,7 +157,7 @@ void TItemPedido::SetDesconto(zyl::Currency valor) {
 }
 
 void TItemPedido::SetPercentualDesconto(double percentual) {
-  if (EhServico() && !ParametroLigado(zyl::TParametroEnum::VdaPermiteDescontoServico)) return;
+  if (EhServico() && !zyl::Parametro(zyl::TParametroEnum::VdaPermiteDescontoServico)->AsBoolean()) return;
   TipoDesconto = 'P';
   DescontoPercentual = percentual;
   Desconto = zyl::Currency::FromDouble(zyl::RoundABNT(GetTotalBruto() * percentual / 100, 2));
@@ -196,8 +192,8 @@ double TItemPedido::DescontoPadrao() {
 }
 
 double TItemPedido::GetDescontoMaximo() {
-  if (EhServico() && !ParametroLigado(zyl::TParametroEnum::VdaPermiteDescontoServico)) return 0;
-  if (EmPromocao && !ParametroLigado(zyl::TParametroEnum::VdaPermiteDescontoItemPromocao)) return 0;
+  if (EhServico() && !zyl::Parametro(zyl::TParametroEnum::VdaPermiteDescontoServico)->AsBoolean()) return 0;
+  if (EmPromocao && !zyl::Parametro(zyl::TParametroEnum::VdaPermiteDescontoItemPromocao)->AsBoolean()) return 0;
   std::optional<double> menor;
   const auto considerar = [&menor](double percentual) { menor = menor ? std::min(*menor, percentual) : percentual; };
   TCondicaoPagto* condicao = Condicao();
