@@ -1,5 +1,6 @@
 #include "orders/DescontoPorClasse.h"
 
+#include "catalog/Produto.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/util/Currency.h"
 #include "foundation/util/Numbers.h"
@@ -50,8 +51,7 @@ void TDescontoPorClasse::CalcularPercentuais() {
 }
 
 void TDescontoPorClasse::VerificarPedidoVenda() const {
-  if (!dynamic_cast<TPedidoVenda*>(pedido_))
-    throw EOperacaoInvalida("Desconto por classe somente em pedido de venda");
+  if (!dynamic_cast<TPedidoVenda*>(pedido_)) throw EOperacaoInvalida("Desconto por classe somente em pedido de venda");
 }
 
 void TDescontoPorClasse::SetTTDescontoPercentual(double percentual) {
@@ -96,6 +96,8 @@ void TDescontoPorClasse::Distribuir(double desconto) {
     throw;
   }
   itens.EndUpdate();
+  // The order recalculates its totals (and, for a sale, the class entries) from the items.
+  itens.NotificarAlteracao();
 }
 
 // ---- the order's list -----------------------------------------------------------------------------------

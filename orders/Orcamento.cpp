@@ -98,6 +98,8 @@ void TOrcamento::AjustarPrecosConfirmando() {
     throw;
   }
   itens.EndUpdate();
+  // The order recalculates its totals (and, for a sale, the class entries) from the items.
+  itens.NotificarAlteracao();
   SetDesconto(0);
 }
 

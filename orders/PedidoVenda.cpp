@@ -1,6 +1,7 @@
 #include "orders/PedidoVenda.h"
 
 #include "catalog/GrupoProduto.h"
+#include "catalog/Produto.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/log/LogManager.h"
@@ -24,6 +25,8 @@ void Informar(const std::string& texto) {
 }
 
 }  // namespace
+
+TPedidoVenda::TPedidoVenda(zyl::TCreateKey key) : TPedido(key) {}
 
 TPedidoVenda::~TPedidoVenda() = default;
 
@@ -71,8 +74,7 @@ void TPedidoVenda::GravarCamposExtras(zyl::IQueryBuilder& builder) {
 }
 
 bool TPedidoVenda::Validate() {
-  if (Itens().TemExcessoDesconto &&
-      zyl::Parametro(zyl::TParametroEnum::VdaModeloFechamento)->AsInteger() == 2)
+  if (Itens().TemExcessoDesconto && zyl::Parametro(zyl::TParametroEnum::VdaModeloFechamento)->AsInteger() == 2)
     Informar("Há produto com desconto superior ao máximo permitido !!!");
   TCondicaoPagto& condicao = GetCondicaoPagto();
   if (condicao.Tipo >= 1 && condicao.Tipo <= 3 && condicao.FormaPrincipal != kFormaCartao &&

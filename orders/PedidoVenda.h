@@ -49,7 +49,8 @@ public:
 
 class TPedidoVenda : public TPedido, public IPedidoVenda {
 public:
-  using TPedido::TPedido;
+  // Out of line: the sale owns records of classes declared only here.
+  explicit TPedidoVenda(zyl::TCreateKey key);
   ~TPedidoVenda() override;
 
   // ---- columns of TVdaPedido ----

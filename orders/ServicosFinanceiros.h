@@ -48,8 +48,8 @@ struct TChequeRecebido {
   zyl::TDateTime Vencimento;
   char Situacao = 'V';  // 'V' at sight, 'P' post-dated
   zyl::Currency Valor;
-  bool Terceiro = false;         // a cheque of another person
-  bool LancadoNaVenda = false;   // entered by a sale
+  bool Terceiro = false;        // a cheque of another person
+  bool LancadoNaVenda = false;  // entered by a sale
   TClienteRec Titular;
   std::string TitularTelefone;
 
