@@ -168,8 +168,8 @@ TTotaisProdutosServicos TItensPedido::TotaisServicos() const {
   TTotaisProdutosServicos totais = Somar(
       *this, 2, {}, [](TItemPedido& item) { return item.EhServico(); },
       [&linhas](TItemPedido& item) {
-        linhas += item.GetDescricao() + " R$:" +
-                  zyl::FormatFloat("#,##0.00", item.GetTotalLiquido(), zyl::DisplayFormatSettings()) + "\r\n";
+        linhas += item.GetDescricao() +
+                  " R$:" + zyl::FormatFloat("#,##0.00", item.GetTotalLiquido(), zyl::DisplayFormatSettings()) + "\r\n";
       });
   totais.Descricao = "Serviços \r\n" + linhas;
   return totais;

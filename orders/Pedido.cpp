@@ -293,8 +293,8 @@ void TPedido::ExcluirDependentes() {
   // A registered order keeps its commissions: they were made at registration and nothing makes them again.
   const bool manterComissoes = Status == 3;
   for (const char* tabela : kTabelasDependentes) {
-    if (manterComissoes && (std::string_view(tabela) == "TVdaComissaoLiberada" ||
-                            std::string_view(tabela) == "TVdaPedidoComissao"))
+    if (manterComissoes &&
+        (std::string_view(tabela) == "TVdaComissaoLiberada" || std::string_view(tabela) == "TVdaPedidoComissao"))
       continue;
     builder.DeleteFmt(tabela, kCondicaoPedido, Empresa, IdPedido);
   }
@@ -472,7 +472,6 @@ void TPedido::AtualizarValorReceber() {
   if (!MovimentaFinanceiro()) GetFinanceiro().SetValorSemFinanceiro(zyl::Currency::FromDouble(TotalLiquido()));
 }
 
-
 // ---- items ----------------------------------------------------------------------------------------------
 
 bool TPedido::TemItensAtivos() const {
@@ -609,10 +608,9 @@ double TPedido::GetValorEntradaMinima() {
 }
 
 void TPedido::SetEntrada(double entrada) {
+  if (entrada == Entrada) return;
   Entrada = entrada;
-  if (!parcelamento_) return;
-  parcelamento_->Clear();
-  parcelamento_->GerarParcelas(zyl::Currency::FromDouble(ValorAReceber()));
+  if (parcelamento_) parcelamento_->DistribuirValor(-1, zyl::Currency::FromDouble(ValorAReceber()));
 }
 
 TNaturezaOperacao& TPedido::GetNaturezaOperacao() {

@@ -312,7 +312,7 @@ public:
   TPrecosDiferenciados& GetPrecosDiferenciados();
   // The financial record made by CriarFinanceiro.
   IFinanceiro& GetFinanceiro();
-  // Sets the down payment and splits the instalments again.
+  // A new down payment: the amount left to receive is spread over every instalment.
   void SetEntrada(double entrada);
   // The condition's minimum down payment of the net total.
   double GetValorEntradaMinima();

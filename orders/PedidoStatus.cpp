@@ -25,7 +25,6 @@ namespace {
 constexpr char kLerStatus[] = "SELECT Status FROM TVdaPedido WHERE Empresa=:idEmpresa AND IdPedido=:idPedido";
 constexpr char kDevolucaoViva[] =
     "SELECT * FROM TVdaPedido WHERE Empresa=%d AND IdPedidoOrigem=%d AND TipoVenda=6 AND Status<>4";
-constexpr char kCondicaoPedido[] = "Empresa=%d AND IdPedido=%d ";
 constexpr char kLotesDoPedido[] =
     "UPDATE TEstProdutoMovimentoLote SET Status = :Status WHERE Empresa = :Empresa AND IdPedido = :IdPedido";
 constexpr char kValidarMovimentos[] =
@@ -45,11 +44,13 @@ constexpr char kDevolverNumeroSerie[] =
 constexpr char kRetirarNumeroSerie[] =
     "DELETE FROM TEstProdutoNumSerie WHERE IdProduto = :IdProduto AND NumeroSerie = :NumeroSerie";
 constexpr char kInserirCancelado[] =
-    "INSERT INTO TVdaPedidoCancelado (Empresa, IdPedido, Usuario) VALUES (:Empresa, :IdPedido, :Usuario)";
-constexpr char kExcluirCancelado[] = "DELETE FROM TVdaPedidoCancelado WHERE Empresa = :Empresa AND IdPedido = :IdPedido";
+    "UPDATE OR INSERT INTO TVdaPedidoCancelado (Empresa, IdPedido, Usuario) VALUES (:Empresa, :IdPedido, :Usuario) "
+    "MATCHING (Empresa, IdPedido)";
+constexpr char kExcluirCancelado[] =
+    "DELETE FROM TVdaPedidoCancelado WHERE Empresa = :Empresa AND IdPedido = :IdPedido";
 
-constexpr std::array<const char*, 7> kNomesStatus{"Indefinido", "Pendente", "Aguardando registro", "Registrada",
-                                                  "Cancelada",  "Baixada",  "Bloqueado"};
+constexpr std::array<const char*, 7> kNomesStatus{
+    "Indefinido", "Pendente", "Aguardando registro", "Registrada", "Cancelada", "Baixada", "Bloqueado"};
 
 bool Entre(uint8_t valor, std::initializer_list<uint8_t> valores) {
   return std::find(valores.begin(), valores.end(), valor) != valores.end();
@@ -184,8 +185,7 @@ void TPedido::RegistrarMovimentos(int32_t idRegistro) {
       data = zyl::DateOf(agora);
       hora = zyl::TimeOf(agora);
     }
-    const std::string sql =
-        zyl::Format(kRegistrarMovimentos, tipo == tvDevolucaoVenda ? ", EstDisponivel = Qtde" : "");
+    const std::string sql = zyl::Format(kRegistrarMovimentos, tipo == tvDevolucaoVenda ? ", EstDisponivel = Qtde" : "");
     Executar(sql, {{"IdRegistro", idRegistro},
                    {"TipoEntrega", LetraEntrega()},
                    {"RegistroData", data},
@@ -219,8 +219,7 @@ void TPedido::VerificarPodeCancelar() {
     case 4:
       throw zyl::ZylException("Este pedido ja está cancelado. verifique !!!");
     default:
-      throw zyl::ZylException(
-          "A situação atual do pedido não permite que seja cancelado o registro. verifique !!!");
+      throw zyl::ZylException("A situação atual do pedido não permite que seja cancelado o registro. verifique !!!");
   }
 }
 
@@ -299,12 +298,15 @@ void TPedido::Cancelar(const std::string& motivo) {
       Status = 4;
       Observacao = Observacao.empty() ? motivo : Observacao + "\r\n" + motivo;
       zyl::TQueryBuilder& builder = GetQueryBuilder();
-      builder.Init(zyl::TQueryBuilderKind::Update, TableName(), zyl::Format(kCondicaoPedido, Empresa, IdPedido));
+      builder.Init(zyl::TQueryBuilderKind::Update, TableName());
       builder.SetValue("Status", Status);
       builder.SetValue("Observacao", Observacao);
+      builder.Where("Empresa", Empresa);
+      builder.Where("IdPedido", IdPedido);
       builder.Execute();
       if (IdPedidoOrigem > 0) AtualizarStatusCondicional(Empresa, IdPedidoOrigem);
-      Executar(kInserirCancelado, {{"Empresa", Empresa}, {"IdPedido", IdPedido}, {"Usuario", zyl::NomeUsuarioSessao()}});
+      Executar(kInserirCancelado,
+               {{"Empresa", Empresa}, {"IdPedido", IdPedido}, {"Usuario", zyl::NomeUsuarioSessao()}});
     });
   } catch (...) {
     Status = statusAnterior;
@@ -317,16 +319,18 @@ void TPedido::AtualizarStatusCondicional(int32_t, int32_t) {}
 
 void TPedido::AnularCancelamento() {
   if (Status != 4)
-    throw zyl::ZylException("Não foi possível anular o cancelamento !!! \r\nPedido..: " +
-                            zyl::Format("%.7d", IdPedido) + "\r\n" + "Cliente.: " + zyl::Format("%.5d", IdCliente) +
-                            " - " + ClienteNome + "\r\n" + "Valor...: " + ValorExibicao(TotalLiquido()) + "\r\n" +
-                            "O Pedido não está cancelado");
+    throw zyl::ZylException(
+        "Não foi possível anular o cancelamento !!! \r\nPedido..: " + zyl::Format("%.7d", IdPedido) + "\r\n" +
+        "Cliente.: " + zyl::Format("%.5d", IdCliente) + " - " + ClienteNome + "\r\n" +
+        "Valor...: " + ValorExibicao(TotalLiquido()) + "\r\n" + "O Pedido não está cancelado");
   try {
     zyl::RunInTransaction([this] {
       Status = 1;
       zyl::TQueryBuilder& builder = GetQueryBuilder();
-      builder.Init(zyl::TQueryBuilderKind::Update, TableName(), zyl::Format(kCondicaoPedido, Empresa, IdPedido));
+      builder.Init(zyl::TQueryBuilderKind::Update, TableName());
       builder.SetValue("Status", Status);
+      builder.Where("Empresa", Empresa);
+      builder.Where("IdPedido", IdPedido);
       builder.Execute();
       ReativarMovimentos();
       Executar(kExcluirCancelado, {{"Empresa", Empresa}, {"IdPedido", IdPedido}});

@@ -146,7 +146,8 @@ void TItemPedido::CalcularTributos() {
   nfe::TImposto& imposto = tributacao.Imposto;
   nfe::TICMS& icms = imposto.ICMS;
   tributacao.CFOP = CFOPComQuatroDigitos(entrada->CFOP);
-  icms.orig = importado ? nfe::TOrigemMercadoria::origEstrangeiraImportacaoDireta : nfe::TOrigemMercadoria::origNacional;
+  icms.orig =
+      importado ? nfe::TOrigemMercadoria::origEstrangeiraImportacaoDireta : nfe::TOrigemMercadoria::origNacional;
   icms.CST = nfe::TCSTIcms::cstVazio;
   icms.CSOSN = nfe::TCSOSNIcms::csosnVazio;
   if (!nfe::TryFromText(entrada->Icms.CST, icms.CST)) nfe::TryFromText(entrada->Icms.CST, icms.CSOSN);

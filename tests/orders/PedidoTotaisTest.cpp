@@ -74,6 +74,18 @@ TEST_F(PedidoTotaisTest, TheAmountToReceiveLeavesOutThePaymentsRegistered) {
   EXPECT_EQ(Financeiro().Valor, zyl::Currency::FromDouble(13.5));
 }
 
+TEST_F(PedidoTotaisTest, TheDownPaymentLeavesTheRestToTheInstalments) {
+  Exec("UPDATE TVdaCondicao SET EntradaMinima = 20 WHERE IdCondicao = 1");
+  NovoPedidoComItens();
+  Produto(10, "ARROZ", 50);
+  Adicionar({{10, 2}});
+  EXPECT_DOUBLE_EQ(pedido_->GetValorEntradaMinima(), 20);
+  ASSERT_EQ(pedido_->GetParcelamento().GetQtdeParcelas(), 1);
+  EXPECT_EQ(pedido_->GetParcelamento().GetParcela(0).Valor, zyl::Currency::FromInt(100));
+  pedido_->SetEntrada(30);
+  EXPECT_EQ(pedido_->GetParcelamento().GetParcela(0).Valor, zyl::Currency::FromInt(70));
+}
+
 // Default cash discounts of 10% on 50 and 100 (5 and 10) against the discount asked.
 struct CasoPadrao {
   const char* Text;

@@ -45,8 +45,7 @@ protected:
       r.UFDestino = destino;
     });
     // 2026: the destination state takes the whole difference.
-    relogio_ = std::make_unique<zyl::TClockOverride>(
-        std::make_shared<zyl::TFixedClock>(zyl::EncodeDate(2026, 3, 10)));
+    relogio_ = std::make_unique<zyl::TClockOverride>(std::make_shared<zyl::TFixedClock>(zyl::EncodeDate(2026, 3, 10)));
     Produto(10, "ARROZ", 100);
     Produto(11, "VINHO", 100, ", Importacao", ", 'S'");
     Produto(12, "PAO", 100);
