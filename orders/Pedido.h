@@ -88,7 +88,7 @@ public:
   virtual void VincularNotaFiscal(int32_t idNota) = 0;
 };
 
-class TPedido : public zyl::TActiveRecord, public IPedido {
+class TPedido : public zyl::TActiveRecord, public virtual IPedido {
 public:
   using TActiveRecord::TActiveRecord;
   ~TPedido() override;
