@@ -4,6 +4,7 @@
 #include "orders/OrdemServico.h"
 #include "tests/orders/PedidoVendaTeste.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/InsercaoConcorrente.h"
 #include "tests/support/Pump.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,11 @@ TEST_F(OrdemServicoTest, ANewServiceOrderTakesItsParameters) {
   EXPECT_EQ(ordem->IdCliente, kClientePadrao) << "the default object does not bring its customer";
   EXPECT_EQ(ordem->ToString(), "Ordem de Serviço Nº 0");
   EXPECT_EQ(Contar("TVdaPedido"), 0);
+
+  // The salesperson is taken as it is and its record read again.
+  ordem->SetIdComissionado(5);
+  EXPECT_EQ(ordem->IdComissionado, 5);
+  EXPECT_EQ(ordem->GetComissionado().Nome, "JOANA");
 }
 
 TEST_F(OrdemServicoTest, ANatureOfAnotherOperationTypeStopsEverySave) {
@@ -178,6 +184,18 @@ TEST_F(OrdemServicoTest, SavesAndReadsBackThroughTheJoinQuery) {
   lida->Refresh();
   EXPECT_EQ(lida->Lacre, "L-999");
   EXPECT_EQ(lida->IdPedido, ordem->IdPedido);
+}
+
+TEST_F(OrdemServicoTest, TheNumberIsTheCompanysNextAndANumberTakenMeanwhileIsRetried) {
+  Exec("INSERT INTO TOrdemServico (Empresa, IdOrdem, IdPedido) VALUES (2, 7, 1)");
+  mardo::test::TInsercaoConcorrente outra(
+      Path(), "INSERT INTO TOrdemServico (Empresa, IdOrdem, IdPedido, Situacao) VALUES (1, 1, 999, 'DE OUTRO')");
+  std::unique_ptr<TOrdemServico> ordem = NovaOrdem();
+  ordem->Save();  // waits for the other insert, meets its number, takes 2
+  outra.Terminar();
+  EXPECT_EQ(ordem->IdOrdem, 2) << "another company's numbers count for nothing";
+  EXPECT_EQ(Situacao(*ordem), "ABERTA");
+  EXPECT_EQ(Contar("TVdaPedido"), 1) << "one order, not one per try";
 }
 
 TEST_F(OrdemServicoTest, AForecastAtMidnightIsStoredAFractionPastIt) {
