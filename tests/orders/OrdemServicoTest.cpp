@@ -1,15 +1,12 @@
-#include "foundation/data/DatabaseConfig.h"
-#include "foundation/data/FirebirdEventBus.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "orders/OrdemServico.h"
 #include "tests/orders/PedidoVendaTeste.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InsercaoConcorrente.h"
-#include "tests/support/Pump.h"
+#include "tests/support/OuvinteFirebird.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -360,39 +357,22 @@ TEST_F(OrdemServicoTest, AnOrderMarkedForDeletionGoesWithItsServiceOrder) {
 }
 
 TEST_F(OrdemServicoTest, EverySaveAndLineChangeTellsTheOtherPrograms) {
-  zyl::TFirebirdEventBus bus;
-  bus.Connect(zyl::TDatabaseConfig({}, 0, Path(), "SYSDBA", ""));
-  std::vector<std::string> recebidos;
-  struct TOuvinte {
-    std::vector<std::string>* log;
-    void Evento(const std::string& nome) { log->push_back(nome); }
-  } ouvinte{&recebidos};
-  bus.Subscribe(TOrdemServico::kEventoOrdens, &ouvinte, &TOuvinte::Evento);
-  bus.Subscribe(TOrdemServico::kEventoProdutos, &ouvinte, &TOuvinte::Evento);
-  ASSERT_TRUE(
-      mardo::test::PumpUntil([&] { return bus.Events().RegistrationCount() >= 2 && bus.Events().Listening(); }));
-  const auto ouviuAmbos = [&] {
-    return mardo::test::PumpUntil([&] {
-      return std::count(recebidos.begin(), recebidos.end(), "REFRESH_ORDENS") > 0 &&
-             std::count(recebidos.begin(), recebidos.end(), "REFRESH_PRODUTOS") > 0;
-    });
-  };
+  mardo::test::TOuvinteFirebird ouvinte(Path(), {TOrdemServico::kEventoOrdens, TOrdemServico::kEventoProdutos});
+  ASSERT_TRUE(ouvinte.Pronto());
 
   std::unique_ptr<TOrdemServico> ordem = NovaOrdem();
   ordem->Save();
-  EXPECT_TRUE(ouviuAmbos()) << "save";
-  recebidos.clear();
+  EXPECT_TRUE(ouvinte.OuviuTodos()) << "save";
+  ouvinte.Esquecer();
   Adicionar(*ordem, kOleo, 1);
-  EXPECT_TRUE(ouviuAmbos()) << "line added";
-  recebidos.clear();
+  EXPECT_TRUE(ouvinte.OuviuTodos()) << "line added";
+  ouvinte.Esquecer();
   ordem->RemoverItem(ordem->Itens().GetItem(0));
-  EXPECT_TRUE(ouviuAmbos()) << "line removed";
-  recebidos.clear();
+  EXPECT_TRUE(ouvinte.OuviuTodos()) << "line removed";
+  ouvinte.Esquecer();
   ordem->SetStatus(2);
   ordem->VerificarPodeAbrir();
-  EXPECT_TRUE(ouviuAmbos()) << "reopened";
-  bus.Unsubscribe(TOrdemServico::kEventoOrdens, &ouvinte, &TOuvinte::Evento);
-  bus.Unsubscribe(TOrdemServico::kEventoProdutos, &ouvinte, &TOuvinte::Evento);
+  EXPECT_TRUE(ouvinte.OuviuTodos()) << "reopened";
 }
 
 TEST_F(OrdemServicoTest, AnObjectBringsItsCustomerPlateAndAssetNumber) {
