@@ -40,8 +40,6 @@ constexpr std::array<TSituacaoInfo, 6> kSituacoes{
 // The desktop forms store a forecast's time of day never below this fraction of a day.
 constexpr double kPrevisaoHoraMinima = 0.0001;
 
-constexpr uint8_t kTipoOperacaoOrdemServico = 5;
-
 // The situation's image number computed by the engine from the stored text, out of the same table.
 const std::string& ImagemPorTexto() {
   static const std::string expressao = [] {
@@ -67,10 +65,6 @@ uint8_t TOrdemServico::SituacaoDoTexto(const std::string& texto) {
   for (size_t i = 0; i < kSituacoes.size(); ++i)
     if (texto == kSituacoes[i].Texto) return static_cast<uint8_t>(i);
   return osAberta;
-}
-
-int32_t TOrdemServico::ImagemSituacao(uint8_t situacao) {
-  return situacao < kSituacoes.size() ? kSituacoes[situacao].Imagem : 0;
 }
 
 TOrdemServico::TOrdemServico(zyl::TCreateKey key) : TPedidoVenda(key) {}
@@ -150,7 +144,7 @@ void TOrdemServico::CarregarCamposExtras(zyl::IDataSet& dataSet) {
 // ---- saving ---------------------------------------------------------------------------------------------
 
 void TOrdemServico::ValidarNatureza() {
-  if (GetNaturezaOperacao().TipoOperacao != kTipoOperacaoOrdemServico)
+  if (GetNaturezaOperacao().TipoOperacao != tvOrdemServico)
     throw zyl::ZylException("Natureza da Ordem de Serviço configurada incorretamente nos parametros do sistema.");
 }
 

@@ -29,8 +29,6 @@ public:
   static std::string NomeSituacao(uint8_t situacao);
   // The index of a stored text; 0 for a text outside the list.
   static uint8_t SituacaoDoTexto(const std::string& texto);
-  // The image number the lists show for the situation.
-  static int32_t ImagemSituacao(uint8_t situacao);
 
   // ---- columns of TOrdemServico ----
   int32_t IdOrdem = 0;  // the service order's number within the company; 0 until saved
