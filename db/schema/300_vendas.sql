@@ -93,6 +93,7 @@ CREATE TABLE TVdaPedido (
   TipoEntrega          SMALLINT DEFAULT 0,
   PrevisaoEntrega      TIMESTAMP,
   IdPedidoOrigem       INTEGER,
+  KM                   VARCHAR(20),
   FidelidadeDocumento  VARCHAR(14),
   FidelidadeTelefone   VARCHAR(20),
   MovimentaEstoque     CHAR(1) DEFAULT 'S',

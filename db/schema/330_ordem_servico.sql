@@ -53,3 +53,32 @@ CREATE TABLE TOrdemObjeto (
 );
 
 CREATE INDEX IDX_TORDEMOBJETO_PLACA ON TOrdemObjeto (Placa);
+
+/* A service order: one row per sales order of kind 5, numbered within the company (MAX + 1). The situation
+   is stored as its text; the forecast is split into the day and the fraction of the day (never below 0.0001,
+   as the desktop forms store it). */
+CREATE TABLE TOrdemServico (
+  Empresa         INTEGER NOT NULL,
+  IdOrdem         INTEGER NOT NULL,
+  IdPedido        INTEGER NOT NULL,
+  IdUsuario       INTEGER,
+  IdObjeto        INTEGER,
+  DescricaoObjeto VARCHAR(100),
+  LocalizacaoObj  VARCHAR(60),
+  Prisma          INTEGER DEFAULT 0,
+  Situacao        VARCHAR(20) DEFAULT 'ABERTA',
+  IdResponsavel   INTEGER,
+  IdMecanico      INTEGER,
+  Lacre           VARCHAR(30),
+  Selo            VARCHAR(30),
+  Defeito         VARCHAR(2000),
+  Pertences       VARCHAR(2000),
+  PrevisaoData    DATE,
+  PrevisaoHora    DOUBLE PRECISION,
+  Encerramento    TIMESTAMP,
+  Fechamento      TIMESTAMP,
+  Entrada         NUMERIC(15,4) DEFAULT 0,
+  CONSTRAINT TORDEMSERVICO_PK PRIMARY KEY (Empresa, IdOrdem)
+);
+
+CREATE INDEX IDX_TORDEMSERVICO_PEDIDO ON TOrdemServico (Empresa, IdPedido);
