@@ -8,6 +8,7 @@
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/web/HTTPApplication.h"
 #include "catalog/RegistroServicosProduto.h"
+#include "finance/RegistroServicosFinanceiros.h"
 #include "foundation/log/ConsoleAppender.h"
 #include "foundation/log/LogManager.h"
 #include "foundation/util/ArgumentParser.h"
@@ -63,6 +64,7 @@ int RunMardoApi(int argc, const char* const argv[]) {
   try {
     // The process-wide registries of the domain library, before anything can use them.
     vexa::RegistrarServicosProduto();
+    vexa::RegistrarServicosFinanceiros();
     try {
       arguments = ParseArguments(argc, argv);
     } catch (const zyl::EInvalidArgument& e) {
