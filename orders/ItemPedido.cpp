@@ -579,11 +579,6 @@ TGrupoPisCofins& TItemPedido::GetGrupoPisCofins() {
   return produto_->GrupoPisCofins();
 }
 
-void TItemPedido::CalcularTributos() {
-  if (!Pedido()) return;
-  GetTributacao().TotalLiquido = zyl::Currency::FromDouble(GetTotalLiquido());
-}
-
 // ---- IProduto -------------------------------------------------------------------------------------------
 
 int32_t TItemPedido::GetIdTributacao() const {

@@ -8,6 +8,7 @@
 #include "foundation/data/ActiveCollection.h"
 #include "foundation/util/Currency.h"
 #include "orders/ItemPedido.h"
+#include "orders/TotaisProdutosServicos.h"
 
 #include <cstdint>
 #include <functional>
@@ -91,6 +92,16 @@ public:
   void AtualizarPromocoes();
   // 2 for a future delivery nature, else the order's delivery kind.
   int TipoEntregaItens() const;
+
+  // ---- order-wide discount and subtotals (DescontoItens.cpp) -----------------------------------------
+  // Spreads the discount over the active lines as value discounts: default cash discounts first, else by
+  // the lines' ceilings, then by gross; every share cut to cents. bruto is the gross the discount counts on.
+  void DistribuirDesconto(double bruto, double desconto);
+  // Gross of the active lines priced by a promotion.
+  double TotalEmPromocao() const;
+  TTotaisProdutosServicos TotaisProdutos() const;
+  TTotaisProdutosServicos TotaisServicos() const;
+  TTotaisProdutosServicos TotaisTerceiros() const;
 
 private:
   void ExplodirKit(std::unique_ptr<TItemPedido> kit);

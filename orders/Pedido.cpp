@@ -152,9 +152,9 @@ void TPedido::Limpar() {
   ComissaoInformada = 0;
   Entrada = 0;
   TotalBruto = 0;
-  SetDesconto(0);
-  SetDescontoPercentual(0);
-  SetTotalLiquido(0);
+  Desconto = 0;
+  DescontoPercentual = 0;
+  totalLiquido_ = 0;
   Frete = 0;
   CalcularTotais();
   Carregando = false;
@@ -269,6 +269,7 @@ void TPedido::InternalSave() {
 
 void TPedido::SalvarEmTransacao() {
   itens_->AtualizarQtdeEntregue();
+  const bool registrado = IdPedido > 0 && Status == 3 && LerStatusGravado() == 3;
   ExcluirDependentes();
   if (ClienteEhPadrao()) GravarConsumidor();
   PreCadastrarCliente();
@@ -278,6 +279,8 @@ void TPedido::SalvarEmTransacao() {
   itens_->GravarComTributos();
   itens_->VerificarOrigemExpedicao();
   GravarRelacionados();
+  // The registration is not computed again by anything: the items' rows get it back as it was.
+  if (registrado) RegistrarMovimentos(IdRegistro);
   // Inside the transaction: other programs hear of it on commit only.
   zyl::TFirebirdEventBus::PostFirebirdEvent(kEventoAtualizado);
 }
@@ -287,7 +290,14 @@ void TPedido::ExcluirDependentes() {
   // An order never saved owns no rows; "IdPedido=0" would reach movements of no order.
   if (IdPedido <= 0) return;
   zyl::TQueryBuilder& builder = GetQueryBuilder();
-  for (const char* tabela : kTabelasDependentes) builder.DeleteFmt(tabela, kCondicaoPedido, Empresa, IdPedido);
+  // A registered order keeps its commissions: they were made at registration and nothing makes them again.
+  const bool manterComissoes = Status == 3;
+  for (const char* tabela : kTabelasDependentes) {
+    if (manterComissoes &&
+        (std::string_view(tabela) == "TVdaComissaoLiberada" || std::string_view(tabela) == "TVdaPedidoComissao"))
+      continue;
+    builder.DeleteFmt(tabela, kCondicaoPedido, Empresa, IdPedido);
+  }
   builder.DeleteFmt("TEstProdutoMovimento", kCondicaoItens, Empresa, IdPedido);
   ExcluirComplementos();
 }
@@ -462,20 +472,6 @@ void TPedido::AtualizarValorReceber() {
   if (!MovimentaFinanceiro()) GetFinanceiro().SetValorSemFinanceiro(zyl::Currency::FromDouble(TotalLiquido()));
 }
 
-bool TPedido::PodeRegistrar(std::string&) {
-  return true;
-}
-
-void TPedido::SetStatus(uint8_t status) {
-  Status = status;
-}
-
-void TPedido::Cancelar(const std::string&) {}
-
-void TPedido::CalcularTotais() {}
-
-void TPedido::ZerarTotais() {}
-
 // ---- items ----------------------------------------------------------------------------------------------
 
 bool TPedido::TemItensAtivos() const {
@@ -499,8 +495,6 @@ void TPedido::RemoverItem(TItemPedido& item) {
 void TPedido::AlternarCancelamentoItem(TItemPedido& item) {
   item.SetCancelado(!item.Cancelado);
 }
-
-void TPedido::SomarItem(TItemPedido&) {}
 
 void TPedido::ItemAdicionado(TItemPedido& item) {
   CalcularTotais();
@@ -614,10 +608,9 @@ double TPedido::GetValorEntradaMinima() {
 }
 
 void TPedido::SetEntrada(double entrada) {
+  if (entrada == Entrada) return;
   Entrada = entrada;
-  if (!parcelamento_) return;
-  parcelamento_->Clear();
-  parcelamento_->GerarParcelas(zyl::Currency::FromDouble(ValorAReceber()));
+  if (parcelamento_) parcelamento_->DistribuirValor(-1, zyl::Currency::FromDouble(ValorAReceber()));
 }
 
 TNaturezaOperacao& TPedido::GetNaturezaOperacao() {

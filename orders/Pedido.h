@@ -88,7 +88,7 @@ public:
   virtual void VincularNotaFiscal(int32_t idNota) = 0;
 };
 
-class TPedido : public zyl::TActiveRecord, public IPedido {
+class TPedido : public zyl::TActiveRecord, public virtual IPedido {
 public:
   using TActiveRecord::TActiveRecord;
   ~TPedido() override;
@@ -108,6 +108,20 @@ public:
   double TotalServicos = 0;
   double TotalTerceiros = 0;
   double Frete = 0;
+  double TotalDescontoMaximo = 0;  // the items' discount ceilings
+  double DescontoMaximoPercentual = 0;
+  double TotalFabricaAtual = 0;  // quantity x the items' cost figures
+  double TotalFabricaMedio = 0;
+  double TotalNotaAtual = 0;
+  double TotalNotaMedio = 0;
+  double TotalReposicaoAtual = 0;
+  double TotalReposicaoMedio = 0;
+  double TotalCargaOperacional = 0;
+  double PercentualCargaOperacional = 0;
+  double MargemValor = 0;
+  double MargemPercentual = 0;
+  double PercentualCusto = 0;
+  double TotalPontoEquilibrio = 0;
   bool MovimentaEstoque = true;
   bool MovimentaEstatistica = true;
   int32_t IdConsumidor = 0;
@@ -193,28 +207,35 @@ public:
   virtual void CarregarFinanceiro() {}
   virtual void ZerarTotais();
   virtual void GravarFinanceiro() {}
-  virtual void VerificarPodeCancelar() {}
+  // Guard of CancelarRegistro: only a registered order may lose its registration.
+  virtual void VerificarPodeCancelar();
   // The delivery address, for the delivery kind.
   virtual void GravarEntrega();
   // Writes the header row: an insert under the company's next number for a new order, else an update.
   virtual void GravarCabecalho();
   // Deletes the order's movements, register entries and header.
   virtual void ExcluirPedido();
-  virtual void Finalizar() {}
-  virtual void VerificarPodeAbrir() {}
+  // The status a finished order takes, by the nature's operation type; a registered order keeps its own.
+  virtual void Finalizar();
+  // EOperacaoInvalida for a registered or a cancelled order.
+  virtual void VerificarPodeAbrir();
+  // Cancels the order, its movements, batch rows and serial numbers, in one transaction.
   virtual void Cancelar(const std::string& motivo);
-  virtual void AnularCancelamento() {}
+  // Back to pending, its movements valid and its batches reserved again, in one transaction.
+  virtual void AnularCancelamento();
   // Adds the line (the order takes it): refused at quantity 0, a kit exploded, merged when it may be.
   virtual void AdicionarItem(std::unique_ptr<TItemPedido> item);
   virtual void RemoverItem(TItemPedido& item);
   virtual void AlternarCancelamentoItem(TItemPedido& item);
   virtual bool PodeAlterar() { return true; }
   virtual void LimitarPrecoItem(TItemPedido&) {}
-  virtual void AplicarPrecoAtacado() {}
+  // Retail prices back, then wholesale prices where the condition, nature and quantities allow.
+  virtual void AplicarPrecoAtacado();
   // SetCliente with the customer, which the order then frees.
   virtual void AtribuirCliente(std::unique_ptr<TCliente> cliente);
   virtual void DocumentoFiscalEmitido(int32_t /*idNota*/) {}
-  virtual void CancelarRegistro() {}
+  // Undoes the registration (movements, batches, finance reversed), in one transaction.
+  virtual void CancelarRegistro();
   virtual bool PodeRegistrar(std::string& mensagem);
   // The nature issues an NF-e or an NFC-e.
   virtual bool EmiteDocumentoFiscal();
@@ -224,6 +245,11 @@ public:
   virtual void CalcularTotais();
   // When the nature moves no finance, the financial record's amount without financial entry is TotalLiquido.
   virtual void AtualizarValorReceber();
+  // The kind's per-class discount totals: cleared with the totals and fed item by item.
+  virtual void ZerarTotaisClasse() {}
+  virtual void SomarItemClasse(TItemPedido& /*item*/) {}
+  // Brings the conditional sale an order came from up to date after a cancellation.
+  virtual void AtualizarStatusCondicional(int32_t empresa, int32_t idPedidoOrigem);
 
   // ---- the record ----
   void Initialize() override;
@@ -286,15 +312,32 @@ public:
   TPrecosDiferenciados& GetPrecosDiferenciados();
   // The financial record made by CriarFinanceiro.
   IFinanceiro& GetFinanceiro();
-  // Sets the down payment and splits the instalments again.
+  // A new down payment: the amount left to receive is spread over every instalment.
   void SetEntrada(double entrada);
   // The condition's minimum down payment of the net total.
   double GetValorEntradaMinima();
   // The customer is the default customer (parameter 70).
   bool ClienteEhPadrao() const;
-  void SetTotalLiquido(double valor) { totalLiquido_ = valor; }
-  void SetDesconto(double valor) { Desconto = valor; }
-  void SetDescontoPercentual(double valor) { DescontoPercentual = valor; }
+  // A target net total: the difference to the gross becomes the discount.
+  void SetTotalLiquido(double valor);
+  // An order-wide discount in money, spread over the items as value discounts.
+  void SetDesconto(double valor);
+  // An order-wide discount percentage, spread over the items as percentage discounts.
+  void SetDescontoPercentual(double percentual);
+  // An active item's net value lay below its gross less its maximum discount at the last recalculation.
+  bool TemItemComDescontoAcimaDoMaximo() const;
+
+  // ---- status ----
+  // Writes the status; 3 also writes the registration (else clears it).
+  void GravarStatus(uint8_t status);
+  // Writes the status and the registration of the order's row.
+  void GravarRegistro();
+  // The order may be cancelled in that status, operation type and with that finance flag.
+  static bool PodeCancelar(uint8_t status, uint8_t tipoOperacao, bool movimentaFinanceiro);
+  // The status stored for the order.
+  uint8_t LerStatusGravado();
+  // "Pendente", "Registrada", ...; "Indefinido" outside the table.
+  static std::string NomeStatus(uint8_t status);
 
   // Deletes the commissions, item taxes, payment forms, loyalty rows, rental items, items and the kind's own
   // rows of the order; nothing for a sale loaded as a conditional.
@@ -317,6 +360,13 @@ private:
   int32_t ProximoIdPedido() const;
   double LerTaxaIssRetido() const;
   void SalvarEmTransacao();
+  // Registration of the items' movements and batch rows, and their undoing.
+  void RegistrarMovimentos(int32_t idRegistro);
+  void EstornarMovimentos();
+  void CancelarMovimentos();
+  void ReativarMovimentos();
+  void AtualizarStatusLotes(const char* status);
+  std::string LetraEntrega();
 
   std::unique_ptr<TNaturezaOperacao> natureza_;
   std::unique_ptr<TCondicaoPagto> condicao_;

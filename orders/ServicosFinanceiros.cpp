@@ -1,6 +1,10 @@
 #include "orders/ServicosFinanceiros.h"
 
+#include "catalog/Cliente.h"
+#include "foundation/util/Clock.h"
 #include "foundation/util/Exception.h"
+
+#include <algorithm>
 
 #include <string>
 
@@ -9,6 +13,27 @@ namespace vexa {
 TServicosFinanceiros& ServicosFinanceiros() {
   static TServicosFinanceiros servicos;
   return servicos;
+}
+
+void TChequeRecebido::SetVencimento(zyl::TDateTime vencimento) {
+  Vencimento = vencimento;
+  Situacao = zyl::DateOf(vencimento) > zyl::Today() ? 'P' : 'V';
+}
+
+void TChequeRecebido::DefinirTitularCliente(const TCliente& cliente) {
+  Titular = CriarClienteRec(cliente.IdCliente, cliente.Nome, cliente.CpfCnpj);
+  TitularTelefone = cliente.GetEnderecoPrincipal().Telefone;
+}
+
+TTransacaoCartao TTransacaoCartao::CreateComValor(uint8_t modoCaptura, zyl::Currency valor) {
+  TTransacaoCartao transacao;
+  transacao.ModoCaptura = modoCaptura;
+  transacao.Valor = valor;
+  return transacao;
+}
+
+void TTransacaoCartao::SetQtdeParcela(int quantidade) {
+  QtdeParcela = std::max(1, quantidade);
 }
 
 namespace detail {

@@ -5,6 +5,7 @@
 // service nobody registered fails naming it.
 
 #include "catalog/Destinatario.h"
+#include "catalog/Pessoa.h"
 #include "foundation/util/Currency.h"
 #include "foundation/util/DateTime.h"
 
@@ -12,9 +13,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vexa {
 
+class TCliente;
 class TCondicaoPagto;
 
 // The financial record of an order: a receipt for sales, a payment for purchases and returns.
@@ -38,6 +41,99 @@ public:
   // Reverses the postings of the record's register entry.
   virtual void Estornar() = 0;
   virtual bool Save() = 0;
+};
+
+// A cheque received by a receipt.
+struct TChequeRecebido {
+  zyl::TDateTime Vencimento;
+  char Situacao = 'V';  // 'V' at sight, 'P' post-dated
+  zyl::Currency Valor;
+  bool Terceiro = false;        // a cheque of another person
+  bool LancadoNaVenda = false;  // entered by a sale
+  TClienteRec Titular;
+  std::string TitularTelefone;
+
+  // Sets the due date: 'P' when due after today (the clock's), else 'V'.
+  void SetVencimento(zyl::TDateTime vencimento);
+  // The customer as holder: name, document and phone.
+  void DefinirTitularCliente(const TCliente& cliente);
+};
+
+// A card transaction of a receipt; one made from an amount carries the brand "other brands" and no acquirer.
+struct TTransacaoCartao {
+  uint8_t ModoCaptura = 0;
+  zyl::Currency Valor;
+  int QtdeParcela = 1;
+  bool Informada = false;  // entered already, as one read back from the database
+
+  static TTransacaoCartao CreateComValor(uint8_t modoCaptura, zyl::Currency valor);
+  // At least 1.
+  void SetQtdeParcela(int quantidade);
+};
+
+// A receivable instalment of a store-credit sale.
+struct TParcelaCrediario {
+  int Numero = 0;  // 1, 2, ... in the order added
+  zyl::Currency Valor;
+  zyl::TDateTime Vencimento;
+};
+
+// The ledger postings of a receipt, among them PIX charges.
+class ITransacoesFinanceiras {
+public:
+  virtual ~ITransacoesFinanceiras() = default;
+  virtual int GetCount() const = 0;
+  virtual bool EhPix(int indice) const = 0;
+  // The first posting is a PIX posting of a dynamic charge.
+  virtual bool PossuiCobrancaPix() const = 0;
+  virtual zyl::Currency GetTotalPix() const = 0;
+  // Cancels each charge at its provider; removes the postings it could cancel.
+  virtual void CancelarCobrancasPix() = 0;
+  // A new list with copies of the postings and totals.
+  virtual std::unique_ptr<ITransacoesFinanceiras> CreateCopia() const = 0;
+  // Appends a copy of the other list's posting.
+  virtual void AdicionarCopia(const ITransacoesFinanceiras& outra, int indice) = 0;
+};
+
+// A receipt: the means by which an amount is received.
+class IRecebimento : public IFinanceiro {
+public:
+  // The allowed finalisers, a bit set.
+  virtual int32_t GetFinalizadoras() const = 0;
+  virtual void SetFinalizadoras(int32_t finalizadoras) = 0;
+  virtual void SetUsaRegistradora(bool usa) = 0;
+  virtual void SetCliente(const TClienteRec& cliente) = 0;
+  virtual const TClienteRec& GetCliente() const = 0;
+  virtual zyl::Currency GetCreditoDisponivel() const = 0;
+  virtual void SetCreditoDisponivel(zyl::Currency credito) = 0;
+  virtual zyl::Currency GetValorDinheiro() const = 0;
+  // Sets the cash amount and marks the receipt modified.
+  virtual void SetValorDinheiro(zyl::Currency valor) = 0;
+  virtual zyl::Currency GetValorConvenio() const = 0;
+  virtual void AdicionarCheque(const TChequeRecebido& cheque) = 0;
+  virtual const std::vector<TChequeRecebido>& GetCheques() const = 0;
+  virtual zyl::Currency GetTotalCheques() const = 0;
+  virtual void AdicionarTransacaoCartao(const TTransacaoCartao& transacao) = 0;
+  virtual const std::vector<TTransacaoCartao>& GetTransacoesCartao() const = 0;
+  virtual zyl::Currency GetTotalCartao() const = 0;
+  // Appends the store-credit instalment, numbered with the new count.
+  virtual void AdicionarParcelaCrediario(zyl::Currency valor, zyl::TDateTime vencimento) = 0;
+  virtual const std::vector<TParcelaCrediario>& GetParcelasCrediario() const = 0;
+  virtual zyl::Currency GetTotalCrediario() const = 0;
+  virtual ITransacoesFinanceiras& GetTransacoes() = 0;
+  // The forms of the register entry's payment-form lines.
+  virtual void CarregarFormasDoRegistro(int32_t idRegistro) = 0;
+};
+
+// The receipt of an order.
+class IRecebimentoPedido : public IRecebimento {
+public:
+  virtual int32_t GetIdPedido() const = 0;
+  virtual void SetIdPedido(int32_t idPedido) = 0;
+  // The order's TVdaPedidoForma rows into the receipt.
+  virtual void CarregarFormasPedido(int32_t idPedido) = 0;
+  // Deletes and rewrites the order's TVdaPedidoForma rows from the receipt.
+  virtual void GravarFormasPedido() = 0;
 };
 
 // One instalment of a plan.
@@ -80,6 +176,8 @@ public:
 struct TServicosFinanceiros {
   // A receipt of that origin kind (1: an order's receipt; 18: the return receipt).
   std::function<std::unique_ptr<IFinanceiro>(uint8_t origem)> CriarRecebimento;
+  // An empty order receipt, which the order binds to itself.
+  std::function<std::unique_ptr<IRecebimentoPedido>()> CriarRecebimentoPedido;
   // A payment of that kind.
   std::function<std::unique_ptr<IFinanceiro>(uint8_t tipo)> CriarPagamento;
   // A plan over the condition; the condition outlives the plan.

@@ -328,6 +328,13 @@ CREATE INDEX TESTPRODMOV_IDX_PRODUTO ON TEstProdutoMovimento (IdProduto);
 CREATE INDEX TESTPRODMOV_IDX_PEDIDO ON TEstProdutoMovimento (Empresa, IdPedido);
 CREATE INDEX TESTPRODMOV_IDX_NOTA ON TEstProdutoMovimento (Empresa, IdNotaEletronica);
 
+/* The registration of an order's line by the cash register, and how it is delivered ("I", "P", "F"). */
+ALTER TABLE TEstProdutoMovimento
+  ADD IdRegistro   INTEGER,
+  ADD RegistroData DATE,
+  ADD RegistroHora TIME,
+  ADD TipoEntrega  CHAR(1) DEFAULT 'I';
+
 /* Adds the amounts to the balance row, creating it when missing. Nothing happens when every amount is 0, so
    a movement that changes no balance never waits for the balance row. */
 SET TERM ^ ;

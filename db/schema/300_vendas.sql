@@ -74,6 +74,13 @@ CREATE TABLE TVdaPedido (
   TaxaIssRetido        NUMERIC(15,4) DEFAULT 0,
   ComissaoInformada    NUMERIC(15,4) DEFAULT 0,
   Entrada              NUMERIC(15,4) DEFAULT 0,
+  Cupom                INTEGER,
+  NumeroCaixa          INTEGER,
+  NumeroCOO            INTEGER,
+  IdVendedorExterno    INTEGER,
+  Expedicao_IdForma    INTEGER,
+  Expedicao_Controla   CHAR(1) DEFAULT 'N',
+  Expedicao_Situacao   VARCHAR(20),
   Nota                 INTEGER,
   IdNotaEletronica     INTEGER,
   IdNotaServico        INTEGER,
@@ -91,10 +98,21 @@ CREATE TABLE TVdaPedido (
   MovimentaEstoque     CHAR(1) DEFAULT 'S',
   MovimentaFinanceiro  CHAR(1) DEFAULT 'S',
   MovimentaEstatistica CHAR(1) DEFAULT 'S',
+  RegistroData         DATE,
+  RegistroHora         TIME,
+  EstatProcessada      CHAR(1) DEFAULT 'N',
   CONSTRAINT TVDAPEDIDO_PK PRIMARY KEY (Empresa, IdPedido)
 );
 
 CREATE INDEX IDX_TVDAPEDIDO_ORIGEM ON TVdaPedido (Empresa, IdPedidoOrigem);
+
+/* Who cancelled an order: one row per cancelled order, removed when the cancellation is undone. */
+CREATE TABLE TVdaPedidoCancelado (
+  Empresa  INTEGER NOT NULL,
+  IdPedido INTEGER NOT NULL,
+  Usuario  VARCHAR(30),
+  CONSTRAINT TVDAPEDIDOCANCELADO_PK PRIMARY KEY (Empresa, IdPedido)
+);
 
 /* Which orders an order's items came from (a child's movement points at its parent's by IdMovimentoOrigem);
    rebuilt on every save of the child. */

@@ -14,14 +14,22 @@ void SetMessageHook(TMessageHook hook) {
   messageHook = std::move(hook);
 }
 
+namespace {
+TMessageHook CurrentHook() {
+  std::lock_guard lock(hookMutex);
+  return messageHook;
+}
+}  // namespace
+
+// The hook is called outside the lock: it may wait for a user or show another message.
 bool ExibirMensagem(const std::string& text, TMessageKind kind) {
-  TMessageHook hook;
-  {
-    std::lock_guard lock(hookMutex);
-    hook = messageHook;
-  }
-  // Called outside the lock: a hook may wait for a user or show another message.
+  TMessageHook hook = CurrentHook();
   return hook ? hook(text, kind) : true;
+}
+
+bool ConfirmarDestrutivo(const std::string& text) {
+  TMessageHook hook = CurrentHook();
+  return hook ? hook(text, TMessageKind::Confirmacao) : false;
 }
 
 }  // namespace zyl

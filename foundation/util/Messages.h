@@ -24,6 +24,9 @@ bool ExibirMensagem(const std::string& text, TMessageKind kind);
 inline bool Confirmar(const std::string& text) {
   return ExibirMensagem(text, TMessageKind::Confirmacao);
 }
+// For actions that cannot be undone (charges cancelled at a provider, remote rows deleted): the hook's
+// answer, or false when none is installed, so a server never destroys anything unasked.
+bool ConfirmarDestrutivo(const std::string& text);
 inline bool Perguntar(const std::string& text) {
   return ExibirMensagem(text, TMessageKind::Pergunta);
 }
@@ -36,6 +39,11 @@ bool ExibirMensagemFmt(TMessageKind kind, std::string_view format, const Args&..
 template <class... Args>
 bool ConfirmarFmt(std::string_view format, const Args&... args) {
   return ExibirMensagemFmt(TMessageKind::Confirmacao, format, args...);
+}
+
+template <class... Args>
+bool ConfirmarDestrutivoFmt(std::string_view format, const Args&... args) {
+  return ConfirmarDestrutivo(Format(DisplayFormatSettings(), format, args...));
 }
 
 }  // namespace zyl

@@ -39,6 +39,11 @@ protected:
     Exec("INSERT INTO TEstSubGrupo (IdSubGrupo, IdGrupo, Descricao) VALUES (2, 2, 'MAO DE OBRA')");
     Exec("INSERT INTO TEstSubGrupo (IdSubGrupo, IdGrupo, Descricao) VALUES (3, 3, 'DEFENSIVOS')");
     Exec("INSERT INTO TEstTributacao (IdTributacao, Descricao, Tipo) VALUES (600, 'TRIBUTADO', 0)");
+    // The products' PIS/COFINS group (the default of every product): taxed at the basic rates.
+    Exec("DELETE FROM TEstGrupoPisCofins");
+    Exec(
+        "INSERT INTO TEstGrupoPisCofins (Empresa, IdGrupoPisCofins, Descricao, saida_pis_cst, saida_pis_aliq, "
+        "saida_cofins_cst, saida_cofins_aliq) VALUES (1, 1, 'TRIBUTADO', '01', 1.65, '01', 7.6)");
     Exec("INSERT INTO TEstAlmoxarifado (Empresa, IdAlmox, Descricao, Ativo) VALUES (1, 1, 'LOJA', 'S')");
     Parametro(zyl::TParametroEnum::EstAlmoxPadrao, 1);
     Parametro(zyl::TParametroEnum::GerEstoqueNegativo, true);

@@ -37,7 +37,7 @@ TEST_F(PedidoBaseTest, EveryHeaderColumnComesBackAsSaved) {
   pedido->TotalBruto = 110;
   pedido->Frete = 7.5;
   pedido->Desconto = 10;
-  pedido->SetTotalLiquido(100.125);  // rounded half to even on the way out
+  pedido->DefinirTotalLiquido(100.125);  // rounded half to even on the way out
   pedido->TotalTributos = 3.25;
   pedido->TotalIssRetido = 1.5;
   pedido->ComissaoInformada = 2.5;
@@ -77,12 +77,13 @@ TEST_F(PedidoBaseTest, EveryHeaderColumnComesBackAsSaved) {
   EXPECT_EQ(lido->Inf_Adicionais, "INF");
   EXPECT_EQ(lido->Observacao, "OBS");
   EXPECT_EQ(lido->ObsInterna, "INTERNA");
-  EXPECT_DOUBLE_EQ(lido->TotalBruto, 110);
+  // The totals as written; a loaded order rebuilds them from its items (none here: the freight alone).
+  EXPECT_EQ(Valor("SELECT TotalBruto || ' ' || Desconto || ' ' || TotalLiquido || ' ' || TotalTributos || ' ' || "
+                  "TotalIssRetido FROM TVdaPedido")
+                .AsString(),
+            "110.0000 10.0000 100.1200 3.2500 1.5000");
   EXPECT_DOUBLE_EQ(lido->Frete, 7.5);
-  EXPECT_DOUBLE_EQ(lido->Desconto, 10);
-  EXPECT_DOUBLE_EQ(lido->TotalLiquido(), 100.12);
-  EXPECT_DOUBLE_EQ(lido->TotalTributos, 3.25);
-  EXPECT_DOUBLE_EQ(lido->TotalIssRetido, 1.5);
+  EXPECT_DOUBLE_EQ(lido->TotalLiquido(), 7.5);
   EXPECT_DOUBLE_EQ(lido->ComissaoInformada, 2.5);
   EXPECT_DOUBLE_EQ(lido->Entrada, 20);
   EXPECT_EQ(lido->Nota, 901);
@@ -503,7 +504,8 @@ TEST_F(PedidoBaseTest, ClearingAndCopyingAnOrder) {
   pedido->IdConveniado = 44;
   pedido->Nota = 12;
   pedido->Entrada = 5;
-  pedido->SetTotalLiquido(80);
+  // Without items the net total is the freight.
+  pedido->Frete = 80;
   pedido->IdComissionado = 5;
   pedido->Save();
 

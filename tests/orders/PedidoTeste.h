@@ -26,6 +26,8 @@ public:
   bool FalharAposCabecalho = false;
   // Called where the kind deletes its own rows.
   std::function<void()> AoExcluirComplementos;
+  // The net total as a header value, without spreading a discount.
+  void DefinirTotalLiquido(double valor) { totalLiquido_ = valor; }
 
   std::unique_ptr<IFinanceiro> CriarFinanceiro() override {
     return ServicoFinanceiro(ServicosFinanceiros().CriarRecebimento, "CriarRecebimento")(1);

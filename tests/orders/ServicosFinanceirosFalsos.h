@@ -14,9 +14,11 @@
 
 namespace vexa::test {
 
-class TFinanceiroFalso : public IFinanceiro {
+// What every fake financial record keeps and counts.
+template <class Base>
+class TFinanceiroFalsoDe : public Base {
 public:
-  explicit TFinanceiroFalso(uint8_t tipo) : Tipo(tipo) {}
+  explicit TFinanceiroFalsoDe(uint8_t tipo) : Tipo(tipo) {}
   uint8_t Tipo;
   zyl::Currency Valor;
   zyl::Currency ValorSemFinanceiro;
@@ -42,6 +44,120 @@ public:
   bool Save() override {
     ++Gravacoes;
     return true;
+  }
+};
+
+using TFinanceiroFalso = TFinanceiroFalsoDe<IFinanceiro>;
+
+// Postings in memory; a PIX charge marked Recusa stays when its provider is asked to cancel it.
+class TTransacoesFinanceirasFalsas : public ITransacoesFinanceiras {
+public:
+  struct TTransacao {
+    bool Pix = false;
+    bool Dinamica = false;
+    zyl::Currency Valor;
+    bool Recusa = false;
+  };
+  std::vector<TTransacao> Itens;
+  int CobrancasCanceladas = 0;
+
+  int GetCount() const override { return static_cast<int>(Itens.size()); }
+  bool EhPix(int indice) const override { return Itens.at(static_cast<size_t>(indice)).Pix; }
+  bool PossuiCobrancaPix() const override { return !Itens.empty() && Itens.front().Pix && Itens.front().Dinamica; }
+  zyl::Currency GetTotalPix() const override {
+    zyl::Currency total;
+    for (const TTransacao& transacao : Itens)
+      if (transacao.Pix) total += transacao.Valor;
+    return total;
+  }
+  void CancelarCobrancasPix() override {
+    if (GetTotalPix() == zyl::Currency()) return;
+    std::vector<TTransacao> restantes;
+    for (const TTransacao& transacao : Itens) {
+      if (transacao.Pix && !transacao.Recusa)
+        ++CobrancasCanceladas;
+      else
+        restantes.push_back(transacao);
+    }
+    Itens = restantes;
+  }
+  std::unique_ptr<ITransacoesFinanceiras> CreateCopia() const override {
+    return std::make_unique<TTransacoesFinanceirasFalsas>(*this);
+  }
+  void AdicionarCopia(const ITransacoesFinanceiras& outra, int indice) override {
+    Itens.push_back(dynamic_cast<const TTransacoesFinanceirasFalsas&>(outra).Itens.at(static_cast<size_t>(indice)));
+  }
+};
+
+// An order's receipt that keeps every form it is given and records its loads and writes.
+class TRecebimentoPedidoFalso : public TFinanceiroFalsoDe<IRecebimentoPedido> {
+public:
+  TRecebimentoPedidoFalso() : TFinanceiroFalsoDe(1) {}
+  int32_t Finalizadoras = -1;  // the default set
+  bool UsaRegistradora = false;
+  TClienteRec Cliente;
+  zyl::Currency CreditoDisponivel;
+  zyl::Currency ValorDinheiro;
+  zyl::Currency ValorConvenio;
+  bool Modificado = false;
+  std::vector<TChequeRecebido> Cheques;
+  std::vector<TTransacaoCartao> Cartoes;
+  std::vector<TParcelaCrediario> Crediario;
+  TTransacoesFinanceirasFalsas Transacoes;
+  int32_t IdPedido = 0;
+  int32_t RegistroCarregado = 0;  // the entry of the last CarregarFormasDoRegistro
+  int32_t PedidoCarregado = 0;    // the order of the last CarregarFormasPedido
+  int GravacoesFormas = 0;
+
+  int32_t GetFinalizadoras() const override { return Finalizadoras; }
+  void SetFinalizadoras(int32_t finalizadoras) override { Finalizadoras = finalizadoras; }
+  void SetUsaRegistradora(bool usa) override { UsaRegistradora = usa; }
+  void SetCliente(const TClienteRec& cliente) override { Cliente = cliente; }
+  const TClienteRec& GetCliente() const override { return Cliente; }
+  zyl::Currency GetCreditoDisponivel() const override { return CreditoDisponivel; }
+  void SetCreditoDisponivel(zyl::Currency credito) override { CreditoDisponivel = credito; }
+  zyl::Currency GetValorDinheiro() const override { return ValorDinheiro; }
+  void SetValorDinheiro(zyl::Currency valor) override {
+    ValorDinheiro = valor;
+    Modificado = true;
+  }
+  zyl::Currency GetValorConvenio() const override { return ValorConvenio; }
+  void AdicionarCheque(const TChequeRecebido& cheque) override { Cheques.push_back(cheque); }
+  const std::vector<TChequeRecebido>& GetCheques() const override { return Cheques; }
+  zyl::Currency GetTotalCheques() const override {
+    zyl::Currency total;
+    for (const TChequeRecebido& cheque : Cheques) total += cheque.Valor;
+    return total;
+  }
+  void AdicionarTransacaoCartao(const TTransacaoCartao& transacao) override { Cartoes.push_back(transacao); }
+  const std::vector<TTransacaoCartao>& GetTransacoesCartao() const override { return Cartoes; }
+  zyl::Currency GetTotalCartao() const override {
+    zyl::Currency total;
+    for (const TTransacaoCartao& cartao : Cartoes) total += cartao.Valor;
+    return total;
+  }
+  void AdicionarParcelaCrediario(zyl::Currency valor, zyl::TDateTime vencimento) override {
+    Crediario.push_back({static_cast<int>(Crediario.size()) + 1, valor, vencimento});
+  }
+  const std::vector<TParcelaCrediario>& GetParcelasCrediario() const override { return Crediario; }
+  zyl::Currency GetTotalCrediario() const override {
+    zyl::Currency total;
+    for (const TParcelaCrediario& parcela : Crediario) total += parcela.Valor;
+    return total;
+  }
+  ITransacoesFinanceiras& GetTransacoes() override { return Transacoes; }
+  void CarregarFormasDoRegistro(int32_t idRegistro) override { RegistroCarregado = idRegistro; }
+  int32_t GetIdPedido() const override { return IdPedido; }
+  void SetIdPedido(int32_t idPedido) override { IdPedido = idPedido; }
+  void CarregarFormasPedido(int32_t idPedido) override { PedidoCarregado = idPedido; }
+  void GravarFormasPedido() override { ++GravacoesFormas; }
+  void Clear() override {
+    TFinanceiroFalsoDe::Clear();
+    ValorDinheiro = ValorConvenio = zyl::Currency();
+    Cheques.clear();
+    Cartoes.clear();
+    Crediario.clear();
+    Transacoes.Itens.clear();
   }
 };
 
@@ -119,6 +235,9 @@ public:
   TServicosFinanceirosFalsos() : anteriores_(ServicosFinanceiros()) {
     ServicosFinanceiros().CriarRecebimento = [](uint8_t origem) -> std::unique_ptr<IFinanceiro> {
       return std::make_unique<TFinanceiroFalso>(origem);
+    };
+    ServicosFinanceiros().CriarRecebimentoPedido = []() -> std::unique_ptr<IRecebimentoPedido> {
+      return std::make_unique<TRecebimentoPedidoFalso>();
     };
     ServicosFinanceiros().CriarPagamento = [](uint8_t tipo) -> std::unique_ptr<IFinanceiro> {
       return std::make_unique<TFinanceiroFalso>(tipo);

@@ -1,4 +1,4 @@
-#include "fiscal/CNAE.h"
+#include "orders/CNAE.h"
 
 #include "foundation/util/Format.h"
 #include "foundation/util/SqlText.h"
