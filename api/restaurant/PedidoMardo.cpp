@@ -202,7 +202,17 @@ void TPedidoMardo::LoadFromDataSet(zyl::IDataSet& dataSet) {
   retaguarda_->IdRegistro = IdRegistro;
   State = StatePersisted;
   MarkLoaded();
-  itens_->Carregar(Empresa, IdMovimentacao);
+  // Reading is not a change: the list's callback would save the order half read (and the sale not read at
+  // all) over its stored row.
+  std::function<void()> aoAlterar = std::move(itens_->OnAlterado);
+  itens_->OnAlterado = nullptr;
+  try {
+    itens_->Carregar(Empresa, IdMovimentacao);
+  } catch (...) {
+    itens_->OnAlterado = std::move(aoAlterar);
+    throw;
+  }
+  itens_->OnAlterado = std::move(aoAlterar);
   RecalcularTotais();
 }
 
@@ -210,6 +220,21 @@ void TPedidoMardo::LoadFromDataSet(zyl::IDataSet& dataSet) {
 
 bool TPedidoMardo::Save() {
   if (Numero() == 0) throw zyl::ZylException("Número da Mesa/Cartão não pode ser zero");
+  const int32_t idMovimentacao = IdMovimentacao;
+  const int32_t idPedido = retaguarda_->IdPedido;
+  try {
+    Gravar();
+  } catch (...) {
+    // Rolled back: a later save must insert again.
+    IdMovimentacao = idMovimentacao;
+    retaguarda_->IdPedido = idPedido;
+    throw;
+  }
+  State = StatePersisted;
+  return true;
+}
+
+void TPedidoMardo::Gravar() {
   zyl::RunInTransaction([this] {
     if (IdMovimentacao == 0) IdMovimentacao = static_cast<int32_t>(zyl::GenIdPositive(kGerador));
     retaguarda_->InternalSave();
@@ -243,8 +268,6 @@ bool TPedidoMardo::Save() {
                                                                              : std::string(kTipoDocumento));
     builder.Execute();
   });
-  State = StatePersisted;
-  return true;
 }
 
 void TPedidoMardo::GravarSituacao(uint8_t situacao) {

@@ -161,6 +161,8 @@ public:
 
 private:
   void LerPorConsulta(const char* sql, int64_t chave);
+  // The sale's header and the order's row, in one transaction.
+  void Gravar();
 
   int32_t numero_ = 0;
   std::unique_ptr<TItensPedidoMardo> itens_;

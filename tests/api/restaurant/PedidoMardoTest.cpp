@@ -170,6 +170,19 @@ TEST_F(PedidoMardoTotaisTest, LeituraComLetrasEStatusEmBranco) {
   EXPECT_THROW(TPedidoMardo::BuscarPorId(id), zyl::ZylException);
 }
 
+TEST_F(PedidoMardoTotaisTest, LerNaoGravaNada) {
+  auto pedido = NovoPedido();
+  pedido->IncluirItem(Item(10, 2));
+  Exec(zyl::Format("UPDATE TMrdMovimentacao SET PessoasQtde = 4 WHERE IdMovimentacao = %d", pedido->IdMovimentacao));
+  Exec(zyl::Format("UPDATE TVdaPedido SET Observacao = 'MESA DO CANTO' WHERE IdPedido = %d", pedido->IdRetaguarda()));
+  auto lido = TPedidoMardo::BuscarPorId(pedido->IdMovimentacao);
+  EXPECT_EQ(lido->Itens().Count(), 1);
+  EXPECT_EQ(Coluna("PessoasQtde", pedido->IdMovimentacao).AsInteger(), 4);
+  EXPECT_EQ(
+      Scalar(zyl::Format("SELECT Observacao FROM TVdaPedido WHERE IdPedido = %d", pedido->IdRetaguarda())).AsString(),
+      "MESA DO CANTO");
+}
+
 TEST_F(PedidoMardoTotaisTest, BuscasSoNaEmpresaDaSessao) {
   auto pedido = NovoPedido(7);
   pedido->Save();
