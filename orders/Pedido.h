@@ -200,11 +200,14 @@ public:
   void SetIdCliente(int32_t idCliente) override;
   virtual void SetIdCondicao(int32_t idCondicao);
   virtual void SetIdComissionado(int32_t idComissionado);
+  // Status 3 also writes the registration and registers the items' movements under IdRegistro.
   virtual void SetStatus(uint8_t status);
+  // Adds an active item to every total and to its class's subtotal.
   virtual void SomarItem(TItemPedido& item);
   // CarregarFinanceiro, then the delivery address.
   virtual void CarregarEntrega();
   virtual void CarregarFinanceiro() {}
+  // Every total but the discount percentage, freight and down payment back to 0.
   virtual void ZerarTotais();
   virtual void GravarFinanceiro() {}
   // Guard of CancelarRegistro: only a registered order may lose its registration.
@@ -236,12 +239,15 @@ public:
   virtual void DocumentoFiscalEmitido(int32_t /*idNota*/) {}
   // Undoes the registration (movements, batches, finance reversed), in one transaction.
   virtual void CancelarRegistro();
+  // The kinds the cash register records; otherwise false with the refusal in mensagem.
   virtual bool PodeRegistrar(std::string& mensagem);
   // The nature issues an NF-e or an NFC-e.
   virtual bool EmiteDocumentoFiscal();
   // A new order of the same kind: Initialize, then the links and values back to their defaults.
   virtual void Limpar();
   virtual void CopiarDe(const TPedido& outro);
+  // Rebuilds the totals from the active items, then the financial record's amount and the instalments;
+  // nothing while loading or updating.
   virtual void CalcularTotais();
   // When the nature moves no finance, the financial record's amount without financial entry is TotalLiquido.
   virtual void AtualizarValorReceber();
@@ -360,6 +366,8 @@ private:
   int32_t ProximoIdPedido() const;
   double LerTaxaIssRetido() const;
   void SalvarEmTransacao();
+  // The status of the order's row, with the registration (server date and time) or with it cleared.
+  void GravarSituacao(uint8_t status, bool registrar);
   // Registration of the items' movements and batch rows, and their undoing.
   void RegistrarMovimentos(int32_t idRegistro);
   void EstornarMovimentos();

@@ -109,24 +109,19 @@ void TPedido::SetStatus(uint8_t status) {
 }
 
 void TPedido::GravarRegistro() {
-  const zyl::TDateTime agora = zyl::ServerNow();
-  zyl::TQueryBuilder& builder = GetQueryBuilder();
-  builder.Init(zyl::TQueryBuilderKind::Update, TableName());
-  builder.SetValue("Status", Status);
-  builder.SetValue("IdRegistro", IdRegistro);
-  builder.SetValue("RegistroData", zyl::DateOf(agora));
-  builder.SetValue("RegistroHora", zyl::TimeOf(agora));
-  builder.SetValue("EstatProcessada", "N");
-  builder.Where("Empresa", Empresa);
-  builder.Where("IdPedido", IdPedido);
-  builder.Execute();
+  GravarSituacao(Status, true);
 }
 
 void TPedido::GravarStatus(uint8_t status) {
+  GravarSituacao(status, status == 3);
+  Status = status;
+}
+
+void TPedido::GravarSituacao(uint8_t status, bool registrar) {
   zyl::TQueryBuilder& builder = GetQueryBuilder();
   builder.Init(zyl::TQueryBuilderKind::Update, TableName());
   builder.SetValue("Status", status);
-  if (status == 3) {
+  if (registrar) {
     const zyl::TDateTime agora = zyl::ServerNow();
     builder.SetValue("IdRegistro", IdRegistro);
     builder.SetValue("RegistroData", zyl::DateOf(agora));
@@ -140,7 +135,6 @@ void TPedido::GravarStatus(uint8_t status) {
   builder.Where("Empresa", Empresa);
   builder.Where("IdPedido", IdPedido);
   builder.Execute();
-  Status = status;
 }
 
 uint8_t TPedido::LerStatusGravado() {
@@ -231,15 +225,7 @@ void TPedido::CancelarRegistro() {
       zyl::Log("Verificando se o pedido pode ser cancelado...");
       VerificarPodeCancelar();
       zyl::Log("Mudando status do pedido...");
-      zyl::TQueryBuilder& builder = GetQueryBuilder();
-      builder.Init(zyl::TQueryBuilderKind::Update, TableName());
-      builder.SetValue("Status", 2);
-      builder.SetValue("IdRegistro", zyl::Variant::Null());
-      builder.SetValue("RegistroData", zyl::Variant::Null());
-      builder.SetValue("RegistroHora", zyl::Variant::Null());
-      builder.Where("Empresa", Empresa);
-      builder.Where("IdPedido", IdPedido);
-      builder.Execute();
+      GravarSituacao(2, false);
       EstornarMovimentos();
       IFinanceiro& financeiro = GetFinanceiro();
       financeiro.SetIdRegistro(IdRegistro);

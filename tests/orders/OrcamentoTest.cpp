@@ -54,6 +54,7 @@ struct CasoPreco {
   bool resposta;
   int dias;  // the quote's age by the server's clock
   double preco;
+  int validade = 15;  // 203
 };
 
 class AjustarPrecosTest : public OrcamentoTest, public ::testing::WithParamInterface<CasoPreco> {};
@@ -63,7 +64,7 @@ TEST_P(AjustarPrecosTest, ReopeningRepricesByTheParameters) {
   Parametro(zyl::TParametroEnum::OrcAtualizaPreco, caso.atualiza);
   Parametro(zyl::TParametroEnum::OrcAposExceder, caso.aposExceder);
   Parametro(zyl::TParametroEnum::OrcPergunta, caso.pergunta);
-  Parametro(zyl::TParametroEnum::OrcValidade, 15);
+  Parametro(zyl::TParametroEnum::OrcValidade, caso.validade);
   Resposta = caso.resposta;
   Produto(10, "ARROZ", 10);
   Adicionar(*orcamento_, {{10, 1}});
@@ -88,8 +89,23 @@ INSTANTIATE_TEST_SUITE_P(Casos, AjustarPrecosTest,
                                            CasoPreco{"still_valid", true, true, false, true, 10, 10},
                                            CasoPreco{"validity_passed", true, true, false, true, 16, 12},
                                            CasoPreco{"validity_passed_asked_yes", true, true, true, true, 16, 12},
-                                           CasoPreco{"validity_passed_asked_no", true, true, true, false, 16, 10}),
+                                           CasoPreco{"validity_passed_asked_no", true, true, true, false, 16, 10},
+                                           CasoPreco{"longer_validity_still_valid", true, true, false, true, 16, 10,
+                                                     20},
+                                           CasoPreco{"longer_validity_passed", true, true, false, true, 21, 12, 20}),
                          mardo::test::CaseNameOfText());
+
+TEST_F(OrcamentoTest, WithoutAHookTheRepriceQuestionIsYes) {
+  Parametro(zyl::TParametroEnum::OrcAtualizaPreco, true);
+  Parametro(zyl::TParametroEnum::OrcPergunta, true);
+  zyl::SetMessageHook(nullptr);
+  Produto(10, "ARROZ", 10);
+  Adicionar(*orcamento_, {{10, 1}});
+  Exec("UPDATE TEstProduto SET VarejoPreco = 12, PrecoVenda = 12 WHERE IdProduto = 10");
+  orcamento_->AjustarPrecos();
+  EXPECT_DOUBLE_EQ(orcamento_->Itens().GetItem(0).Valor, 12);
+  EXPECT_EQ(Contar("TVdaPedido"), 0);  // local and unsaved
+}
 
 TEST_F(OrcamentoTest, ClosingQuotesSetsStatusFiveWhateverTheKind) {
   Exec("INSERT INTO TVdaPedido (Empresa, IdPedido, TipoVenda, Status) VALUES (1, 50, 2, 1)");

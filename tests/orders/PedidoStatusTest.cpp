@@ -141,6 +141,17 @@ TEST_F(PedidoStatusTest, RegisterUndoCancelAndUndoTheCancellation) {
   EXPECT_EQ(Valor("SELECT Observacao FROM TVdaPedido").AsString(), "ENTREGAR CEDO\r\nDESISTIU\r\n");
 }
 
+TEST_F(PedidoStatusTest, UndoingARegistrationCancelsTheOrderWhenTheParameterSaysSo) {
+  Parametro(zyl::TParametroEnum::VdaCancelaPedidoAutomatico, true);
+  PedidoGravado(*pedido_);
+  Registrar(*pedido_);
+  pedido_->CancelarRegistro();
+  EXPECT_EQ(pedido_->Status, 4);
+  EXPECT_EQ(StatusGravado(pedido_->IdPedido), "4:0");
+  EXPECT_EQ(Movimento("Valido"), "N");
+  EXPECT_EQ(Lotes(), "C");
+}
+
 TEST_F(PedidoStatusTest, RegisteringADispatchKindTouchesTheMovementsButNotTheBatches) {
   Natureza(16);
   NovoPedidoComItens();

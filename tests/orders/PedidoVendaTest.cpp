@@ -334,6 +334,16 @@ TEST_F(PedidoVendaTest, TheSalesColumnsAreWrittenAndTheRegistersOnesOnlyRead) {
   EXPECT_EQ(copia->Cupom, 321);
   EXPECT_EQ(copia->NumeroCaixa, 4);
   EXPECT_EQ(copia->NumeroCOO, 5512);
+  EXPECT_EQ(copia->IdVendedorExterno, 0);  // a copy of the order, not of the sale's own columns
+
+  lida->SetIdsOrcamentos({50});
+  std::unique_ptr<TPedidoVenda> atribuida = zyl::NewRecord<TPedidoVenda>();
+  lida->AssignTo(*atribuida);
+  EXPECT_EQ(atribuida->Cupom, 321);
+  EXPECT_EQ(atribuida->IdVendedorExterno, 8);
+  EXPECT_EQ(atribuida->Expedicao_IdForma, 3);
+  EXPECT_EQ(atribuida->Expedicao_Situacao, "SEPARADO");
+  EXPECT_EQ(atribuida->GetIdsOrcamentos(), std::vector<int32_t>{50});
 }
 
 TEST_F(PedidoVendaTest, TheDispatchFlagIsWrittenAsComputed) {
