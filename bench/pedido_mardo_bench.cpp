@@ -3,38 +3,22 @@
 // the number of items.
 
 #include "api/restaurant/ItensPedidoMardo.h"
-#include "foundation/data/Connection.h"
-#include "foundation/data/Parametros.h"
-#include "foundation/data/SessaoAtiva.h"
-#include "foundation/data/ThreadConnectionPool.h"
-#include "tests/support/SessaoTeste.h"
-#include "tests/support/TestDatabase.h"
+#include "bench/BancoPedidos.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <string>
 
 namespace {
 
-const char* const kDados = R"sql(
-INSERT INTO TEstGrupo (IdGrupo, Descricao, tipo_produto, Tipo) VALUES (1, 'GERAL', 0, 'REV');
-INSERT INTO TEstSubGrupo (IdSubGrupo, IdGrupo, Descricao, IdsImpressoras) VALUES (1, 1, 'GERAL', '2,3');
-INSERT INTO TVdaComissionado (Empresa, IdComissionado, Nome, Ativo, Produto1) VALUES (1, 5, 'JOANA', 'S', 10);
-INSERT INTO TEstProduto (IdProduto, IdProdutoPrincipal, Descricao, IdSubGrupo, VarejoPreco, Fracionado,
-  IdsImpressoras) VALUES (1, 1, 'PRATO', 1, 35, 'S', '1');
-INSERT INTO TEstProduto (IdProduto, IdProdutoPrincipal, Descricao, IdSubGrupo, VarejoPreco, Fracionado)
-  VALUES (50, 50, 'PIZZA GRANDE', 1, 0.01, 'S');
-INSERT INTO TEstProduto (IdProduto, IdProdutoPrincipal, Descricao, IdSubGrupo, VarejoPreco, Fracionado)
-  VALUES (51, 51, 'PIZZA GRANDE CALABRESA', 1, 40, 'S');
-INSERT INTO TEstProduto (IdProduto, IdProdutoPrincipal, Descricao, IdSubGrupo, VarejoPreco, Fracionado)
-  VALUES (52, 52, 'PIZZA GRANDE QUEIJOS', 1, 50, 'S');
-INSERT INTO TMRDPizzaTamanho (IdTamanho, Descricao, QTDESabores, QTDEPedacos, IdProduto) VALUES (1, 'GRANDE', 2, 8, 50);
-SET TERM ^ ;
+// On the order benchmarks' database (products 1 to 200): size 1 of product 50, and order 1.
+const char* const kPedido = R"sql(
 EXECUTE BLOCK AS
 DECLARE I INTEGER = 1;
 DECLARE ID INTEGER = 1;
 BEGIN
+  INSERT INTO TMRDPizzaTamanho (IdTamanho, Descricao, QTDESabores, QTDEPedacos, IdProduto)
+    VALUES (1, 'GRANDE', 2, 8, 50);
   WHILE (I <= 50) DO
   BEGIN
     IF (I <= 30) THEN
@@ -62,26 +46,15 @@ BEGIN
     END
     I = I + 1;
   END
-END^
-SET TERM ; ^
+END
 )sql";
 
-struct Banco {
-  Banco() {
-    const std::string path = mardo::test::FreshDatabase(kDados);
-    main = zyl::NewFirebirdConnection(*zyl::NewDatabaseConfig("", 0, path, "SYSDBA", ""));
-    pool = std::make_unique<zyl::TThreadConnectionPool>(main.get());
-    zyl::SetThreadConnectionPool(pool.get());
-    zyl::SetThreadConnection(main.get());
-    zyl::SetSessaoAtiva(std::make_shared<mardo::test::TSessaoTeste>());
-    zyl::SetParametrosSessao(std::make_shared<zyl::TParametros>(1, 7, "BENCH"));
-  }
-  std::unique_ptr<zyl::TSQLConnection> main;
-  std::unique_ptr<zyl::TThreadConnectionPool> pool;
-};
-
-Banco& Db() {
-  static Banco banco;
+bench_pedidos::Banco& Db() {
+  static bench_pedidos::Banco& banco = [&]() -> bench_pedidos::Banco& {
+    bench_pedidos::Banco& shared = bench_pedidos::Db();
+    shared.main->ExecuteDirect(kPedido);
+    return shared;
+  }();
   return banco;
 }
 
