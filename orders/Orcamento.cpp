@@ -30,10 +30,7 @@ void TOrcamento::Initialize() {
 }
 
 std::unique_ptr<IFinanceiro> TOrcamento::CriarFinanceiro() {
-  std::unique_ptr<IRecebimentoPedido> recebimento =
-      ServicoFinanceiro(ServicosFinanceiros().CriarRecebimentoPedido, "CriarRecebimentoPedido")();
-  recebimento->SetIdPedido(IdPedido);
-  return recebimento;
+  return NovoRecebimentoPedido(IdPedido);
 }
 
 void TOrcamento::SetStatus(uint8_t status) {

@@ -118,10 +118,7 @@ void TPedidoVenda::CopiarDe(const TPedido& outro) {
 // ---- the receipt ----------------------------------------------------------------------------------------
 
 std::unique_ptr<IFinanceiro> TPedidoVenda::CriarFinanceiro() {
-  std::unique_ptr<IRecebimentoPedido> recebimento =
-      ServicoFinanceiro(ServicosFinanceiros().CriarRecebimentoPedido, "CriarRecebimentoPedido")();
-  recebimento->SetIdPedido(IdPedido);
-  return recebimento;
+  return NovoRecebimentoPedido(IdPedido);
 }
 
 IRecebimentoPedido& TPedidoVenda::Recebimento() {

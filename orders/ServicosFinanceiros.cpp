@@ -36,6 +36,13 @@ void TTransacaoCartao::SetQtdeParcela(int quantidade) {
   QtdeParcela = std::max(1, quantidade);
 }
 
+std::unique_ptr<IRecebimentoPedido> NovoRecebimentoPedido(int32_t idPedido) {
+  std::unique_ptr<IRecebimentoPedido> recebimento =
+      ServicoFinanceiro(ServicosFinanceiros().CriarRecebimentoPedido, "CriarRecebimentoPedido")();
+  recebimento->SetIdPedido(idPedido);
+  return recebimento;
+}
+
 namespace detail {
 
 [[noreturn]] void ServicoFinanceiroAusente(const char* nome) {

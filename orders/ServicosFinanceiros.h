@@ -201,4 +201,7 @@ const F& ServicoFinanceiro(const F& servico, const char* nome) {
   return servico;
 }
 
+// A new order receipt from the registry, bound to the order.
+std::unique_ptr<IRecebimentoPedido> NovoRecebimentoPedido(int32_t idPedido);
+
 }  // namespace vexa
