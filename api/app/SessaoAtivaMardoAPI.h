@@ -93,7 +93,7 @@ public:
   // The active register, created and installed as the process-wide one when missing. Under the session's
   // lock.
   vexa::TRegistradoraAtiva& GarantirRegistradora();
-  zyl::TAbstractRecordLocker* RecordLocker() const { return locker_.get(); }
+  zyl::TAbstractRecordLocker* RecordLocker() const override { return locker_.get(); }
   zyl::TModulosSistema* Modulos() const { return modulos_.get(); }
 
 private:

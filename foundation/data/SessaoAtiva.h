@@ -12,6 +12,8 @@
 
 namespace zyl {
 
+class TAbstractRecordLocker;
+
 using TListaAuditoria = std::vector<std::pair<std::string, std::string>>;
 
 class ISessaoAtiva {
@@ -34,6 +36,8 @@ public:
   virtual TListaAuditoria ListaAuditoria() const = 0;
   // Builds the current objects for the company and user when needed.
   virtual void Garantir(int32_t idEmpresa, int32_t idUsuario) = 0;
+  // The locker that holds records against concurrent editing; null when the session keeps none.
+  virtual TAbstractRecordLocker* RecordLocker() const { return nullptr; }
 };
 
 using ISessaoAtivaPtr = std::shared_ptr<ISessaoAtiva>;

@@ -1,0 +1,111 @@
+#include "api/restaurant/ComplementoItem.h"
+
+#include "foundation/data/Query.h"
+#include "foundation/util/Strings.h"
+
+#include <vector>
+
+namespace mardo {
+
+namespace {
+
+constexpr char kSelect[] = "SELECT * FROM TMrdAdicionalItem WHERE IdItem = :IdItem";
+constexpr char kDelete[] = "DELETE FROM TMrdAdicionalItem WHERE IdItem = :IdItem";
+constexpr char kInsert[] =
+    "INSERT INTO TMrdAdicionalItem (IdItem, Descricao, Valor, Quantidade) "
+    "VALUES (:IdItem, :Descricao, :Valor, :Quantidade)";
+
+}  // namespace
+
+std::unique_ptr<TComplementoItem> TComplementoItem::Criar(std::string descricao, zyl::Currency valor,
+                                                          int32_t quantidade) {
+  auto complemento = zyl::NewRecord<TComplementoItem>();
+  complemento->Descricao = std::move(descricao);
+  complemento->Valor = valor;
+  complemento->Quantidade = quantidade;
+  return complemento;
+}
+
+bool TComplementoItem::Equals(const zyl::TActiveRecord& other) const {
+  const auto* outro = dynamic_cast<const TComplementoItem*>(&other);
+  return outro && zyl::SameText(Descricao, outro->Descricao) && Valor == outro->Valor &&
+         Quantidade == outro->Quantidade;
+}
+
+const zyl::TRecordFields& TComplementoItem::FieldTable() const {
+  static const zyl::TRecordFields fields{zyl::Column("Descricao", &TComplementoItem::Descricao),
+                                         zyl::Column("Valor", &TComplementoItem::Valor),
+                                         zyl::Column("Quantidade", &TComplementoItem::Quantidade)};
+  return fields;
+}
+
+void TComplementosItem::Adicionar(std::unique_ptr<TComplementoItem> complemento) {
+  if (TComplementoItem* existente = PorDescricao(complemento->Descricao)) {
+    existente->Quantidade += complemento->Quantidade;
+    return;
+  }
+  Add(std::move(complemento));
+}
+
+void TComplementosItem::Carregar(int32_t idItem) {
+  zyl::IQuery& query = GetQuery();
+  query.SetSQL(kSelect);
+  query.ParamByName("IdItem").SetAsInteger(idItem);
+  query.Open();
+  for (; !query.Eof(); query.Next())
+    Adicionar(TComplementoItem::Criar(query.FieldByName("Descricao").AsString(),
+                                      query.FieldByName("Valor").AsCurrency(),
+                                      query.FieldByName("Quantidade").AsInteger()));
+}
+
+void TComplementosItem::Salvar(int32_t idItem) {
+  zyl::IQuery& query = GetQuery();
+  query.SetSQL(kDelete);
+  query.ParamByName("IdItem").SetAsInteger(idItem);
+  query.ExecSQL();
+  if (Count() == 0) return;
+  query.SetSQL(kInsert);
+  for (const TComplementoItem& complemento : *this) {
+    query.ParamByName("IdItem").SetAsInteger(idItem);
+    query.ParamByName("Descricao").SetAsString(complemento.Descricao);
+    query.ParamByName("Valor").SetAsCurrency(complemento.Valor);
+    query.ParamByName("Quantidade").SetAsInteger(complemento.Quantidade);
+    query.ExecSQL();
+  }
+}
+
+zyl::Currency TComplementosItem::Total() const {
+  zyl::Currency total;
+  for (const TComplementoItem& complemento : *this) total += complemento.Total();
+  return total;
+}
+
+std::string TComplementosItem::Texto() const {
+  std::vector<std::string> descricoes;
+  for (const TComplementoItem& complemento : *this) descricoes.push_back(complemento.Descricao);
+  return zyl::Join(descricoes, ", ");
+}
+
+TComplementoItem* TComplementosItem::PorDescricao(std::string_view descricao) const {
+  for (TComplementoItem& complemento : *this)
+    if (zyl::SameText(complemento.Descricao, descricao)) return &complemento;
+  return nullptr;
+}
+
+bool TComplementosItem::Retirar(std::string_view descricao) {
+  TComplementoItem* complemento = PorDescricao(descricao);
+  if (!complemento) return false;
+  Remove(*complemento);
+  return true;
+}
+
+bool TComplementosItem::Igual(const TComplementosItem& outra) const {
+  if (Count() != outra.Count()) return false;
+  for (const TComplementoItem& complemento : *this) {
+    const TComplementoItem* par = outra.PorDescricao(complemento.Descricao);
+    if (!par || !complemento.Equals(*par)) return false;
+  }
+  return true;
+}
+
+}  // namespace mardo

@@ -1,0 +1,265 @@
+// Restaurant items: quantity and price checks, half portions, complements, the print flag, deletion through
+// the change callback, and the load of an order's items.
+
+#include "tests/api/restaurant/PedidoMardoTeste.h"
+
+#include <gtest/gtest.h>
+
+namespace mardo::test {
+namespace {
+
+class ItemPedidoMardoTest : public PedidoMardoTest {
+protected:
+  void SetUp() override {
+    PedidoMardoTest::SetUp();
+    Produto(10, "REFRIGERANTE", 6);
+    Produto(11, "PICANHA", 35, true, 20);
+    Produto(12, "COSTELA", 28, true, 15);
+    Produto(13, "CHOPP", 9.5, true);
+  }
+};
+
+TEST_F(ItemPedidoMardoTest, ProdutoPreencheOItem) {
+  auto item = TItemPedidoMardo::Criar(11);
+  EXPECT_EQ(item->Descricao, "PICANHA");
+  EXPECT_EQ(item->Unitario(), Dinheiro(35));
+  EXPECT_TRUE(item->Fracionado);
+  EXPECT_TRUE(item->MeiaPorcao);
+  EXPECT_EQ(item->Impressoras, (std::vector<int>{1, 2, 2, 3}));
+  EXPECT_EQ(item->Quantidade, 1);
+  EXPECT_EQ(item->Terminal, "TESTE");
+  try {
+    TItemPedidoMardo::Criar(999);
+    FAIL();
+  } catch (const zyl::ERecordNotFound& e) {
+    EXPECT_STREQ(e.what(), "Produto 999 não encontrado!");
+  }
+}
+
+struct CasoQuantidade {
+  const char* Nome;
+  int Produto;
+  double Quantidade;
+  const char* Erro;  // empty: accepted
+};
+
+class QuantidadeTest : public ItemPedidoMardoTest, public ::testing::WithParamInterface<CasoQuantidade> {};
+
+TEST_P(QuantidadeTest, ConfereAQuantidade) {
+  const CasoQuantidade& caso = GetParam();
+  auto item = TItemPedidoMardo::Criar(caso.Produto);
+  item->Quantidade = 2;
+  if (std::string(caso.Erro).empty()) {
+    item->SetQuantidade(caso.Quantidade);
+    EXPECT_EQ(item->Quantidade, caso.Quantidade);
+    return;
+  }
+  try {
+    item->SetQuantidade(caso.Quantidade);
+    FAIL();
+  } catch (const zyl::ZylException& e) {
+    EXPECT_STREQ(e.what(), caso.Erro);
+  }
+  EXPECT_EQ(item->Quantidade, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, QuantidadeTest,
+    ::testing::Values(
+        CasoQuantidade{"FracaoEmProdutoInteiro", 10, 1.5,
+                       "Quantidade inválida !!!\r\nO produto selecionado não permite venda com quantidade fracionada."},
+        CasoQuantidade{"Negativa", 10, -2, "Quantidade \"-2,00\" é inválida !!!"},
+        CasoQuantidade{"FracaoEmProdutoFracionado", 13, 0.75, ""}, CasoQuantidade{"Zero", 10, 0, ""}),
+    [](const auto& info) { return std::string(info.param.Nome); });
+
+TEST_F(ItemPedidoMardoTest, ValidateRecusaQuantidadeEValorZero) {
+  auto item = TItemPedidoMardo::Criar(10);
+  EXPECT_TRUE(item->Validate());
+  item->Quantidade = 0;
+  item->SetUnitario(zyl::Currency());
+  EXPECT_FALSE(item->Validate());
+  EXPECT_EQ(item->GetErrors().Count(), 2);
+  EXPECT_EQ(item->GetErrors().Get(0).Message, "Não pode inserir item com quantidade zero!");
+  EXPECT_EQ(item->GetErrors().Get(1).Message, "Item deve possuir um valor maior que zero!");
+}
+
+struct CasoMeiaPorcao {
+  const char* Nome;
+  int Produto;
+  double Quantidade;
+  double Total;
+};
+
+class MeiaPorcaoTest : public ItemPedidoMardoTest, public ::testing::WithParamInterface<CasoMeiaPorcao> {};
+
+TEST_P(MeiaPorcaoTest, TotalDaMeiaPorcao) {
+  auto item = Item(GetParam().Produto, GetParam().Quantidade);
+  EXPECT_EQ(item->Total(), Dinheiro(GetParam().Total));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, MeiaPorcaoTest,
+                         ::testing::Values(CasoMeiaPorcao{"UmaEMeia", 11, 1.5, 55},
+                                           CasoMeiaPorcao{"DuasEMeia", 11, 2.5, 90},
+                                           // not a half: priced by the quantity
+                                           CasoMeiaPorcao{"UmEUmQuarto", 11, 1.25, 43.75},
+                                           CasoMeiaPorcao{"SoMeia", 12, 0.5, 15},
+                                           CasoMeiaPorcao{"TresEMeiaDeOutroProduto", 12, 3.5, 99},
+                                           CasoMeiaPorcao{"SemMeiaPorcao", 13, 1.5, 14.25}),
+                         [](const auto& info) { return std::string(info.param.Nome); });
+
+TEST_F(ItemPedidoMardoTest, ComplementosDeMesmaDescricaoSeSomam) {
+  auto item = Item(10);
+  item->Complementos().Adicionar(TComplementoItem::Criar("Bacon", Dinheiro(3), 1));
+  item->Complementos().Adicionar(TComplementoItem::Criar("BACON", Dinheiro(3), 2));
+  item->Complementos().Adicionar(TComplementoItem::Criar("Cebola", Dinheiro(1.5), 1));
+  ASSERT_EQ(item->Complementos().Count(), 2);
+  EXPECT_EQ(item->Complementos().GetItem(0).Descricao, "Bacon");
+  EXPECT_EQ(item->Complementos().GetItem(0).Quantidade, 3);
+  EXPECT_EQ(item->Complementos().Texto(), "Bacon, Cebola");
+  EXPECT_EQ(item->Total(), Dinheiro(6 + 9 + 1.5));
+  EXPECT_EQ(item->DescricaoCompleta(), "REFRIGERANTE (Bacon, Cebola)");
+}
+
+TEST_F(ItemPedidoMardoTest, IgualdadeDeListasDeComplementos) {
+  const auto lista = [](std::initializer_list<std::tuple<const char*, double, int>> complementos) {
+    auto item = Item(10);
+    for (auto [descricao, valor, quantidade] : complementos)
+      item->Complementos().Adicionar(TComplementoItem::Criar(descricao, Dinheiro(valor), quantidade));
+    return item;
+  };
+  auto base = lista({{"Bacon", 3, 1}, {"Ovo", 2, 1}});
+  EXPECT_TRUE(base->Equals(*lista({{"ovo", 2, 1}, {"BACON", 3, 1}})));
+  EXPECT_FALSE(base->Equals(*lista({{"Bacon", 3, 1}})));
+  EXPECT_FALSE(base->Equals(*lista({{"Bacon", 3, 1}, {"Ovo", 2.5, 1}})));
+  EXPECT_FALSE(base->Equals(*lista({{"Bacon", 3, 2}, {"Ovo", 2, 1}})));
+  EXPECT_FALSE(base->Equals(*lista({{"Bacon", 3, 1}, {"Queijo", 2, 1}})));
+}
+
+TEST_F(ItemPedidoMardoTest, Parametro526DecideSeOItemVaiParaImpressao) {
+  for (bool terminalImprime : {true, false}) {
+    Parametro(zyl::TParametroEnum::MardoImprimeComanda, terminalImprime);
+    auto item = Item(10);
+    item->IdMovimentacao = 1;
+    item->Save();
+    EXPECT_EQ(Scalar(zyl::Format("SELECT Impresso FROM TMrdProdutosConsumidos WHERE Id = %d", item->Id)).AsString(),
+              terminalImprime ? "N" : "S");
+  }
+}
+
+TEST_F(ItemPedidoMardoTest, SaveGravaLinhaEComplementos) {
+  auto item = Item(11, 1.5);
+  item->IdMovimentacao = 40;
+  item->Observacao = "sem sal";
+  item->Sabores = {"CALABRESA", "MUSSARELA"};
+  item->Complementos().Adicionar(TComplementoItem::Criar("Farofa", Dinheiro(2.5), 2));
+  item->Save();
+  EXPECT_GT(item->Id, 0);
+  auto linha = zyl::OpenQuery(zyl::Format("SELECT * FROM TMrdProdutosConsumidos WHERE Id = %d", item->Id));
+  EXPECT_EQ(linha->FieldByName("Empresa").AsInteger(), 1);
+  EXPECT_EQ(linha->FieldByName("IdUsuario").AsInteger(), 7);
+  EXPECT_EQ(linha->FieldByName("Sabores").AsString(), "CALABRESA,MUSSARELA");
+  EXPECT_EQ(linha->FieldByName("Quantidade").AsFloat(), 1.5);
+  EXPECT_EQ(linha->FieldByName("MeiaPorcao").AsString(), "S");
+  EXPECT_EQ(linha->FieldByName("EhPizza").AsString(), "N");
+  EXPECT_EQ(linha->FieldByName("Hora").AsDateTime(), relogio_->Now());
+  EXPECT_EQ(Scalar(zyl::Format("SELECT Quantidade FROM TMrdAdicionalItem WHERE IdItem = %d", item->Id)).AsInteger(), 2);
+  // Saved again: the complements are replaced, not added.
+  item->Complementos().Clear();
+  item->Complementos().Adicionar(TComplementoItem::Criar("Vinagrete", Dinheiro(1), 1));
+  item->Save();
+  EXPECT_EQ(Scalar(zyl::Format("SELECT LIST(Descricao) FROM TMrdAdicionalItem WHERE IdItem = %d", item->Id)).AsString(),
+            "Vinagrete");
+}
+
+TEST_F(ItemPedidoMardoTest, QuantidadeZeroApagaOItemEASuaFila) {
+  auto pedido = NovoPedido();
+  pedido->IncluirItem(Item(10, 2));
+  pedido->IncluirItem(Item(13, 1));
+  TItemPedidoMardo& item = pedido->Itens().GetItem(0);
+  const int id = item.Id;
+  Exec(zyl::Format("INSERT INTO TMrdFilaImpressao (Fila, IdPedido, IdItem, TipoPedido) VALUES (0, %d, %d, 'M')",
+                   pedido->IdMovimentacao, id));
+  item.SetQuantidade(0);
+  item.DoChange();
+  EXPECT_EQ(pedido->Itens().Count(), 1);
+  EXPECT_EQ(Contar("TMrdProdutosConsumidos", zyl::Format("Id = %d", id)), 0);
+  EXPECT_EQ(Contar("TMrdFilaImpressao"), 0);
+  EXPECT_EQ(pedido->ValorProdutos(), Dinheiro(9.5));
+}
+
+TEST_F(ItemPedidoMardoTest, CarregarLeItensDepoisPizzasComSabores) {
+  Tamanho(1, "GRANDE", 2, 50);
+  Produto(51, "PIZZA GRANDE CALABRESA", 40, true);
+  Produto(52, "PIZZA GRANDE MUSSARELA", 50, true);
+  auto pedido = NovoPedido();
+  pedido->IncluirItem(Item(10, 2));
+  auto pizza = TPizza::Criar(50);
+  pizza->AdicionarItemSabor(TItemPedidoMardo::Criar(51));
+  pizza->AdicionarItemSabor(TItemPedidoMardo::Criar(52));
+  pizza->Complementos().Adicionar(TComplementoItem::Criar("BORDA CATUPIRY", Dinheiro(8)));
+  pedido->IncluirItem(std::move(pizza));
+  auto bacon = Item(13, 1);
+  bacon->Complementos().Adicionar(TComplementoItem::Criar("Limão", Dinheiro(0.5), 2));
+  pedido->IncluirItem(std::move(bacon));
+  // A flavour row that points at itself, and one whose pizza is gone: both ordinary.
+  Exec(zyl::Format(
+      "INSERT INTO TMrdProdutosConsumidos (Id, IdItemOrigem, IdMovimentacao, Empresa, IdProduto, Descricao, "
+      "Quantidade, Unitario) VALUES (900, 900, %d, 1, 10, 'SOLTO', 1, 6)",
+      pedido->IdMovimentacao));
+  Exec(zyl::Format(
+      "INSERT INTO TMrdProdutosConsumidos (Id, IdItemOrigem, IdMovimentacao, Empresa, IdProduto, Descricao, "
+      "Quantidade, Unitario) VALUES (901, 800, %d, 1, 10, 'ORFAO', 1, 6)",
+      pedido->IdMovimentacao));
+
+  auto lido = TPedidoMardo::BuscarPorId(pedido->IdMovimentacao);
+  TItensPedidoMardo& itens = lido->Itens();
+  ASSERT_EQ(itens.Count(), 5);
+  EXPECT_EQ(itens.GetItem(0).IdProduto, 10);
+  EXPECT_EQ(itens.GetItem(0).Impressoras, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(itens.GetItem(0).Atendente.Nome, "JOANA");
+  EXPECT_EQ(itens.GetItem(0).Nome, "CAIXA");
+  EXPECT_FALSE(itens.GetItem(0).Novo);
+  EXPECT_EQ(itens.GetItem(1).IdProduto, 13);
+  EXPECT_EQ(itens.GetItem(1).Complementos().GetItem(0).Descricao, "Limão");
+  EXPECT_EQ(itens.GetItem(2).Descricao, "SOLTO");
+  EXPECT_EQ(itens.GetItem(3).Descricao, "ORFAO");
+  ASSERT_TRUE(itens.GetItem(4).EhPizza());
+  auto& lida = static_cast<TPizza&>(itens.GetItem(4));
+  ASSERT_NE(lida.Tamanho(), nullptr);
+  EXPECT_EQ(lida.Tamanho()->Descricao, "GRANDE");
+  EXPECT_EQ(lida.Borda(), nullptr);
+  ASSERT_EQ(lida.Sabores().Count(), 2);
+  EXPECT_EQ(lida.Sabores().GetItem(0).Quantidade, 0.5);
+  EXPECT_EQ(lida.Sabores().GetItem(1).Complementos().GetItem(0).Valor, Dinheiro(4));
+  EXPECT_EQ(lida.Total(), Dinheiro(53));
+  EXPECT_EQ(lido->ValorProdutos(), pedido->ValorProdutos() + Dinheiro(12));
+}
+
+TEST_F(ItemPedidoMardoTest, CarregarUsaNumeroFixoDeInstrucoes) {
+  Tamanho(1, "GRANDE", 2, 50);
+  Produto(51, "PIZZA GRANDE CALABRESA", 40, true);
+  Produto(52, "PIZZA GRANDE MUSSARELA", 50, true);
+  const auto contar = [&](int itens) {
+    auto pedido = NovoPedido(itens);
+    for (int i = 0; i < itens; ++i) {
+      auto item = Item(10);
+      item->Complementos().Adicionar(TComplementoItem::Criar("Gelo", Dinheiro(0.1)));
+      pedido->Itens().Incluir(std::move(item));
+      auto pizza = TPizza::Criar(50);
+      pizza->AdicionarItemSabor(TItemPedidoMardo::Criar(51));
+      pizza->AdicionarItemSabor(TItemPedidoMardo::Criar(52));
+      pedido->Itens().Incluir(std::move(pizza));
+    }
+    pedido->Save();
+    pedido->Itens().SalvarTodos();
+    auto lista = zyl::NewCollection<TItensPedidoMardo>();
+    const uint64_t antes = Main().StatementCount();
+    lista->Carregar(1, pedido->IdMovimentacao);
+    EXPECT_EQ(lista->Count(), 2 * itens);
+    return Main().StatementCount() - antes;
+  };
+  EXPECT_EQ(contar(2), contar(10));
+}
+
+}  // namespace
+}  // namespace mardo::test
