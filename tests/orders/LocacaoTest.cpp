@@ -1,5 +1,5 @@
-#include "foundation/data/FirebirdEventBus.h"
 #include "orders/Locacao.h"
+#include "tests/support/OuvinteFirebird.h"
 #include "tests/support/Pump.h"
 #include "tests/support/SessaoTeste.h"
 
@@ -320,16 +320,9 @@ TEST_F(LocacaoTest, AVehicleItemIsDescribedLineByLine) {
 }
 
 TEST_F(LocacaoTest, EverySaveAndCancellationTellsTheOtherPrograms) {
-  zyl::TFirebirdEventBus bus;
-  bus.Connect(zyl::TDatabaseConfig({}, 0, Path(), "SYSDBA", ""));
-  std::vector<std::string> recebidos;
-  struct TOuvinte {
-    std::vector<std::string>* log;
-    void Evento(const std::string& nome) { log->push_back(nome); }
-  } ouvinte{&recebidos};
-  bus.Subscribe(TLocacao::kEventoAtualizada, &ouvinte, &TOuvinte::Evento);
-  ASSERT_TRUE(
-      mardo::test::PumpUntil([&] { return bus.Events().RegistrationCount() >= 2 && bus.Events().Listening(); }));
+  mardo::test::TOuvinteFirebird ouvinte(Path(), {TLocacao::kEventoAtualizada});
+  ASSERT_TRUE(ouvinte.Pronto());
+  const std::vector<std::string>& recebidos = ouvinte.Recebidos;
 
   std::unique_ptr<TLocacao> locacao = Contrato();
   locacao->Save();
@@ -338,7 +331,6 @@ TEST_F(LocacaoTest, EverySaveAndCancellationTellsTheOtherPrograms) {
   locacao->Save();
   ASSERT_TRUE(mardo::test::PumpUntil([&] { return recebidos.size() >= 2; }));
   EXPECT_EQ(recebidos, (std::vector<std::string>{"EVT_LOCACAO_ATUALIZADA", "EVT_LOCACAO_ATUALIZADA"}));
-  bus.Unsubscribe(TLocacao::kEventoAtualizada, &ouvinte, &TOuvinte::Evento);
 }
 
 }  // namespace

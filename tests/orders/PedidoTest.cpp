@@ -1,10 +1,10 @@
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/DatabaseSchema.h"
-#include "foundation/data/FirebirdEventBus.h"
 #include "foundation/util/CadastroInativo.h"
 #include "foundation/util/Strings.h"
 #include "orders/Entrega.h"
 #include "tests/orders/PedidoTeste.h"
+#include "tests/support/OuvinteFirebird.h"
 #include "tests/support/Pump.h"
 
 #include <gtest/gtest.h>
@@ -313,16 +313,9 @@ TEST_F(PedidoDependentesTest, ASaleOrInvoicingLoadedAsAConditionalKeepsItsRows) 
 }
 
 TEST_F(PedidoDependentesTest, AFailureAfterTheDeletesLeavesTheStoredOrderAndTellsNoOne) {
-  zyl::TFirebirdEventBus bus;
-  bus.Connect(zyl::TDatabaseConfig({}, 0, Path(), "SYSDBA", ""));
-  std::vector<std::string> recebidos;
-  struct TOuvinte {
-    std::vector<std::string>* log;
-    void Evento(const std::string& nome) { log->push_back(nome); }
-  } ouvinte{&recebidos};
-  bus.Subscribe(TPedido::kEventoAtualizado, &ouvinte, &TOuvinte::Evento);
-  ASSERT_TRUE(
-      mardo::test::PumpUntil([&] { return bus.Events().RegistrationCount() >= 2 && bus.Events().Listening(); }));
+  mardo::test::TOuvinteFirebird ouvinte(Path(), {TPedido::kEventoAtualizado});
+  ASSERT_TRUE(ouvinte.Pronto());
+  const std::vector<std::string>& recebidos = ouvinte.Recebidos;
 
   std::unique_ptr<TPedidoTeste> pedido = NovoPedido();
   pedido->Observacao = "PRIMEIRA";
@@ -342,7 +335,6 @@ TEST_F(PedidoDependentesTest, AFailureAfterTheDeletesLeavesTheStoredOrderAndTell
   EXPECT_FALSE(Main().InTransaction());
   mardo::test::PumpFor(std::chrono::milliseconds(300));
   EXPECT_EQ(recebidos.size(), 1u) << "a failed save tells no one";
-  bus.Unsubscribe(TPedido::kEventoAtualizado, &ouvinte, &TOuvinte::Evento);
 }
 
 TEST_F(PedidoBaseTest, TheSaveJoinsTheCallersTransactionAndLeavesItToTheCaller) {
