@@ -275,7 +275,9 @@ TEST_F(MovimentoProdutoTest, TheSixthConflictRollsBackTheTransactionAndGivesUp) 
 // and writes its row once on the next try.
 TEST_F(MovimentoProdutoTest, ABalanceRowHeldByAnotherConnectionIsRetriedAndWrittenOnce) {
   Saldo(1, 1, 1, 0);
-  mardo::test::TInsercaoConcorrente outra(Path(), "UPDATE TEstProdutoEstoque SET EstDisponivel = EstDisponivel + 10");
+  // Held for a second, so the sale meets the row still uncommitted even on a loaded machine.
+  mardo::test::TInsercaoConcorrente outra(Path(), "UPDATE TEstProdutoEstoque SET EstDisponivel = EstDisponivel + 10",
+                                          milliseconds(1000));
 
   std::vector<milliseconds> esperas;
   auto venda = Movimento(T::tmVenda, 3);
