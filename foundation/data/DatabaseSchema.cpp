@@ -76,7 +76,11 @@ int64_t GenIdAutoCreate(const std::string& generator) {
 
 int64_t GenIdPositive(const std::string& generator) {
   CheckIdentifier(generator);
-  if (!GeneratorExists(generator)) {
+  int64_t value = 0;
+  try {
+    value = GenId(generator);
+  } catch (const fb::Error&) {
+    // Missing: the first use creates it. Any other failure shows again on the read below.
     TPooledConnection conn;
     std::unique_ptr<fb::Transaction> own = conn->Attachment().StartTransaction();
     try {
@@ -87,8 +91,8 @@ int64_t GenIdPositive(const std::string& generator) {
       // Another program created it meanwhile.
       if (!GeneratorExists(generator)) throw;
     }
+    value = GenId(generator);
   }
-  int64_t value = GenId(generator);
   while (value < 1) value = GenId(generator);
   return value;
 }
