@@ -177,6 +177,10 @@ void TPedidoMardo::Load(int64_t id) {
 
 void TPedidoMardo::CarregarPorNumero(int32_t numero) {
   if (!NumeroValido(numero)) throw zyl::EValidationError(zyl::Format("%s %d não disponível", ToString(), numero));
+  LerPorNumero(numero);
+}
+
+void TPedidoMardo::LerPorNumero(int32_t numero) {
   LerPorConsulta(kPorNumero.c_str(), numero);
 }
 

@@ -159,6 +159,11 @@ public:
   void GetIdentBeneficiario(vexa::TIdentBeneficiario& beneficiario) const override;
   void SetIdentBeneficiario(const vexa::TIdentBeneficiario& beneficiario) override;
 
+protected:
+  // The order of the company bound to that table or card number of the order's type, when there is one; no
+  // check of the number.
+  void LerPorNumero(int32_t numero);
+
 private:
   void LerPorConsulta(const char* sql, int64_t chave);
   // The sale's header and the order's row, in one transaction.
