@@ -3,6 +3,7 @@
 
 #include "api/restaurant/FichaMardo.h"
 #include "tests/api/restaurant/PedidoMardoTeste.h"
+#include "tests/support/InsercaoConcorrente.h"
 #include "tests/support/OuvinteFirebird.h"
 #include "tests/support/Pump.h"
 
@@ -70,6 +71,15 @@ TEST_F(FichaMardoTest, InsereComOUsuarioAtualizaSemEleEExclui) {
   lida->Save();
   EXPECT_EQ(Contar("TMrdFicha", zyl::Format("IdFicha = %d", id)), 0);
   EXPECT_EQ(Contar("TMrdFicha"), 1);
+}
+
+TEST_F(FichaMardoTest, IdTomadoNoMeioTempoETentadoDeNovo) {
+  TInsercaoConcorrente outra(Path(), "INSERT INTO TMrdFicha (IdFicha, Numero) VALUES (1, 99)");
+  auto ficha = TFichaMardo::Criar(77, "B", 3);
+  ficha->Save();  // waits for the other insert, meets its key, takes 2
+  outra.Terminar();
+  EXPECT_EQ(ficha->IdFicha, 2);
+  EXPECT_EQ(Coluna("Numero", 2).AsInteger(), 3);
 }
 
 TEST_F(FichaMardoTest, FecharSoAFichaGravada) {
