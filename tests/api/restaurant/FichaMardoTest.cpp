@@ -149,8 +149,11 @@ TEST_F(FichaMardoTest, UmEventoPorGravacaoOuvidoSoNoCommit) {
   zyl::Commit();
   ASSERT_TRUE(PumpUntil([&] { return recebidos.size() >= 1; }));
 
+  // The server merges alerts of commits that land before the listener re-arms into one, so each save
+  // is heard before the next.
   ficha->Complemento = "MESA DO CANTO";
   ficha->Save();
+  ASSERT_TRUE(PumpUntil([&] { return recebidos.size() >= 2; }));
   ficha->State = zyl::TActiveRecord::StateDeleted;
   ficha->Save();
   ASSERT_TRUE(PumpUntil([&] { return recebidos.size() >= 3; }));
