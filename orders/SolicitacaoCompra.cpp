@@ -1,5 +1,6 @@
 #include "orders/SolicitacaoCompra.h"
 
+#include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/Query.h"
