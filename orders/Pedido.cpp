@@ -531,6 +531,10 @@ void TPedido::AtribuirCliente(std::unique_ptr<TCliente> cliente) {
   if (cliente) SetCliente(*cliente);
 }
 
+void TPedido::CopiarCliente(const TCliente& cliente) {
+  if (&cliente != cliente_.get()) cliente_->Assign(cliente);
+}
+
 void TPedido::SetCliente(const TCliente& cliente) {
   if (IdRegistroPDV.empty() && !cliente.Ativo) throw zyl::CadastroInativo(cliente.ToString());
   const bool descontoAnterior = cliente_->IdCliente != 0 && cliente_->PossuiDescontoNaVenda();
