@@ -51,6 +51,30 @@ TEST_F(FaturamentoCondicionalTest, ANewInvoicingIsKindTwentyWithLinesToInvoice) 
   EXPECT_EQ(faturamento->Condicional().IdPedido, 0);
 }
 
+TEST_F(FaturamentoCondicionalTest, SavingAgainDoesNotCountItsOwnEarlierLines) {
+  std::unique_ptr<TFaturamentoCondicional> faturamento = NovoFaturamento(3);
+  faturamento->Save();
+  auto origem = [](const std::string& coluna) { return Coluna(coluna, kLinhaCondicional); };
+  auto statusCondicional = [] {
+    return Scalar("SELECT Status FROM TVdaPedido WHERE Empresa = 1 AND IdPedido = 900").AsInteger();
+  };
+  EXPECT_EQ(origem("QtdeFaturada"), 3);
+  EXPECT_EQ(statusCondicional(), 6);
+
+  faturamento->Save();
+  const int movimento = faturamento->Itens().GetItem(0).IdMovimento;
+  EXPECT_EQ(Coluna("EstCondicional", movimento), -3);
+  EXPECT_EQ(Coluna("EstDisponivel", movimento), 0);
+  EXPECT_EQ(origem("QtdeFaturada"), 3);
+
+  // Raised to the whole line and saved again: the conditional is closed.
+  faturamento->Itens().GetItem(0).SetQtde(5);
+  faturamento->Save();
+  EXPECT_EQ(Coluna("EstCondicional", faturamento->Itens().GetItem(0).IdMovimento), -5);
+  EXPECT_EQ(origem("QtdeFaturada"), 5);
+  EXPECT_EQ(statusCondicional(), 5);
+}
+
 struct CasoFaturar {
   const char* Text;
   double devolvida;
