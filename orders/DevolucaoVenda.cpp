@@ -72,21 +72,12 @@ bool TDevolucaoVenda::Save() {
     natureza.MovimentaFinanceiro = venda.MovimentaFinanceiro();
     natureza.MovimentaEstatistica = venda.MovimentaEstatistica;
   }
-  const int32_t idAnterior = IdPedido;
-  try {
-    zyl::RunInTransaction([this] {
-      const bool comItens = Status == kNaoRegistrado || Status == kRegistrado;
-      if (comItens) ExcluirDependentes();
-      GravarCabecalho();
-      if (comItens) Itens().GravarComTributos();
-    });
-  } catch (...) {
-    IdPedido = idAnterior;
-    throw;
-  }
-  State = StatePersisted;
-  TipoVendaCarregado = TipoVenda;
-  DataCarregada = Data;
+  GravarEmTransacao([this] {
+    const bool comItens = Status == kNaoRegistrado || Status == kRegistrado;
+    if (comItens) ExcluirDependentes();
+    GravarCabecalho();
+    if (comItens) Itens().GravarComTributos();
+  });
   return true;
 }
 

@@ -42,7 +42,8 @@ void TPagamentoDevolucao::Clear() {
 }
 
 zyl::Currency TPagamentoDevolucao::ValorAdicional() const {
-  return ValorAbatimento + ValorSemMovimento;
+  // The credit granted takes the place of finance's supplier credit, which its total counts.
+  return ValorCredito + ValorAbatimento + ValorSemMovimento;
 }
 
 bool TPagamentoDevolucao::RegistrarCreditoFornecedor(IPagamento& pagamento) {

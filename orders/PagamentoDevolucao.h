@@ -37,7 +37,7 @@ public:
   void AbaterParcelas();
 
 protected:
-  // The abated amount and the amount with no financial movement.
+  // The credit granted, the abated amount and the amount with no financial movement.
   zyl::Currency ValorAdicional() const override;
   // The customer's credit: a form line and a credit movement.
   bool RegistrarCreditoFornecedor(IPagamento& pagamento) override;

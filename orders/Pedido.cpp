@@ -250,9 +250,14 @@ std::string TPedido::ToString() const {
 bool TPedido::Save() {
   // Validation's messages reach the hook; a caller that must refuse asks Validate first.
   TActiveRecord::Save();
+  GravarEmTransacao([this] { SalvarEmTransacao(); });
+  return true;
+}
+
+void TPedido::GravarEmTransacao(const std::function<void()>& passos) {
   const int32_t idAnterior = IdPedido;
   try {
-    zyl::RunInTransaction([this] { SalvarEmTransacao(); });
+    zyl::RunInTransaction(passos);
   } catch (...) {
     IdPedido = idAnterior;
     throw;
@@ -260,7 +265,6 @@ bool TPedido::Save() {
   State = StatePersisted;
   TipoVendaCarregado = TipoVenda;
   DataCarregada = Data;
-  return true;
 }
 
 void TPedido::InternalSave() {

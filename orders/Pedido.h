@@ -358,6 +358,9 @@ public:
   void NotificarAlteracao();
 
 protected:
+  // Runs the steps of a save in one transaction: a failure puts IdPedido back and passes on; after them the
+  // order is persisted under its kind and date.
+  void GravarEmTransacao(const std::function<void()>& passos);
   // The order's customer record becomes a copy of that one; IdCliente is left to the caller.
   void CopiarCliente(const TCliente& cliente);
 

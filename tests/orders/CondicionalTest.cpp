@@ -151,6 +151,19 @@ TEST_F(CondicionalTest, ClosingSetsStatusFiveAndInvalidatesItsMovements) {
       Scalar("SELECT EstCondicional FROM TEstProdutoEstoque WHERE Empresa = 1 AND IdProduto = 10").AsFloat(), 0);
 }
 
+TEST_F(CondicionalTest, CancellingAnInvoicingReopensTheConditionalItCameFrom) {
+  Cabecalho(40, 1);
+  Movimento(100, 40, 3, 10, 10);
+  venda_->IdPedidoOrigem = 40;
+  venda_->Save();
+  Movimento(101, venda_->IdPedido, 1, 3, -3, 100);
+  AtualizarStatusCondicional(1, 40);
+  ASSERT_EQ(StatusDe(40), 6);
+  venda_->Cancelar("desistiu");
+  EXPECT_EQ(StatusDe(40), 1);
+  EXPECT_DOUBLE_EQ(Coluna("QtdeFaturada", 100), 0);
+}
+
 struct CasoDestinatario {
   const char* Text;
   bool permiteConsumidor;
