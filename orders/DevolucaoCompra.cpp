@@ -31,10 +31,9 @@ void TDevolucaoCompra::Limpar() {
 }
 
 bool TDevolucaoCompra::Save() {
-  const int32_t idAnterior = IdPedido;
   const int32_t registroAnterior = IdRegistro;
   try {
-    zyl::RunInTransaction([this] {
+    GravarEmTransacao([this] {
       Itens().AtualizarQtdeEntregue();
       ExcluirDependentes();
       GravarCabecalho();
@@ -42,13 +41,9 @@ bool TDevolucaoCompra::Save() {
       Itens().GravarComTributos();
     });
   } catch (...) {
-    IdPedido = idAnterior;
     IdRegistro = registroAnterior;
     throw;
   }
-  State = StatePersisted;
-  TipoVendaCarregado = TipoVenda;
-  DataCarregada = Data;
   return true;
 }
 

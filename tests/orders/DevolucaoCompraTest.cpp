@@ -198,5 +198,14 @@ TEST_F(DevolucaoCompraTest, AReturnThatMayNotBeCancelledLeavesItsInvoiceAlone) {
   EXPECT_TRUE(Passos().empty());
 }
 
+TEST_F(DevolucaoCompraTest, AnInvoiceWithoutTheFiscalServicesFailsNamingThem) {
+  std::unique_ptr<TDevolucaoCompra> devolucao = NovaDevolucao();
+  devolucao->IdNotaEletronica = 9;
+  devolucao->Save();
+  ServicosFiscais() = TServicosFiscais{};
+  EXPECT_EQ(MensagemDe([&] { devolucao->Cancelar(""); }), "Serviço fiscal não registrado: CarregarNota");
+  EXPECT_EQ(devolucao->Status, 2);
+}
+
 }  // namespace
 }  // namespace vexa::test
