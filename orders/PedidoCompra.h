@@ -53,8 +53,8 @@ public:
   IPagamento& PrepararPagamentoCaixa(zyl::TDateTime data);
   TPagamentoCompra& Pagamento();
   TProdutosComDiferenca& ProdutosComDiferenca() const { return *produtosComDiferenca_; }
-  // Each request of a line attended by this order, and a new request for what an unset-aside product with
-  // a difference lacks or exceeds.
+  // Each line's request attended by this order; for a product with a difference that is not set aside, a new
+  // request of what the invoice lacked or exceeded.
   void GerarSolicitacoesRestantes();
 
 private:
