@@ -303,12 +303,16 @@ void TItemPedido::GravarNumeroSerie() {
   query.ExecSQL();
 }
 
+TTipoMovimentoProduto TItemPedido::TipoMovimento(uint8_t tipoOperacao) const {
+  return TipoOperacaoToTipoMovimento(tipoOperacao);
+}
+
 void TItemPedido::GravarMovimento() {
   IPedido* pedido = Pedido();
   const int32_t idPedido = pedido ? pedido->GetIdPedido() : 0;
   if (idPedido == 0) throw EMovimentoEstoqueInvalido("Id do Pedido não está definido!");
   TNaturezaOperacao& natureza = pedido->GetNaturezaOperacao();
-  IdTipoMovimento = TipoOperacaoToTipoMovimento(natureza.TipoOperacao);
+  IdTipoMovimento = TipoMovimento(natureza.TipoOperacao);
   const bool novo = IdMovimento == 0;
   if (novo) {
     IdMovimento = static_cast<int32_t>(zyl::GenIdAutoCreate(kGerador));

@@ -161,6 +161,8 @@ public:
   void AssignTo(zyl::TActiveRecord& target) const override;
 
   // ---- virtual slots ----------------------------------------------------------------------------------
+  // The movement kind the line's row is written with, by its order nature's operation type.
+  virtual TTipoMovimentoProduto TipoMovimento(uint8_t tipoOperacao) const;
   virtual void CarregarCamposExtras(zyl::IDataSet& dataSet) { (void)dataSet; }
   virtual void GravarCamposExtras(zyl::IQueryBuilder& builder) { (void)builder; }
   virtual void AposCarregar() {}

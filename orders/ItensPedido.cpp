@@ -37,8 +37,9 @@ constexpr char kSelectItens[] =
     "item_PrecoEditado, Mvt.Garantia AS item_Garantia, Mvt.Complemento AS item_Complemento, Mvt.InfoAdicionais "
     "AS item_InfoAdicionais, Mvt.NumeroDeSerie AS item_NumeroDeSerie, Mvt.IdResponsavel AS item_IdResponsavel, "
     "Mvt.IdLocacao AS item_IdLocacao, Mvt.Custo_Terceiros AS item_Custo_Terceiros, Mvt.Componente AS "
-    "item_Componente, Mvt.IdAbastecimento, Mvt.IdTrocaDeOleo, Org.IdPedido AS item_IdPedidoOrigem FROM "
-    "TEstProdutoMovimento Mvt LEFT JOIN TEstProduto Pdt ON (Pdt.IdProduto = Mvt.IdProduto) LEFT JOIN "
+    "item_Componente, Mvt.IdAbastecimento, Mvt.IdTrocaDeOleo, Mvt.IdSolicitacao, Org.IdPedido AS "
+    "item_IdPedidoOrigem FROM TEstProdutoMovimento Mvt LEFT JOIN TEstProduto Pdt ON (Pdt.IdProduto = Mvt.IdProduto) "
+    "LEFT JOIN "
     "TEstProdutoMovimento Org ON (Org.Empresa = Mvt.Empresa AND Org.IdMovimento = mvt.IdMovimentoOrigem) WHERE "
     "Mvt.Empresa = :Empresa AND Mvt.IdPedido = :IdPedido ORDER BY Mvt.IdMovimento ";
 

@@ -51,6 +51,10 @@ public:
     base_->GravarFormaRegistro(tipoForma, tipoValor, descricao, valor);
   }
   void RegistrarCreditoFornecedor() override { base_->RegistrarCreditoFornecedor(); }
+  zyl::Currency GetSaldoCredito() const override { return base_->GetSaldoCredito(); }
+  void SetSaldoCredito(zyl::Currency saldo) override { base_->SetSaldoCredito(saldo); }
+  zyl::TDateTime GetDataMovimento() const override { return base_->GetDataMovimento(); }
+  void SetDataMovimento(zyl::TDateTime data) override { base_->SetDataMovimento(data); }
   // The extension stays this object's.
   void SetExtensao(IExtensaoPagamento*) override {}
 

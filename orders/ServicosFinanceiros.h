@@ -137,6 +137,58 @@ public:
   virtual void GravarFormasPedido() = 0;
 };
 
+// A payable document with its instalments, as the purchase kinds make it.
+class IContaPagar {
+public:
+  virtual ~IContaPagar() = default;
+  // The origin kind: 1 a purchase return, 5 a purchase payment.
+  virtual uint8_t GetTipo() const = 0;
+  virtual zyl::Currency GetValor() const = 0;
+  virtual void SetValor(zyl::Currency valor) = 0;
+  virtual int32_t GetIdPeriodo() const = 0;
+  virtual void SetIdPeriodo(int32_t idPeriodo) = 0;
+  virtual int32_t GetIdRegistro() const = 0;
+  virtual void SetIdRegistro(int32_t idRegistro) = 0;
+  virtual bool Save() = 0;
+  // Records the cancellation of every instalment marked cancelled with a positive amount.
+  virtual void GravarParcelasCanceladas() = 0;
+  // An independent copy, instalments included.
+  virtual std::unique_ptr<IContaPagar> Copiar() const = 0;
+};
+
+// A register entry of the current company (TRegRegistro): the financial record an operation is posted under.
+class IRegistroFinanceiro {
+public:
+  virtual ~IRegistroFinanceiro() = default;
+  // The entry kind (3: a purchase return).
+  virtual uint8_t GetTipo() const = 0;
+  // 0 until saved.
+  virtual int32_t GetIdRegistro() const = 0;
+  // The cash period and the date of the entry, as saved.
+  virtual int32_t GetIdPeriodo() const = 0;
+  virtual zyl::TDateTime GetData() const = 0;
+  virtual zyl::Currency GetValor() const = 0;
+  virtual void SetValor(zyl::Currency valor) = 0;
+  virtual bool Save() = 0;
+  // An independent copy.
+  virtual std::unique_ptr<IRegistroFinanceiro> Copiar() const = 0;
+};
+
+// The receipt of a purchase return (origin kind 18): what the supplier gives back for the goods returned.
+class IRecebimentoDevolucao : public IFinanceiro {
+public:
+  virtual void SetIdPedido(int32_t idPedido) = 0;
+  // The return's invoice number.
+  virtual void SetNota(int32_t nota) = 0;
+  virtual void SetData(zyl::TDateTime data) = 0;
+  virtual void SetIdFornecedor(int32_t idFornecedor) = 0;
+  virtual void SetNomeFornecedor(const std::string& nome) = 0;
+  // Every means of settlement less the change.
+  virtual zyl::Currency ValorTotal() const = 0;
+  // An independent copy.
+  virtual std::unique_ptr<IRecebimentoDevolucao> Copiar() const = 0;
+};
+
 // One instalment of a plan.
 struct TParcela {
   std::string Numero;  // "001", "002", ...
@@ -203,6 +255,12 @@ public:
   virtual void RegistrarCreditoFornecedor() = 0;
   // The order kind's part of the payment (not owned; null for none).
   virtual void SetExtensao(IExtensaoPagamento* extensao) = 0;
+  // The credit balance the person holds, which may pay part of it.
+  virtual zyl::Currency GetSaldoCredito() const = 0;
+  virtual void SetSaldoCredito(zyl::Currency saldo) = 0;
+  // The working date of the payment, which its postings take too.
+  virtual zyl::TDateTime GetDataMovimento() const = 0;
+  virtual void SetDataMovimento(zyl::TDateTime data) = 0;
 };
 
 // What an order kind adds to finance's payment: an amount in the total, its own credit step and the steps
@@ -299,6 +357,12 @@ struct TServicosFinanceiros {
   std::function<std::unique_ptr<IFornecedor>()> CriarFornecedor;
   // Writes one audit line (TGerAuditoria) with the current user, terminal, version and company.
   std::function<void(const std::string& descricao)> RegistrarAuditoria;
+  // An empty payable of that origin kind for the current company.
+  std::function<std::unique_ptr<IContaPagar>(uint8_t tipo)> CriarContaPagar;
+  // An empty register entry of that kind for the current company.
+  std::function<std::unique_ptr<IRegistroFinanceiro>(uint8_t tipo)> CriarRegistroFinanceiro;
+  // An empty return receipt (origin kind 18).
+  std::function<std::unique_ptr<IRecebimentoDevolucao>()> CriarRecebimentoDevolucao;
 };
 
 // The process's registry, filled at start-up (tests install fakes and put the previous set back).

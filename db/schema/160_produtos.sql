@@ -321,6 +321,7 @@ CREATE TABLE TEstProdutoMovimento (
   IdResponsavel            INTEGER,
   IdAbastecimento          INTEGER,
   IdTrocaDeOleo            INTEGER,
+  IdSolicitacao            INTEGER,
   CONSTRAINT TESTPRODUTOMOVIMENTO_PK PRIMARY KEY (Empresa, IdMovimento)
 );
 

@@ -102,6 +102,7 @@ CREATE TABLE TVdaPedido (
   RegistroData         DATE,
   RegistroHora         TIME,
   EstatProcessada      CHAR(1) DEFAULT 'N',
+  Forma_Pagamento      VARCHAR(100),
   CONSTRAINT TVDAPEDIDO_PK PRIMARY KEY (Empresa, IdPedido)
 );
 

@@ -293,6 +293,12 @@ public:
     if (!Extensao || !Extensao->RegistrarCreditoFornecedor(*this)) ++CreditosFornecedor;
   }
   void SetExtensao(IExtensaoPagamento* extensao) override { Extensao = extensao; }
+  zyl::Currency SaldoCredito;
+  zyl::TDateTime DataMovimento;
+  zyl::Currency GetSaldoCredito() const override { return SaldoCredito; }
+  void SetSaldoCredito(zyl::Currency saldo) override { SaldoCredito = saldo; }
+  zyl::TDateTime GetDataMovimento() const override { return DataMovimento; }
+  void SetDataMovimento(zyl::TDateTime data) override { DataMovimento = data; }
   bool Save() override {
     ++Gravacoes;
     RegistrarCreditoFornecedor();
