@@ -1,6 +1,7 @@
 #include "api/app/Bloqueios.h"
 
 #include "api/app/JsonUtils.h"
+#include "api/app/MardoDatabase.h"
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/Query.h"
 #include "foundation/util/Format.h"
@@ -69,8 +70,15 @@ bool InserirBloqueio(const std::string& chave, const std::string& estacao) {
 }
 
 bool BloquearParaEstacao(const std::string& chave, const std::string& estacao) {
+  // One transaction: a refused key leaves the station's previous lock where it was.
+  IMardoTransactionPtr transacao = BeginTransaction();
   LiberarEstacao(estacao);
-  return InserirBloqueio(chave, estacao);
+  if (!InserirBloqueio(chave, estacao)) {
+    transacao->Rollback();
+    return false;
+  }
+  transacao->Commit();
+  return true;
 }
 
 }  // namespace mardo
