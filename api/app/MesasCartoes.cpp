@@ -2,6 +2,7 @@
 
 #include "api/app/JsonUtils.h"
 #include "api/app/MardoConfig.h"
+#include "api/restaurant/PedidoCartaoMardo.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/data/ValoresSql.h"
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace mardo {
@@ -74,7 +77,15 @@ constexpr char kPagamentos[] =
     "FROM TREGREGISTROFORMA ref WHERE ref.IdRegistro = :registro AND ref.Empresa = :empresa "
     "ORDER BY ref.IdRegistroForma";
 
+constexpr char kColunaLocalizacao[] = ", COALESCE(MRD.LOCALIZACAO, '') AS localizacao";
+// An available card that is not blocked (status 3).
+constexpr char kCartaoDisponivel[] =
+    " WHERE MRD.Status <> 3 AND MRD.Disponivel = 1 AND MRD.Tipo = 'C' AND MRD.Numero = :numero";
+
 constexpr char kMesaEmUso[] = "Mesa aberta em outro terminal";
+constexpr char kCartaoEmUso[] = "Cartao em uso";
+constexpr char kCartaoNaoEncontrado[] = "Cartao nao foi encontrado";
+constexpr std::string_view kPrefixoMesa = "Mesa ";
 
 void ResponderTexto(TResponse& response, int status, const std::string& texto) {
   response.SetStatus(status);
@@ -235,7 +246,21 @@ TJsonValue LerMesas(int numero, const std::string& praca) {
   return linhas;
 }
 
+// The card a number text stands for: its card range, and under parameter 533 its check digit, decoded.
+std::optional<int32_t> CartaoDoTexto(const std::string& numeroTexto) {
+  int64_t numero = 0;
+  if (!zyl::TryStrToInt64(zyl::Trim(numeroTexto), numero) || !TPedidoCartaoMardo::NumeroValido(numero))
+    return std::nullopt;
+  return TPedidoCartaoMardo::CartaoDoNumero(numero);
+}
+
 }  // namespace
+
+int32_t NumeroDaMesa(const std::string& localizacao) {
+  const std::string texto = zyl::Trim(localizacao);
+  if (texto.size() <= kPrefixoMesa.size() || !texto.starts_with(kPrefixoMesa)) return 0;
+  return zyl::StrToIntDef(zyl::Trim(texto.substr(kPrefixoMesa.size())), 0);
+}
 
 std::string FracaoDoSabor(double qtdePizza, double qtdeSabor) {
   if (qtdePizza == 0) return "1";
@@ -321,6 +346,27 @@ void ResponderMesas(TResponse& response, const std::string& numeroTexto, const s
     }
   }
   EscreverResposta(numero, linhas, response);
+}
+
+void ResponderCartao(TResponse& response, const std::string& numeroTexto, const TJsonValue& atendente) {
+  const std::optional<int32_t> cartao = CartaoDoTexto(numeroTexto);
+  TJsonValue linhas = TJsonValue::array();
+  if (cartao) {
+    const std::string sql =
+        std::string(kColunasMesa) + kColunaLocalizacao + kDeMesaCartao + kCartaoDisponivel + kPorNumero;
+    zyl::IQueryPtr query = AbrirDoPedido(sql.c_str(), {{"numero", zyl::Variant(*cartao)}});
+    RowsToArray(*query, linhas);
+  }
+  if (linhas.empty()) {
+    ResponderTexto(response, 404, kCartaoNaoEncontrado);
+    return;
+  }
+  TPedidoResponse info;
+  if (!Bloquear("C", *cartao, atendente, info, response, kCartaoEmUso)) return;
+  TJsonValue& linha = linhas.front();
+  linha["numero_mesa"] = NumeroDaMesa(TextField(linha, "localizacao"));
+  if (!CompletarPedido(linha, info, response)) return;
+  EscreverResposta(1, linhas, response);
 }
 
 }  // namespace mardo

@@ -30,6 +30,16 @@ struct TPedidoResponse {
 void ResponderMesas(TResponse& response, const std::string& numeroTexto, const std::string& praca,
                     const zyl::TJsonValue& atendente);
 
+// The /cartoes route: the available card of the number text (trimmed; under parameter 533 the card its
+// check digit decodes), with its order, items and payments and "numero_mesa" from its location, locked for
+// the attendant's station. 404 "Cartao nao foi encontrado" for a text that is no number, a number outside
+// the card range, and a card that is unknown, unavailable or blocked; 423 "Cartao em uso" when another
+// station holds it.
+void ResponderCartao(TResponse& response, const std::string& numeroTexto, const zyl::TJsonValue& atendente);
+
+// The table a card's location names: the number after "Mesa " (0 when none, or when it is no number).
+int32_t NumeroDaMesa(const std::string& localizacao);
+
 // The items of the restaurant order in the company, top-level ones by id: a pizza with its flavours (the
 // size prefix removed, the fraction and the value of each) and its complements, its unit value and total
 // without them; any other item with the flavours of its text and its complements. Empty for id 0 or less.

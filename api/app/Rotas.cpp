@@ -101,6 +101,10 @@ void Mesas(TRequest& request, TResponse& response, const TJsonValue& atendente) 
   ResponderMesas(response, request.RouteParam("numero"), request.QueryParam("praca"), atendente);
 }
 
+void Cartao(TRequest& request, TResponse& response, const TJsonValue& atendente) {
+  ResponderCartao(response, request.RouteParam("numero"), atendente);
+}
+
 void LiberarCartao(TRequest& request, TResponse& response, const TJsonValue& atendente) {
   LiberarChave(EstacaoDoAtendente(atendente),
                ChaveBloqueio(Configuracao().idEmpresa(), "C", request.RouteParam("numero")));
@@ -340,7 +344,7 @@ std::vector<TRota> TabelaRotas(THTTPApplication& application) {
       {3, "/mesas/:numero", Autenticada(Mesas)},
       {4, "/mesas/", Autenticada(Mesas)},
       {5, "/cartoes/bloqueados/:numero", Autenticada(LiberarCartao)},
-      {6, "/cartoes/:numero", {}},  // card answer
+      {6, "/cartoes/:numero", Autenticada(Cartao)},
       {7, "/pedidos/bloqueia", ComCorpoJson(BloquearPedido)},
       {8, "/pedidos/libera", Autenticada(LiberarEstacaoDoAtendente)},
       {9, "/grupos/:idgrupo", Autenticada(Grupos)},

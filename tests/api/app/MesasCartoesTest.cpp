@@ -8,6 +8,7 @@
 #include "api/app/Rotas.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/web/HTTPApplication.h"
+#include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
 #include "tests/api/app/AppFixture.h"
 #include "tests/support/CapturaLog.h"
@@ -78,6 +79,14 @@ public:
            Mesa(7, "M", ", Praca, IdPedidoMardo, Status", ", 'SALAO', 501, 1") +
            Mesa(8, "M", ", IdPedidoMardo", ", 510") + Mesa(4, "M", ", IdPedidoMardo", ", 520") + Mesa(0, "M", "", "") +
            Mesa(5, "C", ", IdPedidoMardo", ", 510") +
+           // Cards: the range is 1000..2000 (parameters 500 and 501).
+           Mesa(1000, "C", ", Localizacao, IdPedidoMardo", ", 'Mesa 7', 530") +
+           Mesa(1001, "C", ", Localizacao", ", 'Mesa'") + Mesa(1002, "C", ", Localizacao", ", 'Mesa x'") +
+           Mesa(1003, "C", ", Status", ", 3") + Mesa(1004, "C", ", Disponivel", ", 0") + Mesa(2500, "C", "", "") +
+           Mesa(1008, "M", "", "") +
+           "INSERT INTO TMrdMovimentacao (Empresa, IdMovimentacao, IdPedido, Numero, Tipo, Situacao, Servicos, "
+           "IdRegistro) VALUES (1, 530, 53, 1000, 'C', 'C', 0, 901);\n" +
+           Item(1030, 0, 530, 108, "SUCO NATURAL", "2", "9") + Complemento(1030, "GELO", "0", "1") +
            "INSERT INTO TMrdMovimentacao (Empresa, IdMovimentacao, IdPedido, Numero, Tipo, Situacao, Servicos, "
            "Desconto, DescontoParceiro, CouvertQtde, CouvertValor, IdRegistro) VALUES (1, 500, 50, 5, 'M', 'C', 3.5, "
            "2, 1, 2, 4.5, 900);\n"
@@ -178,7 +187,7 @@ protected:
 };
 
 TEST_F(MesasCartoesTest, TheRoutesWantCredentials) {
-  for (const char* path : {"/mesas/", "/mesas/5"}) {
+  for (const char* path : {"/mesas/", "/mesas/5", "/cartoes/1000"}) {
     SCOPED_TRACE(path);
     TFakeRequest fake(path, {"Authorization: " + BasicHeader("MARIA", "errada")});
     router_.FindHandler(*fake.Request, {})(*fake.Request, *fake.Response);
@@ -240,12 +249,12 @@ TEST_F(MesasCartoesTest, TheListIsAnArrayOfTheTablesAndLocksNothing) {
     const char* path;
     std::vector<int> numbers;
   } const cases[] = {
-      {"/mesas/", {1, 2, 3, 4, 5, 7, 8}},
-      {"/mesas/abc", {1, 2, 3, 4, 5, 7, 8}},
+      {"/mesas/", {1, 2, 3, 4, 5, 7, 8, 1008}},
+      {"/mesas/abc", {1, 2, 3, 4, 5, 7, 8, 1008}},
       {"/mesas/?praca=VARANDA", {2, 3}},
       {"/mesas/?praca=SALAO", {1, 5, 7}},
-      {"/mesas/?praca=  ", {1, 2, 3, 4, 5, 7, 8}},  // blank: every table
-      {"/mesas/?praca= VARANDA", {}},               // not trimmed
+      {"/mesas/?praca=  ", {1, 2, 3, 4, 5, 7, 8, 1008}},  // blank: every table
+      {"/mesas/?praca= VARANDA", {}},                     // not trimmed
       {"/mesas/?praca=x' OR '1'='1", {}},
       {"/mesas/?praca=UMA PRACA COM NOME MAIS LONGO QUE A COLUNA", {}},
       {"/mesas/?praca=SALAO\xF0\x9F\x8D\x95", {}},  // a character the database's set lacks
@@ -304,7 +313,83 @@ TEST_F(MesasCartoesTest, WithLockingOffTheLockTableIsNeverTouched) {
   Lock("01M3", "MOBILE:MARIA");
   EXPECT_EQ(Json(Get("/mesas/5"))["id_pedido_mardo"], 500);
   EXPECT_EQ(Json(Get("/mesas/9"))["numero"], 9);
+  EXPECT_EQ(Json(Get("/cartoes/1000"))["numero"], 1000);
   EXPECT_EQ(Locks(), (std::vector<std::string>{"01M3 MOBILE:MARIA", "01M5 MOBILE:JOAO"}));
+}
+
+TEST_F(MesasCartoesTest, ACardWithItsLocationTableNumberOrderAndPayments) {
+  const TAnswer answer = Get("/cartoes/1000");
+  EXPECT_EQ(answer.Status, 200);
+  EXPECT_EQ(answer.ContentType, "application/json");
+  EXPECT_EQ(answer.Body,
+            "{\"id_pedido_mardo\":530,\"id_pedido_vexa\":53,\"numero\":1000,\"disponivel\":1,\"status\":0,"
+            "\"observacao\":\"\",\"tipo\":\"C\",\"servicos\":0,\"empresa\":1,\"totaldesconto\":0,"
+            "\"totalcouvert\":0,\"localizacao\":\"Mesa 7\",\"numero_mesa\":7,\"itens\":["
+            "{\"id_item_pedido_mardo\":1030,\"id_produto\":108,\"descricao\":\"SUCO NATURAL\",\"valor_unitario\":9,"
+            "\"quantidade\":2,\"total\":18,\"observacao\":\"\",\"meia_porcao\":\"N\",\"taxa_servico\":0,"
+            "\"valor_servico\":0,\"local_consumo\":\"\",\"sabores\":[],"
+            "\"complementos\":[{\"descricao\":\"GELO\",\"quantidade\":1,\"valor\":0}]}],"
+            "\"pagamentos\":[],\"idregistro\":901}\r\n");
+  EXPECT_EQ(Locks(), (std::vector<std::string>{"01C1000 MOBILE:MARIA"}));
+
+  for (const auto& [path, mesa] : {std::pair{"/cartoes/1001", 0}, {"/cartoes/1002", 0}}) {
+    SCOPED_TRACE(path);
+    const TJsonValue card = Json(Get(path));
+    EXPECT_EQ(card["numero_mesa"], mesa);
+    EXPECT_EQ(card["id_pedido_mardo"], "");
+    EXPECT_EQ(card["idregistro"], 0);
+  }
+}
+
+TEST_F(MesasCartoesTest, CardsThatAreNoneAreNotFound) {
+  for (const char* path : {"/cartoes/abc", "/cartoes/12x", "/cartoes/999", "/cartoes/2500", "/cartoes/1003",
+                           "/cartoes/1004", "/cartoes/1009", "/cartoes/1008", "/cartoes/99999999999"}) {
+    SCOPED_TRACE(path);
+    const TAnswer answer = Get(path);
+    EXPECT_EQ(answer.Status, 404);
+    EXPECT_EQ(answer.ContentType, "text/plain");
+    EXPECT_EQ(answer.Body, "Cartao nao foi encontrado\r\n");
+  }
+  EXPECT_TRUE(Locks().empty());
+}
+
+TEST_F(MesasCartoesTest, OpeningACardDropsTheStationsTableAndATakenCardIsInUse) {
+  EXPECT_EQ(Get("/mesas/5").Status, 200);
+  EXPECT_EQ(Get("/cartoes/1000").Status, 200);
+  EXPECT_EQ(Get("/mesas/2", "JOAO").Status, 200);
+  EXPECT_EQ(Locks(), (std::vector<std::string>{"01C1000 MOBILE:MARIA", "01M2 MOBILE:JOAO"}));
+
+  const TAnswer taken = Get("/cartoes/1000", "JOAO");
+  EXPECT_EQ(taken.Status, 423);
+  EXPECT_EQ(taken.ContentType, "text/plain");
+  EXPECT_EQ(taken.Body, "Cartao em uso\r\n");
+  EXPECT_EQ(Locks(), (std::vector<std::string>{"01C1000 MOBILE:MARIA", "01M2 MOBILE:JOAO"}));
+}
+
+TEST_F(MesasCartoesTest, WithTheCheckDigitTheDecodedCardIsLookedUpLockedAndAnswered) {
+  zyl::Parametro(zyl::TParametroEnum::MardoValidarDigitoCartao)->SetValor(true);
+  const TAnswer card = Get("/cartoes/10009");  // 0001000 and its EAN-8 check digit 9
+  const TAnswer wrongDigit = Get("/cartoes/10008");
+  const TAnswer plain = Get("/cartoes/1000");
+  zyl::Parametro(zyl::TParametroEnum::MardoValidarDigitoCartao)->SetValor(false);
+  ASSERT_EQ(card.Status, 200) << card.Body;
+  EXPECT_EQ(Json(card)["numero"], 1000);
+  EXPECT_EQ(Json(card)["id_pedido_mardo"], 530);
+  EXPECT_EQ(Locks(), (std::vector<std::string>{"01C1000 MOBILE:MARIA"}));
+  EXPECT_EQ(wrongDigit.Status, 404);
+  EXPECT_EQ(plain.Status, 404);
+}
+
+TEST_F(MesasCartoesTest, TheTableOfACardsLocation) {
+  struct {
+    const char* localizacao;
+    int mesa;
+  } const cases[] = {
+      {"Mesa 7", 7},       {"Mesa", 0},      {"Mesa x", 0},   {"Mesa ", 0},
+      {"  Mesa 12  ", 12}, {"Mesa  12", 12}, {"mesa 12", 0},  // the word as written
+      {"Mesa12", 0},       {"", 0},          {"Balcao 3", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mardo::NumeroDaMesa(c.localizacao), c.mesa) << c.localizacao;
 }
 
 TEST_F(MesasCartoesTest, AFailureLoadingTheItemsAnswers500WithTheMessage) {
