@@ -17,6 +17,9 @@ constexpr char kDeleteChave[] =
 constexpr char kInsert[] =
     "INSERT INTO TGerBloqueio (Tabela, Chave, IdUsuario, Estacao) VALUES (:tabela, :chave, :idusuario, :estacao)";
 
+// Releases of a station's locks that met another device of the same station before one gives up.
+constexpr int kTentativasLiberacao = 3;
+
 }  // namespace
 
 std::string EstacaoDoAtendente(const zyl::TJsonValue& atendente) {
@@ -70,15 +73,23 @@ bool InserirBloqueio(const std::string& chave, const std::string& estacao) {
 }
 
 bool BloquearParaEstacao(const std::string& chave, const std::string& estacao) {
-  // One transaction: a refused key leaves the station's previous lock where it was.
-  IMardoTransactionPtr transacao = BeginTransaction();
-  LiberarEstacao(estacao);
-  if (!InserirBloqueio(chave, estacao)) {
-    transacao->Rollback();
-    return false;
+  for (int tentativa = 1;; ++tentativa) {
+    // One transaction: a refused key leaves the station's previous lock where it was.
+    IMardoTransactionPtr transacao = BeginTransaction();
+    try {
+      LiberarEstacao(estacao);
+    } catch (const zyl::EFirebirdDeadlock&) {
+      // Another device of the same station changed its locks meanwhile: it has committed, so try again.
+      if (tentativa >= kTentativasLiberacao) throw;
+      continue;
+    }
+    if (!InserirBloqueio(chave, estacao)) {
+      transacao->Rollback();
+      return false;
+    }
+    transacao->Commit();
+    return true;
   }
-  transacao->Commit();
-  return true;
 }
 
 }  // namespace mardo

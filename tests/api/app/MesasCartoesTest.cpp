@@ -12,6 +12,7 @@
 #include "foundation/data/Query.h"
 #include "tests/api/app/AppFixture.h"
 #include "tests/support/CapturaLog.h"
+#include "tests/support/InsercaoConcorrente.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,26 @@ TEST_F(MesasCartoesTest, AStationHoldsOneTableAndARefusedLockKeepsItsPrevious) {
 
   EXPECT_EQ(Get("/mesas/2").Status, 200);  // the station's own table again
   EXPECT_EQ(Locks(), (std::vector<std::string>{"01M1 MOBILE:JOAO", "01M2 MOBILE:MARIA"}));
+}
+
+TEST_F(MesasCartoesTest, RacesForTheLockRows) {
+  // Another station's lock of the table, still uncommitted: this one waits for it and is refused.
+  EXPECT_EQ(Get("/mesas/5").Status, 200);
+  {
+    mardo::test::TInsercaoConcorrente joao(
+        Path(),
+        "INSERT INTO TGerBloqueio (Tabela, Chave, IdUsuario, Estacao) VALUES ('TMRDMOVIMENTACAO', '01M6', 1, "
+        "'MOBILE:JOAO')");
+    EXPECT_EQ(Get("/mesas/6").Status, 423);
+  }
+  EXPECT_EQ(Locks(), (std::vector<std::string>{"01M5 MOBILE:MARIA", "01M6 MOBILE:JOAO"}));
+
+  // Another device of the same attendant releases the station meanwhile: the release is tried again.
+  {
+    mardo::test::TInsercaoConcorrente outroAparelho(Path(), "DELETE FROM TGerBloqueio WHERE Estacao = 'MOBILE:MARIA'");
+    EXPECT_EQ(Get("/mesas/2").Status, 200);
+  }
+  EXPECT_EQ(Locks(), (std::vector<std::string>{"01M2 MOBILE:MARIA", "01M6 MOBILE:JOAO"}));
 }
 
 TEST_F(MesasCartoesTest, AFailureOfTheLockStepIsNoTakenTableAndUndoesTheRelease) {
