@@ -173,6 +173,19 @@ public:
   virtual zyl::Currency SaldoCredito() const = 0;
 };
 
+// The totals of a register entry's payment-form lines by kind. Card lines of any kind but credit count as
+// debit.
+struct TTotaisFormasRegistro {
+  zyl::Currency Dinheiro;
+  zyl::Currency Pix;
+  zyl::Currency Convenio;
+  zyl::Currency Crediario;
+  zyl::Currency CartaoCredito;
+  zyl::Currency CartaoDebito;
+  zyl::Currency ChequePrazo;
+  zyl::Currency ChequeVista;
+};
+
 struct TServicosFinanceiros {
   // A receipt of that origin kind (1: an order's receipt; 18: the return receipt).
   std::function<std::unique_ptr<IFinanceiro>(uint8_t origem)> CriarRecebimento;
@@ -185,6 +198,9 @@ struct TServicosFinanceiros {
   std::function<std::unique_ptr<IFornecedor>()> CriarFornecedor;
   // Writes one audit line (TGerAuditoria) with the current user, terminal, version and company.
   std::function<void(const std::string& descricao)> RegistrarAuditoria;
+  // The totals by kind of the register entry's payment-form lines (company, entry); false, with every total
+  // 0, when the entry has no lines.
+  std::function<bool(int32_t empresa, int32_t idRegistro, TTotaisFormasRegistro& totais)> TotaisFormasRegistroPorTipo;
 };
 
 // The process's registry, filled at start-up (tests install fakes and put the previous set back).
