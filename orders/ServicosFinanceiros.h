@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,102 @@ public:
   virtual zyl::Currency SaldoCredito() const = 0;
 };
 
+class IExtensaoPagamento;
+
+// A payment: money going out for one operation (a purchase, a sales return's refund, ...). Finance implements
+// it; an order kind extends it through an IExtensaoPagamento.
+class IPagamento : public IFinanceiro {
+public:
+  // The person paid (supplier or customer) and its name.
+  virtual int32_t GetIdPessoa() const = 0;
+  virtual void SetIdPessoa(int32_t idPessoa) = 0;
+  virtual std::string GetNomePessoa() const = 0;
+  virtual void SetNomePessoa(const std::string& nome) = 0;
+  virtual int32_t GetIdPedido() const = 0;
+  virtual void SetIdPedido(int32_t idPedido) = 0;
+  // The history text of the postings: the fixed one when set, else the one of the payment kind.
+  virtual std::string GetHistorico() const = 0;
+  // A fixed history text; empty goes back to the kind's.
+  virtual void SetHistorico(const std::string& historico) = 0;
+  // Every means of paying less the change, plus the extension's amount.
+  virtual zyl::Currency ValorTotal() const = 0;
+  // GetValor less ValorTotal, rounded to cents.
+  virtual zyl::Currency Saldo() const = 0;
+  // Writes one payment-form line (TRegRegistroForma) under the payment's register entry; money going out is
+  // negative.
+  virtual void GravarFormaRegistro(uint8_t tipoForma, uint8_t tipoValor, const std::string& descricao,
+                                   zyl::Currency valor) = 0;
+  // The credit step of Save: the supplier credit used, unless the extension answers it.
+  virtual void RegistrarCreditoFornecedor() = 0;
+  // The order kind's part of the payment (not owned; null for none).
+  virtual void SetExtensao(IExtensaoPagamento* extensao) = 0;
+};
+
+// What an order kind adds to finance's payment: an amount in the total, its own credit step and the steps
+// after the payment's Save.
+class IExtensaoPagamento {
+public:
+  virtual ~IExtensaoPagamento() = default;
+  // Added to the payment's ValorTotal.
+  virtual zyl::Currency ValorAdicional() const = 0;
+  // Runs in place of the payment's supplier-credit step; false lets that step run.
+  virtual bool RegistrarCreditoFornecedor(IPagamento& pagamento) = 0;
+  // Runs at the end of the payment's Save, in its transaction.
+  virtual void AposGravar(IPagamento& pagamento) = 0;
+};
+
+// One instalment a receivables settlement settled.
+struct TParcelaBaixada {
+  int32_t IdParcela = 0;
+  bool Parcial = false;  // settled in part: an amount stays pending
+  zyl::Currency ValorPendente;
+};
+
+// A settlement of receivable instalments (TRecBaixa); the cash register chooses what it settles.
+class IBaixaDeContaReceber {
+public:
+  virtual ~IBaixaDeContaReceber() = default;
+  // "BAIXA" unless changed.
+  virtual std::string GetOrigem() const = 0;
+  virtual void SetOrigem(const std::string& origem) = 0;
+  virtual void SetCliente(const TCliente& cliente) = 0;
+  virtual int32_t GetIdCliente() const = 0;
+  virtual int32_t GetIdRegistro() const = 0;
+  virtual void SetIdRegistro(int32_t idRegistro) = 0;
+  // Writes the settlement and its settled instalments and publishes the settlement event.
+  virtual void GravarBaixa() = 0;
+  virtual const std::vector<TParcelaBaixada>& GetParcelasBaixadas() const = 0;
+};
+
+// A movement of a customer's credit (TRecCreditoMovimento); kind 1 grants credit.
+struct TMovimentoCreditoPessoa {
+  uint8_t TipoMovimento = 1;
+  int32_t IdPessoa = 0;
+  zyl::Currency Valor;
+  int32_t IdRegistro = 0;
+  int32_t IdPedido = 0;
+  std::string Descricao;
+};
+
+// A receivable instalment as orders read it.
+struct TDadosParcelaReceber {
+  int32_t IdParcela = 0;
+  int32_t IdDocumento = 0;
+  int32_t IdTipoDocumento = 0;
+  int32_t IdPedido = 0;
+  zyl::Currency Valor;
+  zyl::Currency ValorPendente;
+};
+
+// A bank slip (boleto) of an instalment; situation 1 is cancelled.
+struct TDadosBoleto {
+  int32_t IdBoleto = 0;
+  int32_t IdParcela = 0;
+  int32_t IdTipoDocumento = 0;
+  uint8_t Situacao = 0;
+  zyl::Currency Valor;
+};
+
 // The totals of a register entry's payment-form lines by kind. Card lines of any kind but credit count as
 // debit.
 struct TTotaisFormasRegistro {
@@ -191,8 +288,25 @@ struct TServicosFinanceiros {
   std::function<std::unique_ptr<IFinanceiro>(uint8_t origem)> CriarRecebimento;
   // An empty order receipt, which the order binds to itself.
   std::function<std::unique_ptr<IRecebimentoPedido>()> CriarRecebimentoPedido;
-  // A payment of that kind.
-  std::function<std::unique_ptr<IFinanceiro>(uint8_t tipo)> CriarPagamento;
+  // A payment of that origin kind (2: a sales return's refund, 9: a purchase).
+  std::function<std::unique_ptr<IPagamento>(uint8_t tipo)> CriarPagamento;
+  // A plain receipt, with no order of its own.
+  std::function<std::unique_ptr<IRecebimento>()> CriarRecebimentoSimples;
+  // A plain financial record, which settles nothing of its own.
+  std::function<std::unique_ptr<IFinanceiro>()> CriarFinanceiroSimples;
+  // An empty settlement of receivables.
+  std::function<std::unique_ptr<IBaixaDeContaReceber>()> CriarBaixaDeContaReceber;
+  // Writes a customer credit movement.
+  std::function<void(const TMovimentoCreditoPessoa& movimento)> GravarCreditoPessoa;
+  // The receivable instalment of that id, or none.
+  std::function<std::optional<TDadosParcelaReceber>(int32_t idParcela)> LocalizarParcelaReceber;
+  // The company's latest slip of the instalment for the document type that is not cancelled, or none.
+  std::function<std::optional<TDadosBoleto>(int32_t empresa, int32_t idParcela, int32_t idTipoDocumento)>
+      LocalizarBoletoAtivoDaParcela;
+  // Cancels the slip (situation 1).
+  std::function<void(const TDadosBoleto& boleto)> CancelarBoleto;
+  // Issues and saves a new slip for the instalment and document type.
+  std::function<TDadosBoleto(int32_t idParcela, int32_t idTipoDocumento)> GerarBoletoParaParcela;
   // A plan over the condition; the condition outlives the plan.
   std::function<std::unique_ptr<IParcelamento>(const TCondicaoPagto& condicao)> CriarParcelamento;
   std::function<std::unique_ptr<IFornecedor>()> CriarFornecedor;

@@ -4,7 +4,9 @@
 // order asked of them. TServicosFinanceirosFalsos installs them while it lives and then puts back the
 // services that were registered before.
 
+#include "catalog/Cliente.h"
 #include "catalog/CondicaoPagto.h"
+#include "foundation/util/Numbers.h"
 #include "orders/ServicosFinanceiros.h"
 
 #include <map>
@@ -231,6 +233,100 @@ private:
   std::unique_ptr<TEndereco> endereco_ = zyl::NewRecord<TEndereco>();
 };
 
+// What the fake finance wrote: payment-form lines, settlements and slips.
+struct TFormaRegistroFalsa {
+  int32_t IdRegistro = 0;
+  uint8_t TipoForma = 0;
+  uint8_t TipoValor = 0;
+  std::string Descricao;
+  zyl::Currency Valor;
+};
+
+struct TBaixaGravada {
+  std::string Origem;
+  int32_t IdCliente = 0;
+  int32_t IdRegistro = 0;
+  std::vector<TParcelaBaixada> Parcelas;
+};
+
+struct TRegistrosFinanceirosFalsos {
+  std::vector<TFormaRegistroFalsa> Formas;
+  std::vector<TMovimentoCreditoPessoa> Creditos;
+  std::vector<TBaixaGravada> Baixas;
+  std::map<int32_t, TDadosParcelaReceber> Parcelas;  // the receivable instalments, by id
+  std::vector<TDadosBoleto> Boletos;                 // every slip, the cancelled and the issued too
+  std::vector<int32_t> BoletosCancelados;            // ids, in order
+  std::vector<int32_t> BoletosGerados;               // ids, in order
+};
+
+// A payment whose means total the test sets; it follows finance's contract with the extension.
+class TPagamentoFalso : public TFinanceiroFalsoDe<IPagamento> {
+public:
+  TPagamentoFalso(uint8_t tipo, TRegistrosFinanceirosFalsos& registros)
+      : TFinanceiroFalsoDe(tipo), registros_(registros) {}
+  int32_t IdPessoa = 0;
+  std::string NomePessoa;
+  int32_t IdPedido = 0;
+  std::string Historico;
+  zyl::Currency ValorMeios;    // the base's means of paying
+  int CreditosFornecedor = 0;  // the base's own credit steps run
+  IExtensaoPagamento* Extensao = nullptr;
+
+  int32_t GetIdPessoa() const override { return IdPessoa; }
+  void SetIdPessoa(int32_t idPessoa) override { IdPessoa = idPessoa; }
+  std::string GetNomePessoa() const override { return NomePessoa; }
+  void SetNomePessoa(const std::string& nome) override { NomePessoa = nome; }
+  int32_t GetIdPedido() const override { return IdPedido; }
+  void SetIdPedido(int32_t idPedido) override { IdPedido = idPedido; }
+  std::string GetHistorico() const override { return Historico; }
+  void SetHistorico(const std::string& historico) override { Historico = historico; }
+  zyl::Currency ValorTotal() const override {
+    return ValorMeios + (Extensao ? Extensao->ValorAdicional() : zyl::Currency());
+  }
+  zyl::Currency Saldo() const override {
+    return zyl::Currency::FromDouble(zyl::RoundABNT((Valor - ValorTotal()).ToDouble(), 2));
+  }
+  void GravarFormaRegistro(uint8_t tipoForma, uint8_t tipoValor, const std::string& descricao,
+                           zyl::Currency valor) override {
+    registros_.Formas.push_back({IdRegistro, tipoForma, tipoValor, descricao, valor});
+  }
+  void RegistrarCreditoFornecedor() override {
+    if (!Extensao || !Extensao->RegistrarCreditoFornecedor(*this)) ++CreditosFornecedor;
+  }
+  void SetExtensao(IExtensaoPagamento* extensao) override { Extensao = extensao; }
+  bool Save() override {
+    ++Gravacoes;
+    RegistrarCreditoFornecedor();
+    if (Extensao) Extensao->AposGravar(*this);
+    return true;
+  }
+
+private:
+  TRegistrosFinanceirosFalsos& registros_;
+};
+
+// A settlement whose instalments the test lists; writing it records a copy.
+class TBaixaFalsa : public IBaixaDeContaReceber {
+public:
+  explicit TBaixaFalsa(TRegistrosFinanceirosFalsos& registros) : registros_(registros) {}
+  std::string Origem = "BAIXA";
+  int32_t IdCliente = 0;
+  int32_t IdRegistro = 0;
+  std::vector<TParcelaBaixada> Parcelas;
+
+  std::string GetOrigem() const override { return Origem; }
+  void SetOrigem(const std::string& origem) override { Origem = origem; }
+  void SetCliente(const TCliente& cliente) override { IdCliente = cliente.IdCliente; }
+  int32_t GetIdCliente() const override { return IdCliente; }
+  int32_t GetIdRegistro() const override { return IdRegistro; }
+  void SetIdRegistro(int32_t idRegistro) override { IdRegistro = idRegistro; }
+  void GravarBaixa() override { registros_.Baixas.push_back({Origem, IdCliente, IdRegistro, Parcelas}); }
+  const std::vector<TParcelaBaixada>& GetParcelasBaixadas() const override { return Parcelas; }
+
+private:
+  TRegistrosFinanceirosFalsos& registros_;
+};
+
 class TServicosFinanceirosFalsos {
 public:
   TServicosFinanceirosFalsos() : anteriores_(ServicosFinanceiros()) {
@@ -240,8 +336,50 @@ public:
     ServicosFinanceiros().CriarRecebimentoPedido = []() -> std::unique_ptr<IRecebimentoPedido> {
       return std::make_unique<TRecebimentoPedidoFalso>();
     };
-    ServicosFinanceiros().CriarPagamento = [](uint8_t tipo) -> std::unique_ptr<IFinanceiro> {
-      return std::make_unique<TFinanceiroFalso>(tipo);
+    ServicosFinanceiros().CriarPagamento = [this](uint8_t tipo) -> std::unique_ptr<IPagamento> {
+      return std::make_unique<TPagamentoFalso>(tipo, Registros);
+    };
+    ServicosFinanceiros().CriarRecebimentoSimples = []() -> std::unique_ptr<IRecebimento> {
+      auto recebimento = std::make_unique<TRecebimentoPedidoFalso>();
+      recebimento->Tipo = 0;
+      return recebimento;
+    };
+    ServicosFinanceiros().CriarFinanceiroSimples = []() -> std::unique_ptr<IFinanceiro> {
+      return std::make_unique<TFinanceiroFalso>(0);
+    };
+    ServicosFinanceiros().CriarBaixaDeContaReceber = [this]() -> std::unique_ptr<IBaixaDeContaReceber> {
+      return std::make_unique<TBaixaFalsa>(Registros);
+    };
+    ServicosFinanceiros().GravarCreditoPessoa = [this](const TMovimentoCreditoPessoa& movimento) {
+      Registros.Creditos.push_back(movimento);
+    };
+    ServicosFinanceiros().LocalizarParcelaReceber = [this](int32_t idParcela) -> std::optional<TDadosParcelaReceber> {
+      auto parcela = Registros.Parcelas.find(idParcela);
+      if (parcela == Registros.Parcelas.end()) return std::nullopt;
+      return parcela->second;
+    };
+    ServicosFinanceiros().LocalizarBoletoAtivoDaParcela =
+        [this](int32_t, int32_t idParcela, int32_t idTipoDocumento) -> std::optional<TDadosBoleto> {
+      for (auto boleto = Registros.Boletos.rbegin(); boleto != Registros.Boletos.rend(); ++boleto)
+        if (boleto->IdParcela == idParcela && boleto->IdTipoDocumento == idTipoDocumento && boleto->Situacao != 1)
+          return *boleto;
+      return std::nullopt;
+    };
+    ServicosFinanceiros().CancelarBoleto = [this](const TDadosBoleto& cancelado) {
+      for (TDadosBoleto& boleto : Registros.Boletos)
+        if (boleto.IdBoleto == cancelado.IdBoleto) boleto.Situacao = 1;
+      Registros.BoletosCancelados.push_back(cancelado.IdBoleto);
+    };
+    ServicosFinanceiros().GerarBoletoParaParcela = [this](int32_t idParcela, int32_t idTipoDocumento) {
+      TDadosBoleto boleto;
+      boleto.IdBoleto = static_cast<int32_t>(Registros.Boletos.size()) + 1000;
+      boleto.IdParcela = idParcela;
+      boleto.IdTipoDocumento = idTipoDocumento;
+      auto parcela = Registros.Parcelas.find(idParcela);
+      if (parcela != Registros.Parcelas.end()) boleto.Valor = parcela->second.ValorPendente;
+      Registros.Boletos.push_back(boleto);
+      Registros.BoletosGerados.push_back(boleto.IdBoleto);
+      return boleto;
     };
     ServicosFinanceiros().CriarParcelamento = [](const TCondicaoPagto& condicao) -> std::unique_ptr<IParcelamento> {
       return std::make_unique<TParcelamentoFalso>(condicao);
@@ -266,6 +404,8 @@ public:
   // The payment-form totals of register entries, by company and entry; an entry not here has no lines.
   std::map<std::pair<int32_t, int32_t>, TTotaisFormasRegistro> FormasRegistro;
   int LeiturasFormas = 0;
+  // What the fake finance holds and wrote.
+  TRegistrosFinanceirosFalsos Registros;
 
 private:
   TServicosFinanceiros anteriores_;

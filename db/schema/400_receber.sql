@@ -1,0 +1,115 @@
+/* Receivables (module TRec): documents and their instalments, settlements of instalments and the
+   customers' credit movements. Finance completes these tables; the columns here are those the sales
+   returns read and write. */
+
+/* A receivable document, made by a register entry for an order. Valido 'N' once its entry is reversed. */
+CREATE TABLE TRecDocumento (
+  Empresa          INTEGER NOT NULL,
+  IdDocumento      INTEGER NOT NULL,
+  IdTipoDocumento  INTEGER,
+  IdCliente        INTEGER,
+  IdPedido         INTEGER,
+  IdRegistro       INTEGER,
+  Valor            NUMERIC(15,4) DEFAULT 0,
+  Valido           CHAR(1) DEFAULT 'S',
+  CONSTRAINT TRECDOCUMENTO_PK PRIMARY KEY (Empresa, IdDocumento)
+);
+
+CREATE INDEX IDX_TRECDOCUMENTO_PEDIDO ON TRecDocumento (Empresa, IdPedido);
+CREATE INDEX IDX_TRECDOCUMENTO_REGISTRO ON TRecDocumento (Empresa, IdRegistro);
+CREATE SEQUENCE TRecDocumento_Gen;
+
+/* An instalment of a receivable document; Parcela 0 is the down payment. */
+CREATE TABLE TRecParcela (
+  Empresa          INTEGER NOT NULL,
+  IdParcela        INTEGER NOT NULL,
+  IdDocumento      INTEGER NOT NULL,
+  IdTipoDocumento  INTEGER,
+  IdCliente        INTEGER,
+  Parcela          INTEGER DEFAULT 1,
+  Vencimento       DATE,
+  Valor            NUMERIC(15,4) DEFAULT 0,
+  ValorBaixado     NUMERIC(15,4) DEFAULT 0,
+  ValorPendente    NUMERIC(15,4) DEFAULT 0,
+  IdRegistro       INTEGER,
+  Valido           CHAR(1) DEFAULT 'S',
+  CONSTRAINT TRECPARCELA_PK PRIMARY KEY (Empresa, IdParcela)
+);
+
+CREATE INDEX IDX_TRECPARCELA_DOCUMENTO ON TRecParcela (Empresa, IdDocumento);
+CREATE SEQUENCE TRecParcela_Gen;
+
+/* A settlement of receivable instalments. Valido 'N' once cancelled. */
+CREATE TABLE TRecBaixa (
+  Empresa              INTEGER NOT NULL,
+  IdBaixa              INTEGER NOT NULL,
+  IdRegistro           INTEGER,
+  IdCliente            INTEGER,
+  IdTipoDocumento      INTEGER,
+  ValorBaixado         NUMERIC(15,4) DEFAULT 0,
+  ValorRecebido        NUMERIC(15,4) DEFAULT 0,
+  Origem               VARCHAR(30) DEFAULT 'BAIXA',
+  DataMovimento        DATE,
+  Usuario              VARCHAR(30),
+  Valido               CHAR(1) DEFAULT 'S',
+  CancelamentoUsuario  VARCHAR(30),
+  CONSTRAINT TRECBAIXA_PK PRIMARY KEY (Empresa, IdBaixa)
+);
+
+/* What a settlement settled of each instalment. */
+CREATE TABLE TRecBaixaParcela (
+  Empresa        INTEGER NOT NULL,
+  IdBaixa        INTEGER NOT NULL,
+  IdParcela      INTEGER NOT NULL,
+  OrigemPendente NUMERIC(15,4) DEFAULT 0,
+  ValorBaixado   NUMERIC(15,4) DEFAULT 0,
+  ValorRecebido  NUMERIC(15,4) DEFAULT 0,
+  Desconto       NUMERIC(15,4) DEFAULT 0,
+  Data           DATE,
+  CONSTRAINT TRECBAIXAPARCELA_PK PRIMARY KEY (Empresa, IdBaixa, IdParcela)
+);
+
+CREATE INDEX IDX_TRECBAIXAPARCELA_PARCELA ON TRecBaixaParcela (Empresa, IdParcela);
+
+/* A movement of a customer's credit: granted (positive) or used (negative), under a register entry. */
+CREATE TABLE TRecCreditoMovimento (
+  Empresa          INTEGER NOT NULL,
+  IdMovimento      INTEGER NOT NULL,
+  IdCliente        INTEGER NOT NULL,
+  TipoMovimento    SMALLINT DEFAULT 1,
+  Data             DATE,
+  Valor            NUMERIC(15,4) DEFAULT 0,
+  IdRegistro       INTEGER,
+  IdPedido         INTEGER,
+  IdCtaLancamento  INTEGER,
+  Descricao        VARCHAR(200),
+  Valido           CHAR(1) DEFAULT 'S',
+  CONSTRAINT TRECCREDITOMOVIMENTO_PK PRIMARY KEY (Empresa, IdMovimento)
+);
+
+CREATE INDEX IDX_TRECCREDITOMOV_REGISTRO ON TRecCreditoMovimento (Empresa, IdRegistro);
+CREATE SEQUENCE TRecCreditoMovimento_Gen;
+
+/* What commissions read of receivables: the document's kind and card side (IdTipo 3 is a card document,
+   DebitoCredito 'D' or 'C'), whether an instalment's commission was released with the sale, the
+   settlement's date and whether a settled row is still valid. */
+ALTER TABLE TRecDocumento ADD IdTipo SMALLINT;
+ALTER TABLE TRecDocumento ADD DebitoCredito CHAR(1);
+ALTER TABLE TRecParcela ADD ComissaoLiberadaNaVenda CHAR(1) DEFAULT 'N';
+ALTER TABLE TRecBaixa ADD Data DATE;
+ALTER TABLE TRecBaixaParcela ADD Valido CHAR(1) DEFAULT 'S';
+
+/* A cheque received under a register entry; Tipo 'V' at sight, 'P' post-dated. ComissaoLiberadaNaVenda
+   says whether the commission of its amount was released with the sale. */
+CREATE TABLE TRecCheque (
+  Empresa                 INTEGER NOT NULL,
+  IdCheque                INTEGER NOT NULL,
+  IdRegistro              INTEGER,
+  Tipo                    CHAR(1) DEFAULT 'V',
+  Valor                   NUMERIC(15,4) DEFAULT 0,
+  Vencimento              DATE,
+  ComissaoLiberadaNaVenda CHAR(1) DEFAULT 'N',
+  CONSTRAINT TRECCHEQUE_PK PRIMARY KEY (Empresa, IdCheque)
+);
+
+CREATE INDEX IDX_TRECCHEQUE_REGISTRO ON TRecCheque (Empresa, IdRegistro);
