@@ -18,6 +18,7 @@ namespace vexa::test {
 class ComissaoTest : public PedidoVendaTest {
 protected:
   static constexpr int kRegistro = 70;
+  static constexpr int kDevolucao = 900;
 
   void SetUp() override {
     PedidoVendaTest::SetUp();
@@ -56,6 +57,18 @@ protected:
   static void Registrar(int idPedido, int registro) {
     Exec("UPDATE TVdaPedido SET Status = 3, IdRegistro = " + std::to_string(registro) +
          ", RegistroData = '2026-12-10' WHERE Empresa = 1 AND IdPedido = " + std::to_string(idPedido));
+  }
+  // A registered return (entry 71) of `qtde` units of the sale's first line, priced 10.
+  static void Devolucao(int idVenda, double qtde) {
+    const int origem = Movimentos(idVenda).at(0);
+    Exec("INSERT INTO TVdaPedido (Empresa, IdPedido, TipoVenda, Status, IdPedidoOrigem, IdRegistro, RegistroData, "
+         "IdNatureza, IdCondicao, IdCliente, Data, TotalBruto, TotalLiquido) VALUES (1, 900, 6, 3, " +
+         std::to_string(idVenda) + ", 71, '2026-12-12', 1, 1, 1, '2026-12-12', " + std::to_string(qtde * 10) + ", " +
+         std::to_string(qtde * 10) + ")");
+    Exec("INSERT INTO TEstProdutoMovimento (Empresa, IdMovimento, IdPedido, IdProduto, IdProdutoPrincipal, Qtde, "
+         "Valor, TotalBruto, TotalLiquido, IdMovimentoOrigem) VALUES (1, 9001, 900, 10, 10, " +
+         std::to_string(qtde) + ", 10, " + std::to_string(qtde * 10) + ", " + std::to_string(qtde * 10) + ", " +
+         std::to_string(origem) + ")");
   }
   static void Gerar(int idPedido) { zyl::NewRecord<TGerenciadorComissao>()->GerarComissoes(idPedido); }
   // The movement ids of the order's lines, in order.

@@ -364,19 +364,6 @@ TEST_F(ComissaoTest, SettlementsAlreadyMadeReleaseTheirShareOfTheTermTotal) {
 
 class DevolucaoTest : public ComissaoTest {
 protected:
-  static constexpr int kDevolucao = 900;
-  // A registered return (entry 71) of `qtde` units of the sale's first line, priced 10.
-  static void Devolucao(int idVenda, double qtde) {
-    const int origem = Movimentos(idVenda).at(0);
-    Exec("INSERT INTO TVdaPedido (Empresa, IdPedido, TipoVenda, Status, IdPedidoOrigem, IdRegistro, RegistroData, "
-         "IdNatureza, IdCondicao, IdCliente, Data, TotalBruto, TotalLiquido) VALUES (1, 900, 6, 3, " +
-         std::to_string(idVenda) + ", 71, '2026-12-12', 1, 1, 1, '2026-12-12', " + std::to_string(qtde * 10) + ", " +
-         std::to_string(qtde * 10) + ")");
-    Exec("INSERT INTO TEstProdutoMovimento (Empresa, IdMovimento, IdPedido, IdProduto, IdProdutoPrincipal, Qtde, "
-         "Valor, TotalBruto, TotalLiquido, IdMovimentoOrigem) VALUES (1, 9001, 900, 10, 10, " +
-         std::to_string(qtde) + ", 10, " + std::to_string(qtde * 10) + ", " + std::to_string(qtde * 10) + ", " +
-         std::to_string(origem) + ")");
-  }
   static std::string Estornos() {
     return Linhas("SELECT * FROM TVdaComissaoLiberada WHERE Origem = 'DEVOLUCAO' ORDER BY IdComissionado",
                   [](zyl::IQuery& q) {
