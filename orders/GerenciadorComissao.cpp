@@ -265,8 +265,7 @@ void TGerenciadorComissao::CalcularItens() {
     if (item.EstaCancelado()) continue;
     TComissoesDoItem& lista = item.Comissoes();
     if (idDoPedido > 0 && TipoVenda != tvOrdemServico)
-      if (const TComissionado* doPedido = Comissionado(idDoPedido))
-        lista.Add(TComissionado::CreateCopia(*doPedido));
+      if (const TComissionado* doPedido = Comissionado(idDoPedido)) lista.Add(TComissionado::CreateCopia(*doPedido));
     const uint8_t tipo = item.EhServico() ? 2 : 1;
     for (TComissionado& comissionado : lista) {
       const TTaxasComissao taxas = CalcularPercentuais(item, comissionado);
@@ -307,8 +306,9 @@ TTaxasComissao TGerenciadorComissao::CalcularPercentuais(TItemPedido& item, cons
     if (classe && classe->ComissaoEspecial)
       return {Currency::FromDouble(classe->ComissaoVista), Currency::FromDouble(classe->ComissaoPrazo)};
   }
-  return servico ? TTaxasComissao{Currency::FromDouble(comissionado.Servico1), Currency::FromDouble(comissionado.Servico2)}
-                 : TTaxasComissao{Currency::FromDouble(comissionado.Produto1), Currency::FromDouble(comissionado.Produto2)};
+  return servico
+             ? TTaxasComissao{Currency::FromDouble(comissionado.Servico1), Currency::FromDouble(comissionado.Servico2)}
+             : TTaxasComissao{Currency::FromDouble(comissionado.Produto1), Currency::FromDouble(comissionado.Produto2)};
 }
 
 TGerenciadorComissao::TValores TGerenciadorComissao::CalcularValores(TItemPedido& item,
@@ -360,18 +360,17 @@ void TGerenciadorComissao::GravarAcumulados() {
   zyl::IQuery& query = GetQuery();
   for (const auto& [posicao, id] : ordem) {
     const TValores& soma = acumulados_.at(id).second;
-    const int64_t alteradas =
-        zyl::ExecutarComValores(query, kAcumularPedido,
-                                {{"AVistaBase", soma.AVistaBase},
-                                 {"AVistaComissao", soma.AVistaComissao},
-                                 {"APrazoBase", soma.APrazoBase},
-                                 {"APrazoComissao", soma.APrazoComissao},
-                                 {"SomaBase", soma.AVistaBase + soma.APrazoBase},
-                                 {"SomaComissao", soma.AVistaComissao + soma.APrazoComissao},
-                                 {"TTComissaoLiberada", soma.AVistaComissao},
-                                 {"Empresa", Empresa},
-                                 {"IdPedido", IdPedido},
-                                 {"IdComissionado", id}});
+    const int64_t alteradas = zyl::ExecutarComValores(query, kAcumularPedido,
+                                                      {{"AVistaBase", soma.AVistaBase},
+                                                       {"AVistaComissao", soma.AVistaComissao},
+                                                       {"APrazoBase", soma.APrazoBase},
+                                                       {"APrazoComissao", soma.APrazoComissao},
+                                                       {"SomaBase", soma.AVistaBase + soma.APrazoBase},
+                                                       {"SomaComissao", soma.AVistaComissao + soma.APrazoComissao},
+                                                       {"TTComissaoLiberada", soma.AVistaComissao},
+                                                       {"Empresa", Empresa},
+                                                       {"IdPedido", IdPedido},
+                                                       {"IdComissionado", id}});
     if (alteradas > 0) continue;
     zyl::ExecutarComValores(query, kInserirPedido,
                             {{"Empresa", Empresa},
@@ -445,11 +444,9 @@ void TGerenciadorComissao::Liberar(const char* tipo, const std::string& descrica
 }
 
 void TGerenciadorComissao::MarcarCheques(const char* tipo, bool liberada) {
-  zyl::ExecutarComValores(GetQuery(), kMarcarCheques,
-                          {{"Liberada", liberada ? "S" : "N"},
-                           {"Empresa", Empresa},
-                           {"IdRegistro", IdRegistro},
-                           {"Tipo", tipo}});
+  zyl::ExecutarComValores(
+      GetQuery(), kMarcarCheques,
+      {{"Liberada", liberada ? "S" : "N"}, {"Empresa", Empresa}, {"IdRegistro", IdRegistro}, {"Tipo", tipo}});
 }
 
 void TGerenciadorComissao::MarcarCartoes(const char* debitoCredito, bool liberada) {
@@ -512,7 +509,8 @@ void TGerenciadorComissao::GerarComissoesDevolucao() {
   zyl::AbrirComValores(query, kSelectItensDevolvidos, {{"Empresa", Empresa}, {"IdPedido", IdPedido}});
   for (; !query.Eof(); query.Next()) {
     auto campo = [&](const char* nome) { return query.FieldByName(nome).AsCurrency(); };
-    const double parte = zyl::Divide(query.FieldByName("QtdeDevolvida").AsFloat(), query.FieldByName("QtdeOrigem").AsFloat());
+    const double parte =
+        zyl::Divide(query.FieldByName("QtdeDevolvida").AsFloat(), query.FieldByName("QtdeOrigem").AsFloat());
     TLinha linha;
     linha.Identificador = query.FieldByName("IdMovimento").AsInteger();
     comissionados.push_back(zyl::NewRecord<TComissionado>());
@@ -557,8 +555,8 @@ void TGerenciadorComissao::EstornarLiberado() {
   const TSomas liberadas = ler(kSomasLiberadas);
 
   zyl::IQuery& query = GetQuery();
-  const std::string descricao = zyl::CortadoParaColuna(query.Connection(), "TVdaComissaoLiberada", "Descricao",
-                                                        kDescricaoEstorno);
+  const std::string descricao =
+      zyl::CortadoParaColuna(query.Connection(), "TVdaComissaoLiberada", "Descricao", kDescricaoEstorno);
   for (const auto& [idComissionado, calculado] : calculadas) {
     const auto liberado = liberadas.find(idComissionado);
     if (liberado == liberadas.end()) continue;
@@ -627,8 +625,8 @@ TGrupoComissao* TGerenciadorComissao::Grupo(int32_t idGrupo) {
 }
 
 std::optional<TTaxasComissao> TGerenciadorComissao::TaxasDaGrade(std::map<TChave, TTaxasComissao>& grade,
-                                                                  std::set<int32_t>& lidos, const char* sql,
-                                                                  int32_t proprietario, int32_t idComissionado) {
+                                                                 std::set<int32_t>& lidos, const char* sql,
+                                                                 int32_t proprietario, int32_t idComissionado) {
   if (lidos.insert(proprietario).second)
     LerGrade(grade, sql, {{"EmpresaGrade", Empresa}, {"Proprietario", proprietario}});
   const auto taxas = grade.find({proprietario, idComissionado});
@@ -637,8 +635,7 @@ std::optional<TTaxasComissao> TGerenciadorComissao::TaxasDaGrade(std::map<TChave
 }
 
 void TGerenciadorComissao::LerGradesDoPedido() {
-  const zyl::TValoresSql valores = {
-      {"EmpresaGrade", Empresa}, {"Empresa", Empresa}, {"IdPedido", IdPedido}};
+  const zyl::TValoresSql valores = {{"EmpresaGrade", Empresa}, {"Empresa", Empresa}, {"IdPedido", IdPedido}};
   LerGrade(gradeProduto_, kSelectGradesProdutoDoPedido, valores);
   LerGrade(gradeClasse_, kSelectGradesClasseDoPedido, valores);
   for (TItemPedido& item : pedido_->Itens()) {

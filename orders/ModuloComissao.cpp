@@ -70,7 +70,8 @@ void TModuloComissao::Handle(zyl::TEvent& event) {
   if (classe.InheritsFrom(zyl::EventClassOf<TEventoBaixaRecebimento>())) {
     LiberarBaixa(static_cast<TEventoBaixaRecebimento&>(event).IdBaixa);
   } else if (classe.InheritsFrom(zyl::EventClassOf<TEventoPedidoRegistrado>())) {
-    zyl::NewRecord<TGerenciadorComissao>()->GerarComissoes(static_cast<TEventoPedidoRegistrado&>(event).Pedido.IdPedido);
+    zyl::NewRecord<TGerenciadorComissao>()->GerarComissoes(
+        static_cast<TEventoPedidoRegistrado&>(event).Pedido.IdPedido);
   } else if (classe.InheritsFrom(zyl::EventClassOf<TEventoRenegociacaoGravada>())) {
     const auto& renegociacao = static_cast<TEventoRenegociacaoGravada&>(event);
     Renegociar(renegociacao.ParcelasAntigas, renegociacao.Documento);
@@ -137,8 +138,9 @@ void TModuloComissao::Renegociar(const std::vector<TParcelaRenegociada>& antigas
   for (const TParcelaRenegociada& parcela : antigas) {
     const double pendente = parcela.ValorPendente.ToDouble();
     if (parcela.IdPedido < 1) {
-      zyl::AbrirComValores(*query, kComissaoDaParcela,
-                           {{"Empresa", empresa}, {"IdDocumento", parcela.IdDocumento}, {"IdParcela", parcela.IdParcela}});
+      zyl::AbrirComValores(
+          *query, kComissaoDaParcela,
+          {{"Empresa", empresa}, {"IdDocumento", parcela.IdDocumento}, {"IdParcela", parcela.IdParcela}});
       for (; !query->Eof(); query->Next())
         adicionar(query->FieldByName("IdComissionado").AsInteger(),
                   zyl::Divide(pendente, parcela.Valor.ToDouble()) * query->FieldByName("TTComissao").AsFloat());

@@ -30,8 +30,8 @@ struct FormasCaso {
   const char* TotalAPrazo;
 };
 
-TTotaisFormasRegistro Formas(const char* dinheiro, const char* chequeVista, const char* chequePrazo,
-                             const char* debito, const char* credito, const char* crediario) {
+TTotaisFormasRegistro Formas(const char* dinheiro, const char* chequeVista, const char* chequePrazo, const char* debito,
+                             const char* credito, const char* crediario) {
   TTotaisFormasRegistro formas;
   formas.Dinheiro = Quantia(dinheiro);
   formas.ChequeVista = Quantia(chequeVista);
@@ -60,16 +60,15 @@ TEST_P(CalcularFormasTest, TheEntrysPaymentsSplitTheNetTotalAtSightAndOnTerm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formas, CalcularFormasTest,
-    ::testing::Values(
-        FormasCaso{"cash only", Formas("100", "0", "0", "0", "0", "0"), false, "100", "100", "100", "0"},
-        FormasCaso{"an entry without lines is all cash", {}, false, "100", "100", "100", "0"},
-        FormasCaso{"cheques cards and store credit", Formas("25", "10", "20", "15", "25", "5"), false, "100", "25",
-                   "50", "50"},
-        // Parameter 88: the credit card leaves the sum and ends in the cash part.
-        FormasCaso{"credit card counted as cash", Formas("25", "10", "20", "15", "25", "5"), true, "100", "50", "75",
-                   "25"},
-        FormasCaso{"payments above the net total leave no cash", Formas("0", "0", "80", "0", "50", "0"), false, "100",
-                   "0", "0", "130"}),
+    ::testing::Values(FormasCaso{"cash only", Formas("100", "0", "0", "0", "0", "0"), false, "100", "100", "100", "0"},
+                      FormasCaso{"an entry without lines is all cash", {}, false, "100", "100", "100", "0"},
+                      FormasCaso{"cheques cards and store credit", Formas("25", "10", "20", "15", "25", "5"), false,
+                                 "100", "25", "50", "50"},
+                      // Parameter 88: the credit card leaves the sum and ends in the cash part.
+                      FormasCaso{"credit card counted as cash", Formas("25", "10", "20", "15", "25", "5"), true, "100",
+                                 "50", "75", "25"},
+                      FormasCaso{"payments above the net total leave no cash", Formas("0", "0", "80", "0", "50", "0"),
+                                 false, "100", "0", "0", "130"}),
     mardo::test::CaseNameOfText{});
 
 // ---- lines and the order -------------------------------------------------------------------------------------
@@ -77,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ComissaoTest, ACashSaleEarnsEverythingAtSightAndReleasesItWhole) {
   const int id = Venda({{10, 5}, {12, 1}}, 5, Formas("70", "0", "0", "0", "0", "0"));
   Gerar(id);
-  const std::string itens =
-      "10/5 100% t1 v=50@5:2.5 p=0@3:0 tt=2.5; 12/5 100% t1 v=20@5:1 p=0@3:0 tt=1";
+  const std::string itens = "10/5 100% t1 v=50@5:2.5 p=0@3:0 tt=2.5; 12/5 100% t1 v=20@5:1 p=0@3:0 tt=1";
   const std::string pedido = std::to_string(id) + "(" + std::to_string(id) + ")/5 v=70:3.5 p=0:0 total=70:3.5";
   const std::string liberacoes = "VENDA Liberada no momento da venda Ref: Valor a vista 70 5 v=70:3.5 p=0:0";
   EXPECT_EQ(ComissoesItens(id), itens);
@@ -200,13 +198,15 @@ TEST_P(PercentuaisTest, TheFirstSourceThatAppliesGivesTheRates) {
   EXPECT_EQ(taxas, (TTaxasComissao{Quantia(caso.AVista), Quantia(caso.APrazo)}));
 }
 
-const char* const kClasseEspecial = "UPDATE TEstClasse SET ComissaoEspecial = 'S', ComissaoVista = 8, ComissaoPrazo = 6";
+const char* const kClasseEspecial =
+    "UPDATE TEstClasse SET ComissaoEspecial = 'S', ComissaoVista = 8, ComissaoPrazo = 6";
 const char* const kGradeClasse =
     "INSERT INTO TEstClasseGradeComissao (Empresa, IdClasse, IdComissionado, AVista, APrazo) VALUES (1, 3, 5, 9, 7)";
 const char* const kProdutoEspecial =
     "UPDATE TEstProduto SET ComissaoEspecial = 'S', ComissaoVista = 11, ComissaoPrazo = 10 WHERE IdProduto = 20";
-const char* const kGradeProduto = "INSERT INTO TEstProdutoGradeComissao (Empresa, IdProdutoPrincipal, "
-                                  "IdComissionado, AVista, APrazo) VALUES (1, 20, 5, 12, 2)";
+const char* const kGradeProduto =
+    "INSERT INTO TEstProdutoGradeComissao (Empresa, IdProdutoPrincipal, "
+    "IdComissionado, AVista, APrazo) VALUES (1, 20, 5, 12, 2)";
 const char* const kGrupo =
     "INSERT INTO TEstGrupoComissao (Empresa, IdGrupoComissao, Descricao, Faixas) VALUES (1, 1, 'G', "
     "'0,2.5,1.5,4,3.5;')";
@@ -292,20 +292,23 @@ TEST_P(LiberacaoNaVendaTest, ThePaymentKindsTheParametersNameAreReleasedAndFlagg
   const LiberacaoCaso& caso = GetParam();
   for (zyl::TParametroEnum parametro : caso.Ligados) Parametro(parametro, true);
   // Cheques and card documents of this entry, and of another (71) that must not change.
-  Exec("INSERT INTO TRecCheque (Empresa, IdCheque, IdRegistro, Tipo, ComissaoLiberadaNaVenda) VALUES (1, 1, 70, "
-       "'V', 'X')");
-  Exec("INSERT INTO TRecCheque (Empresa, IdCheque, IdRegistro, Tipo, ComissaoLiberadaNaVenda) VALUES (1, 2, 70, "
-       "'P', 'X')");
-  Exec("INSERT INTO TRecCheque (Empresa, IdCheque, IdRegistro, Tipo, ComissaoLiberadaNaVenda) VALUES (1, 3, 71, "
-       "'V', 'X')");
+  Exec(
+      "INSERT INTO TRecCheque (Empresa, IdCheque, IdRegistro, Tipo, ComissaoLiberadaNaVenda) VALUES (1, 1, 70, "
+      "'V', 'X')");
+  Exec(
+      "INSERT INTO TRecCheque (Empresa, IdCheque, IdRegistro, Tipo, ComissaoLiberadaNaVenda) VALUES (1, 2, 70, "
+      "'P', 'X')");
+  Exec(
+      "INSERT INTO TRecCheque (Empresa, IdCheque, IdRegistro, Tipo, ComissaoLiberadaNaVenda) VALUES (1, 3, 71, "
+      "'V', 'X')");
   struct {
     int registro, tipo;
     const char* lado;
   } const documentos[] = {{70, 3, "D"}, {70, 3, "C"}, {71, 3, "D"}, {70, 1, "D"}};
   for (int i = 0; i < 4; ++i) {
     const std::string id = std::to_string(i + 1);
-    Exec("INSERT INTO TRecDocumento (Empresa, IdDocumento, IdRegistro, IdTipo, DebitoCredito) VALUES (1, " + id +
-         ", " + std::to_string(documentos[i].registro) + ", " + std::to_string(documentos[i].tipo) + ", '" +
+    Exec("INSERT INTO TRecDocumento (Empresa, IdDocumento, IdRegistro, IdTipo, DebitoCredito) VALUES (1, " + id + ", " +
+         std::to_string(documentos[i].registro) + ", " + std::to_string(documentos[i].tipo) + ", '" +
          documentos[i].lado + "')");
     Exec("INSERT INTO TRecParcela (Empresa, IdParcela, IdDocumento, ComissaoLiberadaNaVenda) VALUES (1, " + id + ", " +
          id + ", 'X')");
@@ -323,7 +326,9 @@ const std::string kRef = "VENDA Liberada no momento da venda Ref: ";
 INSTANTIATE_TEST_SUITE_P(
     Parametros, LiberacaoNaVendaTest,
     ::testing::Values(
-        LiberacaoCaso{"every parameter off", {}, kRef + "Valor a vista 30 5 v=30:1.5 p=0:0",
+        LiberacaoCaso{"every parameter off",
+                      {},
+                      kRef + "Valor a vista 30 5 v=30:1.5 p=0:0",
                       "cheques 1=N; 2=N; 3=X parcelas 1=N; 2=N; 3=X; 4=X"},
         LiberacaoCaso{"cheques at sight",
                       {P::VdaChequeVistaLibComissao},
@@ -365,14 +370,13 @@ TEST_F(ComissaoTest, SettlementsAlreadyMadeReleaseTheirShareOfTheTermTotal) {
 class DevolucaoTest : public ComissaoTest {
 protected:
   static std::string Estornos() {
-    return Linhas("SELECT * FROM TVdaComissaoLiberada WHERE Origem = 'DEVOLUCAO' ORDER BY IdComissionado",
-                  [](zyl::IQuery& q) {
-                    return q.FieldByName("Descricao").AsString() + Campo(q, "ValorLiberado") + " " +
-                           std::to_string(q.FieldByName("IdPedido").AsInteger()) + "(" +
-                           std::to_string(q.FieldByName("IdPedidoOrigem").AsInteger()) + ") v=" +
-                           Campo(q, "AVistaBase") + ":" + Campo(q, "AVistaComissao") + " p=" +
-                           Campo(q, "APrazoBase") + ":" + Campo(q, "APrazoComissao");
-                  });
+    return Linhas(
+        "SELECT * FROM TVdaComissaoLiberada WHERE Origem = 'DEVOLUCAO' ORDER BY IdComissionado", [](zyl::IQuery& q) {
+          return q.FieldByName("Descricao").AsString() + Campo(q, "ValorLiberado") + " " +
+                 std::to_string(q.FieldByName("IdPedido").AsInteger()) + "(" +
+                 std::to_string(q.FieldByName("IdPedidoOrigem").AsInteger()) + ") v=" + Campo(q, "AVistaBase") + ":" +
+                 Campo(q, "AVistaComissao") + " p=" + Campo(q, "APrazoBase") + ":" + Campo(q, "APrazoComissao");
+        });
   }
 };
 

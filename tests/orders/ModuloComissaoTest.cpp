@@ -86,8 +86,9 @@ TEST_P(LiberarBaixaTest, ASettlementReleasesItsShareOfTheOrdersTermTotal) {
   Exec("INSERT INTO TRecParcela (Empresa, IdParcela, IdDocumento, Valor) VALUES (1, 1, 1, 20)");
   Exec("INSERT INTO TRecParcela (Empresa, IdParcela, IdDocumento, Valor) VALUES (1, 2, 1, 20)");
   Exec("INSERT INTO TRecParcela (Empresa, IdParcela, IdDocumento, Valor) VALUES (1, 3, 2, 20)");  // no order
-  Exec("INSERT INTO TRecParcela (Empresa, IdParcela, IdDocumento, Valor, ComissaoLiberadaNaVenda) VALUES (1, 4, 1, "
-       "20, 'S')");
+  Exec(
+      "INSERT INTO TRecParcela (Empresa, IdParcela, IdDocumento, Valor, ComissaoLiberadaNaVenda) VALUES (1, 4, 1, "
+      "20, 'S')");
   Exec("INSERT INTO TRecBaixa (Empresa, IdBaixa, IdRegistro, Origem, Data) VALUES (1, 9, 80, 'BAIXA', '2026-12-11')");
   for (int parcela : GetParam().Parcelas)
     Exec("INSERT INTO TRecBaixaParcela (Empresa, IdBaixa, IdParcela, ValorBaixado) VALUES (1, 9, " +
@@ -129,8 +130,9 @@ TEST_P(RenegociarTest, ThePendingCommissionGoesToTheNewInstalments) {
   const int id = Venda({{10, 4}}, 5, caso.VendaAPrazo ? Crediario("40") : Dinheiro("40"));
   Gerar(id);
   // Salesperson 6: half of an instalment without order, whose commission was 2.00.
-  Exec("INSERT INTO TRecComissao (Empresa, IdComissionado, IdDocumento, IdParcela, TTComissao, Origem) VALUES (1, 6, "
-       "50, 51, 2, 'VENDA')");
+  Exec(
+      "INSERT INTO TRecComissao (Empresa, IdComissionado, IdDocumento, IdParcela, TTComissao, Origem) VALUES (1, 6, "
+      "50, 51, 2, 'VENDA')");
   std::vector<TParcelaRenegociada> antigas(2);
   antigas[0] = {id, 40, 41, Quantia("40"), Quantia("20")};
   antigas[1] = {0, 50, 51, Quantia("100"), Quantia("50")};
@@ -140,8 +142,8 @@ TEST_P(RenegociarTest, ThePendingCommissionGoesToTheNewInstalments) {
   EXPECT_EQ(Linhas("SELECT * FROM TRecComissao WHERE IdDocumento = 60 ORDER BY IdParcela, IdComissionado",
                    [](zyl::IQuery& q) {
                      return std::to_string(q.FieldByName("IdParcela").AsInteger()) + "/" +
-                            std::to_string(q.FieldByName("IdComissionado").AsInteger()) + "=" +
-                            Campo(q, "TTComissao") + " " + q.FieldByName("Origem").AsString();
+                            std::to_string(q.FieldByName("IdComissionado").AsInteger()) + "=" + Campo(q, "TTComissao") +
+                            " " + q.FieldByName("Origem").AsString();
                    }),
             caso.Comissoes);
 }
@@ -149,8 +151,9 @@ TEST_P(RenegociarTest, ThePendingCommissionGoesToTheNewInstalments) {
 INSTANTIATE_TEST_SUITE_P(
     Renegociacoes, RenegociarTest,
     ::testing::Values(
-        RenegociacaoCaso{"both kinds of instalment", true, "100",
-                         "61/5=0.36 RENEGOCIACAO; 61/6=0.6 RENEGOCIACAO; 62/5=0.24 RENEGOCIACAO; 62/6=0.4 RENEGOCIACAO"},
+        RenegociacaoCaso{
+            "both kinds of instalment", true, "100",
+            "61/5=0.36 RENEGOCIACAO; 61/6=0.6 RENEGOCIACAO; 62/5=0.24 RENEGOCIACAO; 62/6=0.4 RENEGOCIACAO"},
         RenegociacaoCaso{"an order without on term base carries nothing", false, "100",
                          "61/5=0 RENEGOCIACAO; 61/6=0.6 RENEGOCIACAO; 62/5=0 RENEGOCIACAO; 62/6=0.4 RENEGOCIACAO"},
         RenegociacaoCaso{"a document of value 0 carries nothing", true, "0",
@@ -163,10 +166,12 @@ TEST_F(ModuloComissaoTest, ACancelledEntryDeletesItsReleasesAndItsOrdersRowsButK
   const int id = Venda({{10, 5}}, 5, Dinheiro("50"));
   Gerar(id);
   // Another order's release under the same entry goes; an order elsewhere keeps everything.
-  Exec("INSERT INTO TVdaComissaoLiberada (Empresa, IdLiberacao, IdPedido, IdComissionado, IdRegistro) VALUES (1, 500, "
-       "77, 5, 70)");
-  Exec("INSERT INTO TVdaComissaoLiberada (Empresa, IdLiberacao, IdPedido, IdComissionado, IdRegistro) VALUES (1, 501, "
-       "78, 5, 72)");
+  Exec(
+      "INSERT INTO TVdaComissaoLiberada (Empresa, IdLiberacao, IdPedido, IdComissionado, IdRegistro) VALUES (1, 500, "
+      "77, 5, 70)");
+  Exec(
+      "INSERT INTO TVdaComissaoLiberada (Empresa, IdLiberacao, IdPedido, IdComissionado, IdRegistro) VALUES (1, 501, "
+      "78, 5, 72)");
   Exec("INSERT INTO TVdaPedidoComissao (Empresa, IdPedido, IdPedidoOrigem, IdComissionado) VALUES (1, 78, 78, 5)");
 
   Publicar<TEventoRegistroCancelado>(1, kRegistro, id);
