@@ -55,7 +55,9 @@ TEST_P(CalcularFormasTest, TheEntrysPaymentsSplitTheNetTotalAtSightAndOnTerm) {
   EXPECT_EQ(gerenciador->ValorAVista, Quantia(caso.ValorAVista));
   EXPECT_EQ(gerenciador->TotalAVista, Quantia(caso.TotalAVista));
   EXPECT_EQ(gerenciador->TotalAPrazo, Quantia(caso.TotalAPrazo));
-  if (caso.CreditoComoDinheiro) EXPECT_EQ(gerenciador->CartaoCredito, Currency());
+  if (caso.CreditoComoDinheiro) {
+    EXPECT_EQ(gerenciador->CartaoCredito, Currency());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
