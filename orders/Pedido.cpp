@@ -250,9 +250,14 @@ std::string TPedido::ToString() const {
 bool TPedido::Save() {
   // Validation's messages reach the hook; a caller that must refuse asks Validate first.
   TActiveRecord::Save();
+  GravarEmTransacao([this] { SalvarEmTransacao(); });
+  return true;
+}
+
+void TPedido::GravarEmTransacao(const std::function<void()>& passos) {
   const int32_t idAnterior = IdPedido;
   try {
-    zyl::RunInTransaction([this] { SalvarEmTransacao(); });
+    zyl::RunInTransaction(passos);
   } catch (...) {
     IdPedido = idAnterior;
     throw;
@@ -260,7 +265,6 @@ bool TPedido::Save() {
   State = StatePersisted;
   TipoVendaCarregado = TipoVenda;
   DataCarregada = Data;
-  return true;
 }
 
 void TPedido::InternalSave() {
@@ -529,6 +533,10 @@ void TPedido::SetIdCliente(int32_t idCliente) {
 
 void TPedido::AtribuirCliente(std::unique_ptr<TCliente> cliente) {
   if (cliente) SetCliente(*cliente);
+}
+
+void TPedido::CopiarCliente(const TCliente& cliente) {
+  if (&cliente != cliente_.get()) cliente_->Assign(cliente);
 }
 
 void TPedido::SetCliente(const TCliente& cliente) {

@@ -254,7 +254,8 @@ public:
   // The kind's per-class discount totals: cleared with the totals and fed item by item.
   virtual void ZerarTotaisClasse() {}
   virtual void SomarItemClasse(TItemPedido& /*item*/) {}
-  // Brings the conditional sale an order came from up to date after a cancellation.
+  // Brings the conditional sale an order came from up to date after a cancellation (see
+  // vexa::AtualizarStatusCondicional).
   virtual void AtualizarStatusCondicional(int32_t empresa, int32_t idPedidoOrigem);
 
   // ---- the record ----
@@ -357,6 +358,12 @@ public:
   void NotificarAlteracao();
 
 protected:
+  // Runs the steps of a save in one transaction: a failure puts IdPedido back and passes on; after them the
+  // order is persisted under its kind and date.
+  void GravarEmTransacao(const std::function<void()>& passos);
+  // The order's customer record becomes a copy of that one; IdCliente is left to the caller.
+  void CopiarCliente(const TCliente& cliente);
+
   double totalLiquido_ = 0;
 
 private:

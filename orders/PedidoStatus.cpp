@@ -12,6 +12,7 @@
 #include "foundation/log/Log.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/FormatSettings.h"
+#include "orders/Condicional.h"
 #include "orders/Pedido.h"
 
 #include <algorithm>
@@ -301,7 +302,9 @@ void TPedido::Cancelar(const std::string& motivo) {
   }
 }
 
-void TPedido::AtualizarStatusCondicional(int32_t, int32_t) {}
+void TPedido::AtualizarStatusCondicional(int32_t empresa, int32_t idPedidoOrigem) {
+  vexa::AtualizarStatusCondicional(empresa, idPedidoOrigem);
+}
 
 void TPedido::AnularCancelamento() {
   if (Status != 4)
