@@ -394,37 +394,33 @@ void TGerenciadorComissao::LiberarNaVenda() {
   using zyl::TParametroEnum;
   Liberar(TComissaoLiberada::kAVista, "Valor a vista", ValorAVista);
 
-  const bool chequeVista = Ligado(TParametroEnum::VdaChequeVistaLibComissao);
-  if (!chequeVista)
-    MarcarCheques("V", false);
-  else if (ChequeVista > Currency()) {
-    Liberar(TComissaoLiberada::kAVista, "Cheque vista", ChequeVista);
-    MarcarCheques("V", true);
-  }
-
-  const bool chequePrazo = Ligado(TParametroEnum::VdaChequePrazoLibComissao);
-  if (!chequePrazo)
-    MarcarCheques("P", false);
-  else if (ChequePrazo > Currency()) {
-    Liberar(TComissaoLiberada::kAPrazo, "Cheque prazo", ChequePrazo);
-    MarcarCheques("P", true);
-  }
-
-  const bool debito = Ligado(TParametroEnum::VdaCartaoDebitoLibComissao);
-  if (!debito)
-    MarcarCartoes("D", false);
-  else if (CartaoDebito > Currency()) {
-    Liberar(TComissaoLiberada::kAVista, "Cartao debito", CartaoDebito);
-    MarcarCartoes("D", true);
-  }
-
-  // With parameter 88 on, CalcularFormas counted credit cards as cash: nothing is left here.
-  const bool credito = Ligado(TParametroEnum::VdaCartaoCreditoLibComissao);
-  if (!credito)
-    MarcarCartoes("C", false);
-  else if (CartaoCredito > Currency()) {
-    Liberar(TComissaoLiberada::kAPrazo, "Cartao credito", CartaoCredito);
-    MarcarCartoes("C", true);
+  // Each kind the parameters may release with the sale: its release, and the flag of its cheques ('V' or
+  // 'P') or of its card instalments ('D' or 'C'). With parameter 88 on, CalcularFormas counted credit cards as
+  // cash: nothing is left for them here.
+  struct TFormaLiberada {
+    TParametroEnum Parametro;
+    const char* Tipo;
+    const char* Descricao;
+    Currency Total;
+    bool Cheque;
+    const char* Marca;
+  };
+  const TFormaLiberada formas[] = {
+      {TParametroEnum::VdaChequeVistaLibComissao, TComissaoLiberada::kAVista, "Cheque vista", ChequeVista, true, "V"},
+      {TParametroEnum::VdaChequePrazoLibComissao, TComissaoLiberada::kAPrazo, "Cheque prazo", ChequePrazo, true, "P"},
+      {TParametroEnum::VdaCartaoDebitoLibComissao, TComissaoLiberada::kAVista, "Cartao debito", CartaoDebito, false,
+       "D"},
+      {TParametroEnum::VdaCartaoCreditoLibComissao, TComissaoLiberada::kAPrazo, "Cartao credito", CartaoCredito, false,
+       "C"},
+  };
+  for (const TFormaLiberada& forma : formas) {
+    const bool ligado = Ligado(forma.Parametro);
+    if (ligado && forma.Total <= Currency()) continue;
+    if (ligado) Liberar(forma.Tipo, forma.Descricao, forma.Total);
+    if (forma.Cheque)
+      MarcarCheques(forma.Marca, ligado);
+    else
+      MarcarCartoes(forma.Marca, ligado);
   }
 }
 

@@ -9,11 +9,20 @@
 #include "orders/GerenciadorComissao.h"
 #include "tests/orders/PedidoVendaTeste.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace vexa::test {
+
+// The amount written in the text ("12.5").
+inline zyl::Currency Quantia(const char* texto) {
+  zyl::Currency valor;
+  if (!zyl::Currency::TryParse(texto, valor)) ADD_FAILURE() << "not an amount: " << texto;
+  return valor;
+}
 
 class ComissaoTest : public PedidoVendaTest {
 protected:

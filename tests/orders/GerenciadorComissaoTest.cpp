@@ -12,12 +12,6 @@ namespace {
 
 using zyl::Currency;
 
-Currency Quantia(const char* texto) {
-  Currency valor;
-  if (!Currency::TryParse(texto, valor)) ADD_FAILURE() << "not an amount: " << texto;
-  return valor;
-}
-
 // ---- payment totals of the register entry ------------------------------------------------------------------
 
 struct FormasCaso {

@@ -16,12 +16,6 @@ namespace {
 
 using zyl::Currency;
 
-Currency Quantia(const char* texto) {
-  Currency valor;
-  if (!Currency::TryParse(texto, valor)) ADD_FAILURE() << "not an amount: " << texto;
-  return valor;
-}
-
 TTotaisFormasRegistro Crediario(const char* valor) {
   TTotaisFormasRegistro formas;
   formas.Crediario = Quantia(valor);
