@@ -25,6 +25,8 @@ constexpr char kTotais[] =
     "SELECT COALESCE(SUM(Qtde), 0) AS Consignado, COALESCE(SUM(QtdeDevolvida), 0) AS Devolvido, "
     "COALESCE(SUM(QtdeFaturada), 0) AS Faturado FROM TEstProdutoMovimento WHERE Empresa = :Empresa AND "
     "IdPedido = :IdPedido";
+constexpr char kEhCondicional[] =
+    "SELECT 1 FROM TVdaPedido WHERE Empresa = :Empresa AND IdPedido = :IdPedido AND TipoVenda = 3";
 constexpr char kGravarStatus[] =
     "UPDATE TVdaPedido SET Status = :Status WHERE Empresa = :Empresa AND IdPedido = :IdPedido";
 
@@ -121,6 +123,13 @@ std::unique_ptr<IFinanceiro> TDevolucaoCondicional::CriarFinanceiro() {
 void AtualizarStatusCondicional(int32_t empresa, int32_t idPedido) {
   if (idPedido <= 0) return;
   zyl::RunInTransaction([&] {
+    // A cancelled sales return names the sale it returned as its origin: that sale's status and returned
+    // quantities are not a conditional's and stay as they are.
+    zyl::IQueryPtr tipo = ConsultaDoPedido(kEhCondicional, empresa, idPedido);
+    tipo->Open();
+    const bool condicional = !tipo->Eof();
+    tipo->Close();
+    if (!condicional) return;
     ConsultaDoPedido(kAtualizarQuantidades, empresa, idPedido)->ExecSQL();
     zyl::IQueryPtr totais = ConsultaDoPedido(kTotais, empresa, idPedido);
     totais->Open();

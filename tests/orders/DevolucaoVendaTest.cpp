@@ -367,6 +367,17 @@ TEST_F(DevolucaoVendaTest, CancellingPutsTheSaleBackAndReissuesItsStoreCreditBol
   EXPECT_EQ(Registros().BoletosCancelados, std::vector<int32_t>{110});
 }
 
+TEST_F(DevolucaoVendaTest, CancellingLeavesTheSalesReturnedQuantitiesOfOtherReturns) {
+  devolucao_->Save();
+  const std::string venda = std::to_string(venda_->IdPedido);
+  // What another live return of the same sale left on the sale's lines.
+  Exec("UPDATE TEstProdutoMovimento SET QtdeDevolvida = 1, QtdeFaturada = 1 WHERE IdPedido = " + venda);
+  devolucao_->Cancelar("desistiu");
+  EXPECT_EQ(Scalar("SELECT SUM(QtdeDevolvida) FROM TEstProdutoMovimento WHERE IdPedido = " + venda).AsFloat(), 1);
+  EXPECT_EQ(Scalar("SELECT SUM(QtdeFaturada) FROM TEstProdutoMovimento WHERE IdPedido = " + venda).AsFloat(), 1);
+  EXPECT_EQ(Coluna("Status", venda_->IdPedido), "3");
+}
+
 struct CasoExpedicao {
   const char* Text;
   const char* situacao;
