@@ -1,5 +1,6 @@
 #include "finance/RegistroServicosFinanceiros.h"
 
+#include "finance/FormasRegistro.h"
 #include "finance/Parcelamento.h"
 #include "finance/RecebimentoPedido.h"
 
@@ -17,6 +18,7 @@ void RegistrarServicosFinanceiros() {
   servicos.CriarParcelamento = [](const TCondicaoPagto& condicao) -> std::unique_ptr<IParcelamento> {
     return std::make_unique<TParcelamento>(condicao);
   };
+  servicos.TotaisFormasRegistroPorTipo = TotaisFormasRegistroPorTipo;
 }
 
 }  // namespace vexa

@@ -328,6 +328,19 @@ struct TDadosBoleto {
   zyl::Currency Valor;
 };
 
+// The totals of a register entry's payment-form lines by kind. Card lines of any kind but credit count as
+// debit.
+struct TTotaisFormasRegistro {
+  zyl::Currency Dinheiro;
+  zyl::Currency Pix;
+  zyl::Currency Convenio;
+  zyl::Currency Crediario;
+  zyl::Currency CartaoCredito;
+  zyl::Currency CartaoDebito;
+  zyl::Currency ChequePrazo;
+  zyl::Currency ChequeVista;
+};
+
 struct TServicosFinanceiros {
   // A receipt of that origin kind (1: an order's receipt; 18: the return receipt).
   std::function<std::unique_ptr<IFinanceiro>(uint8_t origem)> CriarRecebimento;
@@ -363,6 +376,9 @@ struct TServicosFinanceiros {
   std::function<std::unique_ptr<IRegistroFinanceiro>(uint8_t tipo)> CriarRegistroFinanceiro;
   // An empty return receipt (origin kind 18).
   std::function<std::unique_ptr<IRecebimentoDevolucao>()> CriarRecebimentoDevolucao;
+  // The totals by kind of the register entry's payment-form lines (company, entry); false, with every total
+  // 0, when the entry has no lines.
+  std::function<bool(int32_t empresa, int32_t idRegistro, TTotaisFormasRegistro& totais)> TotaisFormasRegistroPorTipo;
 };
 
 // The process's registry, filled at start-up (tests install fakes and put the previous set back).

@@ -9,6 +9,7 @@
 #include "foundation/data/RecordLocker.h"
 #include "foundation/data/Usuario.h"
 #include "foundation/util/Strings.h"
+#include "orders/ModuloComissao.h"
 
 namespace mardo {
 
@@ -150,8 +151,8 @@ void TSessaoAtivaMardoAPI::Garantir(int32_t idEmpresa, int32_t idUsuario) {
 
   locker_ = std::make_unique<zyl::TDummyRecordLocker>();
 
-  // The commission module joins this list with the orders subsystem.
   modulos_ = std::make_unique<zyl::TModulosSistema>();
+  modulos_->Add(zyl::CriarModulo<vexa::TModuloComissao>());
   modulos_->Iniciar();
 
   std::lock_guard<std::mutex> guard(dadosLock_);

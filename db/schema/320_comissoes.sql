@@ -11,3 +11,15 @@ CREATE TABLE TEstGrupoComissao (
   IdUsuario       INTEGER,
   CONSTRAINT TESTGRUPOCOMISSAO_PK PRIMARY KEY (Empresa, IdGrupoComissao)
 );
+
+/* Commission due on a receivable instalment that belongs to no order, written when receivables are
+   renegotiated: the commission still pending on the old instalments, spread over the new ones. */
+CREATE TABLE TRecComissao (
+  Empresa        INTEGER NOT NULL,
+  IdComissionado INTEGER NOT NULL,
+  IdDocumento    INTEGER NOT NULL,
+  IdParcela      INTEGER NOT NULL,
+  TTComissao     NUMERIC(15,4) DEFAULT 0,
+  Origem         VARCHAR(20),
+  CONSTRAINT TRECCOMISSAO_PK PRIMARY KEY (Empresa, IdDocumento, IdParcela, IdComissionado)
+);

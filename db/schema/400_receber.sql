@@ -89,3 +89,27 @@ CREATE TABLE TRecCreditoMovimento (
 
 CREATE INDEX IDX_TRECCREDITOMOV_REGISTRO ON TRecCreditoMovimento (Empresa, IdRegistro);
 CREATE SEQUENCE TRecCreditoMovimento_Gen;
+
+/* What commissions read of receivables: the document's kind and card side (IdTipo 3 is a card document,
+   DebitoCredito 'D' or 'C'), whether an instalment's commission was released with the sale, the
+   settlement's date and whether a settled row is still valid. */
+ALTER TABLE TRecDocumento ADD IdTipo SMALLINT;
+ALTER TABLE TRecDocumento ADD DebitoCredito CHAR(1);
+ALTER TABLE TRecParcela ADD ComissaoLiberadaNaVenda CHAR(1) DEFAULT 'N';
+ALTER TABLE TRecBaixa ADD Data DATE;
+ALTER TABLE TRecBaixaParcela ADD Valido CHAR(1) DEFAULT 'S';
+
+/* A cheque received under a register entry; Tipo 'V' at sight, 'P' post-dated. ComissaoLiberadaNaVenda
+   says whether the commission of its amount was released with the sale. */
+CREATE TABLE TRecCheque (
+  Empresa                 INTEGER NOT NULL,
+  IdCheque                INTEGER NOT NULL,
+  IdRegistro              INTEGER,
+  Tipo                    CHAR(1) DEFAULT 'V',
+  Valor                   NUMERIC(15,4) DEFAULT 0,
+  Vencimento              DATE,
+  ComissaoLiberadaNaVenda CHAR(1) DEFAULT 'N',
+  CONSTRAINT TRECCHEQUE_PK PRIMARY KEY (Empresa, IdCheque)
+);
+
+CREATE INDEX IDX_TRECCHEQUE_REGISTRO ON TRecCheque (Empresa, IdRegistro);

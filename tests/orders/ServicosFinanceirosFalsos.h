@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vexa::test {
@@ -392,6 +393,13 @@ public:
     ServicosFinanceiros().CriarFornecedor = [this]() -> std::unique_ptr<IFornecedor> {
       return std::make_unique<TFornecedorFalso>(Fornecedores);
     };
+    ServicosFinanceiros().TotaisFormasRegistroPorTipo = [this](int32_t empresa, int32_t idRegistro,
+                                                               TTotaisFormasRegistro& totais) {
+      ++LeiturasFormas;
+      const auto formas = FormasRegistro.find({empresa, idRegistro});
+      totais = formas == FormasRegistro.end() ? TTotaisFormasRegistro() : formas->second;
+      return formas != FormasRegistro.end();
+    };
   }
   ~TServicosFinanceirosFalsos() { ServicosFinanceiros() = anteriores_; }
   TServicosFinanceirosFalsos(const TServicosFinanceirosFalsos&) = delete;
@@ -399,6 +407,9 @@ public:
 
   // The suppliers the fake knows, by id.
   std::map<int32_t, std::string> Fornecedores;
+  // The payment-form totals of register entries, by company and entry; an entry not here has no lines.
+  std::map<std::pair<int32_t, int32_t>, TTotaisFormasRegistro> FormasRegistro;
+  int LeiturasFormas = 0;
   // What the fake finance holds and wrote.
   TRegistrosFinanceirosFalsos Registros;
 

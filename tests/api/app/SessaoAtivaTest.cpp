@@ -3,15 +3,21 @@
 
 #include "api/app/MardoConfig.h"
 #include "api/app/MardoDatabase.h"
+#include "api/app/MardoTransaction.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/web/Request.h"
 #include "api/web/RequestInfo.h"
 #include "finance/RegistradoraAtiva.h"
+#include "finance/RegistroServicosFinanceiros.h"
 #include "fiscal/Empresa.h"
 #include "foundation/data/DatabaseConfig.h"
+#include "foundation/data/ModuloSistema.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/TableList.h"
 #include "foundation/data/Usuario.h"
+#include "foundation/util/EventBus.h"
+#include "orders/EventosComissao.h"
+#include "orders/PedidoVenda.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +129,78 @@ TEST_F(SessaoAtivaTest, AMissingCompanyFailsTheBuildAndTheNextCallTriesAgain) {
   EnsureSession(1, "");
   EXPECT_TRUE(Sessao()->Construida());
   EXPECT_EQ(Sessao()->Empresa()->NomeFantasia, "RESTAURANTE 1");
+}
+
+// A sale of 5 x 10.00 by salesperson 5 (5% at sight), registered under entry 70 and paid in cash.
+const char* const kVendaRegistrada = R"sql(
+INSERT INTO TGerCidade (IdCidade, Nome, CodigoIBGE, UF) VALUES (3998, 'PADRAO', 1, 'MT');
+INSERT INTO TEstGrupo (IdGrupo, Descricao, tipo_produto, Tipo) VALUES (1, 'GERAL', 0, 'REV');
+INSERT INTO TEstSubGrupo (IdSubGrupo, IdGrupo, Descricao) VALUES (1, 1, 'GERAL');
+INSERT INTO TEstTributacao (IdTributacao, Descricao, Tipo) VALUES (600, 'TRIBUTADO', 0);
+INSERT INTO TEstAlmoxarifado (Empresa, IdAlmox, Descricao, Ativo) VALUES (1, 1, 'LOJA', 'S');
+INSERT INTO TVdaCondicao (IdCondicao, Descricao, Tipo, QtdeParcela) VALUES (1, 'A VISTA', 0, 1);
+INSERT INTO TEstNatureza (IdNatureza, Descricao, TipoOperacao, MovimentaFinanceiro, MovimentaEstoque,
+  MovimentaEstatistica) VALUES (1, 'VENDA', 1, 'S', 'S', 'N');
+INSERT INTO TVdaComissionado (Empresa, IdComissionado, Nome, Ativo, Produto1, Produto2) VALUES (1, 5, 'JOANA', 'S', 5, 3);
+INSERT INTO TEstProduto (IdProduto, IdProdutoPrincipal, DescComum, Descricao, IdSubGrupo, IdTributacao, CodNCM,
+  Embalagem, QtdeEmbalagem, VarejoPreco, PrecoVenda, Ativo)
+  VALUES (1, 1, 'PIZZA', 'PIZZA', 1, 600, '21069090', 'UN', 1, 10, 10, 'S');
+INSERT INTO TVdaPedido (Empresa, IdPedido, TipoVenda, Status, IdRegistro, RegistroData, IdNatureza, IdCondicao,
+  IdComissionado, Data, TotalBruto, TotalLiquido) VALUES (1, 1, 1, 3, 70, '2026-12-10', 1, 1, 5, '2026-12-10', 50, 50);
+INSERT INTO TEstProdutoMovimento (Empresa, IdMovimento, IdPedido, IdProduto, IdProdutoPrincipal, Qtde, Valor,
+  TotalBruto, TotalLiquido) VALUES (1, 1, 1, 1, 1, 5, 10, 50, 50);
+INSERT INTO TVdaProdutoComissionado (Empresa, Identificador, IdComissionado, IdPedido) VALUES (1, 1, 5, 1);
+INSERT INTO TRegRegistroForma (Empresa, IdRegistroForma, IdRegistro, Valor, TipoForma, TipoValor)
+  VALUES (1, 1, 70, 50, 1, 1);
+)sql";
+
+TEST_F(SessaoAtivaTest, ARegistrationPublishedOnARequestThreadWritesItsCommissionsInThatTransaction) {
+  const vexa::TServicosFinanceiros anteriores = vexa::ServicosFinanceiros();
+  vexa::RegistrarServicosFinanceiros();
+  Iniciar(Empresa(1) + kVendaRegistrada);
+  EnsureSession(1, "");
+  ASSERT_EQ(Sessao()->Modulos()->Count(), 1u);
+
+  int64_t naTransacao = -1;
+  int64_t aposDesfazer = -1;
+  std::string erro;
+  std::thread requisicao([&] {
+    try {
+      TTerminalDaRequisicao terminal(std::string("TABLET-1"));
+      EnsureSession(7, terminal.Nome());
+      auto registrar = [](TMardoTransaction& transacao) {
+        std::unique_ptr<vexa::TPedidoVenda> venda = zyl::NewRecord<vexa::TPedidoVenda>();
+        venda->Load(1);
+        zyl::GetEventBus().Publish(std::make_unique<vexa::TEventoPedidoRegistrado>(*venda));
+        return transacao.Open("SELECT COUNT(*) FROM TVdaPedidoComissao")->Fields().at(0).AsInteger();
+      };
+      {
+        TMardoTransaction transacao;
+        naTransacao = registrar(transacao);
+        transacao.Rollback();
+      }
+      {
+        TMardoTransaction transacao;
+        aposDesfazer = transacao.Open("SELECT COUNT(*) FROM TVdaPedidoComissao")->Fields().at(0).AsInteger();
+        registrar(transacao);
+        transacao.Commit();
+      }
+    } catch (const std::exception& e) {
+      erro = e.what();
+    }
+  });
+  requisicao.join();
+  vexa::ServicosFinanceiros() = anteriores;
+
+  ASSERT_EQ(erro, "");
+  EXPECT_EQ(naTransacao, 1);
+  EXPECT_EQ(aposDesfazer, 0) << "the commissions went with the request's rollback";
+  zyl::IQueryPtr comissao = zyl::OpenQuery("SELECT AVistaBase, AVistaComissao FROM TVdaPedidoComissao");
+  ASSERT_FALSE(comissao->Eof());
+  EXPECT_EQ(comissao->FieldByName("AVistaBase").AsCurrency(), zyl::Currency::FromInt(50));
+  EXPECT_EQ(comissao->FieldByName("AVistaComissao").AsCurrency().ToSqlText(), "2.5");
+  EXPECT_EQ(zyl::QueryScalar("SELECT ValorLiberado FROM TVdaComissaoLiberada").AsCurrency(),
+            zyl::Currency::FromInt(50));
 }
 
 TEST(TerminalDaRequisicaoTest, NameFromTheDeviceHeaders) {

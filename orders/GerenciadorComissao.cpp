@@ -1,0 +1,654 @@
+#include "orders/GerenciadorComissao.h"
+
+#include "catalog/Produto.h"
+#include "foundation/data/DatabaseErrors.h"
+#include "foundation/data/Parametros.h"
+#include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ValoresSql.h"
+#include "foundation/util/Numbers.h"
+#include "orders/ComissaoLiberada.h"
+#include "orders/ItemPedido.h"
+#include "orders/PedidoVenda.h"
+#include "orders/ServicosFinanceiros.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vexa {
+
+namespace {
+
+using zyl::Currency;
+
+constexpr char kSelectRegistrado[] =
+    "SELECT * FROM TVdaPedido WHERE Empresa = :Empresa AND IdPedido = :IdPedido AND Status = 3";
+// The salespeople of every line of the order, in one read.
+constexpr char kSelectComissionadosDoPedido[] =
+    "SELECT Com.Identificador, Com.IdComissionado, Com.BaseComissao, Com.Tipo FROM TEstProdutoMovimento Mvt "
+    "JOIN TVdaProdutoComissionado Com ON Com.Empresa = :EmpresaComissao AND Com.Identificador = Mvt.IdMovimento "
+    "WHERE Mvt.Empresa = :Empresa AND Mvt.IdPedido = :IdPedido";
+// The grid rows of every product and class of the order's lines.
+constexpr char kSelectGradesProdutoDoPedido[] =
+    "SELECT Grd.IdProdutoPrincipal AS Proprietario, Grd.IdComissionado, Grd.AVista, Grd.APrazo FROM "
+    "TEstProdutoGradeComissao Grd WHERE Grd.Empresa = :EmpresaGrade AND Grd.IdProdutoPrincipal IN (SELECT "
+    "Pdt.IdProdutoPrincipal FROM TEstProdutoMovimento Mvt JOIN TEstProduto Pdt ON Pdt.IdProduto = Mvt.IdProduto "
+    "WHERE Mvt.Empresa = :Empresa AND Mvt.IdPedido = :IdPedido)";
+constexpr char kSelectGradesClasseDoPedido[] =
+    "SELECT Grd.IdClasse AS Proprietario, Grd.IdComissionado, Grd.AVista, Grd.APrazo FROM TEstClasseGradeComissao "
+    "Grd WHERE Grd.Empresa = :EmpresaGrade AND Grd.IdClasse IN (SELECT Pdt.IdClasse FROM TEstProdutoMovimento Mvt "
+    "JOIN TEstProduto Pdt ON Pdt.IdProduto = Mvt.IdProduto WHERE Mvt.Empresa = :Empresa AND Mvt.IdPedido = "
+    ":IdPedido)";
+// One owner's grid, for a line outside the order read.
+constexpr char kSelectGradeProduto[] =
+    "SELECT IdProdutoPrincipal AS Proprietario, IdComissionado, AVista, APrazo FROM TEstProdutoGradeComissao WHERE "
+    "Empresa = :EmpresaGrade AND IdProdutoPrincipal = :Proprietario";
+constexpr char kSelectGradeClasse[] =
+    "SELECT IdClasse AS Proprietario, IdComissionado, AVista, APrazo FROM TEstClasseGradeComissao WHERE Empresa = "
+    ":EmpresaGrade AND IdClasse = :Proprietario";
+constexpr char kUpsertItem[] =
+    "UPDATE OR INSERT INTO TVdaProdutoComissionado (Empresa, Identificador, IdComissionado, IdPedido, Tipo, "
+    "BaseComissao, AVistaBase, AVistaPercentual, AVistaComissao, APrazoBase, APrazoPercentual, APrazoComissao, "
+    "TTComissao) VALUES (:Empresa, :Identificador, :IdComissionado, :IdPedido, :Tipo, :BaseComissao, :AVistaBase, "
+    ":AVistaPercentual, :AVistaComissao, :APrazoBase, :APrazoPercentual, :APrazoComissao, :TTComissao) MATCHING "
+    "(Empresa, Identificador, IdComissionado)";
+constexpr char kUpsertItemDevolvido[] =
+    "UPDATE OR INSERT INTO TVdaProdutoComissionado (Empresa, Identificador, IdComissionado, IdPedido, "
+    "IdPedidoOrigem, Tipo, BaseComissao, AVistaBase, AVistaPercentual, AVistaComissao, APrazoBase, "
+    "APrazoPercentual, APrazoComissao, TTComissao) VALUES (:Empresa, :Identificador, :IdComissionado, :IdPedido, "
+    ":IdPedidoOrigem, :Tipo, :BaseComissao, :AVistaBase, :AVistaPercentual, :AVistaComissao, :APrazoBase, "
+    ":APrazoPercentual, :APrazoComissao, :TTComissao) MATCHING (Empresa, Identificador, IdComissionado)";
+constexpr char kAcumularPedido[] =
+    "UPDATE TVdaPedidoComissao SET AVistaBase = AVistaBase + :AVistaBase, AVistaComissao = AVistaComissao + "
+    ":AVistaComissao, APrazoBase = APrazoBase + :APrazoBase, APrazoComissao = APrazoComissao + :APrazoComissao, "
+    "TotalBase = AVistaBase + APrazoBase + :SomaBase, TotalComissao = AVistaComissao + APrazoComissao + "
+    ":SomaComissao, TTComissaoLiberada = TTComissaoLiberada + :TTComissaoLiberada WHERE Empresa = :Empresa AND "
+    "IdPedido = :IdPedido AND IdComissionado = :IdComissionado";
+constexpr char kInserirPedido[] =
+    "INSERT INTO TVdaPedidoComissao (Empresa, IdPedido, IdPedidoOrigem, IdComissionado, AVistaBase, "
+    "AVistaComissao, APrazoBase, APrazoComissao, TotalBase, TotalComissao, TTComissaoLiberada) VALUES (:Empresa, "
+    ":IdPedido, :IdPedidoOrigem, :IdComissionado, :AVistaBase, :AVistaComissao, :APrazoBase, :APrazoComissao, "
+    ":TotalBase, :TotalComissao, :TTComissaoLiberada)";
+constexpr char kMarcarCheques[] =
+    "UPDATE TRecCheque SET ComissaoLiberadaNaVenda = :Liberada WHERE Empresa = :Empresa AND IdRegistro = "
+    ":IdRegistro AND Tipo = :Tipo";
+constexpr char kMarcarCartoes[] =
+    "UPDATE TRecParcela SET ComissaoLiberadaNaVenda = :Liberada WHERE Empresa = :Empresa AND IdDocumento IN "
+    "(SELECT Doc.IdDocumento FROM TRecDocumento Doc WHERE Doc.Empresa = :EmpresaDocumento AND Doc.IdRegistro = "
+    ":IdRegistro AND Doc.IdTipo = 3 AND Doc.DebitoCredito = :DebitoCredito)";
+constexpr char kSelectDevolucoes[] =
+    "SELECT IdPedido FROM TVdaPedido WHERE Empresa = :Empresa AND IdPedidoOrigem = :IdPedido AND TipoVenda = 6 AND "
+    "Status = 3 ORDER BY IdPedido";
+constexpr char kSelectBaixasDoPedido[] =
+    "SELECT Bx.IdBaixa, Bx.Data, Bx.IdRegistro, Bx.Origem, Par.ComissaoLiberadaNaVenda, Par.IdParcela, Doc.IdTipo, "
+    "Doc.DebitoCredito, Bxp.ValorBaixado FROM TRecBaixaParcela Bxp JOIN TRecParcela Par ON Par.Empresa = "
+    "Bxp.Empresa AND Par.IdParcela = Bxp.IdParcela JOIN TRecDocumento Doc ON Doc.Empresa = Par.Empresa AND "
+    "Doc.IdDocumento = Par.IdDocumento JOIN TRecBaixa Bx ON Bx.Empresa = Bxp.Empresa AND Bx.IdBaixa = Bxp.IdBaixa "
+    "WHERE Bxp.Empresa = :Empresa AND Doc.IdPedido = :IdPedido AND Par.ComissaoLiberadaNaVenda = 'N' AND "
+    "Bxp.Valido = 'S' ORDER BY Bx.IdBaixa, Par.IdParcela";
+constexpr char kSelectItensDevolvidos[] =
+    "SELECT Dev.IdMovimento, Dev.IdMovimentoOrigem, Com.IdComissionado, Com.Tipo, Com.BaseComissao, Com.AVistaBase, "
+    "Com.AVistaPercentual, Com.APrazoBase, Com.APrazoPercentual, Mvt.IdPedido, Mvt.Qtde AS QtdeOrigem, Dev.Qtde AS "
+    "QtdeDevolvida FROM TEstProdutoMovimento Dev JOIN TEstProdutoMovimento Mvt ON Mvt.Empresa = Dev.Empresa AND "
+    "Mvt.IdMovimento = Dev.IdMovimentoOrigem JOIN TVdaProdutoComissionado Com ON Com.Empresa = Mvt.Empresa AND "
+    "Com.Identificador = Mvt.IdMovimento AND Com.Tipo = 1 WHERE Dev.Empresa = :Empresa AND Dev.IdPedido = "
+    ":IdPedido ORDER BY Dev.IdMovimento, Com.IdComissionado";
+constexpr char kSomasCalculadas[] =
+    "SELECT IdComissionado, SUM(AVistaBase) AS AVistaBase, SUM(AVistaComissao) AS AVistaComissao, SUM(APrazoBase) "
+    "AS APrazoBase, SUM(APrazoComissao) AS APrazoComissao FROM TVdaPedidoComissao WHERE Empresa = :Empresa AND "
+    "IdPedidoOrigem = :IdPedidoOrigem GROUP BY IdPedidoOrigem, IdComissionado";
+constexpr char kSomasLiberadas[] =
+    "SELECT IdComissionado, SUM(AVistaBase) AS AVistaBase, SUM(AVistaComissao) AS AVistaComissao, SUM(APrazoBase) "
+    "AS APrazoBase, SUM(APrazoComissao) AS APrazoComissao FROM TVdaComissaoLiberada WHERE Empresa = :Empresa AND "
+    "IdPedidoOrigem = :IdPedidoOrigem GROUP BY IdComissionado";
+constexpr char kInserirEstorno[] =
+    "INSERT INTO TVdaComissaoLiberada (Empresa, IdLiberacao, Data, IdPedido, IdPedidoOrigem, IdRegistro, "
+    "IdComissionado, Origem, Descricao, ValorLiberado, AVistaBase, AVistaComissao, APrazoBase, APrazoComissao) "
+    "VALUES (:Empresa, :IdLiberacao, :Data, :IdPedido, :IdPedidoOrigem, :IdRegistro, :IdComissionado, :Origem, "
+    ":Descricao, :ValorLiberado, :AVistaBase, :AVistaComissao, :APrazoBase, :APrazoComissao)";
+
+constexpr char kDescricaoVenda[] = "Liberada no momento da venda Ref: ";
+constexpr char kDescricaoBaixa[] = "Baixa de documentos";
+constexpr char kDescricaoEstorno[] = "Comissao negativa referente devolução ";
+
+bool Ligado(zyl::TParametroEnum numero) {
+  return zyl::Parametro(numero)->AsBoolean();
+}
+
+// Kinds that earn no commission of their own: purchase returns, shipments and their returns.
+bool SemComissaoPropria(uint8_t tipoVenda) {
+  return tipoVenda == tvDevolucaoCompra || tipoVenda == tvRemessa || tipoVenda == tvRetornoRemessa;
+}
+
+Currency Percentual(Currency base, Currency taxa) {
+  return Currency::FromDouble(base.ToDouble() * taxa.ToDouble() / 100);
+}
+
+zyl::Variant DataOuNulo(zyl::TDateTime data) {
+  return data.Value() == 0 ? zyl::Variant::Null() : zyl::Variant(data);
+}
+
+}  // namespace
+
+TGerenciadorComissao::TGerenciadorComissao(zyl::TCreateKey key) : TActiveRecord(key) {}
+
+TGerenciadorComissao::~TGerenciadorComissao() = default;
+
+void TGerenciadorComissao::Initialize() {
+  Empresa = zyl::IdEmpresaSessao();
+}
+
+// ---- the order and its payments ------------------------------------------------------------------------
+
+void TGerenciadorComissao::GerarComissoes(int32_t idPedido) {
+  if (!CarregarPedidoRegistrado(idPedido)) return;
+
+  pedido_ = zyl::NewRecord<TPedidoVenda>();
+  pedido_->Load(idPedido);
+  const Currency totalRegistrado = TotalLiquido;
+  const int32_t registroLido = IdRegistro;
+  IdPedido = pedido_->IdPedido;
+  IdPedidoOrigem = pedido_->IdPedidoOrigem != 0 ? pedido_->IdPedidoOrigem : IdPedido;
+  TotalLiquido = Currency::FromDouble(zyl::RoundToDecimals(2, pedido_->TotalLiquido()));
+  IdRegistro = pedido_->IdRegistro;
+  TipoVenda = pedido_->TipoVenda;
+  // The totals were computed for the row's values; only other values need them again.
+  if (TotalLiquido != totalRegistrado || IdRegistro != registroLido) CalcularFormas();
+
+  if (TotalLiquido <= Currency()) return;
+  if (TipoVenda == tvDevolucaoVenda)
+    GerarComissoesDevolucao();
+  else
+    GerarComissoesVenda();
+}
+
+bool TGerenciadorComissao::CarregarPedidoRegistrado(int32_t idPedido) {
+  zyl::IQuery& query = GetQuery();
+  zyl::AbrirComValores(query, kSelectRegistrado, {{"Empresa", Empresa}, {"IdPedido", idPedido}});
+  if (query.Eof()) {
+    query.Close();
+    return false;
+  }
+  IdPedido = query.FieldByName("IdPedido").AsInteger();
+  IdPedidoOrigem = query.FieldByName("IdPedidoOrigem").AsInteger();
+  if (IdPedidoOrigem == 0) IdPedidoOrigem = IdPedido;
+  TotalLiquido = query.FieldByName("TotalLiquido").AsCurrency();
+  IdRegistro = query.FieldByName("IdRegistro").AsInteger();
+  RegistroData = query.FieldByName("RegistroData").AsDateTime();
+  TipoVenda = static_cast<uint8_t>(query.FieldByName("TipoVenda").AsInteger());
+  query.Close();
+  CalcularFormas();
+  return true;
+}
+
+void TGerenciadorComissao::CalcularFormas() {
+  TTotaisFormasRegistro formas;
+  if (IdRegistro != 0)
+    ServicoFinanceiro(ServicosFinanceiros().TotaisFormasRegistroPorTipo, "TotaisFormasRegistroPorTipo")(
+        Empresa, IdRegistro, formas);
+  ChequeVista = formas.ChequeVista;
+  ChequePrazo = formas.ChequePrazo;
+  Crediario = formas.Crediario;
+  CartaoDebito = formas.CartaoDebito;
+  CartaoCredito = formas.CartaoCredito;
+  Currency soma = ChequeVista + ChequePrazo + CartaoDebito + CartaoCredito + Crediario;
+  if (Ligado(zyl::TParametroEnum::VdaCartaoCreditoLibComissao)) {
+    // A credit-card payment then counts as cash.
+    soma -= CartaoCredito;
+    CartaoCredito = Currency();
+  }
+  // Cash, PIX and agreement payments are what the other kinds leave of the net total.
+  ValorAVista = std::max(Currency(), TotalLiquido - soma);
+  TotalAVista = ValorAVista + ChequeVista + CartaoDebito;
+  TotalAPrazo = ChequePrazo + CartaoCredito + Crediario;
+}
+
+// ---- a sale --------------------------------------------------------------------------------------------
+
+void TGerenciadorComissao::GerarComissoesVenda() {
+  RecarregarComissionados();
+  ExcluirResultados("IdPedidoOrigem");
+  ExcluirResultados("IdPedido");
+  CalcularItens();
+  LiberarNaVenda();
+  if (!SemComissaoPropria(TipoVenda)) RecalcularDevolucoes();
+  LiberarBaixas();
+}
+
+void TGerenciadorComissao::ExcluirResultados(const char* coluna) {
+  zyl::IQuery& query = GetQuery();
+  const zyl::TValoresSql chave = {{"Empresa", Empresa}, {"IdPedido", IdPedido}};
+  const std::string condicao = std::string(" WHERE Empresa = :Empresa AND ") + coluna + " = :IdPedido";
+  zyl::ExecutarComValores(query, "DELETE FROM TVdaComissaoLiberada" + condicao, chave);
+  zyl::ExecutarComValores(query, "DELETE FROM TVdaPedidoComissao" + condicao, chave);
+}
+
+void TGerenciadorComissao::RecarregarComissionados() {
+  struct TLinha {
+    int32_t Identificador;
+    int32_t IdComissionado;
+    Currency BaseComissao;
+    uint8_t Tipo;
+  };
+  std::vector<TLinha> linhas;
+  zyl::IQuery& query = GetQuery();
+  zyl::AbrirComValores(query, kSelectComissionadosDoPedido,
+                       {{"EmpresaComissao", Empresa}, {"Empresa", Empresa}, {"IdPedido", IdPedido}});
+  for (; !query.Eof(); query.Next())
+    linhas.push_back({query.FieldByName("Identificador").AsInteger(), query.FieldByName("IdComissionado").AsInteger(),
+                      query.FieldByName("BaseComissao").AsCurrency(),
+                      static_cast<uint8_t>(query.FieldByName("Tipo").AsInteger())});
+  query.Close();
+
+  for (TItemPedido& item : pedido_->Itens()) {
+    if (item.IdMovimento == 0) continue;
+    TComissoesDoItem& lista = item.Comissoes();
+    lista.Clear();
+    for (const TLinha& linha : linhas) {
+      if (linha.Identificador != item.IdMovimento) continue;
+      const TComissionado* comissionado = Comissionado(linha.IdComissionado);
+      if (!comissionado) continue;  // no longer registered
+      std::unique_ptr<TComissionado> copia = TComissionado::CreateCopia(*comissionado);
+      copia->BaseComissao = linha.BaseComissao;
+      copia->Tipo = linha.Tipo;
+      lista.Add(std::move(copia));
+    }
+  }
+}
+
+void TGerenciadorComissao::CalcularItens() {
+  if (!pedido_ || SemComissaoPropria(TipoVenda)) return;
+  acumulados_.clear();
+  if (!Ligado(zyl::TParametroEnum::VdaComissaoPorTermometro)) LerGradesDoPedido();
+  const int32_t idDoPedido = pedido_->IdComissionado;
+  for (TItemPedido& item : pedido_->Itens()) {
+    // A cancelled line is no part of the sale and earns nothing.
+    if (item.EstaCancelado()) continue;
+    TComissoesDoItem& lista = item.Comissoes();
+    if (idDoPedido > 0 && TipoVenda != tvOrdemServico)
+      if (const TComissionado* doPedido = Comissionado(idDoPedido)) lista.Add(TComissionado::CreateCopia(*doPedido));
+    const uint8_t tipo = item.EhServico() ? 2 : 1;
+    for (TComissionado& comissionado : lista) {
+      const TTaxasComissao taxas = CalcularPercentuais(item, comissionado);
+      const TValores valores = CalcularValores(item, comissionado, taxas);
+      GravarItem(item.IdMovimento, 0, tipo, comissionado, taxas, valores);
+      AcumularPedido(comissionado.IdComissionado, valores);
+    }
+  }
+  GravarAcumulados();
+}
+
+TTaxasComissao TGerenciadorComissao::CalcularPercentuais(TItemPedido& item, const TComissionado& comissionado) {
+  const bool servico = item.EhServico();
+  if (Ligado(zyl::TParametroEnum::VdaComissaoPorTermometro)) {
+    if (comissionado.IdGrupoComissao <= 0) return {};
+    TGrupoComissao* grupo = Grupo(comissionado.IdGrupoComissao);
+    const double lucro = pedido_ ? pedido_->MargemPercentual : 0;
+    const TFaixaGrupoComissao* faixa = grupo ? grupo->FaixaDoValor(Currency::FromDouble(lucro)) : nullptr;
+    if (!faixa) return {};
+    return servico ? TTaxasComissao{faixa->ServicoAVista, faixa->ServicoAPrazo}
+                   : TTaxasComissao{faixa->ProdutoAVista, faixa->ProdutoAPrazo};
+  }
+
+  const TProduto& produto = item.Produto();
+  const TComissaoProduto& comissaoProduto = produto.Comissao();
+  if (!comissaoProduto.PagaComissao) return {};
+  if (servico ? !comissionado.RecebeComissaoPorServico : !comissionado.RecebeComissaoPorProduto) return {};
+  if (auto taxas = TaxasDaGrade(gradeProduto_, produtosLidos_, kSelectGradeProduto, item.GetIdProdutoPrincipal(),
+                                comissionado.IdComissionado))
+    return *taxas;
+  if (comissaoProduto.ComissaoEspecial)
+    return {Currency::FromDouble(comissaoProduto.ComissaoVista), Currency::FromDouble(comissaoProduto.ComissaoPrazo)};
+  if (produto.IdClasse > 0) {
+    if (auto taxas = TaxasDaGrade(gradeClasse_, classesLidas_, kSelectGradeClasse, produto.IdClasse,
+                                  comissionado.IdComissionado))
+      return *taxas;
+    const TClasseProduto* classe = Classe(produto.IdClasse);
+    if (classe && classe->ComissaoEspecial)
+      return {Currency::FromDouble(classe->ComissaoVista), Currency::FromDouble(classe->ComissaoPrazo)};
+  }
+  return servico
+             ? TTaxasComissao{Currency::FromDouble(comissionado.Servico1), Currency::FromDouble(comissionado.Servico2)}
+             : TTaxasComissao{Currency::FromDouble(comissionado.Produto1), Currency::FromDouble(comissionado.Produto2)};
+}
+
+TGerenciadorComissao::TValores TGerenciadorComissao::CalcularValores(TItemPedido& item,
+                                                                     const TComissionado& comissionado,
+                                                                     const TTaxasComissao& taxas) {
+  const double base = item.GetTotalLiquido() * comissionado.BaseComissao.ToDouble() / 100;
+  const double parteAPrazo = zyl::Divide(std::min(TotalLiquido, TotalAPrazo).ToDouble(), TotalLiquido.ToDouble());
+  TValores valores;
+  valores.APrazoBase = Currency::FromDouble(parteAPrazo * base);
+  valores.AVistaBase = Currency::FromDouble(base) - valores.APrazoBase;
+  valores.AVistaComissao = Percentual(valores.AVistaBase, taxas.AVista);
+  valores.APrazoComissao = Percentual(valores.APrazoBase, taxas.APrazo);
+  return valores;
+}
+
+void TGerenciadorComissao::GravarItem(int32_t identificador, int32_t idPedidoOrigemItem, uint8_t tipo,
+                                      const TComissionado& comissionado, const TTaxasComissao& taxas,
+                                      const TValores& valores) {
+  zyl::TValoresSql colunas = {{"Empresa", Empresa},
+                              {"Identificador", identificador},
+                              {"IdComissionado", comissionado.IdComissionado},
+                              {"IdPedido", IdPedido},
+                              {"Tipo", static_cast<int>(tipo)},
+                              {"BaseComissao", comissionado.BaseComissao},
+                              {"AVistaBase", valores.AVistaBase},
+                              {"AVistaPercentual", taxas.AVista},
+                              {"AVistaComissao", valores.AVistaComissao},
+                              {"APrazoBase", valores.APrazoBase},
+                              {"APrazoPercentual", taxas.APrazo},
+                              {"APrazoComissao", valores.APrazoComissao},
+                              {"TTComissao", valores.AVistaComissao + valores.APrazoComissao}};
+  if (idPedidoOrigemItem != 0) colunas.emplace_back("IdPedidoOrigem", idPedidoOrigemItem);
+  zyl::ExecutarComValores(GetQuery(), idPedidoOrigemItem != 0 ? kUpsertItemDevolvido : kUpsertItem, colunas);
+}
+
+void TGerenciadorComissao::AcumularPedido(int32_t idComissionado, const TValores& valores) {
+  auto [posicao, novo] = acumulados_.try_emplace(idComissionado, static_cast<int>(acumulados_.size()), TValores());
+  TValores& soma = posicao->second.second;
+  soma.AVistaBase += valores.AVistaBase;
+  soma.AVistaComissao += valores.AVistaComissao;
+  soma.APrazoBase += valores.APrazoBase;
+  soma.APrazoComissao += valores.APrazoComissao;
+}
+
+void TGerenciadorComissao::GravarAcumulados() {
+  std::vector<std::pair<int, int32_t>> ordem;
+  for (const auto& [id, acumulado] : acumulados_) ordem.emplace_back(acumulado.first, id);
+  std::sort(ordem.begin(), ordem.end());
+  zyl::IQuery& query = GetQuery();
+  for (const auto& [posicao, id] : ordem) {
+    const TValores& soma = acumulados_.at(id).second;
+    const int64_t alteradas = zyl::ExecutarComValores(query, kAcumularPedido,
+                                                      {{"AVistaBase", soma.AVistaBase},
+                                                       {"AVistaComissao", soma.AVistaComissao},
+                                                       {"APrazoBase", soma.APrazoBase},
+                                                       {"APrazoComissao", soma.APrazoComissao},
+                                                       {"SomaBase", soma.AVistaBase + soma.APrazoBase},
+                                                       {"SomaComissao", soma.AVistaComissao + soma.APrazoComissao},
+                                                       {"TTComissaoLiberada", soma.AVistaComissao},
+                                                       {"Empresa", Empresa},
+                                                       {"IdPedido", IdPedido},
+                                                       {"IdComissionado", id}});
+    if (alteradas > 0) continue;
+    zyl::ExecutarComValores(query, kInserirPedido,
+                            {{"Empresa", Empresa},
+                             {"IdPedido", IdPedido},
+                             {"IdPedidoOrigem", IdPedidoOrigem},
+                             {"IdComissionado", id},
+                             {"AVistaBase", soma.AVistaBase},
+                             {"AVistaComissao", soma.AVistaComissao},
+                             {"APrazoBase", soma.APrazoBase},
+                             {"APrazoComissao", soma.APrazoComissao},
+                             {"TotalBase", soma.AVistaBase + soma.APrazoBase},
+                             {"TotalComissao", soma.AVistaComissao + soma.APrazoComissao},
+                             {"TTComissaoLiberada", soma.AVistaComissao}});
+  }
+  acumulados_.clear();
+}
+
+// ---- releases ------------------------------------------------------------------------------------------
+
+void TGerenciadorComissao::LiberarNaVenda() {
+  using zyl::TParametroEnum;
+  Liberar(TComissaoLiberada::kAVista, "Valor a vista", ValorAVista);
+
+  // Each kind the parameters may release with the sale: its release, and the flag of its cheques ('V' or
+  // 'P') or of its card instalments ('D' or 'C'). With parameter 88 on, CalcularFormas counted credit cards as
+  // cash: nothing is left for them here.
+  struct TFormaLiberada {
+    TParametroEnum Parametro;
+    const char* Tipo;
+    const char* Descricao;
+    Currency Total;
+    bool Cheque;
+    const char* Marca;
+  };
+  const TFormaLiberada formas[] = {
+      {TParametroEnum::VdaChequeVistaLibComissao, TComissaoLiberada::kAVista, "Cheque vista", ChequeVista, true, "V"},
+      {TParametroEnum::VdaChequePrazoLibComissao, TComissaoLiberada::kAPrazo, "Cheque prazo", ChequePrazo, true, "P"},
+      {TParametroEnum::VdaCartaoDebitoLibComissao, TComissaoLiberada::kAVista, "Cartao debito", CartaoDebito, false,
+       "D"},
+      {TParametroEnum::VdaCartaoCreditoLibComissao, TComissaoLiberada::kAPrazo, "Cartao credito", CartaoCredito, false,
+       "C"},
+  };
+  for (const TFormaLiberada& forma : formas) {
+    const bool ligado = Ligado(forma.Parametro);
+    if (ligado && forma.Total <= Currency()) continue;
+    if (ligado) Liberar(forma.Tipo, forma.Descricao, forma.Total);
+    if (forma.Cheque)
+      MarcarCheques(forma.Marca, ligado);
+    else
+      MarcarCartoes(forma.Marca, ligado);
+  }
+}
+
+void TGerenciadorComissao::Liberar(const char* tipo, const std::string& descricao, Currency valor) {
+  if (valor <= Currency()) return;
+  TComissaoLiberada liberacao(Empresa);
+  liberacao.Data = RegistroData;
+  liberacao.Valor = valor;
+  liberacao.IdRegistro = IdRegistro;
+  liberacao.Tipo = tipo;
+  liberacao.Descricao = kDescricaoVenda + descricao;
+  liberacao.Origem = kOrigemVenda;
+  liberacao.IdPedido = IdPedido;
+  liberacao.TotalAVista = TotalAVista;
+  liberacao.TotalAPrazo = TotalAPrazo;
+  liberacao.Gravar();
+}
+
+void TGerenciadorComissao::MarcarCheques(const char* tipo, bool liberada) {
+  zyl::ExecutarComValores(
+      GetQuery(), kMarcarCheques,
+      {{"Liberada", liberada ? "S" : "N"}, {"Empresa", Empresa}, {"IdRegistro", IdRegistro}, {"Tipo", tipo}});
+}
+
+void TGerenciadorComissao::MarcarCartoes(const char* debitoCredito, bool liberada) {
+  zyl::ExecutarComValores(GetQuery(), kMarcarCartoes,
+                          {{"Liberada", liberada ? "S" : "N"},
+                           {"Empresa", Empresa},
+                           {"EmpresaDocumento", Empresa},
+                           {"IdRegistro", IdRegistro},
+                           {"DebitoCredito", debitoCredito}});
+}
+
+void TGerenciadorComissao::RecalcularDevolucoes() {
+  std::vector<int32_t> devolucoes;
+  zyl::IQuery& query = GetQuery();
+  zyl::AbrirComValores(query, kSelectDevolucoes, {{"Empresa", Empresa}, {"IdPedido", IdPedido}});
+  for (; !query.Eof(); query.Next()) devolucoes.push_back(query.FieldByName("IdPedido").AsInteger());
+  query.Close();
+  for (const int32_t idDevolucao : devolucoes) zyl::NewRecord<TGerenciadorComissao>()->GerarComissoes(idDevolucao);
+}
+
+void TGerenciadorComissao::LiberarBaixas() {
+  std::vector<TComissaoLiberada> liberacoes;
+  zyl::IQuery& query = GetQuery();
+  zyl::AbrirComValores(query, kSelectBaixasDoPedido, {{"Empresa", Empresa}, {"IdPedido", IdPedido}});
+  for (; !query.Eof(); query.Next()) {
+    TComissaoLiberada liberacao(Empresa);
+    liberacao.Data = RegistroData;
+    liberacao.Valor = query.FieldByName("ValorBaixado").AsCurrency();
+    liberacao.IdBaixa = query.FieldByName("IdBaixa").AsInteger();
+    liberacao.IdRegistro = query.FieldByName("IdRegistro").AsInteger();
+    liberacao.IdParcela = query.FieldByName("IdParcela").AsInteger();
+    liberacao.Origem = query.FieldByName("Origem").AsString();
+    liberacao.Descricao = kDescricaoBaixa;
+    const bool debito =
+        query.FieldByName("IdTipo").AsInteger() == 3 && query.FieldByName("DebitoCredito").AsString() == "D";
+    liberacao.Tipo = debito ? TComissaoLiberada::kAVista : TComissaoLiberada::kAPrazo;
+    liberacao.IdPedido = IdPedido;
+    liberacao.TotalAVista = TotalAVista;
+    liberacao.TotalAPrazo = TotalAPrazo;
+    liberacoes.push_back(liberacao);
+  }
+  query.Close();
+  for (TComissaoLiberada& liberacao : liberacoes) liberacao.Gravar();
+}
+
+// ---- a sales return ------------------------------------------------------------------------------------
+
+void TGerenciadorComissao::GerarComissoesDevolucao() {
+  ExcluirResultados("IdPedido");
+
+  struct TLinha {
+    int32_t Identificador;
+    TComissionado* Comissionado;
+    TTaxasComissao Taxas;
+    TValores Valores;
+  };
+  std::vector<TLinha> linhas;
+  std::vector<std::unique_ptr<TComissionado>> comissionados;  // only id and share are written
+  zyl::IQuery& query = GetQuery();
+  zyl::AbrirComValores(query, kSelectItensDevolvidos, {{"Empresa", Empresa}, {"IdPedido", IdPedido}});
+  for (; !query.Eof(); query.Next()) {
+    auto campo = [&](const char* nome) { return query.FieldByName(nome).AsCurrency(); };
+    const double parte =
+        zyl::Divide(query.FieldByName("QtdeDevolvida").AsFloat(), query.FieldByName("QtdeOrigem").AsFloat());
+    TLinha linha;
+    linha.Identificador = query.FieldByName("IdMovimento").AsInteger();
+    comissionados.push_back(zyl::NewRecord<TComissionado>());
+    linha.Comissionado = comissionados.back().get();
+    linha.Comissionado->IdComissionado = query.FieldByName("IdComissionado").AsInteger();
+    linha.Comissionado->BaseComissao = campo("BaseComissao");
+    linha.Taxas = {campo("AVistaPercentual"), campo("APrazoPercentual")};
+    linha.Valores.AVistaBase = Currency::FromDouble(-campo("AVistaBase").ToDouble() * parte);
+    linha.Valores.APrazoBase = Currency::FromDouble(-campo("APrazoBase").ToDouble() * parte);
+    linha.Valores.AVistaComissao = Percentual(linha.Valores.AVistaBase, linha.Taxas.AVista);
+    linha.Valores.APrazoComissao = Percentual(linha.Valores.APrazoBase, linha.Taxas.APrazo);
+    linhas.push_back(linha);
+  }
+  query.Close();
+
+  acumulados_.clear();
+  for (const TLinha& linha : linhas) {
+    GravarItem(linha.Identificador, IdPedidoOrigem, 1, *linha.Comissionado, linha.Taxas, linha.Valores);
+    AcumularPedido(linha.Comissionado->IdComissionado, linha.Valores);
+  }
+  GravarAcumulados();
+  EstornarLiberado();
+}
+
+void TGerenciadorComissao::EstornarLiberado() {
+  using TSomas = std::map<int32_t, TValores>;
+  auto ler = [this](const char* sql) {
+    TSomas somas;
+    zyl::IQuery& query = GetQuery();
+    zyl::AbrirComValores(query, sql, {{"Empresa", Empresa}, {"IdPedidoOrigem", IdPedidoOrigem}});
+    for (; !query.Eof(); query.Next()) {
+      TValores& valores = somas[query.FieldByName("IdComissionado").AsInteger()];
+      valores.AVistaBase = query.FieldByName("AVistaBase").AsCurrency();
+      valores.AVistaComissao = query.FieldByName("AVistaComissao").AsCurrency();
+      valores.APrazoBase = query.FieldByName("APrazoBase").AsCurrency();
+      valores.APrazoComissao = query.FieldByName("APrazoComissao").AsCurrency();
+    }
+    query.Close();
+    return somas;
+  };
+  const TSomas calculadas = ler(kSomasCalculadas);
+  const TSomas liberadas = ler(kSomasLiberadas);
+
+  zyl::IQuery& query = GetQuery();
+  const std::string descricao =
+      zyl::CortadoParaColuna(query.Connection(), "TVdaComissaoLiberada", "Descricao", kDescricaoEstorno);
+  for (const auto& [idComissionado, calculado] : calculadas) {
+    const auto liberado = liberadas.find(idComissionado);
+    if (liberado == liberadas.end()) continue;
+    // Only what was released beyond what is now due goes back; commission on term not yet received waits
+    // for its settlement.
+    TValores estorno;
+    if (calculado.AVistaBase < liberado->second.AVistaBase) {
+      estorno.AVistaBase = calculado.AVistaBase - liberado->second.AVistaBase;
+      estorno.AVistaComissao = calculado.AVistaComissao - liberado->second.AVistaComissao;
+    }
+    if (calculado.APrazoBase < liberado->second.APrazoBase) {
+      estorno.APrazoBase = calculado.APrazoBase - liberado->second.APrazoBase;
+      estorno.APrazoComissao = calculado.APrazoComissao - liberado->second.APrazoComissao;
+    }
+    if (estorno.AVistaBase == Currency() && estorno.APrazoBase == Currency()) continue;
+    zyl::ExecutarComValores(query, kInserirEstorno,
+                            {{"Empresa", Empresa},
+                             {"IdLiberacao", TComissaoLiberada::ProximoId(Empresa)},
+                             {"Data", DataOuNulo(RegistroData)},
+                             {"IdPedido", IdPedido},
+                             {"IdPedidoOrigem", IdPedidoOrigem},
+                             {"IdRegistro", IdRegistro},
+                             {"IdComissionado", idComissionado},
+                             {"Origem", kOrigemDevolucao},
+                             {"Descricao", descricao},
+                             {"ValorLiberado", -TotalLiquido},
+                             {"AVistaBase", estorno.AVistaBase},
+                             {"AVistaComissao", estorno.AVistaComissao},
+                             {"APrazoBase", estorno.APrazoBase},
+                             {"APrazoComissao", estorno.APrazoComissao}});
+  }
+}
+
+// ---- what the order needs, read once ---------------------------------------------------------------------
+
+const TComissionado* TGerenciadorComissao::Comissionado(int32_t id) {
+  auto [posicao, novo] = comissionados_.try_emplace(id);
+  if (novo) posicao->second = TComissionado::BuscarPorId(id);
+  return posicao->second.get();
+}
+
+TClasseProduto* TGerenciadorComissao::Classe(int32_t idClasse) {
+  auto [posicao, novo] = classes_.try_emplace(idClasse);
+  if (novo) {
+    posicao->second = zyl::NewRecord<TClasseProduto>();
+    try {
+      posicao->second->Load(idClasse);
+    } catch (const zyl::ERecordNotFound&) {
+      posicao->second.reset();  // a class no longer registered pays no special rate
+    }
+  }
+  return posicao->second.get();
+}
+
+TGrupoComissao* TGerenciadorComissao::Grupo(int32_t idGrupo) {
+  auto [posicao, novo] = grupos_.try_emplace(idGrupo);
+  if (novo) {
+    posicao->second = zyl::NewRecord<TGrupoComissao>();
+    try {
+      posicao->second->Load(idGrupo);
+    } catch (const zyl::ERecordNotFound&) {
+      posicao->second.reset();  // a group no longer registered gives no band
+    }
+  }
+  return posicao->second.get();
+}
+
+std::optional<TTaxasComissao> TGerenciadorComissao::TaxasDaGrade(std::map<TChave, TTaxasComissao>& grade,
+                                                                 std::set<int32_t>& lidos, const char* sql,
+                                                                 int32_t proprietario, int32_t idComissionado) {
+  if (lidos.insert(proprietario).second)
+    LerGrade(grade, sql, {{"EmpresaGrade", Empresa}, {"Proprietario", proprietario}});
+  const auto taxas = grade.find({proprietario, idComissionado});
+  if (taxas == grade.end()) return std::nullopt;
+  return taxas->second;
+}
+
+void TGerenciadorComissao::LerGradesDoPedido() {
+  const zyl::TValoresSql valores = {{"EmpresaGrade", Empresa}, {"Empresa", Empresa}, {"IdPedido", IdPedido}};
+  LerGrade(gradeProduto_, kSelectGradesProdutoDoPedido, valores);
+  LerGrade(gradeClasse_, kSelectGradesClasseDoPedido, valores);
+  for (TItemPedido& item : pedido_->Itens()) {
+    produtosLidos_.insert(item.GetIdProdutoPrincipal());
+    if (item.Produto().IdClasse > 0) classesLidas_.insert(item.Produto().IdClasse);
+  }
+}
+
+void TGerenciadorComissao::LerGrade(std::map<TChave, TTaxasComissao>& grade, const char* sql,
+                                    const zyl::TValoresSql& valores) {
+  zyl::IQuery& query = GetQuery();
+  zyl::AbrirComValores(query, sql, valores);
+  for (; !query.Eof(); query.Next())
+    grade[{query.FieldByName("Proprietario").AsInteger(), query.FieldByName("IdComissionado").AsInteger()}] = {
+        Currency::FromDouble(query.FieldByName("AVista").AsFloat()),
+        Currency::FromDouble(query.FieldByName("APrazo").AsFloat())};
+  query.Close();
+}
+
+}  // namespace vexa
