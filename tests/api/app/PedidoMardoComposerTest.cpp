@@ -180,5 +180,206 @@ TEST_F(PedidoMardoComposerTest, NovoPedidoDeMesaComTresItens) {
   EXPECT_TRUE(Logou("/pedidos commit ok id_pedido_mardo=" + std::to_string(id)));
 }
 
+TEST_F(PedidoMardoComposerTest, PostagemSeguinteAcrescentaEDescartaOsItensJaEnviados) {
+  const int id = Post("/pedidos", TresItens(2)).Json["id_pedido_mardo"].get<int>();
+  log_->Limpar();
+  TJsonValue corpo = TresItens(2);
+  for (TJsonValue& item : corpo["itens"]) item["novo"] = false;
+  corpo["itens"].push_back(Item(110, 3, 9.50));
+  corpo["id_pedido_mardo"] = id;
+  const TResposta resposta = Post("/pedidos", corpo);
+  ASSERT_EQ(resposta.Status, 200) << resposta.Body;
+  EXPECT_EQ(resposta.Json["id_pedido_mardo"], id);
+  EXPECT_DOUBLE_EQ(resposta.Json["totalbruto"].get<double>(), 84.90 + 28.50);
+  EXPECT_EQ(Contar("TMrdProdutosConsumidos", "IdMovimentacao = " + std::to_string(id)), 4);
+  EXPECT_EQ(Contar("TMrdFilaImpressao", "IdPedido = " + std::to_string(id)), 4);
+  EXPECT_EQ(Contar("TMrdMovimentacao"), 1);
+  EXPECT_EQ(LinhaDoLog("/pedidos item descartado"),
+            "PedidoMardo: /pedidos item descartado id_pedido_mardo=" + std::to_string(id) +
+                " indice=0 motivo=novo_false id_produto=101 novo=N quantidade=1.0000 valor_unitario=28.9000 "
+                "descricao=\"\"");
+  EXPECT_TRUE(Logou("/pedidos itens processados id_pedido_mardo=" + std::to_string(id) +
+                    " gravados=1 descartados=3 itens_recebidos=4 total_liquido=124.7400"));
+
+  // Without the order's id the table's open order takes the items; only already sent items save the header.
+  corpo.erase("id_pedido_mardo");
+  corpo["itens"] = {Item(110, 1, 9.50, false)};
+  EXPECT_EQ(Post("/pedidos", corpo).Json["id_pedido_mardo"], id);
+  EXPECT_EQ(Contar("TMrdProdutosConsumidos", "IdMovimentacao = " + std::to_string(id)), 4);
+}
+
+TEST_F(PedidoMardoComposerTest, PizzaComMassaEBorda) {
+  TJsonValue pizza = Item(115, 1, 0);
+  pizza["observacao"] = "bem assada";
+  pizza["pizza"] = {{"id_massa", 3}, {"id_borda", 2}, {"sabores", {{{"id_sabor", 1}}, {{"id_sabor", 2}}}}};
+  const TResposta resposta = Post("/pedidos", Pedido(3, {pizza}));
+  ASSERT_EQ(resposta.Status, 200) << resposta.Body;
+  // Half of 49.90 and of 45.00, the Pan crust 5.00 and the Catupiry edge 8.00.
+  EXPECT_DOUBLE_EQ(resposta.Json["totalbruto"].get<double>(), 60.45);
+  const int idPizza = Valor("SELECT Id FROM TMrdProdutosConsumidos WHERE EhPizza = 'S'").AsInteger();
+  EXPECT_EQ(Linhas("SELECT IdProduto, Descricao, Quantidade, Observacao, EhPizza, COALESCE(IdItemOrigem, 0) FROM "
+                   "TMrdProdutosConsumidos ORDER BY Id"),
+            (std::vector<std::string>{"115|PIZZA GRANDE|1|bem assada|S|0",
+                                      "201|PIZZA GRANDE CALABRESA|0.5||N|" + std::to_string(idPizza),
+                                      "203|PIZZA GRANDE MUSSARELA|0.5||N|" + std::to_string(idPizza)}));
+  EXPECT_EQ(Linhas("SELECT i.IdProduto, a.Descricao, a.Valor FROM TMrdAdicionalItem a JOIN TMrdProdutosConsumidos i "
+                   "ON i.Id = a.IdItem ORDER BY i.Id, a.Descricao"),
+            (std::vector<std::string>{"115|BORDA CATUPIRY|8", "115|MASSA PAN|5", "201|BORDA CATUPIRY|4",
+                                      "201|MASSA PAN|2.5", "203|BORDA CATUPIRY|4", "203|MASSA PAN|2.5"}));
+  EXPECT_EQ(Linhas("SELECT IdItem, TipoPedido FROM TMrdFilaImpressao"),
+            (std::vector<std::string>{std::to_string(idPizza) + "|M"}));
+}
+
+TEST_F(PedidoMardoComposerTest, PedidoDeCartaoGuardaALocalizacaoComoDado) {
+  TJsonValue primeiro = Item(105, 1, 6.50);
+  primeiro["local_consumo"] = "2";
+  TJsonValue ultimo = Item(110, 1, 9.50);
+  ultimo["local_consumo"] = "5' OR '1'='1";
+  const TResposta resposta = Post("/pedidos", Pedido(1000, {primeiro, ultimo}, "C"));
+  ASSERT_EQ(resposta.Status, 200) << resposta.Body;
+  const int id = resposta.Json["id_pedido_mardo"].get<int>();
+  EXPECT_EQ(Linhas("SELECT Numero, Tipo, IdPedidoMardo, Localizacao FROM TMrdMesaCartao WHERE IdPedidoMardo IS NOT "
+                   "NULL"),
+            (std::vector<std::string>{"1000|C|" + std::to_string(id) + "|Mesa 5' OR '1'='1"}));
+  EXPECT_EQ(Linhas("SELECT DISTINCT TipoPedido FROM TMrdFilaImpressao"), (std::vector<std::string>{"C"}));
+  EXPECT_EQ(Linhas("SELECT Tipo FROM TMrdMovimentacao"), (std::vector<std::string>{"C"}));
+}
+
+// Every conflict of the request with the database: 409 with its text, nothing written.
+TEST_F(PedidoMardoComposerTest, ConflitosRespondem409SemGravarNada) {
+  const int mesa3 = Post("/pedidos", TresItens(3)).Json["id_pedido_mardo"].get<int>();
+  const int mesa4 = Post("/pedidos", TresItens(4)).Json["id_pedido_mardo"].get<int>();
+  Exec(zyl::Format("UPDATE TMrdMovimentacao SET Numero = 9 WHERE IdMovimentacao = %d", mesa4));
+  const int ficha = Post("/pedidos", Pedido(7, {Item(105, 1, 6.50)}, "B")).Json["id_pedido_mardo"].get<int>();
+  const int fichaFaturada = Post("/pedidos", Pedido(8, {Item(105, 1, 6.50)}, "B")).Json["id_pedido_mardo"].get<int>();
+  Exec(zyl::Format("UPDATE TMrdMovimentacao SET Situacao = 'E' WHERE IdMovimentacao = %d", fichaFaturada));
+  const int pago = Post("/pedidos", TresItens(5)).Json["id_pedido_mardo"].get<int>();
+  Exec(zyl::Format("UPDATE TMrdMovimentacao SET Situacao = 'A' WHERE IdMovimentacao = %d", pago));
+  Exec("INSERT INTO TMrdMovimentacao (Empresa, IdMovimentacao, Numero, Tipo, Situacao) VALUES (2, 900, 7, 'B', 'C')");
+
+  struct TCaso {
+    const char* Nome;
+    TJsonValue Corpo;
+    const char* Mensagem;
+  };
+  const std::vector<TCaso> casos = {
+      {"pedido de outra mesa", Pedido(3, {Item(105, 1, 6.5)}, "M", mesa3 + 1000),
+       "Pedido não está mais vinculado à mesa/cartão. Recarregue a comanda."},
+      {"mesa sem pedido aberto", Pedido(1, {Item(105, 1, 6.5)}, "M", mesa3),
+       "Pedido não está mais vinculado à mesa/cartão. Recarregue a comanda."},
+      {"pedido movido de mesa", Pedido(4, {Item(105, 1, 6.5)}, "M", mesa4),
+       "Pedido informado não pertence à mesa/cartão selecionado."},
+      {"ficha desconhecida", Pedido(7, {Item(105, 1, 6.5)}, "B", 99999),
+       "Pedido informado pelo mobile não foi encontrado."},
+      {"ficha de outra empresa", Pedido(7, {Item(105, 1, 6.5)}, "B", 900),
+       "Pedido informado pelo mobile não foi encontrado."},
+      {"ficha com outro numero", Pedido(6, {Item(105, 1, 6.5)}, "B", ficha),
+       "Pedido informado não pertence à mesa/cartão selecionado."},
+      {"ficha com outro tipo", Pedido(7, {Item(105, 1, 6.5)}, "P", ficha),
+       "Pedido informado não pertence à mesa/cartão selecionado."},
+      {"ficha faturada", Pedido(8, {Item(105, 1, 6.5)}, "F", fichaFaturada),
+       "Pedido informado não está aberto para lançamento."},
+      {"item sem produto", Pedido(1, {Item(105, 1, 6.5), Item(0, 1, 6.5)}),
+       "Pedido possui itens invalidos. Atualize os produtos e envie novamente."},
+      {"produto desconhecido", Pedido(1, {Item(9999, 1, 6.5)}),
+       "Pedido possui itens invalidos. Atualize os produtos e envie novamente."},
+      {"fracao de produto inteiro", Pedido(1, {Item(105, 1.5, 6.5)}),
+       "Pedido possui itens invalidos. Atualize os produtos e envie novamente."},
+      {"so itens ja enviados", Pedido(1, {Item(105, 1, 6.5, false)}),
+       "Pedido sem itens validos. Atualize os produtos e envie novamente."},
+      {"sem itens", Pedido(1, TJsonValue::array()),
+       "Pedido sem itens validos. Atualize os produtos e envie novamente."},
+      {"mesa aguardando conferencia", Pedido(5, {Item(105, 1, 6.5)}),
+       "Mesa/cartão foi alterado por outro terminal. Recarregue a comanda."},
+      {"mesa inexistente", Pedido(77, {Item(105, 1, 6.5)}),
+       "Mesa/cartão foi alterado por outro terminal. Recarregue a comanda."},
+  };
+  const std::vector<std::string> antes = Retrato();
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    log_->Limpar();
+    const TResposta resposta = Post("/pedidos", caso.Corpo);
+    EXPECT_EQ(resposta.Status, 409);
+    EXPECT_EQ(resposta.Body, std::string(caso.Mensagem) + "\r\n");
+    EXPECT_TRUE(Logou("/pedidos conflito id_pedido_mardo=")) << resposta.Body;
+    EXPECT_EQ(Retrato(), antes);
+  }
+}
+
+// A pizza the menu cannot build and an item the order refuses end the request with 500 after a rollback.
+TEST_F(PedidoMardoComposerTest, FalhasRespondem500SemGravarNada) {
+  const auto pizza = [](int idProduto, TJsonValue dados) {
+    TJsonValue item = Item(idProduto, 1, 0);
+    item["pizza"] = std::move(dados);
+    return item;
+  };
+  const TJsonValue doisSabores = {{{"id_sabor", 1}}, {{"id_sabor", 2}}};
+  struct TCaso {
+    const char* Nome;
+    TJsonValue Item;
+    std::string Mensagem;
+  };
+  const std::vector<TCaso> casos = {
+      {"tres sabores na grande", pizza(115, {{"sabores", {{{"id_sabor", 1}}, {{"id_sabor", 2}}, {{"id_sabor", 3}}}}}),
+       "Limite de sabores atingido"},
+      {"sem sabor", pizza(115, {{"sabores", TJsonValue::array()}}), "A pizza deve possuir ao menos um sabor."},
+      {"sabor desconhecido", pizza(115, {{"sabores", {{{"id_sabor", 99}}}}}), "Sabor de pizza 99 nao encontrado."},
+      {"massa desconhecida", pizza(115, {{"id_massa", 99}, {"sabores", doisSabores}}),
+       "Massa de pizza 99 nao encontrada na categoria."},
+      {"borda desconhecida", pizza(115, {{"id_borda", 98}, {"sabores", doisSabores}}),
+       "Borda de pizza 98 nao encontrada na categoria."},
+      {"produto desconhecido", pizza(9999, {{"sabores", doisSabores}}), "Produto do tamanho da pizza nao encontrado."},
+      {"produto que nao e tamanho", pizza(101, {{"sabores", doisSabores}}),
+       "Código de produto para criação da pizza inválido. O código deve ser de um produto do tamanho de pizza."},
+      {"quantidade zero", Item(105, 0, 6.5), "Não pode inserir item com quantidade zero!"},
+      {"valor zero", Item(105, 1, 0), "Item deve possuir um valor maior que zero!"},
+  };
+  const std::vector<std::string> antes = Retrato();
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    log_->Limpar();
+    const TResposta resposta = Post("/pedidos", Pedido(2, {Item(110, 1, 9.5), caso.Item}));
+    EXPECT_EQ(resposta.Status, 500);
+    EXPECT_EQ(resposta.Body, caso.Mensagem + "\r\n");
+    EXPECT_TRUE(Logou("/pedidos erro id_pedido_mardo=0 mensagem="));
+    EXPECT_EQ(Retrato(), antes);
+  }
+}
+
+TEST_F(PedidoMardoComposerTest, LinhasDoLogLimpas) {
+  TJsonValue item = Item(0, 1, 2);
+  item["descricao"] = "X-TUDO \"duplo\"\r\ncom " + std::string(80, 'a');
+  Post("/pedidos", Pedido(1, {item}));
+  EXPECT_EQ(LinhaDoLog("/pedidos item invalido"),
+            "PedidoMardo: /pedidos item invalido antes do cabecalho id_pedido_mardo=0 indice=0 "
+            "erro=\"id_produto nao informado\" id_produto=0 novo=S quantidade=1.0000 valor_unitario=2.0000 "
+            "descricao=\"X-TUDO 'duplo'  com " +
+                std::string(80 - 20, 'a') + "...\"");
+  EXPECT_TRUE(
+      Logou("/pedidos rejeitado antes do cabecalho id_pedido_mardo=0 motivo=itens_invalidos novos=1 "
+            "invalidos=1 itens_recebidos=1"));
+  EXPECT_TRUE(Logou("/pedidos conflito id_pedido_mardo=0 mensagem=\"Pedido possui itens invalidos."));
+}
+
+struct CasoTextoLog {
+  const char* Texto;
+  std::size_t Limite;
+  const char* Limpo;
+};
+
+class LimparTextoLogTest : public ::testing::TestWithParam<CasoTextoLog> {};
+
+TEST_P(LimparTextoLogTest, UmaLinhaSemAspasDuplasECortada) {
+  EXPECT_EQ(LimparTextoLog(GetParam().Texto, GetParam().Limite), GetParam().Limpo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, LimparTextoLogTest,
+                         ::testing::Values(CasoTextoLog{"curto", 80, "curto"},
+                                           CasoTextoLog{"a\r\nb\"c\"", 80, "a  b'c'"},
+                                           CasoTextoLog{"abcdef", 6, "abcdef"}, CasoTextoLog{"abcdefg", 6, "abcdef..."},
+                                           // Characters, not bytes: a cut never splits one.
+                                           CasoTextoLog{"çãoçãoç", 6, "çãoção..."}),
+                         [](const auto& info) { return test::CaseName(info.index, info.param.Texto); });
+
 }  // namespace
 }  // namespace mardo
