@@ -177,6 +177,10 @@ void TPedidoMardo::Load(int64_t id) {
 
 void TPedidoMardo::CarregarPorNumero(int32_t numero) {
   if (!NumeroValido(numero)) throw zyl::EValidationError(zyl::Format("%s %d não disponível", ToString(), numero));
+  LerPorNumero(numero);
+}
+
+void TPedidoMardo::LerPorNumero(int32_t numero) {
   LerPorConsulta(kPorNumero.c_str(), numero);
 }
 
@@ -417,6 +421,11 @@ int32_t TPedidoMardo::IdRetaguarda() const {
   return retaguarda_->IdPedido;
 }
 
+TFichaMardo& TPedidoMardo::GetFicha() {
+  if (!ficha_) ficha_ = TFichaMardo::Criar(IdMovimentacao, LetraTipo(Tipo), Numero());
+  return *ficha_;
+}
+
 zyl::TPrimaryKey TPedidoMardo::GetPrimaryKey() const {
   return zyl::MakePrimaryKey({"IdMovimentacao", IdMovimentacao});
 }
@@ -450,6 +459,10 @@ void TPedidoMardo::AssignTo(zyl::TActiveRecord& target) const {
   alvo->itens_->Assign(itens_.get());
   retaguarda_->AssignTo(*alvo->retaguarda_);
   alvo->retaguarda_->IdPedido = retaguarda_->IdPedido;
+  if (ficha_)
+    ficha_->AssignTo(alvo->GetFicha());
+  else
+    alvo->ficha_.reset();
 }
 
 // ---- the order interface -----------------------------------------------------------------------------

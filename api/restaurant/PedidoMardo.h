@@ -5,6 +5,7 @@
 // stored as letters. Items save themselves; every change of the item list recomputes the totals and saves
 // the order. Orders are found only in the session's company.
 
+#include "api/restaurant/FichaMardo.h"
 #include "api/restaurant/ItensPedidoMardo.h"
 #include "api/restaurant/VendaRetaguarda.h"
 #include "foundation/data/ActiveRecord.h"
@@ -35,7 +36,7 @@ uint8_t SituacaoDaLetra(const std::string& letra);
 class TPedidoMardo : public zyl::TActiveRecord, public vexa::IPedidoVenda {
 public:
   explicit TPedidoMardo(zyl::TCreateKey key);
-  // Desbloquear, then the items, the sale.
+  // Desbloquear, then the ticket, the sale and the items.
   ~TPedidoMardo() override;
 
   static constexpr const char* kGerador = "GEN_TMRDMOVIMENTACAO_ID";
@@ -131,6 +132,26 @@ public:
   std::string GetNomeCliente();
   int32_t IdRetaguarda() const;
 
+  // ---- the back-office sale ----
+  // Rebuilds the sale from the order and saves it: condition -1, one line per item (a pizza's flavours in its
+  // place), the discount Desconto + DescontoParceiro, the service, couvert and delivery lines, the net total
+  // rounded, the receipt's amount to receive = Saldo, status 2. Writes inside the caller's transaction and
+  // never commits: without an active transaction it raises EOperacaoInvalida and writes nothing.
+  void AtualizarVenda();
+  // A sale line for the item: its product priced at the item's unit price, its quantity and DescricaoCompleta;
+  // a half portion (fraction exactly 0.5 of a product that sells them) folds the half price and complements
+  // into the unit price, any other item carries its complements as the line's increase.
+  static std::unique_ptr<vexa::TItemPedido> ItemDaVenda(const TItemPedidoMardo& item);
+  // A fee line: the product priced at the value, quantity 1, the description.
+  static std::unique_ptr<vexa::TItemPedido> ItemDeTaxa(int32_t idProduto, const std::string& descricao,
+                                                       zyl::Currency valor);
+
+  // ---- the customer ticket ----
+  // The order's ticket, created on first use with the order's id, type letter and number.
+  TFichaMardo& GetFicha();
+  // A ticket was created for the order.
+  bool TemFicha() const { return ficha_ != nullptr; }
+
   TItensPedidoMardo& Itens() const { return *itens_; }
   TVendaRetaguarda& Retaguarda() const { return *retaguarda_; }
 
@@ -162,6 +183,11 @@ public:
   void GetIdentBeneficiario(vexa::TIdentBeneficiario& beneficiario) const override;
   void SetIdentBeneficiario(const vexa::TIdentBeneficiario& beneficiario) override;
 
+protected:
+  // The order of the company bound to that table or card number of the order's type, when there is one; no
+  // check of the number.
+  void LerPorNumero(int32_t numero);
+
 private:
   void LerPorConsulta(const char* sql, int64_t chave);
   // EOperacaoInvalida with the item's messages when it is invalid; else the order's attendant and number,
@@ -173,6 +199,7 @@ private:
   int32_t numero_ = 0;
   std::unique_ptr<TItensPedidoMardo> itens_;
   std::unique_ptr<TVendaRetaguarda> retaguarda_;
+  std::unique_ptr<TFichaMardo> ficha_;
 };
 
 }  // namespace mardo

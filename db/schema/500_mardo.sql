@@ -98,3 +98,27 @@ CREATE TABLE TMrdFilaImpressao (
 );
 
 CREATE INDEX IDX_TMRDFILAIMPRESSAO_ITEM ON TMrdFilaImpressao (IdPedido, IdItem);
+
+/* Until when a card may be used; a card without a row never expires. */
+CREATE TABLE TMrdValidadeCartoes (
+  NumeroCartao INTEGER NOT NULL,
+  DataValidade DATE,
+  CONSTRAINT TMRDVALIDADECARTOES_PK PRIMARY KEY (NumeroCartao)
+);
+
+/* The customer ticket of a restaurant order: its type letter and number, the customer and a free text.
+   IdFicha is MAX + 1; IdUsuario is written on insert only; SITUACAO 'F' and Fechamento when closed. */
+CREATE TABLE TMrdFicha (
+  IdFicha        INTEGER NOT NULL,
+  IdMovimentacao INTEGER,
+  Tipo           CHAR(1),
+  Numero         INTEGER,
+  IdCliente      INTEGER,
+  Complemento    VARCHAR(200),
+  IdUsuario      INTEGER,
+  Situacao       CHAR(1),
+  Fechamento     TIMESTAMP,
+  CONSTRAINT TMRDFICHA_PK PRIMARY KEY (IdFicha)
+);
+
+CREATE INDEX IDX_TMRDFICHA_MOVIMENTACAO ON TMrdFicha (IdMovimentacao);
