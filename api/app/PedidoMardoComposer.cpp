@@ -435,6 +435,7 @@ void TPedidoMardoComposer::AtualizarDesconto(const TJsonValue& corpo, TResponse&
     return;
   }
   pedido_->Desconto = desconto;
+  pedido_->AtualizarVenda();
   pedido_->SetSituacao(kSituacaoFechando);
   pedido_->Save();
   transacao->Commit();

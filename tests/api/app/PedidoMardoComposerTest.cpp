@@ -12,12 +12,15 @@
 #include "foundation/data/Query.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
+#include "platform/fb/Attachment.h"
 #include "tests/api/app/AppFixture.h"
 #include "tests/support/CapturaLog.h"
 #include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -359,6 +362,223 @@ TEST_F(PedidoMardoComposerTest, LinhasDoLogLimpas) {
       Logou("/pedidos rejeitado antes do cabecalho id_pedido_mardo=0 motivo=itens_invalidos novos=1 "
             "invalidos=1 itens_recebidos=1"));
   EXPECT_TRUE(Logou("/pedidos conflito id_pedido_mardo=0 mensagem=\"Pedido possui itens invalidos."));
+}
+
+// A table bound to an order that is gone or invoiced takes a new one; an order paid awaiting checking,
+// reserved or blocked keeps its table.
+TEST_F(PedidoMardoComposerTest, VinculoAceitaMesaDePedidoExcluidoOuFaturado) {
+  struct TCaso {
+    const char* Nome;
+    const char* Situacao;  // of the bound order; null: no such order
+    int Status;
+  };
+  for (const TCaso& caso : std::vector<TCaso>{{"pedido excluido", nullptr, 200},
+                                              {"faturado", "E", 200},
+                                              {"aguardando conferencia", "A", 409},
+                                              {"reservado", "R", 409},
+                                              {"bloqueado", "B", 409},
+                                              {"novo sem itens", "D", 409}}) {
+    SCOPED_TRACE(caso.Nome);
+    SetUp();
+    Exec("UPDATE TMrdMesaCartao SET IdPedidoMardo = 4242 WHERE Numero = 2 AND Tipo = 'M'");
+    if (caso.Situacao)
+      Exec(
+          zyl::Format("INSERT INTO TMrdMovimentacao (Empresa, IdMovimentacao, Numero, Tipo, Situacao) VALUES (1, "
+                      "4242, 2, 'M', '%s')",
+                      caso.Situacao));
+    const TResposta resposta = Post("/pedidos", TresItens(2));
+    EXPECT_EQ(resposta.Status, caso.Status) << resposta.Body;
+    const int vinculado = Valor("SELECT IdPedidoMardo FROM TMrdMesaCartao WHERE Numero = 2 AND Tipo = 'M'").AsInteger();
+    if (caso.Status == 200) {
+      EXPECT_EQ(vinculado, resposta.Json["id_pedido_mardo"].get<int>());
+      EXPECT_NE(vinculado, 4242);
+    } else {
+      EXPECT_EQ(resposta.Body, "Mesa/cartão foi alterado por outro terminal. Recarregue a comanda.\r\n");
+      EXPECT_EQ(vinculado, 4242);
+    }
+  }
+}
+
+// A ticket named by the app is checked like a table's order and then takes the items.
+TEST_F(PedidoMardoComposerTest, FichaInformadaRecebeOsItens) {
+  const int ficha = Post("/pedidos", Pedido(7, {Item(105, 1, 6.50)}, "F")).Json["id_pedido_mardo"].get<int>();
+  EXPECT_EQ(Linhas("SELECT Tipo, Numero FROM TMrdMovimentacao"), (std::vector<std::string>{"B|7"}));
+  const TResposta resposta = Post("/pedidos", Pedido(7, {Item(110, 1, 9.50)}, "B", ficha));
+  ASSERT_EQ(resposta.Status, 200) << resposta.Body;
+  EXPECT_EQ(resposta.Json["id_pedido_mardo"], ficha);
+  EXPECT_EQ(Contar("TMrdProdutosConsumidos", "IdMovimentacao = " + std::to_string(ficha)), 2);
+  EXPECT_EQ(Linhas("SELECT DISTINCT TipoPedido FROM TMrdFilaImpressao"), (std::vector<std::string>{"B"}));
+  EXPECT_EQ(Contar("TMrdMesaCartao", "IdPedidoMardo IS NOT NULL"), 0);
+}
+
+// Two terminals posting a new order to the same free table at once: one order, never a 500.
+TEST_F(PedidoMardoComposerTest, DoisTerminaisNaMesmaMesaLivre) {
+  for (int rodada = 0; rodada < 5; ++rodada) {
+    SCOPED_TRACE(rodada);
+    SetUp();
+    std::atomic<int> prontos{0};
+    TResposta respostas[2];
+    std::vector<std::thread> terminais;
+    for (TResposta& resposta : respostas) {
+      terminais.emplace_back([&prontos, &resposta] {
+        ++prontos;
+        while (prontos < 2) std::this_thread::yield();
+        resposta = Post("/pedidos", TresItens(5));
+      });
+    }
+    for (std::thread& terminal : terminais) terminal.join();
+    EXPECT_EQ(Contar("TMrdMovimentacao"), 1);
+    const int id = Valor("SELECT IdMovimentacao FROM TMrdMovimentacao").AsInteger();
+    EXPECT_EQ(Valor("SELECT IdPedidoMardo FROM TMrdMesaCartao WHERE Numero = 5 AND Tipo = 'M'").AsInteger(), id);
+    int gravados = 0;
+    for (const TResposta& resposta : respostas) {
+      if (resposta.Status == 200) {
+        EXPECT_EQ(resposta.Json["id_pedido_mardo"], id);
+        ++gravados;
+      } else {
+        EXPECT_EQ(resposta.Status, 409);
+        EXPECT_EQ(resposta.Body, "Mesa/cartão foi alterado por outro terminal. Recarregue a comanda.\r\n");
+      }
+    }
+    EXPECT_GE(gravados, 1);
+    EXPECT_EQ(Contar("TMrdProdutosConsumidos"), 3 * gravados);
+  }
+}
+
+// The terminal waiting for the table's row loses to the one that held it and committed: 409.
+TEST_F(PedidoMardoComposerTest, CorridaPerdidaNaTravaDaMesa) {
+  auto outro = fb::Attachment::Attach(test::ParamsFor(Path()));
+  auto segura = outro->StartTransaction();
+  outro->Execute(*segura, "UPDATE TMrdMesaCartao SET Localizacao = 'outro terminal' WHERE Numero = 3 AND Tipo = 'M'");
+  TResposta resposta;
+  std::thread terminal([&resposta] { resposta = Post("/pedidos", TresItens(3)); });
+  // Until the post waits on the row, seen by the engine's monitoring tables.
+  bool esperando = false;
+  for (int tentativa = 0; tentativa < 500 && !esperando; ++tentativa) {
+    auto olhar = outro->StartTransaction();
+    esperando =
+        std::get<int64_t>(
+            outro
+                ->QueryRow(*olhar,
+                           "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$SQL_TEXT STARTING WITH "
+                           "'UPDATE TMrdMesaCartao SET IdPedidoMardo = IdPedidoMardo'")
+                ->at(0)) > 0;
+    olhar->Commit();
+    if (!esperando) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  segura->Commit();
+  terminal.join();
+  ASSERT_TRUE(esperando);
+  EXPECT_EQ(resposta.Status, 409);
+  EXPECT_EQ(resposta.Body, "Mesa/cartão foi alterado por outro terminal. Recarregue a comanda.\r\n");
+  EXPECT_EQ(Contar("TMrdMovimentacao"), 0);
+  EXPECT_TRUE(Logou("/pedidos conflito id_pedido_mardo=0"));
+}
+
+TEST_F(PedidoMardoComposerTest, DescontoNumaTransacao) {
+  const int id = Post("/pedidos", TresItens(1)).Json["id_pedido_mardo"].get<int>();
+  const int faturado = Post("/pedidos", TresItens(2)).Json["id_pedido_mardo"].get<int>();
+  Exec(zyl::Format("UPDATE TMrdMovimentacao SET Situacao = 'E' WHERE IdMovimentacao = %d", faturado));
+  const int aguardando = Post("/pedidos", TresItens(3)).Json["id_pedido_mardo"].get<int>();
+  Exec(zyl::Format("UPDATE TMrdMovimentacao SET Situacao = 'A' WHERE IdMovimentacao = %d", aguardando));
+  Exec("INSERT INTO TMrdMovimentacao (Empresa, IdMovimentacao, Numero, Tipo, Situacao) VALUES (2, 900, 7, 'M', 'C')");
+  // 84.90 of items and 8.49 of service.
+  struct TCaso {
+    const char* Nome;
+    int Id;
+    double Desconto;
+    int Status;
+    const char* Mensagem;
+  };
+  const std::vector<TCaso> casos = {
+      {"pedido desconhecido", 99999, 5, 404, "Pedido Mardo nao encontrado."},
+      {"pedido de outra empresa", 900, 5, 404, "Pedido Mardo nao encontrado."},
+      {"sem pedido", 0, 5, 404, "Pedido Mardo nao encontrado."},
+      {"faturado", faturado, 5, 409, "Pedido faturado nao pode ser alterado."},
+      {"aguardando conferencia", aguardando, 5, 409, "Pedido faturado nao pode ser alterado."},
+      {"negativo", id, -0.01, 400, "Desconto invalido."},
+      {"acima do total", id, 93.40, 400, "Desconto invalido."},
+  };
+  const std::vector<std::string> antes = Retrato();
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    const TResposta resposta =
+        Post("/pedidos/atualizadesconto", {{"id_pedido_mardo", caso.Id}, {"total_desconto", caso.Desconto}});
+    EXPECT_EQ(resposta.Status, caso.Status);
+    EXPECT_EQ(resposta.Body, std::string(caso.Mensagem) + "\r\n");
+    EXPECT_EQ(Retrato(), antes);
+  }
+
+  for (const double desconto : {93.39, 5.0}) {
+    SCOPED_TRACE(desconto);
+    const TResposta resposta =
+        Post("/pedidos/atualizadesconto", {{"id_pedido_mardo", id}, {"total_desconto", desconto}});
+    EXPECT_EQ(resposta.Status, 200);
+    EXPECT_EQ(resposta.Body, "");
+    EXPECT_EQ(Linhas(zyl::Format("SELECT Situacao, Desconto FROM TMrdMovimentacao WHERE IdMovimentacao = %d", id)),
+              (std::vector<std::string>{"F|" + zyl::FloatToStr(desconto)}));
+    // The sale rebuilt: its three lines and the service's, the discount, not registered.
+    const std::string venda = zyl::Format("(SELECT IdPedido FROM TMrdMovimentacao WHERE IdMovimentacao = %d)", id);
+    EXPECT_EQ(Valor("SELECT Status FROM TVdaPedido WHERE Empresa = 1 AND IdPedido = " + venda).AsInteger(), 2);
+    EXPECT_EQ(Linhas("SELECT IdProduto FROM TEstProdutoMovimento WHERE Empresa = 1 AND IdPedido = " + venda +
+                     " ORDER BY IdProduto"),
+              (std::vector<std::string>{"101", "105", "112", "901"}));
+  }
+  EXPECT_EQ(Linhas("SELECT v.Desconto FROM TVdaPedido v JOIN TMrdMovimentacao m ON m.IdPedido = v.IdPedido AND "
+                   "m.Empresa = v.Empresa WHERE m.IdMovimentacao = " +
+                   std::to_string(id)),
+            (std::vector<std::string>{"5"}));
+}
+
+TEST_F(PedidoMardoComposerTest, CancelamentoLiberaAMesa) {
+  const int id = Post("/pedidos", TresItens(1)).Json["id_pedido_mardo"].get<int>();
+  const int faturado = Post("/pedidos", TresItens(2)).Json["id_pedido_mardo"].get<int>();
+  Exec(zyl::Format("UPDATE TMrdMovimentacao SET Situacao = 'E' WHERE IdMovimentacao = %d", faturado));
+  const int pago = Post("/pedidos", TresItens(3)).Json["id_pedido_mardo"].get<int>();
+  Exec(zyl::Format("UPDATE TMrdMovimentacao SET IdRegistro = 77 WHERE IdMovimentacao = %d", pago));
+  Exec("INSERT INTO TRegRegistroForma (Empresa, IdRegistroForma, IdRegistro, Valor) VALUES (1, 1, 77, 0.01)");
+  Exec("INSERT INTO TMrdMovimentacao (Empresa, IdMovimentacao, Numero, Tipo, Situacao) VALUES (2, 900, 7, 'M', 'C')");
+  struct TCaso {
+    const char* Nome;
+    TJsonValue Corpo;
+    int Status;
+    const char* Mensagem;
+  };
+  const std::vector<TCaso> casos = {
+      {"sem id", TJsonValue::object(), 400, "Pedido Mardo nao informado."},
+      {"id negativo", {{"id_pedido_mardo", -3}}, 400, "Pedido Mardo nao informado."},
+      {"desconhecido", {{"id_pedido_mardo", 99999}}, 404, "Pedido Mardo nao encontrado."},
+      {"de outra empresa", {{"idpedidomardo", 900}}, 404, "Pedido Mardo nao encontrado."},
+      {"com pagamento",
+       {{"id_pedido_mardo", pago}},
+       409,
+       "Pedido possui pagamento registrado e nao pode ser cancelado."},
+      {"faturado", {{"idpedidomardo", faturado}}, 409, "Pedido faturado nao pode ser cancelado."},
+  };
+  const std::vector<std::string> antes = Retrato();
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    const TResposta resposta = Post("/pedidos/cancelar", caso.Corpo);
+    EXPECT_EQ(resposta.Status, caso.Status);
+    EXPECT_EQ(resposta.Body, std::string(caso.Mensagem) + "\r\n");
+    EXPECT_EQ(Retrato(), antes);
+  }
+
+  const std::string venda =
+      Valor(zyl::Format("SELECT IdPedido FROM TMrdMovimentacao WHERE IdMovimentacao = %d", id)).AsString();
+  const TResposta resposta = Post("/pedidos/cancelar", {{"idpedidomardo", id}});
+  ASSERT_EQ(resposta.Status, 200) << resposta.Body;
+  EXPECT_EQ(resposta.Body, "{\"status\":100,\"id_pedido_mardo\":" + std::to_string(id) + "}\r\n");
+  EXPECT_EQ(Contar("TMrdMovimentacao", "IdMovimentacao = " + std::to_string(id)), 0);
+  EXPECT_EQ(Contar("TVdaPedido", "Empresa = 1 AND IdPedido = " + venda), 0);
+  EXPECT_EQ(Contar("TMrdMesaCartao", "Numero = 1 AND Tipo = 'M' AND IdPedidoMardo IS NULL"), 1);
+  // The item and kitchen rows stay for the desktop programs.
+  EXPECT_EQ(Contar("TMrdProdutosConsumidos", "IdMovimentacao = " + std::to_string(id)), 3);
+  EXPECT_EQ(Contar("TMrdFilaImpressao", "IdPedido = " + std::to_string(id)), 3);
+  // The freed table takes the next order.
+  const TResposta seguinte = Post("/pedidos", TresItens(1));
+  EXPECT_EQ(seguinte.Status, 200) << seguinte.Body;
+  EXPECT_NE(seguinte.Json["id_pedido_mardo"], id);
 }
 
 struct CasoTextoLog {
