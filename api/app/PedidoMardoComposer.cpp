@@ -15,6 +15,7 @@
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -144,10 +145,10 @@ std::unique_ptr<TItemPedidoMardo> TPedidoMardoItemAdapter::CriarItem() const {
   if (!sabores.empty()) item->Sabores = std::move(sabores);
   if (const TJsonValue* complementos = FindField(elemento_, "complementos"); complementos && complementos->is_array()) {
     for (const TJsonValue& complemento : *complementos) {
+      // Rounded to whole complements; none or fewer counts as one.
       const double quantidade = std::nearbyint(NumberField(complemento, "quantidade", 1));
-      const int32_t vezes = quantidade <= 0 || quantidade > std::numeric_limits<int32_t>::max()
-                                ? (quantidade <= 0 ? 1 : std::numeric_limits<int32_t>::max())
-                                : static_cast<int32_t>(quantidade);
+      const int32_t vezes =
+          quantidade <= 0 ? 1 : static_cast<int32_t>(std::min<double>(quantidade, std::numeric_limits<int32_t>::max()));
       item->Complementos().Adicionar(TComplementoItem::Criar(
           TextField(complemento, "descricao"), zyl::Currency::FromDouble(NumberField(complemento, "valor")), vezes));
     }

@@ -248,6 +248,23 @@ TEST_F(PedidoMardoComposerTest, PedidoDeCartaoGuardaALocalizacaoComoDado) {
   EXPECT_EQ(Linhas("SELECT Tipo FROM TMrdMovimentacao"), (std::vector<std::string>{"C"}));
 }
 
+// The item's description: the app's when it sends one, else the product's; flavours and a half portion.
+TEST_F(PedidoMardoComposerTest, DescricaoSaboresEMeiaPorcaoDoItem) {
+  TJsonValue propria = Item(101, 1, 28.90);
+  propria["descricao"] = "X-BURGUER DA CASA";
+  TJsonValue branca = Item(102, 1, 26.50);
+  branca["descricao"] = "   ";
+  TJsonValue suco = Item(108, 1, 9);
+  suco["sabores"] = {{{"descricao", "LARANJA"}}, {{"descricao", "LIMAO"}}};
+  TJsonValue porcao = Item(112, 1, 32);
+  porcao["meiaporcao"] = "S";
+  porcao["sabores"] = " ";
+  ASSERT_EQ(Post("/pedidos", Pedido(1, {propria, branca, suco, porcao})).Status, 200);
+  EXPECT_EQ(Linhas("SELECT Descricao, Sabores, MeiaPorcao FROM TMrdProdutosConsumidos ORDER BY Id"),
+            (std::vector<std::string>{"X-BURGUER DA CASA||N", "X-SALADA||N", "SUCO NATURAL 500ML|LARANJA,LIMAO|N",
+                                      "BATATA FRITA||S"}));
+}
+
 // Every conflict of the request with the database: 409 with its text, nothing written.
 TEST_F(PedidoMardoComposerTest, ConflitosRespondem409SemGravarNada) {
   const int mesa3 = Post("/pedidos", TresItens(3)).Json["id_pedido_mardo"].get<int>();
