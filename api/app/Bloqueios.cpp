@@ -1,6 +1,7 @@
 #include "api/app/Bloqueios.h"
 
 #include "api/app/JsonUtils.h"
+#include "api/app/MardoDatabase.h"
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/Query.h"
 #include "foundation/util/Format.h"
@@ -15,6 +16,9 @@ constexpr char kDeleteChave[] =
     "DELETE FROM TGerBloqueio WHERE Tabela = :tabela AND Estacao = :estacao AND Chave = :chave";
 constexpr char kInsert[] =
     "INSERT INTO TGerBloqueio (Tabela, Chave, IdUsuario, Estacao) VALUES (:tabela, :chave, :idusuario, :estacao)";
+
+// Releases of a station's locks that met another device of the same station before one gives up.
+constexpr int kTentativasLiberacao = 3;
 
 }  // namespace
 
@@ -69,8 +73,23 @@ bool InserirBloqueio(const std::string& chave, const std::string& estacao) {
 }
 
 bool BloquearParaEstacao(const std::string& chave, const std::string& estacao) {
-  LiberarEstacao(estacao);
-  return InserirBloqueio(chave, estacao);
+  for (int tentativa = 1;; ++tentativa) {
+    // One transaction: a refused key leaves the station's previous lock where it was.
+    IMardoTransactionPtr transacao = BeginTransaction();
+    try {
+      LiberarEstacao(estacao);
+    } catch (const zyl::EFirebirdDeadlock&) {
+      // Another device of the same station changed its locks meanwhile: it has committed, so try again.
+      if (tentativa >= kTentativasLiberacao) throw;
+      continue;
+    }
+    if (!InserirBloqueio(chave, estacao)) {
+      transacao->Rollback();
+      return false;
+    }
+    transacao->Commit();
+    return true;
+  }
 }
 
 }  // namespace mardo

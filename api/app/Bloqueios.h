@@ -37,7 +37,11 @@ std::int64_t LiberarChave(const std::string& estacao, const std::string& chave);
 // Other database failures propagate.
 bool InserirBloqueio(const std::string& chave, const std::string& estacao);
 
-// Releases the station's locks, then locks the key: a station holds one table or card at a time.
+// Releases the station's locks and locks the key in one transaction of its own, so a station holds one
+// table or card at a time. False, with nothing changed, when the key is already locked (a duplicate key,
+// or a conflict with another station's uncommitted lock of it); any other failure rolls back and passes on.
+// A release that meets another device of the same station changing its locks is tried again.
+// Not for use inside another transaction of the thread.
 bool BloquearParaEstacao(const std::string& chave, const std::string& estacao);
 
 }  // namespace mardo

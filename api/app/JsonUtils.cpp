@@ -86,7 +86,8 @@ TJsonValue::iterator FindPair(TJsonValue& object, std::string_view name) {
   return object.end();
 }
 
-// Puts the pair at the end, after removing the first pair of that name (case ignored).
+}  // namespace
+
 void ReplaceField(TJsonValue& object, std::string_view name, TJsonValue value) {
   std::string key(name);
   auto it = FindPair(object, name);
@@ -96,8 +97,6 @@ void ReplaceField(TJsonValue& object, std::string_view name, TJsonValue value) {
   }
   object[key] = std::move(value);
 }
-
-}  // namespace
 
 bool FitsWindows1252(std::string_view text) {
   const std::optional<std::string> narrowed = ToWindows1252Range(text);
@@ -257,38 +256,32 @@ std::string FlavoursAsText(const TJsonValue& object) {
   return text;
 }
 
+TJsonValue FieldToJson(zyl::TField& field) {
+  if (field.IsNull()) return "";
+  const zyl::Variant value = field.Value();
+  switch (value.Type()) {
+    case zyl::TVarType::Integer:
+    case zyl::TVarType::Int64:
+      return value.AsInt64();
+    case zyl::TVarType::Double:
+    case zyl::TVarType::Currency:
+      return value.AsFloat();
+    case zyl::TVarType::DateTime: {
+      const unsigned type = field.Column().type;
+      const char* pattern = type == SQL_TYPE_DATE   ? "dd/mm/yyyy"
+                            : type == SQL_TYPE_TIME ? "hh:nn:ss"
+                                                    : "dd/mm/yyyy hh:nn:ss";
+      return zyl::FormatDateTime(pattern, value.AsDateTime(), zyl::DisplayFormatSettings());
+    }
+    default:
+      return field.AsString();
+  }
+}
+
 void RowsToArray(zyl::IDataSet& dataSet, TJsonValue& array) {
   while (!dataSet.Eof()) {
     TJsonValue row = TJsonValue::object();
-    for (zyl::TField& field : dataSet.Fields()) {
-      const std::string name = zyl::LowerCase(field.FieldName());
-      if (field.IsNull()) {
-        row[name] = "";
-        continue;
-      }
-      const zyl::Variant value = field.Value();
-      switch (value.Type()) {
-        case zyl::TVarType::Integer:
-        case zyl::TVarType::Int64:
-          row[name] = value.AsInt64();
-          break;
-        case zyl::TVarType::Double:
-        case zyl::TVarType::Currency:
-          row[name] = value.AsFloat();
-          break;
-        case zyl::TVarType::DateTime: {
-          const unsigned type = field.Column().type;
-          const char* pattern = type == SQL_TYPE_DATE   ? "dd/mm/yyyy"
-                                : type == SQL_TYPE_TIME ? "hh:nn:ss"
-                                                        : "dd/mm/yyyy hh:nn:ss";
-          row[name] = zyl::FormatDateTime(pattern, value.AsDateTime(), zyl::DisplayFormatSettings());
-          break;
-        }
-        default:
-          row[name] = field.AsString();
-          break;
-      }
-    }
+    for (zyl::TField& field : dataSet.Fields()) row[zyl::LowerCase(field.FieldName())] = FieldToJson(field);
     array.push_back(std::move(row));
     dataSet.Next();
   }

@@ -14,7 +14,8 @@
 
 namespace zyl {
 class IDataSet;
-}
+class TField;
+}  // namespace zyl
 
 namespace mardo {
 
@@ -45,6 +46,9 @@ bool BooleanField(const TJsonValue& object, std::string_view name, bool defaultV
 // Replaces the field (moved to the end) by an integer: its text form, trimmed, as a number, or the
 // default when that is empty or not a number. A missing field gets the default.
 void NormalizeIntegerField(TJsonValue& object, std::string_view name, std::int64_t defaultValue);
+// Deletes the first pair of that name (case ignored) and appends the value under it: the field moves to
+// the end of the object, as the original's replace does.
+void ReplaceField(TJsonValue& object, std::string_view name, TJsonValue value);
 // Makes the field an array: a missing one empty, an array kept, null empty, a blank text empty, any
 // other value the one element of a new array (a text trimmed, a number or boolean as its text).
 void NormalizeArrayField(TJsonValue& object, std::string_view name);
@@ -54,6 +58,8 @@ void FlavoursFromText(std::string_view text, TJsonValue& array);
 // The "sabores" of an item as one text: a text as it is, an array's descriptions joined with ", ".
 std::string FlavoursAsText(const TJsonValue& object);
 
+// A column's value as the answers write it (see RowsToArray).
+TJsonValue FieldToJson(zyl::TField& field);
 // Appends one object per remaining row, one pair per column named in lower case: NULL as "", integer
 // columns as integers (64-bit for BIGINT), floating and exact numeric columns as numbers, dates and
 // times in the display form (dd/mm/yyyy hh:nn:ss), everything else as its text. Leaves the data set

@@ -8,6 +8,7 @@
 #include "api/app/JsonUtils.h"
 #include "api/app/MardoConfig.h"
 #include "api/app/MardoDatabase.h"
+#include "api/app/MesasCartoes.h"
 #include "api/app/PedidoMardoComposer.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/web/HTTPApplication.h"
@@ -94,6 +95,15 @@ void LiberarMesa(TRequest& request, TResponse& response, const TJsonValue& atend
     return;
   }
   response.AddBodyLine("ok");
+}
+
+// Routes 3 and 4: one table (route parameter), or every table of the place (query parameter) or all.
+void Mesas(TRequest& request, TResponse& response, const TJsonValue& atendente) {
+  ResponderMesas(response, request.RouteParam("numero"), request.QueryParam("praca"), atendente);
+}
+
+void Cartao(TRequest& request, TResponse& response, const TJsonValue& atendente) {
+  ResponderCartao(response, request.RouteParam("numero"), atendente);
 }
 
 void LiberarCartao(TRequest& request, TResponse& response, const TJsonValue& atendente) {
@@ -344,10 +354,10 @@ std::vector<TRota> TabelaRotas(THTTPApplication& application) {
   return {
       {1, "/login", Autenticada(Login)},
       {2, "/mesas/bloqueadas/:numero", Autenticada(LiberarMesa)},
-      {3, "/mesas/:numero", {}},  // table answer
-      {4, "/mesas/", {}},         // table answer
+      {3, "/mesas/:numero", Autenticada(Mesas)},
+      {4, "/mesas/", Autenticada(Mesas)},
       {5, "/cartoes/bloqueados/:numero", Autenticada(LiberarCartao)},
-      {6, "/cartoes/:numero", {}},  // card answer
+      {6, "/cartoes/:numero", Autenticada(Cartao)},
       {7, "/pedidos/bloqueia", ComCorpoJson(BloquearPedido)},
       {8, "/pedidos/libera", Autenticada(LiberarEstacaoDoAtendente)},
       {9, "/grupos/:idgrupo", Autenticada(Grupos)},

@@ -78,6 +78,8 @@ CREATE TABLE TMrdProdutosConsumidos (
 );
 
 CREATE INDEX IDX_TMRDPRODUTOSCONSUMIDOS_MOV ON TMrdProdutosConsumidos (IdMovimentacao);
+/* A pizza's flavour items are read by their pizza. */
+CREATE INDEX IDX_TMRDPRODUTOSCONSUMIDOS_ORIG ON TMrdProdutosConsumidos (IdItemOrigem);
 
 /* The priced complements of an item (bacon, an edge, a crust), one row per description. */
 CREATE TABLE TMrdAdicionalItem (

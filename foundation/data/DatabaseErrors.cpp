@@ -61,8 +61,11 @@ bool IsForeignKeyViolation(const fb::Error& error) {
   return error.HasCode(isc_foreign_key) || ContainsNoCase(error.what(), "violation of FOREIGN KEY constraint");
 }
 
+// A read-committed statement that waited for a row another transaction then deleted and committed fails with
+// "cannot update erased record" under a generic code: a write conflict like the others.
 bool IsDeadlock(const fb::Error& error) {
-  return error.HasCode(isc_deadlock) || error.HasCode(isc_update_conflict) || ContainsNoCase(error.what(), "deadlock");
+  return error.HasCode(isc_deadlock) || error.HasCode(isc_update_conflict) ||
+         ContainsNoCase(error.what(), "deadlock") || ContainsNoCase(error.what(), "cannot update erased record");
 }
 
 void RaiseDatabaseError(const fb::Error& error, const std::string& statement, bool foreignKeys) {

@@ -8,10 +8,12 @@ namespace zyl {
 
 namespace {
 
+// One division by an exact power of ten rounds once: dividing by 10 step by step read 5.780000000000 (a
+// product of two exact numerics, scale 12) as 5.779999999999999.
 double ScaledToDouble(const fb::Scaled& s) {
-  double d = static_cast<double>(s.value);
-  for (int i = 0; i < -s.scale; ++i) d /= 10;
-  return d;
+  double potencia = 1;
+  for (int i = 0; i < -s.scale; ++i) potencia *= 10;
+  return static_cast<double>(s.value) / potencia;
 }
 
 std::string ScaledToText(const fb::Scaled& s) {

@@ -219,6 +219,59 @@ TEST_F(ServerTest, LockRoutes) {
   EXPECT_EQ(THttpAnswer(Server().Get("/cartoes/bloqueados/21", kJoao)).Body, "ok\r\n");
 }
 
+TEST_F(ServerTest, TablesAndCardsOfTheDemo) {
+  const THttpAnswer list(Server().Get("/mesas/", kMaria));
+  EXPECT_EQ(list.StatusLine, "HTTP/1.1 200 OK");
+  EXPECT_TRUE(list.HasHeader("Content-Type: application/json"));
+  EXPECT_EQ(list.Body.substr(0, 2), "[{");
+  EXPECT_EQ(std::count(list.Body.begin(), list.Body.end(), '{'), 20);
+  const THttpAnswer varanda(Server().Get("/mesas/?praca=VARANDA", kMaria));
+  EXPECT_EQ(std::count(varanda.Body.begin(), varanda.Body.end(), '{'), 8);
+
+  // Nothing was locked by the lists: JOAO takes table 7, MARIA is refused it.
+  const THttpAnswer table(Server().Get("/mesas/7", kJoao));
+  EXPECT_EQ(table.StatusLine, "HTTP/1.1 200 OK");
+  // Replaced fields move to the end of their object: "idregistro", an item's "sabores", a pizza's values.
+  EXPECT_EQ(table.Body,
+            "{\"id_pedido_mardo\":1,\"id_pedido_vexa\":\"\",\"numero\":7,\"disponivel\":1,\"status\":1,"
+            "\"observacao\":\"\",\"tipo\":\"M\",\"servicos\":10.74,\"empresa\":1,\"totaldesconto\":0,"
+            "\"totalcouvert\":0,\"itens\":["
+            "{\"id_item_pedido_mardo\":1,\"id_produto\":101,\"descricao\":\"X-BURGUER\",\"valor_unitario\":28.9,"
+            "\"quantidade\":1,\"total\":28.9,\"observacao\":\"sem cebola\",\"meia_porcao\":\"N\","
+            "\"taxa_servico\":10,\"valor_servico\":2.89,\"local_consumo\":\"\",\"sabores\":[],"
+            "\"complementos\":[{\"descricao\":\"BACON EXTRA\",\"quantidade\":1,\"valor\":5}]},"
+            "{\"id_item_pedido_mardo\":2,\"id_produto\":108,\"descricao\":\"SUCO NATURAL 500ML\","
+            "\"valor_unitario\":9,\"quantidade\":2,\"total\":18,\"observacao\":\"\",\"meia_porcao\":\"N\","
+            "\"taxa_servico\":10,\"valor_servico\":1.8,\"local_consumo\":\"\",\"sabores\":["
+            "{\"id_sabor\":0,\"descricao\":\"LARANJA\"},{\"id_sabor\":0,\"descricao\":\"MARACUJA\"}],"
+            "\"complementos\":[{\"descricao\":\"SEM GELO\",\"quantidade\":1,\"valor\":0}]},"
+            "{\"id_item_pedido_mardo\":3,\"id_produto\":115,\"descricao\":\"PIZZA GRANDE\",\"quantidade\":1,"
+            "\"observacao\":\"\",\"meia_porcao\":\"N\",\"taxa_servico\":10,\"valor_servico\":5.545,"
+            "\"local_consumo\":\"\",\"sabores\":[{\"id_sabor\":1,\"descricao\":\"1\\/2 CALABRESA\",\"valor\":24.95},"
+            "{\"id_sabor\":2,\"descricao\":\"1\\/2 MUSSARELA\",\"valor\":22.5}],"
+            "\"complementos\":[{\"descricao\":\"BORDA CATUPIRY\",\"quantidade\":1,\"valor\":8}],"
+            "\"valor_unitario\":47.45,\"total\":47.45}],\"pagamentos\":[],\"idregistro\":0}\r\n");
+  const THttpAnswer tableTaken(Server().Get("/mesas/7", kMaria));
+  EXPECT_EQ(tableTaken.StatusLine, "HTTP/1.1 423 Unknown Response Code");
+  EXPECT_EQ(tableTaken.Body, "Mesa aberta em outro terminal\r\n");
+
+  const THttpAnswer card(Server().Get("/cartoes/1003", kMaria));
+  EXPECT_EQ(card.Body,
+            "{\"id_pedido_mardo\":\"\",\"id_pedido_vexa\":\"\",\"numero\":1003,\"disponivel\":1,\"status\":0,"
+            "\"observacao\":\"\",\"tipo\":\"C\",\"servicos\":\"\",\"empresa\":\"\",\"totaldesconto\":\"\","
+            "\"totalcouvert\":\"\",\"localizacao\":\"Mesa 7\",\"numero_mesa\":7,\"itens\":[],\"pagamentos\":[],"
+            "\"idregistro\":0}\r\n");
+  const THttpAnswer cardTaken(Server().Get("/cartoes/1003", kJoao));
+  EXPECT_EQ(cardTaken.StatusLine, "HTTP/1.1 423 Unknown Response Code");
+  EXPECT_EQ(cardTaken.Body, "Cartao em uso\r\n");
+  const THttpAnswer noCard(Server().Get("/cartoes/1011", kMaria));
+  EXPECT_EQ(noCard.StatusLine, "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(noCard.Body, "Cartao nao foi encontrado\r\n");
+
+  EXPECT_EQ(THttpAnswer(Server().Get("/pedidos/libera", kMaria)).Body, "ok\r\n");
+  EXPECT_EQ(THttpAnswer(Server().Get("/pedidos/libera", kJoao)).Body, "ok\r\n");
+}
+
 TEST_F(ServerTest, BodyThatIsNoObjectIsRefusedInWindows1252) {
   const THttpAnswer answer(Server().Post("/pedidos/bloqueia", kMaria, "[1]"));
   EXPECT_EQ(answer.StatusLine, "HTTP/1.1 400 Bad Request");
