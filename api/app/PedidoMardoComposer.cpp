@@ -158,11 +158,11 @@ std::unique_ptr<TItemPedidoMardo> TPedidoMardoItemAdapter::CriarItem() const {
 
 std::unique_ptr<TPizza> TPedidoMardoItemAdapter::CriarPizza(const TJsonValue& dados) const {
   const int32_t idProduto = Inteiro(elemento_, "id_produto");
-  const std::unique_ptr<vexa::TProduto> produto = vexa::TProduto::BuscarPorId(idProduto);
+  std::unique_ptr<vexa::TProduto> produto = vexa::TProduto::BuscarPorId(idProduto);
   if (!produto) throw zyl::ZylException("Produto do tamanho da pizza nao encontrado.");
   const std::unique_ptr<TCategoriaPizza> categoria = TCategoriaPizza::BuscarPorId(produto->GetIdSubGrupo());
   if (!categoria) throw zyl::ZylException("Categoria de pizza do produto nao encontrada.");
-  std::unique_ptr<TPizza> pizza = TPizza::Criar(idProduto);
+  std::unique_ptr<TPizza> pizza = TPizza::Criar(std::move(produto));
   if (const int32_t idMassa = Inteiro(dados, "id_massa"); idMassa > 0) {
     const TMassaPizza* massa = categoria->Massas().PorId(idMassa);
     if (!massa) throw zyl::ZylException(zyl::Format("Massa de pizza %d nao encontrada na categoria.", idMassa));
@@ -345,6 +345,13 @@ void TPedidoMardoComposer::GravarItens(const TJsonValue& atendente) {
     item.Atendente = quem;
     item.TaxaServico = comissao;
     pedido_->Atendente = quem;
+    if (item.EhPizza()) {
+      // A pizza gives its flavours its attendant when saved: the same one is not read again.
+      for (TItemPedidoMardo& sabor : static_cast<TPizza&>(item).Sabores()) {
+        sabor.Atendente = quem;
+        sabor.TaxaServico = comissao;
+      }
+    }
     pedido_->IncluirItemSemGravar(std::move(novo));
     item.Save();
     zyl::IQueryPtr fila = Consulta(kFilaImpressao);

@@ -19,6 +19,16 @@ local itens = '[' ..
   '{"novo":true,"id_produto":111,"quantidade":1,"valor_unitario":10},' ..
   '{"novo":true,"id_produto":112,"quantidade":1,"valor_unitario":10}]'
 
+-- Each wrk thread has its own Lua state: seeded alike, all threads would draw the same tables at once.
+local threads = 0
+function setup(thread)
+  threads = threads + 1
+  thread:set("semente", threads)
+end
+function init(args)
+  math.randomseed(os.time() * 1000 + semente)
+end
+
 request = function()
   local mesa = math.random(5001, 7000)
   local body = '{"numero":' .. mesa .. ',"tipo":"M","id_atendente":1,"qtde_ocupantes":2,"itens":' .. itens .. '}'
