@@ -43,6 +43,15 @@ void IncluirNaVenda(TVendaRetaguarda& venda, std::unique_ptr<vexa::TItemPedido> 
     venda.AdicionarItem(std::move(linha));
 }
 
+// Resumes the sale's recalculation while a failure passes: the failure is the one to report.
+template <class F>
+void RetomarSemFalhar(F retomar) {
+  try {
+    retomar();
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 void TVendaRetaguarda::ArredondarTotalLiquido() {
@@ -99,7 +108,7 @@ void TPedidoMardo::AtualizarVenda() {
       for (TItemPedidoMardo& sabor : static_cast<TPizza&>(item).Sabores()) IncluirNaVenda(venda, ItemDaVenda(sabor));
     }
   } catch (...) {
-    venda.EndUpdate();
+    RetomarSemFalhar([&venda] { venda.EndUpdate(); });
     throw;
   }
   venda.EndUpdate();
@@ -112,7 +121,7 @@ void TPedidoMardo::AtualizarVenda() {
     try {
       venda.AdicionarItem(ItemDeTaxa(idProduto, taxa.Descricao, valor));
     } catch (...) {
-      venda.Itens().EndUpdate();
+      RetomarSemFalhar([&venda] { venda.Itens().EndUpdate(); });
       throw;
     }
     venda.Itens().EndUpdate();
