@@ -3,6 +3,7 @@
 #include "api/app/JsonUtils.h"
 #include "api/app/MardoConfig.h"
 #include "api/restaurant/PedidoCartaoMardo.h"
+#include "foundation/data/Connection.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/data/ValoresSql.h"
@@ -86,6 +87,26 @@ constexpr char kMesaEmUso[] = "Mesa aberta em outro terminal";
 constexpr char kCartaoEmUso[] = "Cartao em uso";
 constexpr char kCartaoNaoEncontrado[] = "Cartao nao foi encontrado";
 constexpr std::string_view kPrefixoMesa = "Mesa ";
+
+// The reads of one answer in one read-only transaction on the thread's pooled connection: each statement
+// on its own would start and commit a read-write transaction, and every such commit is a write to disk.
+class TLeitura {
+public:
+  TLeitura() { conexao_->StartTransaction(kDescricao); }
+  ~TLeitura() {
+    try {
+      conexao_->Commit(kDescricao);
+    } catch (...) {
+      // Nothing was written in it; the engine ends it with the attachment at worst.
+    }
+  }
+  TLeitura(const TLeitura&) = delete;
+  TLeitura& operator=(const TLeitura&) = delete;
+
+private:
+  static constexpr zyl::TTransactionDesc kDescricao{0, zyl::TIsolationLevel::ReadCommitted, true};
+  zyl::TPooledConnection conexao_;
+};
 
 void ResponderTexto(TResponse& response, int status, const std::string& texto) {
   response.SetStatus(status);
@@ -332,6 +353,7 @@ void ResponderMesas(TResponse& response, const std::string& numeroTexto, const s
   const int numero = zyl::StrToIntDef(numeroTexto, 0);
   TPedidoResponse info;
   if (numero > 0 && !Bloquear("M", numero, atendente, info, response, kMesaEmUso)) return;
+  const TLeitura leitura;
   TJsonValue linhas = LerMesas(numero, praca);
   if (numero > 0) {
     if (linhas.empty()) {
@@ -354,6 +376,7 @@ void ResponderCartao(TResponse& response, const std::string& numeroTexto, const 
   if (cartao) {
     const std::string sql =
         std::string(kColunasMesa) + kColunaLocalizacao + kDeMesaCartao + kCartaoDisponivel + kPorNumero;
+    const TLeitura leitura;
     zyl::IQueryPtr query = AbrirDoPedido(sql.c_str(), {{"numero", zyl::Variant(*cartao)}});
     RowsToArray(*query, linhas);
   }
@@ -365,6 +388,7 @@ void ResponderCartao(TResponse& response, const std::string& numeroTexto, const 
   if (!Bloquear("C", *cartao, atendente, info, response, kCartaoEmUso)) return;
   TJsonValue& linha = linhas.front();
   linha["numero_mesa"] = NumeroDaMesa(TextField(linha, "localizacao"));
+  const TLeitura leitura;
   if (!CompletarPedido(linha, info, response)) return;
   EscreverResposta(1, linhas, response);
 }

@@ -66,7 +66,9 @@ void TSQLConnection::StartTransaction(const TTransactionDesc& desc) {
     return;
   }
   isolation_ = desc.IsolationLevel;
-  transaction_ = Attachment().StartTransaction(Options());
+  fb::TransactionOptions options = Options();
+  options.readOnly = desc.ReadOnly;
+  transaction_ = Attachment().StartTransaction(options);
   depth_ = 1;
   aborted_ = false;
 }

@@ -24,6 +24,8 @@ enum class TIsolationLevel { ReadCommitted, RepeatableRead };
 struct TTransactionDesc {
   int32_t TransactionID = 0;
   TIsolationLevel IsolationLevel = TIsolationLevel::ReadCommitted;
+  // Read only: a read-committed one is started pre-committed by the engine, so ending it writes nothing.
+  bool ReadOnly = false;
 };
 
 // The parameters that reach the server.
