@@ -9,6 +9,7 @@
 #include "api/app/MardoConfig.h"
 #include "api/app/MardoDatabase.h"
 #include "api/app/MesasCartoes.h"
+#include "api/app/PedidoMardoComposer.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/web/HTTPApplication.h"
 #include "fiscal/Empresa.h"
@@ -216,6 +217,18 @@ void AtualizarStatusPedido(TRequest& request, TResponse& response, const TJsonVa
   WriteJson(response, resposta);
 }
 
+void AtualizarDesconto(TRequest&, const TJsonValue& corpo, const TJsonValue&, TResponse& response) {
+  TPedidoMardoComposer().AtualizarDesconto(corpo, response);
+}
+
+void CancelarPedido(TRequest&, const TJsonValue& corpo, const TJsonValue&, TResponse& response) {
+  TPedidoMardoComposer().CancelarPedido(corpo, response);
+}
+
+void RegistrarPedido(TRequest&, const TJsonValue& corpo, const TJsonValue& atendente, TResponse& response) {
+  TPedidoMardoComposer().RegistrarPedido(corpo, atendente, response);
+}
+
 void SituacaoNFCe(TRequest& request, TResponse& response, const TJsonValue&) {
   const std::int64_t idPedido = zyl::StrToInt64Def(request.RouteParam("id"), 0);
   const std::optional<TEmissaoNFCeStatus> status = Consultar(idPedido);
@@ -353,14 +366,14 @@ std::vector<TRota> TabelaRotas(THTTPApplication& application) {
       {12, "/produtos/:idproduto/imagem", Autenticada(Imagem)},
       {13, "/produtos/:idproduto/pizza", Autenticada(Pizza)},
       {14, "/produtos/:idproduto", Autenticada(Produtos)},
-      {15, "/pedidos/atualizadesconto", {}},  // update discount (JSON)
+      {15, "/pedidos/atualizadesconto", ComCorpoJson(AtualizarDesconto)},
       {16, "/pedidos/atualizastatuspedido", Autenticada(AtualizarStatusPedido)},
-      {17, "/pedidos/cancelar", {}},     // cancel order (JSON)
+      {17, "/pedidos/cancelar", ComCorpoJson(CancelarPedido)},
       {18, "/pedidos/pagar", {}},        // pay (JSON)
       {19, "/pedidos/emitir-nfce", {}},  // emit NFC-e (JSON)
       {20, "/pedidos/:id/nfce", Autenticada(SituacaoNFCe)},
       {21, "/produtos", Autenticada(Produtos)},
-      {22, "/pedidos", {}},  // post order (JSON)
+      {22, "/pedidos", ComCorpoJson(RegistrarPedido)},
       {23, "/configuracoes", Autenticada(Configuracoes)},
       {24, "/empresa", Autenticada(DadosEmpresa)},
       {25, "/stop", [&application](TRequest& request, TResponse& response) { Parar(request, response, application); }},

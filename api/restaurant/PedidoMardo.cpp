@@ -300,13 +300,25 @@ void TPedidoMardo::Excluir() {
 
 // ---- items -------------------------------------------------------------------------------------------
 
-int TPedidoMardo::IncluirItem(std::unique_ptr<TItemPedidoMardo> item) {
-  if (!item->Validate()) throw EOperacaoInvalida(item->GetErrors().GetText());
-  item->SetAtendente(Atendente);
-  if (item->NumeroMesa <= 0) item->NumeroMesa = Numero();
+void TPedidoMardo::PrepararItem(TItemPedidoMardo& item) {
+  if (!item.Validate()) throw EOperacaoInvalida(item.GetErrors().GetText());
+  item.SetAtendente(Atendente);
+  if (item.NumeroMesa <= 0) item.NumeroMesa = Numero();
   Situacao = kSituacaoConsumindo;
+}
+
+int TPedidoMardo::IncluirItem(std::unique_ptr<TItemPedidoMardo> item) {
+  PrepararItem(*item);
   TItemPedidoMardo& incluido = *item;
   itens_->Adicionar(std::move(item));
+  Alterado = true;
+  return itens_->IndexOf(incluido);
+}
+
+int TPedidoMardo::IncluirItemSemGravar(std::unique_ptr<TItemPedidoMardo> item) {
+  PrepararItem(*item);
+  TItemPedidoMardo& incluido = *item;
+  itens_->Incluir(std::move(item));
   Alterado = true;
   return itens_->IndexOf(incluido);
 }

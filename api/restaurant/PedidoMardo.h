@@ -107,6 +107,9 @@ public:
   // Validates the item (EOperacaoInvalida with its messages; the item is freed), gives it the attendant and
   // the table number, status 2, appends it to the list (which saves order and item); returns its index.
   int IncluirItem(std::unique_ptr<TItemPedidoMardo> item);
+  // As IncluirItem, but the list only takes the item: neither item nor order is saved and the totals are not
+  // recomputed, for a caller that saves each item and then the order once.
+  int IncluirItemSemGravar(std::unique_ptr<TItemPedidoMardo> item);
   // The status in memory, then OnAlterado.
   void SetSituacao(uint8_t situacao);
   // Writes only the status letter; the status in memory is unchanged.
@@ -187,6 +190,9 @@ protected:
 
 private:
   void LerPorConsulta(const char* sql, int64_t chave);
+  // EOperacaoInvalida with the item's messages when it is invalid; else the order's attendant and number,
+  // and status 2.
+  void PrepararItem(TItemPedidoMardo& item);
   // The sale's header and the order's row, in one transaction.
   void Gravar();
 

@@ -1,5 +1,6 @@
 #include "api/restaurant/Pizza.h"
 
+#include "catalog/Produto.h"
 #include "foundation/util/Exception.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Numbers.h"
@@ -90,12 +91,28 @@ void TSaboresDaPizza::Copiar(const TSaboresDaPizza& outra) {
 
 // ---- TPizza ---------------------------------------------------------------------------------------------
 
-std::unique_ptr<TPizza> TPizza::Criar(int64_t idProdutoTamanho) {
-  std::unique_ptr<TTamanhoPizza> tamanho = TTamanhoPizza::BuscarPorProduto(idProdutoTamanho);
+namespace {
+
+std::unique_ptr<TTamanhoPizza> TamanhoDoProduto(int64_t idProduto) {
+  std::unique_ptr<TTamanhoPizza> tamanho = TTamanhoPizza::BuscarPorProduto(idProduto);
   if (!tamanho)
     throw zyl::ZylException(
         "Código de produto para criação da pizza inválido. O código deve ser de um produto do tamanho de pizza.");
-  return Criar(std::move(tamanho), nullptr, nullptr);
+  return tamanho;
+}
+
+}  // namespace
+
+std::unique_ptr<TPizza> TPizza::Criar(int64_t idProdutoTamanho) {
+  return Criar(TamanhoDoProduto(idProdutoTamanho), nullptr, nullptr);
+}
+
+std::unique_ptr<TPizza> TPizza::Criar(std::unique_ptr<vexa::TProduto> produtoTamanho) {
+  std::unique_ptr<TTamanhoPizza> tamanho = TamanhoDoProduto(produtoTamanho->IdProduto);
+  std::unique_ptr<TPizza> pizza = zyl::NewRecord<TPizza>();
+  pizza->SetProduto(std::move(produtoTamanho));
+  pizza->tamanho_ = std::move(tamanho);
+  return pizza;
 }
 
 std::unique_ptr<TPizza> TPizza::Criar(std::unique_ptr<TTamanhoPizza> tamanho, std::unique_ptr<TBordaPizza> borda,

@@ -71,14 +71,27 @@ const bool kRegistered = [] {
 
 }  // namespace
 
-std::string SchemaScript() {
+namespace {
+
+// Every .sql of db/<folder>, in name order.
+std::string ScriptsOf(const char* folder) {
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(fs::path(MARDO_SOURCE_DIR) / "db" / "schema"))
+  for (const auto& entry : fs::directory_iterator(fs::path(MARDO_SOURCE_DIR) / "db" / folder))
     if (entry.path().extension() == ".sql") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   std::string script;
   for (const auto& f : files) script += ReadFile(f) + "\n";
   return script;
+}
+
+}  // namespace
+
+std::string SchemaScript() {
+  return ScriptsOf("schema");
+}
+
+std::string DemoScript() {
+  return ScriptsOf("demo");
 }
 
 const std::string& TempDir() {
@@ -101,8 +114,8 @@ std::string FreshDatabase(const std::string& extraSql) {
   static std::atomic<int> counter{0};
   const std::string path = TempDir() + "/db-" + std::to_string(++counter) + ".fdb";
   fs::copy_file(TemplatePath(), path, fs::copy_options::overwrite_existing);
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                            fs::perms::group_write);
+  fs::permissions(path,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write);
   if (!extraSql.empty()) {
     auto att = fb::Attachment::Attach(ParamsFor(path));
     fb::RunScript(*att, extraSql);
@@ -115,6 +128,8 @@ const std::string& SharedDatabase() {
   return path;
 }
 
-std::unique_ptr<fb::Attachment> AttachShared() { return fb::Attachment::Attach(ParamsFor(SharedDatabase())); }
+std::unique_ptr<fb::Attachment> AttachShared() {
+  return fb::Attachment::Attach(ParamsFor(SharedDatabase()));
+}
 
 }  // namespace mardo::test

@@ -13,6 +13,9 @@ namespace mardo::test {
 // Every db/schema/*.sql, in name order, as one script.
 std::string SchemaScript();
 
+// Every db/demo/*.sql in name order, as one script (what scripts/run loads after the schema).
+std::string DemoScript();
+
 // A new database file with the whole schema; removed when the test program ends.
 // extraSql runs after the schema (test-only tables, rows).
 std::string FreshDatabase(const std::string& extraSql = {});

@@ -23,22 +23,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using mardo::test::DemoScript;
 using mardo::test::RawSocket;
 using namespace std::chrono_literals;
-
-// Every db/demo/*.sql in name order, as scripts/run loads them.
-std::string DemoScript() {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(fs::path(MARDO_SOURCE_DIR) / "db" / "demo"))
-    if (entry.path().extension() == ".sql") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  std::string script;
-  for (const auto& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    script += std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
-  }
-  return script;
-}
 
 // mardo-api on its own database, its console read all the time (a full pipe would stop its logging).
 class TServer {

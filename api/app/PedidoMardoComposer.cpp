@@ -1,0 +1,485 @@
+#include "api/app/PedidoMardoComposer.h"
+
+#include "api/app/MardoDatabase.h"
+#include "api/app/TextoLog.h"
+#include "api/restaurant/CategoriaPizza.h"
+#include "api/restaurant/Pizza.h"
+#include "catalog/Produto.h"
+#include "foundation/data/DatabaseErrors.h"
+#include "foundation/data/Query.h"
+#include "foundation/data/SessaoAtiva.h"
+#include "foundation/log/LogManager.h"
+#include "foundation/util/Format.h"
+#include "foundation/util/Strings.h"
+#include "platform/fb/Client.h"
+
+#include <ibase.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace mardo {
+
+namespace {
+
+// Locks the row of the table or card for the transaction: a second terminal waits here.
+constexpr char kTravarMesa[] =
+    "UPDATE TMrdMesaCartao SET IdPedidoMardo = IdPedidoMardo WHERE Numero = :Numero AND Tipo = :Tipo";
+constexpr char kPedidoDaMesa[] =
+    "SELECT MRD.IdPedidoMardo FROM TMrdMesaCartao MRD JOIN TMrdMovimentacao PED ON PED.IdMovimentacao = "
+    "MRD.IdPedidoMardo WHERE MRD.Numero = :Numero AND MRD.Tipo = :Tipo AND PED.Situacao IN ('C', 'F') "
+    "AND PED.Empresa = :Empresa";
+constexpr char kPedidoInformado[] =
+    "SELECT Numero, Tipo, Situacao FROM TMrdMovimentacao WHERE IdMovimentacao = :IdMovimentacao "
+    "AND Empresa = :Empresa";
+// Also takes a row whose order is gone or invoiced: the desktop programs close orders without freeing
+// their table. An order paid awaiting checking, reserved or blocked keeps it.
+constexpr char kVincularMesa[] =
+    "UPDATE TMrdMesaCartao MRD SET IdPedidoMardo = :IdPedido, Localizacao = :Localizacao "
+    "WHERE MRD.Numero = :Numero AND MRD.Tipo = :Tipo AND (MRD.IdPedidoMardo IS NULL OR MRD.IdPedidoMardo = "
+    ":IdPedido OR NOT EXISTS (SELECT 1 FROM TMrdMovimentacao PED WHERE PED.IdMovimentacao = MRD.IdPedidoMardo "
+    "AND PED.Situacao IS DISTINCT FROM 'E'))";
+constexpr char kFilaImpressao[] =
+    "INSERT INTO TMrdFilaImpressao (Fila, IdPedido, IdItem, TipoPedido) VALUES (0, :IdPedido, :IdItem, :TipoPedido)";
+constexpr char kDesvincularMesa[] = "UPDATE TMrdMesaCartao SET IdPedidoMardo = NULL WHERE IdPedidoMardo = :IdPedido";
+
+constexpr char kMesaAlterada[] = "Mesa/cartão foi alterado por outro terminal. Recarregue a comanda.";
+constexpr char kPedidoDesvinculado[] = "Pedido não está mais vinculado à mesa/cartão. Recarregue a comanda.";
+constexpr char kPedidoNaoEncontrado[] = "Pedido informado pelo mobile não foi encontrado.";
+constexpr char kPedidoDeOutraMesa[] = "Pedido informado não pertence à mesa/cartão selecionado.";
+constexpr char kPedidoFechado[] = "Pedido informado não está aberto para lançamento.";
+constexpr char kItensInvalidos[] = "Pedido possui itens invalidos. Atualize os produtos e envie novamente.";
+constexpr char kSemItensValidos[] = "Pedido sem itens validos. Atualize os produtos e envie novamente.";
+constexpr char kPedidoMardoNaoEncontrado[] = "Pedido Mardo nao encontrado.";
+
+constexpr uint8_t kSituacaoFechando = 3;
+constexpr uint8_t kSituacaoFaturado = 4;
+constexpr int32_t kAtendentePadrao = 1;
+
+// Texts of the log lines; each goes to the log after "PedidoMardo: ".
+void Logar(const std::string& texto) {
+  zyl::RootLogger()->Info("PedidoMardo: " + texto);
+}
+
+// A key as an id or count: its default when it does not fit the database's integers.
+int32_t Inteiro(const TJsonValue& objeto, std::string_view nome, int32_t padrao = 0) {
+  const int64_t valor = IntegerField(objeto, nome, padrao);
+  return valor < std::numeric_limits<int32_t>::min() || valor > std::numeric_limits<int32_t>::max()
+             ? padrao
+             : static_cast<int32_t>(valor);
+}
+
+zyl::IQueryPtr Consulta(const char* sql) {
+  zyl::IQueryPtr query = zyl::NewQuery();
+  query->SetSQL(sql);
+  return query;
+}
+
+// The engine's answer to a terminal that lost the race for the same row: a conflict with the winner's
+// committed update, or a wait that timed out.
+bool PerdeuCorrida(const std::exception& erro) {
+  if (dynamic_cast<const zyl::EFirebirdDeadlock*>(&erro)) return true;
+  const auto* fbErro = dynamic_cast<const fb::Error*>(&erro);
+  return fbErro && (fbErro->HasCode(isc_lock_timeout) || fbErro->HasCode(isc_lock_conflict) ||
+                    fbErro->HasCode(isc_update_conflict) || fbErro->HasCode(isc_deadlock));
+}
+
+std::string SimNao(bool valor) {
+  return valor ? "S" : "N";
+}
+
+// The flavour names of the element as the item keeps them.
+std::vector<std::string> NomesDosSabores(const TJsonValue& elemento) {
+  std::vector<std::string> nomes;
+  for (const std::string& nome : zyl::Split(FlavoursAsText(elemento), ',')) {
+    std::string limpo = zyl::Trim(nome);
+    if (!limpo.empty()) nomes.push_back(std::move(limpo));
+  }
+  return nomes;
+}
+
+void Responder(TResponse& response, int status, const std::string& texto) {
+  response.SetStatus(status);
+  response.AddBodyLine(texto);
+}
+
+}  // namespace
+
+// ---- the item adapter --------------------------------------------------------------------------------
+
+TPedidoMardoItemAdapter::TPedidoMardoItemAdapter(const TJsonValue& elemento)
+    : elemento_(elemento),
+      novo_(BooleanField(elemento, "novo", false)),
+      localConsumo_(TextField(elemento, "local_consumo")) {
+  if (Inteiro(elemento_, "id_produto") <= 0) {
+    erro_ = "id_produto nao informado";
+    return;
+  }
+  const TJsonValue* pizza = FindField(elemento_, "pizza");
+  if (pizza && pizza->is_object()) {
+    // A pizza the menu cannot build ends the request.
+    item_ = CriarPizza(*pizza);
+    return;
+  }
+  try {
+    item_ = CriarItem();
+  } catch (const std::exception& e) {
+    erro_ = e.what();
+  }
+}
+
+TPedidoMardoItemAdapter::~TPedidoMardoItemAdapter() = default;
+
+std::unique_ptr<TItemPedidoMardo> TPedidoMardoItemAdapter::CriarItem() const {
+  std::unique_ptr<TItemPedidoMardo> item = TItemPedidoMardo::Criar(Inteiro(elemento_, "id_produto"));
+  // Without a description of its own the item keeps the product's: the kitchen must read what it is.
+  const std::string descricao = TextField(elemento_, "descricao");
+  if (!zyl::IsBlank(descricao)) item->Descricao = descricao;
+  item->Observacao = TextField(elemento_, "observacao");
+  item->SetQuantidade(NumberField(elemento_, "quantidade"));
+  item->SetUnitario(zyl::Currency::FromDouble(NumberField(elemento_, "valor_unitario")));
+  item->TaxaServico = NumberField(elemento_, "taxa_servico");
+  item->MeiaPorcao = zyl::Trim(TextField(elemento_, "meiaporcao", "N")) == "S";
+  std::vector<std::string> sabores = NomesDosSabores(elemento_);
+  if (!sabores.empty()) item->Sabores = std::move(sabores);
+  if (const TJsonValue* complementos = FindField(elemento_, "complementos"); complementos && complementos->is_array()) {
+    for (const TJsonValue& complemento : *complementos) {
+      // Rounded to whole complements; none or fewer counts as one.
+      const double quantidade = std::nearbyint(NumberField(complemento, "quantidade", 1));
+      const int32_t vezes =
+          quantidade <= 0 ? 1 : static_cast<int32_t>(std::min<double>(quantidade, std::numeric_limits<int32_t>::max()));
+      item->Complementos().Adicionar(TComplementoItem::Criar(
+          TextField(complemento, "descricao"), zyl::Currency::FromDouble(NumberField(complemento, "valor")), vezes));
+    }
+  }
+  return item;
+}
+
+std::unique_ptr<TPizza> TPedidoMardoItemAdapter::CriarPizza(const TJsonValue& dados) const {
+  const int32_t idProduto = Inteiro(elemento_, "id_produto");
+  std::unique_ptr<vexa::TProduto> produto = vexa::TProduto::BuscarPorId(idProduto);
+  if (!produto) throw zyl::ZylException("Produto do tamanho da pizza nao encontrado.");
+  const std::unique_ptr<TCategoriaPizza> categoria = TCategoriaPizza::BuscarPorId(produto->GetIdSubGrupo());
+  if (!categoria) throw zyl::ZylException("Categoria de pizza do produto nao encontrada.");
+  std::unique_ptr<TPizza> pizza = TPizza::Criar(std::move(produto));
+  if (const int32_t idMassa = Inteiro(dados, "id_massa"); idMassa > 0) {
+    const TMassaPizza* massa = categoria->Massas().PorId(idMassa);
+    if (!massa) throw zyl::ZylException(zyl::Format("Massa de pizza %d nao encontrada na categoria.", idMassa));
+    pizza->SetMassa(*massa);
+  }
+  if (const int32_t idBorda = Inteiro(dados, "id_borda"); idBorda > 0) {
+    const TBordaPizza* borda = categoria->Bordas().PorId(idBorda);
+    if (!borda) throw zyl::ZylException(zyl::Format("Borda de pizza %d nao encontrada na categoria.", idBorda));
+    pizza->SetBorda(*borda);
+  }
+  const TJsonValue* sabores = FindField(dados, "sabores");
+  if (!sabores || !sabores->is_array() || sabores->empty())
+    throw zyl::ZylException("A pizza deve possuir ao menos um sabor.");
+  for (const TJsonValue& elemento : *sabores) {
+    const int32_t idSabor = Inteiro(elemento, "id_sabor");
+    std::unique_ptr<TSaborPizza> sabor = TSaborPizza::BuscarPorId(idSabor);
+    if (!sabor) throw zyl::ZylException(zyl::Format("Sabor de pizza %d nao encontrado.", idSabor));
+    pizza->AdicionarSabor(std::move(sabor));
+  }
+  pizza->Observacao = TextField(elemento_, "observacao");
+  pizza->SetQuantidade(NumberField(elemento_, "quantidade"));
+  pizza->TaxaServico = NumberField(elemento_, "taxa_servico");
+  pizza->MeiaPorcao = zyl::Trim(TextField(elemento_, "meiaporcao", "N")) == "S";
+  return pizza;
+}
+
+std::string TPedidoMardoItemAdapter::Resumo() const {
+  return zyl::Format("id_produto=%d novo=%s quantidade=%.4f valor_unitario=%.4f descricao=\"%s\"",
+                     Inteiro(elemento_, "id_produto"), SimNao(novo_), NumberField(elemento_, "quantidade"),
+                     NumberField(elemento_, "valor_unitario"),
+                     LimparTextoLog(TextField(elemento_, "descricao"), kLimiteDescricaoLog));
+}
+
+// ---- the composer ------------------------------------------------------------------------------------
+
+TPedidoMardoComposer::TPedidoMardoComposer() = default;
+TPedidoMardoComposer::~TPedidoMardoComposer() = default;
+
+void TPedidoMardoComposer::LerCabecalho(const TJsonValue& corpo) {
+  IdPedidoVexa = Inteiro(corpo, "id_pedido_vexa");
+  IdPedidoMardo = Inteiro(corpo, "id_pedido_mardo");
+  Numero = Inteiro(corpo, "numero");
+  IdAtendente = Inteiro(corpo, "id_atendente");
+  QtdeOcupantes = Inteiro(corpo, "qtde_ocupantes");
+  TotalBruto = NumberField(corpo, "total_bruto");
+  TotalLiquido = NumberField(corpo, "total_liquido");
+  TotalDesconto = NumberField(corpo, "total_desconto");
+  const std::string tipo = TextField(corpo, "tipo");
+  Tipo = zyl::Trim(tipo).empty() ? 1 : TipoDaLetra(tipo);
+}
+
+bool TPedidoMardoComposer::TemMesaOuCartao() const {
+  return Tipo == 1 || Tipo == 2;
+}
+
+int32_t TPedidoMardoComposer::TravarMesaOuCartao() {
+  zyl::IQueryPtr trava = Consulta(kTravarMesa);
+  trava->ParamByName("Numero").SetAsInteger(Numero);
+  trava->ParamByName("Tipo").SetAsString(LetraTipo(Tipo));
+  try {
+    trava->ExecSQL();
+  } catch (const std::exception& e) {
+    if (PerdeuCorrida(e)) throw EConflitoPedidoMobile(kMesaAlterada);
+    throw;
+  }
+  zyl::IQueryPtr aberto = Consulta(kPedidoDaMesa);
+  aberto->ParamByName("Numero").SetAsInteger(Numero);
+  aberto->ParamByName("Tipo").SetAsString(LetraTipo(Tipo));
+  aberto->ParamByName("Empresa").SetAsInteger(zyl::IdEmpresaSessao());
+  aberto->Open();
+  return aberto->Eof() ? 0 : aberto->FieldByName("IdPedidoMardo").AsInteger();
+}
+
+void TPedidoMardoComposer::ConferirPedidoInformado() {
+  zyl::IQueryPtr query = Consulta(kPedidoInformado);
+  query->ParamByName("IdMovimentacao").SetAsInteger(IdPedidoMardo);
+  query->ParamByName("Empresa").SetAsInteger(zyl::IdEmpresaSessao());
+  query->Open();
+  if (query->Eof()) throw EConflitoPedidoMobile(kPedidoNaoEncontrado);
+  const std::string tipo = zyl::Trim(query->FieldByName("Tipo").AsString());
+  if (query->FieldByName("Numero").AsInteger() != Numero || TipoDaLetra(tipo) != Tipo)
+    throw EConflitoPedidoMobile(kPedidoDeOutraMesa);
+  const std::string situacao = zyl::Trim(query->FieldByName("Situacao").AsString());
+  if (situacao.empty() || (situacao[0] != 'C' && situacao[0] != 'F')) throw EConflitoPedidoMobile(kPedidoFechado);
+}
+
+void TPedidoMardoComposer::Compor(const TJsonValue& corpo, IMardoTransaction& transacao) {
+  if (!transacao.Active()) throw EDatabaseNotInitialized("Transassão não está ativa.");
+  LerCabecalho(corpo);
+  if (TemMesaOuCartao()) {
+    const int32_t vinculado = TravarMesaOuCartao();
+    if (IdPedidoMardo > 0) {
+      if (IdPedidoMardo != vinculado) throw EConflitoPedidoMobile(kPedidoDesvinculado);
+      ConferirPedidoInformado();
+    } else {
+      IdPedidoMardo = vinculado;
+    }
+  } else if (IdPedidoMardo > 0) {
+    // A ticket is checked like a table: an id of another order must not take this one's items.
+    ConferirPedidoInformado();
+  }
+
+  if (IdPedidoMardo == 0) {
+    pedido_ = TPedidoMardo::Criar(Numero, IdAtendente);
+  } else {
+    pedido_ = TPedidoMardo::BuscarPorId(IdPedidoMardo);
+    if (pedido_->IdMovimentacao == 0) throw EConflitoPedidoMobile(kPedidoNaoEncontrado);
+  }
+  pedido_->PessoasQtde = QtdeOcupantes;
+  pedido_->Tipo = Tipo;
+
+  adaptadores_.clear();
+  if (const TJsonValue* itens = FindField(corpo, "itens"); itens && itens->is_array()) {
+    for (const TJsonValue& elemento : *itens)
+      adaptadores_.push_back(std::make_unique<TPedidoMardoItemAdapter>(elemento));
+  }
+  localizacao_.clear();
+  if (!adaptadores_.empty() && LetraTipo(Tipo) == "C") localizacao_ = "Mesa " + adaptadores_.back()->LocalConsumo();
+}
+
+void TPedidoMardoComposer::ValidarItens() {
+  int novos = 0;
+  int invalidos = 0;
+  for (size_t indice = 0; indice < adaptadores_.size(); ++indice) {
+    const TPedidoMardoItemAdapter& adaptador = *adaptadores_[indice];
+    if (!adaptador.Novo()) continue;
+    ++novos;
+    if (adaptador.Item()) continue;
+    ++invalidos;
+    Logar(zyl::Format("/pedidos item invalido antes do cabecalho id_pedido_mardo=%d indice=%d erro=\"%s\" %s",
+                      IdPedidoMardo, static_cast<int>(indice), LimparTextoLog(adaptador.Erro(), kLimiteMensagemLog),
+                      adaptador.Resumo()));
+  }
+  const int recebidos = static_cast<int>(adaptadores_.size());
+  if (invalidos > 0) {
+    Logar(zyl::Format(
+        "/pedidos rejeitado antes do cabecalho id_pedido_mardo=%d motivo=itens_invalidos novos=%d invalidos=%d "
+        "itens_recebidos=%d",
+        IdPedidoMardo, novos, invalidos, recebidos));
+    throw EPedidoSemItensValidos(kItensInvalidos);
+  }
+  if (novos == 0 && (!pedido_ || pedido_->Itens().Count() == 0)) {
+    Logar(zyl::Format(
+        "/pedidos rejeitado antes do cabecalho id_pedido_mardo=%d motivo=sem_itens_validos itens_recebidos=%d",
+        IdPedidoMardo, recebidos));
+    throw EPedidoSemItensValidos(kSemItensValidos);
+  }
+}
+
+void TPedidoMardoComposer::VincularMesaOuCartao() {
+  zyl::IQueryPtr query = Consulta(kVincularMesa);
+  query->ParamByName("IdPedido").SetAsInteger(pedido_->IdMovimentacao);
+  query->ParamByName("Localizacao").SetAsString(localizacao_);
+  query->ParamByName("Numero").SetAsInteger(Numero);
+  query->ParamByName("Tipo").SetAsString(LetraTipo(Tipo));
+  if (query->ExecSQL() == 0) throw EConflitoPedidoMobile(kMesaAlterada);
+}
+
+void TPedidoMardoComposer::GravarItens(const TJsonValue& atendente) {
+  TAtendente quem;
+  quem.Id = Inteiro(atendente, "id_atendente", kAtendentePadrao);
+  quem.Nome = TextField(atendente, "nome", "ATENDENTE");
+  const double comissao = NumberField(atendente, "percentual_comissao");
+  const std::string letra = LetraTipo(Tipo);
+  int gravados = 0;
+  int descartados = 0;
+  for (size_t indice = 0; indice < adaptadores_.size(); ++indice) {
+    TPedidoMardoItemAdapter& adaptador = *adaptadores_[indice];
+    if (!adaptador.Novo()) {
+      ++descartados;
+      Logar(zyl::Format("/pedidos item descartado id_pedido_mardo=%d indice=%d motivo=novo_false %s",
+                        pedido_->IdMovimentacao, static_cast<int>(indice), adaptador.Resumo()));
+      continue;
+    }
+    std::unique_ptr<TItemPedidoMardo> novo = adaptador.TomarItem();
+    TItemPedidoMardo& item = *novo;
+    item.NumeroMesa = pedido_->Numero();
+    // The attendant of the request, and its commission as the service: the salesperson's row is not read
+    // again for every item.
+    item.Atendente = quem;
+    item.TaxaServico = comissao;
+    pedido_->Atendente = quem;
+    if (item.EhPizza()) {
+      // A pizza gives its flavours its attendant when saved: the same one is not read again.
+      for (TItemPedidoMardo& sabor : static_cast<TPizza&>(item).Sabores()) {
+        sabor.Atendente = quem;
+        sabor.TaxaServico = comissao;
+      }
+    }
+    pedido_->IncluirItemSemGravar(std::move(novo));
+    item.Save();
+    zyl::IQueryPtr fila = Consulta(kFilaImpressao);
+    fila->ParamByName("IdPedido").SetAsInteger(pedido_->IdMovimentacao);
+    fila->ParamByName("IdItem").SetAsInteger(item.Id);
+    fila->ParamByName("TipoPedido").SetAsString(letra);
+    fila->ExecSQL();
+    ++gravados;
+    Logar(zyl::Format("/pedidos item gravado id_pedido_mardo=%d id_item=%d indice=%d %s", pedido_->IdMovimentacao,
+                      item.Id, static_cast<int>(indice), adaptador.Resumo()));
+  }
+  Logar(
+      zyl::Format("/pedidos itens processados id_pedido_mardo=%d gravados=%d descartados=%d itens_recebidos=%d "
+                  "total_liquido=%.4f",
+                  pedido_->IdMovimentacao, gravados, descartados, static_cast<int>(adaptadores_.size()),
+                  pedido_->Itens().TotalComServico().ToDouble()));
+}
+
+void TPedidoMardoComposer::Registrar(const TJsonValue& corpo, const TJsonValue& atendente,
+                                     IMardoTransaction& transacao) {
+  Compor(corpo, transacao);
+  Logar(zyl::Format(
+      "/pedidos recebido id_pedido_mardo=%d id_pedido_vexa=%d tipo=%s numero=%d id_atendente=%d "
+      "itens_recebidos=%d total_bruto=%.4f total_liquido=%.4f",
+      IdPedidoMardo, IdPedidoVexa, LetraTipo(Tipo), Numero, Inteiro(atendente, "id_atendente", kAtendentePadrao),
+      static_cast<int>(adaptadores_.size()), TotalBruto, TotalLiquido));
+  ValidarItens();
+  pedido_->Save();
+  Logar(
+      zyl::Format("/pedidos cabecalho gravado id_pedido_mardo=%d id_pedido_vexa=%d id_retaguarda=%d tipo=%s "
+                  "numero=%d",
+                  pedido_->IdMovimentacao, IdPedidoVexa, pedido_->IdRetaguarda(), LetraTipo(Tipo), Numero));
+  if (TemMesaOuCartao()) VincularMesaOuCartao();
+  GravarItens(atendente);
+  pedido_->RecalcularTotais();
+  pedido_->Save();
+  transacao.Commit();
+  Logar(
+      zyl::Format("/pedidos commit ok id_pedido_mardo=%d id_retaguarda=%d itens=%d total_bruto=%.4f total_liquido=%.4f",
+                  pedido_->IdMovimentacao, pedido_->IdRetaguarda(), pedido_->Itens().Count(),
+                  pedido_->Itens().TotalBruto().ToDouble(), pedido_->Itens().TotalComServico().ToDouble()));
+}
+
+void TPedidoMardoComposer::RegistrarPedido(const TJsonValue& corpo, const TJsonValue& atendente, TResponse& response) {
+  IMardoTransactionPtr transacao;
+  try {
+    transacao = BeginTransaction();
+    Registrar(corpo, atendente, *transacao);
+  } catch (const EConflitoPedidoMobile& e) {
+    if (transacao) transacao->Rollback();
+    Logar(zyl::Format("/pedidos conflito id_pedido_mardo=%d mensagem=\"%s\"", IdPedidoMardo,
+                      LimparTextoLog(e.what(), kLimiteMensagemLog)));
+    Responder(response, 409, e.what());
+    return;
+  } catch (const std::exception& e) {
+    if (transacao) transacao->Rollback();
+    Logar(zyl::Format("/pedidos erro id_pedido_mardo=%d mensagem=\"%s\"", IdPedidoMardo,
+                      LimparTextoLog(e.what(), kLimiteMensagemLog)));
+    Responder(response, 500, e.what());
+    return;
+  }
+  TJsonValue resposta = TJsonValue::object();
+  resposta["status"] = 100;
+  resposta["id_pedido_mardo"] = pedido_->IdMovimentacao;
+  resposta["totalbruto"] = pedido_->Itens().TotalBruto().ToDouble();
+  resposta["totalliquido"] = pedido_->Itens().TotalComServico().ToDouble();
+  resposta["totalservicos"] = pedido_->Servicos.ToDouble();
+  resposta["totalcouvert"] = pedido_->TotalCouvert().ToDouble();
+  WriteJson(response, resposta);
+}
+
+void TPedidoMardoComposer::AtualizarDesconto(const TJsonValue& corpo, TResponse& response) {
+  LerCabecalho(corpo);
+  IMardoTransactionPtr transacao = BeginTransaction();
+  pedido_ = TPedidoMardo::BuscarPorId(IdPedidoMardo);
+  if (pedido_->IdMovimentacao == 0) {
+    Responder(response, 404, kPedidoMardoNaoEncontrado);
+    return;
+  }
+  if (pedido_->Situacao > kSituacaoFechando) {
+    Responder(response, 409, "Pedido faturado nao pode ser alterado.");
+    return;
+  }
+  const zyl::Currency desconto = zyl::Currency::FromDouble(TotalDesconto);
+  const zyl::Currency total =
+      pedido_->ValorProdutos() + pedido_->Servicos + pedido_->TotalCouvert() + pedido_->TaxaEntrega;
+  if (!std::isfinite(TotalDesconto) || desconto < zyl::Currency() || desconto > total) {
+    Responder(response, 400, "Desconto invalido.");
+    return;
+  }
+  pedido_->Desconto = desconto;
+  pedido_->AtualizarVenda();
+  pedido_->SetSituacao(kSituacaoFechando);
+  pedido_->Save();
+  transacao->Commit();
+}
+
+void TPedidoMardoComposer::CancelarPedido(const TJsonValue& corpo, TResponse& response) {
+  int32_t id = Inteiro(corpo, "id_pedido_mardo");
+  if (id == 0) id = Inteiro(corpo, "idpedidomardo");
+  if (id <= 0) {
+    Responder(response, 400, "Pedido Mardo nao informado.");
+    return;
+  }
+  IMardoTransactionPtr transacao = BeginTransaction();
+  pedido_ = TPedidoMardo::BuscarPorId(id);
+  if (pedido_->IdMovimentacao == 0) {
+    Responder(response, 404, kPedidoMardoNaoEncontrado);
+    return;
+  }
+  if (pedido_->ValorRecebido > zyl::Currency()) {
+    Responder(response, 409, "Pedido possui pagamento registrado e nao pode ser cancelado.");
+    return;
+  }
+  if (pedido_->Situacao == kSituacaoFaturado) {
+    Responder(response, 409, "Pedido faturado nao pode ser cancelado.");
+    return;
+  }
+  pedido_->Excluir();
+  // A table still bound to the deleted order would refuse every later post.
+  zyl::IQueryPtr query = Consulta(kDesvincularMesa);
+  query->ParamByName("IdPedido").SetAsInteger(id);
+  query->ExecSQL();
+  transacao->Commit();
+  TJsonValue resposta = TJsonValue::object();
+  resposta["status"] = 100;
+  resposta["id_pedido_mardo"] = id;
+  WriteJson(response, resposta);
+}
+
+}  // namespace mardo

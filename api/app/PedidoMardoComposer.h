@@ -1,0 +1,123 @@
+#pragma once
+
+// What a waiter's app posts to /pedidos becomes a saved restaurant order in one transaction: the table or
+// card row locked, the order the app believes in checked against the one bound to it, every item built
+// before anything is written, then the header, the binding, each new item with its kitchen queue row and
+// the totals. A request that no longer matches the database is answered 409, any other failure 500, both
+// after a rollback. The discount and the cancellation of an order live here too. Values of the request
+// reach SQL bound.
+
+#include "api/app/JsonUtils.h"
+#include "api/app/MardoTransaction.h"
+#include "api/restaurant/PedidoMardo.h"
+#include "api/web/Response.h"
+#include "foundation/util/Exception.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mardo {
+
+// The request no longer matches the database: the app must reload the order.
+ZYL_DECLARE_EXCEPTION(EConflitoPedidoMobile, zyl::ZylException);
+// No item of the request can be saved.
+ZYL_DECLARE_EXCEPTION(EPedidoSemItensValidos, EConflitoPedidoMobile);
+
+class TPizza;
+
+// One element of the request's "itens" and the item built from it.
+class TPedidoMardoItemAdapter {
+public:
+  // Builds the item. An ordinary item that cannot be built keeps the failure's message as its error and
+  // leaves no item; a pizza that cannot be built raises.
+  explicit TPedidoMardoItemAdapter(const TJsonValue& elemento);
+  ~TPedidoMardoItemAdapter();
+  TPedidoMardoItemAdapter(const TPedidoMardoItemAdapter&) = delete;
+  TPedidoMardoItemAdapter& operator=(const TPedidoMardoItemAdapter&) = delete;
+
+  // Only new items are saved.
+  bool Novo() const { return novo_; }
+  const std::string& LocalConsumo() const { return localConsumo_; }
+  // The built item, or null (not built, or already taken).
+  TItemPedidoMardo* Item() const { return item_.get(); }
+  const std::string& Erro() const { return erro_; }
+  // Hands the item over; the adapter keeps none.
+  std::unique_ptr<TItemPedidoMardo> TomarItem() { return std::move(item_); }
+  // id_produto=.. novo=S|N quantidade=.. valor_unitario=.. descricao=".." as the element says, the
+  // description cleaned for the log.
+  std::string Resumo() const;
+
+private:
+  std::unique_ptr<TItemPedidoMardo> CriarItem() const;
+  std::unique_ptr<TPizza> CriarPizza(const TJsonValue& pizza) const;
+
+  TJsonValue elemento_;
+  bool novo_ = false;
+  std::string localConsumo_;
+  std::unique_ptr<TItemPedidoMardo> item_;
+  std::string erro_;
+};
+
+class TPedidoMardoComposer {
+public:
+  TPedidoMardoComposer();
+  ~TPedidoMardoComposer();
+  TPedidoMardoComposer(const TPedidoMardoComposer&) = delete;
+  TPedidoMardoComposer& operator=(const TPedidoMardoComposer&) = delete;
+
+  // The header of the body (a key missing, or a number out of range, gives its default).
+  int32_t IdPedidoVexa = 0;   // logged only
+  int32_t IdPedidoMardo = 0;  // the order the app believes in; 0 for a new one
+  int32_t Numero = 0;         // table, card or ticket
+  int32_t IdAtendente = 0;    // of a new order
+  int32_t QtdeOcupantes = 0;  // guests
+  double TotalBruto = 0;      // logged only
+  double TotalLiquido = 0;    // logged only
+  double TotalDesconto = 0;   // the discount update's value
+  uint8_t Tipo = 1;           // from the letter in "tipo"; empty is 1
+
+  // Reads the header keys.
+  void LerCabecalho(const TJsonValue& corpo);
+  // Inside the active transaction: the header, the table or card locked and its order resolved (types 1
+  // and 2), the named order checked, the order loaded or created, one adapter per item, the location text.
+  // EConflitoPedidoMobile when the request no longer matches the database.
+  void Compor(const TJsonValue& corpo, IMardoTransaction& transacao);
+  // Before the header is saved: EPedidoSemItensValidos when a new item could not be built, or when there is
+  // no new item and the order has none either.
+  void ValidarItens();
+
+  // POST /pedidos: the order saved, answered with its id and totals; 409 or 500 after a rollback.
+  void RegistrarPedido(const TJsonValue& corpo, const TJsonValue& atendente, TResponse& response);
+  // POST /pedidos/atualizadesconto, in one transaction: the order's discount, its sale rebuilt, status 3.
+  // 404 unknown order, 409 an order past closing, 400 a discount below 0 or above the order's total.
+  void AtualizarDesconto(const TJsonValue& corpo, TResponse& response);
+  // POST /pedidos/cancelar, in one transaction: the order and its sale deleted and its table or card
+  // freed. 400 no id, 404 unknown, 409 paid or invoiced.
+  void CancelarPedido(const TJsonValue& corpo, TResponse& response);
+
+  TPedidoMardo* Pedido() const { return pedido_.get(); }
+  const std::vector<std::unique_ptr<TPedidoMardoItemAdapter>>& Adaptadores() const { return adaptadores_; }
+  // "Mesa <local_consumo of the last item>" for a card, else empty.
+  const std::string& Localizacao() const { return localizacao_; }
+
+private:
+  // Types 1 and 2 hold a row of TMrdMesaCartao.
+  bool TemMesaOuCartao() const;
+  // The open order bound to the locked table or card row, or 0; a lost race on the row is a conflict.
+  int32_t TravarMesaOuCartao();
+  // The named order exists in the company with this number and type and is open.
+  void ConferirPedidoInformado();
+  // The order bound to the table or card; EConflitoPedidoMobile when another holds it.
+  void VincularMesaOuCartao();
+  // Step by step, every new item saved and queued for the kitchen; the others discarded.
+  void GravarItens(const TJsonValue& atendente);
+  void Registrar(const TJsonValue& corpo, const TJsonValue& atendente, IMardoTransaction& transacao);
+
+  std::unique_ptr<TPedidoMardo> pedido_;
+  std::vector<std::unique_ptr<TPedidoMardoItemAdapter>> adaptadores_;
+  std::string localizacao_;
+};
+
+}  // namespace mardo

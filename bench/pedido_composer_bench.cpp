@@ -1,0 +1,109 @@
+// Posting an order as POST /pedidos does, in-process: 10 new items (two with complements, one pizza of two
+// flavours with crust and edge) on the demo restaurant, each request a new order on the next of 2,000
+// tables. Reports the time per request and the statements each request and each item cost.
+
+#include "api/app/MardoConfig.h"
+#include "api/app/MardoDatabase.h"
+#include "api/app/PedidoMardoComposer.h"
+#include "api/app/SessaoAtivaMardoAPI.h"
+#include "api/web/RequestInfo.h"
+#include "api/web/ResponseInfo.h"
+#include "catalog/RegistroServicosProduto.h"
+#include "finance/RegistroServicosFinanceiros.h"
+#include "foundation/data/Connection.h"
+#include "foundation/data/ThreadConnectionPool.h"
+#include "tests/support/TestDatabase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kMesas = 2000;
+constexpr int kPrimeiraMesa = 5001;
+constexpr int kItens = 10;
+
+const char* const kMesasSql = R"sql(
+SET TERM ^ ;
+EXECUTE BLOCK AS
+DECLARE I INTEGER = 5001;
+BEGIN
+  WHILE (I < 7001) DO
+  BEGIN
+    INSERT INTO TMrdMesaCartao (Numero, Tipo, Disponivel, Status) VALUES (:I, 'M', 1, 0);
+    I = I + 1;
+  END
+END^
+SET TERM ; ^
+)sql";
+
+mardo::TJsonValue Corpo(int mesa) {
+  using mardo::TJsonValue;
+  const auto item = [](int idProduto, double quantidade, double unitario) {
+    return TJsonValue{
+        {"novo", true}, {"id_produto", idProduto}, {"quantidade", quantidade}, {"valor_unitario", unitario}};
+  };
+  TJsonValue itens = TJsonValue::array();
+  TJsonValue burguer = item(101, 1, 28.90);
+  burguer["complementos"] = {{{"descricao", "BACON EXTRA"}, {"valor", 5}, {"quantidade", 1}},
+                             {{"descricao", "OVO"}, {"valor", 3}, {"quantidade", 1}}};
+  itens.push_back(burguer);
+  TJsonValue bacon = item(103, 1, 31);
+  bacon["complementos"] = {{{"descricao", "CHEDDAR"}, {"valor", 4}, {"quantidade", 2}}};
+  itens.push_back(bacon);
+  TJsonValue pizza = item(115, 1, 0);
+  pizza["pizza"] = {{"id_massa", 3}, {"id_borda", 2}, {"sabores", {{{"id_sabor", 1}}, {{"id_sabor", 2}}}}};
+  itens.push_back(pizza);
+  for (int idProduto : {102, 104, 105, 106, 110, 111, 112}) itens.push_back(item(idProduto, 1, 10));
+  return {{"numero", mesa}, {"tipo", "M"}, {"id_atendente", 1}, {"qtde_ocupantes", 2}, {"itens", itens}};
+}
+
+struct Banco {
+  Banco() {
+    vexa::RegistrarServicosProduto();
+    vexa::RegistrarServicosFinanceiros();
+    const std::string path = mardo::test::FreshDatabase(mardo::test::DemoScript() + kMesasSql);
+    const std::string ini = mardo::test::TempDir() + "/pedido-composer-bench.ini";
+    std::ofstream(ini, std::ios::binary) << "[database]\ndatabase=" << path << "\nhost=\nusername=SYSDBA\n";
+    mardo::SetConfig(std::make_unique<mardo::TMardoConfig>(ini));
+    mardo::InitializeDatabase(mardo::Config()->DatabaseConfig());
+    mardo::EnsureSession(1, "");
+  }
+  zyl::TSQLConnection& Main() { return *zyl::ThreadConnectionPool()->MainConnection(); }
+};
+
+Banco& Db() {
+  static Banco banco;
+  return banco;
+}
+
+void BM_RegistrarPedido(benchmark::State& state) {
+  Banco& banco = Db();
+  const mardo::TJsonValue atendente = {{"id_atendente", 1}, {"nome", "MARIA"}, {"percentual_comissao", 10}};
+  int mesa = 0;
+  uint64_t comandos = 0;
+  for (auto _ : state) {
+    const mardo::TJsonValue corpo = Corpo(kPrimeiraMesa + mesa++ % kMesas);
+    mardo::TRequestInfo info;
+    mardo::TResponseInfo resposta;
+    mardo::TResponse response(resposta);
+    const uint64_t antes = banco.Main().StatementCount();
+    mardo::TPedidoMardoComposer().RegistrarPedido(corpo, atendente, response);
+    comandos += banco.Main().StatementCount() - antes;
+    if (response.Status() != 200) {
+      state.SkipWithError("the order was refused");
+      break;
+    }
+  }
+  const double pedidos = static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * kItens);
+  state.counters["comandos/pedido"] = benchmark::Counter(static_cast<double>(comandos) / pedidos);
+  state.counters["comandos/item"] = benchmark::Counter(static_cast<double>(comandos) / pedidos / kItens);
+}
+
+BENCHMARK(BM_RegistrarPedido)->Unit(benchmark::kMillisecond);
+
+}  // namespace
