@@ -350,7 +350,7 @@ THandler ComCorpoJson(TOperacaoJson operacao) {
 }
 
 std::vector<TRota> TabelaRotas(THTTPApplication& application) {
-  // Rows without a handler are served by later work; until then their paths reach route 26.
+  // Rows without a handler are served by later work; until then they answer as route 26 does.
   return {
       {1, "/login", Autenticada(Login)},
       {2, "/mesas/bloqueadas/:numero", Autenticada(LiberarMesa)},
@@ -383,7 +383,9 @@ std::vector<TRota> TabelaRotas(THTTPApplication& application) {
 
 void RegistrarRotas(THTTPRouter& router, THTTPApplication& application) {
   for (TRota& rota : TabelaRotas(application)) {
-    if (rota.Handler) router.AddRoute(rota.Padrao, std::move(rota.Handler));
+    // Patterns match by prefix: an unserved row still takes its path, so that "/pedidos/pagar" never
+    // reaches the order post of "/pedidos".
+    router.AddRoute(rota.Padrao, rota.Handler ? std::move(rota.Handler) : THandler(RotaDesconhecida));
   }
 }
 

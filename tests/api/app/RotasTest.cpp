@@ -126,7 +126,7 @@ TEST_F(RotasTest, EveryRouteButStopAndTheFallbackWantsCredentials) {
 }
 
 TEST_F(RotasTest, PathsOfRoutesNotServedYetReachTheFallback) {
-  for (const char* path : {"/xyz", "/mesas", "/grupos", "/cartoes"}) {
+  for (const char* path : {"/xyz", "/mesas", "/grupos", "/cartoes", "/pedidos/pagar", "/pedidos/emitir-nfce"}) {
     SCOPED_TRACE(path);
     const TAnswer answer = Call(path, {Maria()});
     EXPECT_EQ(answer.Status, 200);
