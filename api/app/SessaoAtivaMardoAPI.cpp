@@ -8,6 +8,7 @@
 #include "foundation/data/Parametros.h"
 #include "foundation/data/RecordLocker.h"
 #include "foundation/data/Usuario.h"
+#include "foundation/util/EventBus.h"
 #include "foundation/util/Strings.h"
 #include "orders/ModuloComissao.h"
 
@@ -31,6 +32,9 @@ std::mutex& SlotLock() {
 }
 
 std::shared_ptr<TSessaoAtivaMardoAPI>& Slot() {
+  // A session still held at exit leaves the event bus when it is destroyed: the bus is made first, so that
+  // it is destroyed after the session.
+  zyl::GetEventBus();
   static std::shared_ptr<TSessaoAtivaMardoAPI> slot;
   return slot;
 }
