@@ -40,18 +40,22 @@ std::string Dados() {
   return sql + Arquivo(std::string(MARDO_SOURCE_DIR) + "/bench/mesas_dados.sql");
 }
 
-// The database opened as start-up opens it, once for the program.
-zyl::TSQLConnection& Banco() {
-  static const bool aberto = [] {
+// The database opened as start-up opens it, once for the program, and closed as shutdown closes it: left to
+// the exit handlers, the pool would go after what it still uses.
+struct TBanco {
+  TBanco() {
     const std::string path = mardo::test::FreshDatabase(Dados());
     const std::string ini = mardo::test::TempDir() + "/mesas-bench.ini";
     std::ofstream(ini, std::ios::binary) << "[database]\ndatabase=" << path << "\nhost=\nusername=SYSDBA\n";
     mardo::SetConfig(std::make_unique<mardo::TMardoConfig>(ini));
     zyl::TableList().Clear();
     mardo::InitializeDatabase(mardo::Config()->DatabaseConfig());
-    return true;
-  }();
-  (void)aberto;
+  }
+  ~TBanco() { mardo::FinalizeDatabase(); }
+};
+
+zyl::TSQLConnection& Banco() {
+  static TBanco banco;
   return *zyl::ThreadConnectionPool()->MainConnection();
 }
 

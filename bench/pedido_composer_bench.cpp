@@ -72,6 +72,8 @@ struct Banco {
     mardo::InitializeDatabase(mardo::Config()->DatabaseConfig());
     mardo::EnsureSession(1, "");
   }
+  // As shutdown does: left to the exit handlers, the pool would go after what it still uses.
+  ~Banco() { mardo::FinalizeDatabase(); }
   zyl::TSQLConnection& Main() { return *zyl::ThreadConnectionPool()->MainConnection(); }
 };
 
