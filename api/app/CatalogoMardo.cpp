@@ -62,12 +62,6 @@ void ResponderLinhas(TResponse& response, zyl::IQuery& query) {
   WriteJson(response, linhas);
 }
 
-void ResponderTexto(TResponse& response, int status, const std::string& texto) {
-  response.SetStatus(status);
-  response.SetContentType("text/plain");
-  response.AddBodyLine(texto);
-}
-
 // {"id", "descricao", "preco"} per crust or edge of the category, in its order.
 template <class Lista>
 TJsonValue Adicionais(const Lista* lista, const char* chaveId) {
@@ -163,7 +157,7 @@ void ResponderImagem(TResponse& response, int64_t idProduto) {
   auto fotos = zyl::NewRecord<vexa::TFotos>("IdProduto", [idProduto] { return idProduto; });
   fotos->Carregar();
   if (fotos->Quantidade() == 0 || fotos->GetFoto(0).str().size() < 2) {
-    ResponderTexto(response, 404, "Produto sem imagem");
+    response.AnswerText(404, "Produto sem imagem");
     return;
   }
   std::stringstream& foto = fotos->GetFoto(0);
@@ -175,7 +169,7 @@ void ResponderImagem(TResponse& response, int64_t idProduto) {
 void ResponderPizza(TResponse& response, int64_t idProduto) {
   const std::unique_ptr<TTamanhoPizza> tamanho = TTamanhoPizza::BuscarPorProduto(idProduto);
   if (!tamanho) {
-    ResponderTexto(response, 404, "Produto nao possui tamanho de pizza configurado");
+    response.AnswerText(404, "Produto nao possui tamanho de pizza configurado");
     return;
   }
   std::unique_ptr<TCategoriaPizza> categoria;

@@ -108,12 +108,6 @@ private:
   zyl::TPooledConnection conexao_;
 };
 
-void ResponderTexto(TResponse& response, int status, const std::string& texto) {
-  response.SetStatus(status);
-  response.SetContentType("text/plain");
-  response.AddBodyLine(texto);
-}
-
 // The rows of one order's statement, grouped by the id in their first column.
 template <class Linha>
 std::map<int64_t, std::vector<Linha>> PorItem(zyl::IQuery& query, Linha (*ler)(zyl::IQuery&)) {
@@ -215,7 +209,7 @@ bool CompletarPedido(TJsonValue& linha, TPedidoResponse& info, TResponse& respon
   } catch (const std::exception& e) {
     // A partial list would read as the whole bill.
     zyl::RootLogger()->Info("Erro ao carregar itens do pedido " + std::to_string(info.IdPedidoMardo) + ": " + e.what());
-    ResponderTexto(response, 500, e.what());
+    response.AnswerText(500, e.what());
     return false;
   }
   try {
@@ -223,7 +217,7 @@ bool CompletarPedido(TJsonValue& linha, TPedidoResponse& info, TResponse& respon
   } catch (const std::exception& e) {
     zyl::RootLogger()->Info("Erro ao carregar pagamentos do registro " + std::to_string(info.IdRegistro) + ": " +
                             e.what());
-    ResponderTexto(response, 500, e.what());
+    response.AnswerText(500, e.what());
     return false;
   }
   NormalizeOrderPayload(linha);
@@ -239,7 +233,7 @@ bool Bloquear(const std::string& tipo, int numero, const TJsonValue& atendente, 
   info.PrefixoEmpresa = PrefixoEmpresa(config.idEmpresa());
   info.Chave = ChaveBloqueio(config.idEmpresa(), tipo, std::to_string(numero));
   if (BloquearParaEstacao(info.Chave, EstacaoDoAtendente(atendente))) return true;
-  ResponderTexto(response, 423, emUso);
+  response.AnswerText(423, emUso);
   return false;
 }
 
@@ -381,7 +375,7 @@ void ResponderCartao(TResponse& response, const std::string& numeroTexto, const 
     RowsToArray(*query, linhas);
   }
   if (linhas.empty()) {
-    ResponderTexto(response, 404, kCartaoNaoEncontrado);
+    response.AnswerText(404, kCartaoNaoEncontrado);
     return;
   }
   TPedidoResponse info;

@@ -99,11 +99,6 @@ std::vector<std::string> NomesDosSabores(const TJsonValue& elemento) {
   return nomes;
 }
 
-void Responder(TResponse& response, int status, const std::string& texto) {
-  response.SetStatus(status);
-  response.AddBodyLine(texto);
-}
-
 }  // namespace
 
 // ---- the item adapter --------------------------------------------------------------------------------
@@ -404,13 +399,13 @@ void TPedidoMardoComposer::RegistrarPedido(const TJsonValue& corpo, const TJsonV
     if (transacao) transacao->Rollback();
     Logar(zyl::Format("/pedidos conflito id_pedido_mardo=%d mensagem=\"%s\"", IdPedidoMardo,
                       LimparTextoLog(e.what(), kLimiteMensagemLog)));
-    Responder(response, 409, e.what());
+    response.AnswerText(409, e.what());
     return;
   } catch (const std::exception& e) {
     if (transacao) transacao->Rollback();
     Logar(zyl::Format("/pedidos erro id_pedido_mardo=%d mensagem=\"%s\"", IdPedidoMardo,
                       LimparTextoLog(e.what(), kLimiteMensagemLog)));
-    Responder(response, 500, e.what());
+    response.AnswerText(500, e.what());
     return;
   }
   TJsonValue resposta = TJsonValue::object();
@@ -428,18 +423,18 @@ void TPedidoMardoComposer::AtualizarDesconto(const TJsonValue& corpo, TResponse&
   IMardoTransactionPtr transacao = BeginTransaction();
   pedido_ = TPedidoMardo::BuscarPorId(IdPedidoMardo);
   if (pedido_->IdMovimentacao == 0) {
-    Responder(response, 404, kPedidoMardoNaoEncontrado);
+    response.AnswerText(404, kPedidoMardoNaoEncontrado);
     return;
   }
   if (pedido_->Situacao > kSituacaoFechando) {
-    Responder(response, 409, "Pedido faturado nao pode ser alterado.");
+    response.AnswerText(409, "Pedido faturado nao pode ser alterado.");
     return;
   }
   const zyl::Currency desconto = zyl::Currency::FromDouble(TotalDesconto);
   const zyl::Currency total =
       pedido_->ValorProdutos() + pedido_->Servicos + pedido_->TotalCouvert() + pedido_->TaxaEntrega;
   if (!std::isfinite(TotalDesconto) || desconto < zyl::Currency() || desconto > total) {
-    Responder(response, 400, "Desconto invalido.");
+    response.AnswerText(400, "Desconto invalido.");
     return;
   }
   pedido_->Desconto = desconto;
@@ -453,21 +448,21 @@ void TPedidoMardoComposer::CancelarPedido(const TJsonValue& corpo, TResponse& re
   int32_t id = Inteiro(corpo, "id_pedido_mardo");
   if (id == 0) id = Inteiro(corpo, "idpedidomardo");
   if (id <= 0) {
-    Responder(response, 400, "Pedido Mardo nao informado.");
+    response.AnswerText(400, "Pedido Mardo nao informado.");
     return;
   }
   IMardoTransactionPtr transacao = BeginTransaction();
   pedido_ = TPedidoMardo::BuscarPorId(id);
   if (pedido_->IdMovimentacao == 0) {
-    Responder(response, 404, kPedidoMardoNaoEncontrado);
+    response.AnswerText(404, kPedidoMardoNaoEncontrado);
     return;
   }
   if (pedido_->ValorRecebido > zyl::Currency()) {
-    Responder(response, 409, "Pedido possui pagamento registrado e nao pode ser cancelado.");
+    response.AnswerText(409, "Pedido possui pagamento registrado e nao pode ser cancelado.");
     return;
   }
   if (pedido_->Situacao == kSituacaoFaturado) {
-    Responder(response, 409, "Pedido faturado nao pode ser cancelado.");
+    response.AnswerText(409, "Pedido faturado nao pode ser cancelado.");
     return;
   }
   pedido_->Excluir();

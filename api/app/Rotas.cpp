@@ -60,11 +60,6 @@ std::string GarantirSessaoDoAtendente(const TRequest& request, const TJsonValue&
   return terminal;
 }
 
-void Responder(TResponse& response, int status, const std::string& texto) {
-  response.SetStatus(status);
-  response.AddBodyLine(texto);
-}
-
 // ---- handlers ------------------------------------------------------------------------------------------
 
 void Login(TRequest& request, TResponse& response, const TJsonValue& atendente) {
@@ -91,7 +86,7 @@ void LiberarMesa(TRequest& request, TResponse& response, const TJsonValue& atend
     LiberarChave(estacao, chave);
   } catch (const std::exception& e) {
     zyl::RootLogger()->Info(UmaLinha(std::string("LiberaMesa erro: ") + e.what()));
-    Responder(response, 500, e.what());
+    response.AnswerText(500, e.what());
     return;
   }
   response.AddBodyLine("ok");
@@ -118,12 +113,12 @@ void BloquearPedido(TRequest&, const TJsonValue& corpo, const TJsonValue& atende
     // The kind becomes part of a key the desktop programs read: only the kinds they know.
     const std::string tipo = TextField(corpo, "tipo");
     if (std::find(std::begin(kTiposPedido), std::end(kTiposPedido), tipo) == std::end(kTiposPedido)) {
-      Responder(response, 400, kPayloadInvalido);
+      response.AnswerText(400, kPayloadInvalido);
       return;
     }
     const std::string chave = ChaveBloqueio(config.idEmpresa(), tipo, std::to_string(IntegerField(corpo, "numero")));
     if (!InserirBloqueio(chave, EstacaoDoAtendente(atendente))) {
-      Responder(response, 423, "Pedido em uso");
+      response.AnswerText(423, "Pedido em uso");
       return;
     }
   }
@@ -161,7 +156,7 @@ void Pizza(TRequest& request, TResponse& response, const TJsonValue&) {
     ResponderPizza(response, IdDoTexto(request.RouteParam("idproduto")));
   } catch (const std::exception& e) {
     zyl::RootLogger()->ErrorFmt("Pizza %s: %S", ExceptionClassName(e), UmaLinha(e.what()));
-    Responder(response, 500, e.what());
+    response.AnswerText(500, e.what());
   }
 }
 
@@ -172,13 +167,13 @@ void Produtos(TRequest& request, TResponse& response, const TJsonValue&) {
 void AtualizarStatusPedido(TRequest& request, TResponse& response, const TJsonValue&) {
   const std::optional<TJsonValue> corpo = ParseBody(request.Body());
   if (!corpo) {
-    Responder(response, 400, kPayloadInvalido);
+    response.AnswerText(400, kPayloadInvalido);
     return;
   }
   const int idEmpresa = Configuracao().idEmpresa();
   // The company is the configured one: a request cannot reach another company's sales.
   if (IntegerField(*corpo, "empresa", idEmpresa) != idEmpresa) {
-    Responder(response, 400, "Empresa inválida");
+    response.AnswerText(400, "Empresa inválida");
     return;
   }
   const std::int64_t idPedidoMardo = IntegerField(*corpo, "idpedidomardo");
@@ -203,12 +198,12 @@ void AtualizarStatusPedido(TRequest& request, TResponse& response, const TJsonVa
     } catch (const std::exception& e) {
       // The transaction was rolled back when its last reference went.
       zyl::RootLogger()->ErrorFmt("AtualizaStatus %s: %s", ExceptionClassName(e), UmaLinha(e.what()));
-      Responder(response, 500, e.what());
+      response.AnswerText(500, e.what());
       return;
     }
   }
   if (!registrada) {
-    Responder(response, 404, "Pedido nao encontrado");
+    response.AnswerText(404, "Pedido nao encontrado");
     return;
   }
   TJsonValue resposta = TJsonValue::object();
@@ -311,7 +306,7 @@ void DadosEmpresa(TRequest&, TResponse& response, const TJsonValue&) {
 // No credentials, but only this machine may stop the server.
 void Parar(TRequest& request, TResponse& response, THTTPApplication& application) {
   if (!request.IsLoopbackPeer()) {
-    Responder(response, 403, "Acesso negado");
+    response.AnswerText(403, "Acesso negado");
     return;
   }
   response.AddBodyLine("ok");
@@ -342,7 +337,7 @@ THandler ComCorpoJson(TOperacaoJson operacao) {
     const TTerminalDaRequisicao terminal(GarantirSessaoDoAtendente(request, *atendente));
     const std::optional<TJsonValue> corpo = ParseBody(request.Body());
     if (!corpo) {
-      Responder(response, 400, kPayloadInvalido);
+      response.AnswerText(400, kPayloadInvalido);
       return;
     }
     operacao(request, *corpo, *atendente, response);

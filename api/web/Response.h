@@ -29,6 +29,12 @@ public:
   // Appends one line of body text (UTF-8); each line is sent followed by CR LF.
   void AddBodyLine(const std::string& line) { bodyLines_.push_back(line); }
   const std::vector<std::string>& BodyLines() const { return bodyLines_; }
+  // A plain-text answer of one line with that status.
+  void AnswerText(int code, const std::string& line) {
+    SetStatus(code);
+    SetContentType("text/plain");
+    AddBodyLine(line);
+  }
 
   // Extra header lines ("Name: value"), sent in the order added.
   std::vector<std::string>& ExtraHeaders() { return info_.ExtraHeaders; }
