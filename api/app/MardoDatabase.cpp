@@ -62,6 +62,8 @@ void InitializeDatabase(const zyl::IDatabaseConfigPtr& settings) {
     // Built from the settings; the manager opens it, in one attempt and without upgrading the schema.
     connection = std::make_unique<zyl::TSQLConnection>();
     connection->Params() = zyl::ConnectionParamsFor(*settings);
+    // Every pooled connection copies it: no request waits for a row longer than this.
+    connection->Params().LockTimeout = kEsperaMaximaPorTrava;
     manager = std::make_unique<zyl::TDatabaseManager>(*connection, settings);
     manager->ConnectAndUpgrade(false, 1);
     CheckScriptRelease(*manager);

@@ -24,6 +24,11 @@ ZYL_DECLARE_EXCEPTION(EDatabaseIncompativel, zyl::ZylException);
 // The database is not initialised, or a transaction is used after it ended.
 ZYL_DECLARE_EXCEPTION(EDatabaseNotInitialized, zyl::ZylException);
 
+// Seconds a request's statement waits for a row another transaction holds (a waiter posting to the table
+// being cancelled, a desktop program holding the order) before it gives up with the engine's lock time-out.
+// A lock held in order is held for one short transaction, far below this.
+inline constexpr int kEsperaMaximaPorTrava = 5;
+
 // Opens the database with the settings: main connection, database manager (pool and cross-process event
 // bus), one connection attempt, the schema-release check. Nothing when already initialised. On failure
 // everything built is freed again and the failure passes on (EDatabaseIncompativel when the release differs).

@@ -9,6 +9,7 @@
 #include "foundation/data/ValoresSql.h"
 #include "foundation/log/LogManager.h"
 #include "foundation/util/Currency.h"
+#include "foundation/util/Exception.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 
@@ -118,14 +119,14 @@ std::map<int64_t, std::vector<Linha>> PorItem(zyl::IQuery& query, Linha (*ler)(z
 
 struct TSabor {
   std::string Descricao;
-  double Quantidade;
-  double Unitario;
+  zyl::Currency Quantidade;
+  zyl::Currency Unitario;
   int64_t IdSabor;
 };
 
 TSabor LerSabor(zyl::IQuery& query) {
-  return {zyl::Trim(query.FieldByName("Descricao").AsString()), query.FieldByName("Quantidade").AsFloat(),
-          query.FieldByName("Unitario").AsFloat(), query.FieldByName("IdSabor").AsLargeInt()};
+  return {zyl::Trim(query.FieldByName("Descricao").AsString()), query.FieldByName("Quantidade").AsCurrency(),
+          query.FieldByName("Unitario").AsCurrency(), query.FieldByName("IdSabor").AsLargeInt()};
 }
 
 struct TComplemento {
@@ -148,7 +149,8 @@ zyl::IQueryPtr AbrirDoPedido(const char* sql, const zyl::TValoresSql& valores) {
 
 // The flavours of a pizza: the pizza's description and a blank leave the front of each flavour's
 // description; the value is the flavour's share of one pizza.
-TJsonValue SaboresDaPizza(const std::vector<TSabor>& sabores, const std::string& descricaoPizza, double qtdePizza) {
+TJsonValue SaboresDaPizza(const std::vector<TSabor>& sabores, const std::string& descricaoPizza,
+                          zyl::Currency qtdePizza) {
   TJsonValue lista = TJsonValue::array();
   const std::string prefixo = zyl::UpperCase(zyl::Trim(descricaoPizza) + " ");
   for (const TSabor& sabor : sabores) {
@@ -156,8 +158,9 @@ TJsonValue SaboresDaPizza(const std::vector<TSabor>& sabores, const std::string&
     if (zyl::UpperCase(descricao).starts_with(prefixo)) descricao.erase(0, prefixo.size());
     TJsonValue objeto = TJsonValue::object();
     objeto["id_sabor"] = sabor.IdSabor;
-    objeto["descricao"] = FracaoDoSabor(qtdePizza, sabor.Quantidade) + " " + descricao;
-    objeto["valor"] = qtdePizza == 0 ? 0.0 : sabor.Unitario * sabor.Quantidade / qtdePizza;
+    objeto["descricao"] = FracaoDoSabor(qtdePizza.ToDouble(), sabor.Quantidade.ToDouble()) + " " + descricao;
+    // In money, four decimals: a product of doubles would show binary noise to the app.
+    objeto["valor"] = qtdePizza == zyl::Currency() ? 0.0 : (sabor.Unitario * sabor.Quantidade / qtdePizza).ToDouble();
     lista.push_back(std::move(objeto));
   }
   return lista;
@@ -165,7 +168,8 @@ TJsonValue SaboresDaPizza(const std::vector<TSabor>& sabores, const std::string&
 
 void CompletarPizza(TJsonValue& item, const std::vector<TSabor>& sabores, const std::vector<TComplemento>& adicionais) {
   const double quantidade = NumberField(item, "quantidade");
-  ReplaceField(item, "sabores", SaboresDaPizza(sabores, TextField(item, "descricao"), quantidade));
+  const zyl::Currency qtde = zyl::Currency::FromDouble(quantidade);  // a NUMERIC(15,4) column: exact
+  ReplaceField(item, "sabores", SaboresDaPizza(sabores, TextField(item, "descricao"), qtde));
   // A pizza's complements count once per whole pizza.
   const int64_t vezes = std::max<int64_t>(1, static_cast<int64_t>(std::nearbyint(quantidade)));
   TJsonValue complementos = TJsonValue::array();
@@ -179,9 +183,9 @@ void CompletarPizza(TJsonValue& item, const std::vector<TSabor>& sabores, const 
     soma += adicional.Valor;
   }
   item["complementos"] = std::move(complementos);
-  const double unitario = (zyl::Currency::FromDouble(NumberField(item, "valor_unitario")) - soma).ToDouble();
-  ReplaceField(item, "valor_unitario", unitario);
-  ReplaceField(item, "total", unitario * quantidade);
+  const zyl::Currency unitario = zyl::Currency::FromDouble(NumberField(item, "valor_unitario")) - soma;
+  ReplaceField(item, "valor_unitario", unitario.ToDouble());
+  ReplaceField(item, "total", (unitario * qtde).ToDouble());
 }
 
 void CompletarItem(TJsonValue& item, const std::vector<TComplemento>& adicionais) {
@@ -209,7 +213,7 @@ bool CompletarPedido(TJsonValue& linha, TPedidoResponse& info, TResponse& respon
   } catch (const std::exception& e) {
     // A partial list would read as the whole bill.
     zyl::RootLogger()->Info("Erro ao carregar itens do pedido " + std::to_string(info.IdPedidoMardo) + ": " + e.what());
-    response.AnswerText(500, e.what());
+    response.AnswerText(500, zyl::UserMessage(e));
     return false;
   }
   try {
@@ -217,7 +221,7 @@ bool CompletarPedido(TJsonValue& linha, TPedidoResponse& info, TResponse& respon
   } catch (const std::exception& e) {
     zyl::RootLogger()->Info("Erro ao carregar pagamentos do registro " + std::to_string(info.IdRegistro) + ": " +
                             e.what());
-    response.AnswerText(500, e.what());
+    response.AnswerText(500, zyl::UserMessage(e));
     return false;
   }
   NormalizeOrderPayload(linha);

@@ -43,6 +43,9 @@ constexpr char kVincularMesa[] =
 constexpr char kFilaImpressao[] =
     "INSERT INTO TMrdFilaImpressao (Fila, IdPedido, IdItem, TipoPedido) VALUES (0, :IdPedido, :IdItem, :TipoPedido)";
 constexpr char kDesvincularMesa[] = "UPDATE TMrdMesaCartao SET IdPedidoMardo = NULL WHERE IdPedidoMardo = :IdPedido";
+// The cancel's first lock: the rows of the tables or cards bound to the order, the row a post locks first.
+constexpr char kTravarMesaDoPedido[] =
+    "UPDATE TMrdMesaCartao SET IdPedidoMardo = IdPedidoMardo WHERE IdPedidoMardo = :IdPedido";
 
 constexpr char kMesaAlterada[] = "Mesa/cartão foi alterado por outro terminal. Recarregue a comanda.";
 constexpr char kPedidoDesvinculado[] = "Pedido não está mais vinculado à mesa/cartão. Recarregue a comanda.";
@@ -52,6 +55,23 @@ constexpr char kPedidoFechado[] = "Pedido informado não está aberto para lanç
 constexpr char kItensInvalidos[] = "Pedido possui itens invalidos. Atualize os produtos e envie novamente.";
 constexpr char kSemItensValidos[] = "Pedido sem itens validos. Atualize os produtos e envie novamente.";
 constexpr char kPedidoMardoNaoEncontrado[] = "Pedido Mardo nao encontrado.";
+
+constexpr char kNumeroForaDoLimite[] = "Número da Mesa/Cartão fora do limite: %s";
+constexpr char kQuantidadeForaDoLimite[] = "Quantidade do item fora do limite (maximo 1.000.000).";
+constexpr char kValorForaDoLimite[] = "Valor unitario do item fora do limite (maximo 1.000.000,00).";
+constexpr char kComplementoNegativo[] = "Valor do complemento nao pode ser negativo.";
+constexpr char kComplementoForaDoLimite[] =
+    "Complemento do item fora do limite (valor maximo 1.000.000,00, quantidade maxima 1.000.000).";
+constexpr char kTotalItemForaDoLimite[] = "Total do item fora do limite (maximo 1.000.000,00).";
+constexpr char kServicoForaDoLimite[] = "Servico do item fora do limite (maximo 1.000.000,00).";
+constexpr char kTotalPedidoForaDoLimite[] = "Total do pedido fora do limite (maximo 10.000.000,00).";
+
+// What an order may hold so that its NUMERIC(15,4) columns keep it and the table answer reads it back: that
+// answer multiplies quantity by price at 8 decimals, and the product by the service percentage at 12,
+// within 64 bits (an item of R$ 92 million, or a service of R$ 9.2 million, overflows there).
+constexpr double kQuantidadeMaxima = 1000000;
+constexpr double kValorMaximo = 1000000;
+constexpr double kTotalMaximoPedido = 10000000;
 
 constexpr uint8_t kSituacaoFechando = 3;
 constexpr uint8_t kSituacaoFaturado = 4;
@@ -83,6 +103,16 @@ bool PerdeuCorrida(const std::exception& erro) {
   const auto* fbErro = dynamic_cast<const fb::Error*>(&erro);
   return fbErro && (fbErro->HasCode(isc_lock_timeout) || fbErro->HasCode(isc_lock_conflict) ||
                     fbErro->HasCode(isc_update_conflict) || fbErro->HasCode(isc_deadlock));
+}
+
+// A value of an item beyond `limite` (also NaN): EValorForaDoLimite with the message.
+void ConferirLimite(double valor, double limite, const char* mensagem) {
+  if (!(std::fabs(valor) <= limite)) throw EValorForaDoLimite(mensagem);
+}
+
+// The text of a number for a message, as the request wrote it.
+std::string TextoDoNumero(const TJsonValue& valor) {
+  return valor.is_string() ? valor.get<std::string>() : valor.dump();
 }
 
 std::string SimNao(bool valor) {
@@ -119,6 +149,9 @@ TPedidoMardoItemAdapter::TPedidoMardoItemAdapter(const TJsonValue& elemento)
   }
   try {
     item_ = CriarItem();
+  } catch (const EValorForaDoLimite& e) {
+    erro_ = e.what();
+    foraDoLimite_ = true;
   } catch (const std::exception& e) {
     erro_ = e.what();
   }
@@ -132,8 +165,12 @@ std::unique_ptr<TItemPedidoMardo> TPedidoMardoItemAdapter::CriarItem() const {
   const std::string descricao = TextField(elemento_, "descricao");
   if (!zyl::IsBlank(descricao)) item->Descricao = descricao;
   item->Observacao = TextField(elemento_, "observacao");
-  item->SetQuantidade(NumberField(elemento_, "quantidade"));
-  item->SetUnitario(zyl::Currency::FromDouble(NumberField(elemento_, "valor_unitario")));
+  const double quantidade = NumberField(elemento_, "quantidade");
+  ConferirLimite(quantidade, kQuantidadeMaxima, kQuantidadeForaDoLimite);
+  item->SetQuantidade(quantidade);
+  const double unitario = NumberField(elemento_, "valor_unitario");
+  ConferirLimite(unitario, kValorMaximo, kValorForaDoLimite);
+  item->SetUnitario(zyl::Currency::FromDouble(unitario));
   item->TaxaServico = NumberField(elemento_, "taxa_servico");
   item->MeiaPorcao = zyl::Trim(TextField(elemento_, "meiaporcao", "N")) == "S";
   std::vector<std::string> sabores = NomesDosSabores(elemento_);
@@ -141,13 +178,18 @@ std::unique_ptr<TItemPedidoMardo> TPedidoMardoItemAdapter::CriarItem() const {
   if (const TJsonValue* complementos = FindField(elemento_, "complementos"); complementos && complementos->is_array()) {
     for (const TJsonValue& complemento : *complementos) {
       // Rounded to whole complements; none or fewer counts as one.
-      const double quantidade = std::nearbyint(NumberField(complemento, "quantidade", 1));
-      const int32_t vezes =
-          quantidade <= 0 ? 1 : static_cast<int32_t>(std::min<double>(quantidade, std::numeric_limits<int32_t>::max()));
-      item->Complementos().Adicionar(TComplementoItem::Criar(
-          TextField(complemento, "descricao"), zyl::Currency::FromDouble(NumberField(complemento, "valor")), vezes));
+      const double vezes = std::nearbyint(NumberField(complemento, "quantidade", 1));
+      ConferirLimite(vezes, kQuantidadeMaxima, kComplementoForaDoLimite);
+      // A complement below zero would lower the item past the discount rules.
+      const double valor = NumberField(complemento, "valor");
+      if (valor < 0) throw zyl::ZylException(kComplementoNegativo);
+      ConferirLimite(valor, kValorMaximo, kComplementoForaDoLimite);
+      item->Complementos().Adicionar(TComplementoItem::Criar(TextField(complemento, "descricao"),
+                                                             zyl::Currency::FromDouble(valor),
+                                                             vezes <= 0 ? 1 : static_cast<int32_t>(vezes)));
     }
   }
+  ConferirLimite(item->Total().ToDouble(), kValorMaximo, kTotalItemForaDoLimite);
   return item;
 }
 
@@ -178,9 +220,12 @@ std::unique_ptr<TPizza> TPedidoMardoItemAdapter::CriarPizza(const TJsonValue& da
     pizza->AdicionarSabor(std::move(sabor));
   }
   pizza->Observacao = TextField(elemento_, "observacao");
-  pizza->SetQuantidade(NumberField(elemento_, "quantidade"));
+  const double quantidade = NumberField(elemento_, "quantidade");
+  ConferirLimite(quantidade, kQuantidadeMaxima, kQuantidadeForaDoLimite);
+  pizza->SetQuantidade(quantidade);
   pizza->TaxaServico = NumberField(elemento_, "taxa_servico");
   pizza->MeiaPorcao = zyl::Trim(TextField(elemento_, "meiaporcao", "N")) == "S";
+  ConferirLimite(pizza->Total().ToDouble(), kValorMaximo, kTotalItemForaDoLimite);
   return pizza;
 }
 
@@ -200,6 +245,13 @@ void TPedidoMardoComposer::LerCabecalho(const TJsonValue& corpo) {
   IdPedidoVexa = Inteiro(corpo, "id_pedido_vexa");
   IdPedidoMardo = Inteiro(corpo, "id_pedido_mardo");
   Numero = Inteiro(corpo, "numero");
+  // Read as 0 it would be refused as a missing number, or take another table's order.
+  numeroForaDoLimite_.clear();
+  if (const TJsonValue* numero = FindField(corpo, "numero"); numero && (numero->is_number() || numero->is_string())) {
+    const double valor = std::trunc(NumberField(corpo, "numero"));
+    if (!(valor >= std::numeric_limits<int32_t>::min() && valor <= std::numeric_limits<int32_t>::max()))
+      numeroForaDoLimite_ = TextoDoNumero(*numero);
+  }
   IdAtendente = Inteiro(corpo, "id_atendente");
   QtdeOcupantes = Inteiro(corpo, "qtde_ocupantes");
   TotalBruto = NumberField(corpo, "total_bruto");
@@ -217,12 +269,7 @@ int32_t TPedidoMardoComposer::TravarMesaOuCartao() {
   zyl::IQueryPtr trava = Consulta(kTravarMesa);
   trava->ParamByName("Numero").SetAsInteger(Numero);
   trava->ParamByName("Tipo").SetAsString(LetraTipo(Tipo));
-  try {
-    trava->ExecSQL();
-  } catch (const std::exception& e) {
-    if (PerdeuCorrida(e)) throw EConflitoPedidoMobile(kMesaAlterada);
-    throw;
-  }
+  trava->ExecSQL();  // a lost race passes on to RegistrarPedido, which answers 409
   zyl::IQueryPtr aberto = Consulta(kPedidoDaMesa);
   aberto->ParamByName("Numero").SetAsInteger(Numero);
   aberto->ParamByName("Tipo").SetAsString(LetraTipo(Tipo));
@@ -247,6 +294,7 @@ void TPedidoMardoComposer::ConferirPedidoInformado() {
 void TPedidoMardoComposer::Compor(const TJsonValue& corpo, IMardoTransaction& transacao) {
   if (!transacao.Active()) throw EDatabaseNotInitialized("Transassão não está ativa.");
   LerCabecalho(corpo);
+  if (!numeroForaDoLimite_.empty()) throw zyl::ZylException(zyl::Format(kNumeroForaDoLimite, numeroForaDoLimite_));
   if (TemMesaOuCartao()) {
     const int32_t vinculado = TravarMesaOuCartao();
     if (IdPedidoMardo > 0) {
@@ -297,6 +345,9 @@ void TPedidoMardoComposer::ValidarItens() {
         "/pedidos rejeitado antes do cabecalho id_pedido_mardo=%d motivo=itens_invalidos novos=%d invalidos=%d "
         "itens_recebidos=%d",
         IdPedidoMardo, novos, invalidos, recebidos));
+    // A value beyond the limits is no stale menu: the app is told which value.
+    for (const auto& adaptador : adaptadores_)
+      if (adaptador->Novo() && adaptador->ForaDoLimite()) throw EValorForaDoLimite(adaptador->Erro());
     throw EPedidoSemItensValidos(kItensInvalidos);
   }
   if (novos == 0 && (!pedido_ || pedido_->Itens().Count() == 0)) {
@@ -339,6 +390,7 @@ void TPedidoMardoComposer::GravarItens(const TJsonValue& atendente) {
     // again for every item.
     item.Atendente = quem;
     item.TaxaServico = comissao;
+    ConferirLimite(item.Total().ToDouble() * comissao / 100, kValorMaximo, kServicoForaDoLimite);
     pedido_->Atendente = quem;
     if (item.EhPizza()) {
       // A pizza gives its flavours its attendant when saved: the same one is not read again.
@@ -382,6 +434,7 @@ void TPedidoMardoComposer::Registrar(const TJsonValue& corpo, const TJsonValue& 
   if (TemMesaOuCartao()) VincularMesaOuCartao();
   GravarItens(atendente);
   pedido_->RecalcularTotais();
+  ConferirLimite(pedido_->Itens().TotalComServico().ToDouble(), kTotalMaximoPedido, kTotalPedidoForaDoLimite);
   pedido_->Save();
   transacao.Commit();
   Logar(
@@ -392,20 +445,34 @@ void TPedidoMardoComposer::Registrar(const TJsonValue& corpo, const TJsonValue& 
 
 void TPedidoMardoComposer::RegistrarPedido(const TJsonValue& corpo, const TJsonValue& atendente, TResponse& response) {
   IMardoTransactionPtr transacao;
+  const auto conflito = [&](const std::string& mensagem) {
+    Logar(zyl::Format("/pedidos conflito id_pedido_mardo=%d mensagem=\"%s\"", IdPedidoMardo,
+                      LimparTextoLog(mensagem, kLimiteMensagemLog)));
+    response.AnswerText(409, mensagem);
+  };
   try {
     transacao = BeginTransaction();
     Registrar(corpo, atendente, *transacao);
   } catch (const EConflitoPedidoMobile& e) {
     if (transacao) transacao->Rollback();
-    Logar(zyl::Format("/pedidos conflito id_pedido_mardo=%d mensagem=\"%s\"", IdPedidoMardo,
-                      LimparTextoLog(e.what(), kLimiteMensagemLog)));
-    response.AnswerText(409, e.what());
+    conflito(e.what());
     return;
   } catch (const std::exception& e) {
     if (transacao) transacao->Rollback();
+    // Another terminal's transaction held a row this one had to write, and committed, or held it past the
+    // lock time-out: the table changed under the app.
+    if (PerdeuCorrida(e)) {
+      zyl::RootLogger()->Info("PedidoMardo: /pedidos " + LimparTextoLog(e.what(), std::string::npos));
+      conflito(kMesaAlterada);
+      return;
+    }
+    const std::string mensagem = zyl::UserMessage(e);
     Logar(zyl::Format("/pedidos erro id_pedido_mardo=%d mensagem=\"%s\"", IdPedidoMardo,
-                      LimparTextoLog(e.what(), kLimiteMensagemLog)));
-    response.AnswerText(500, e.what());
+                      LimparTextoLog(mensagem, kLimiteMensagemLog)));
+    // The statement of a database error goes to the log only.
+    if (mensagem != e.what())
+      zyl::RootLogger()->Error("PedidoMardo: /pedidos " + LimparTextoLog(e.what(), std::string::npos));
+    response.AnswerText(500, mensagem);
     return;
   }
   TJsonValue resposta = TJsonValue::object();
@@ -452,29 +519,50 @@ void TPedidoMardoComposer::CancelarPedido(const TJsonValue& corpo, TResponse& re
     return;
   }
   IMardoTransactionPtr transacao = BeginTransaction();
+  try {
+    if (!Cancelar(id, response)) {
+      transacao->Rollback();
+      return;
+    }
+    transacao->Commit();
+  } catch (const std::exception& e) {
+    transacao->Rollback();
+    if (!PerdeuCorrida(e)) throw;
+    zyl::RootLogger()->Info("PedidoMardo: /pedidos/cancelar " + LimparTextoLog(e.what(), std::string::npos));
+    response.AnswerText(409, kMesaAlterada);
+    return;
+  }
+  TJsonValue resposta = TJsonValue::object();
+  resposta["status"] = 100;
+  resposta["id_pedido_mardo"] = id;
+  WriteJson(response, resposta);
+}
+
+bool TPedidoMardoComposer::Cancelar(int32_t id, TResponse& response) {
+  // The table or card first, in the order a post to it locks: the post and the cancel then wait for each
+  // other instead of each holding the row the other needs.
+  zyl::IQueryPtr trava = Consulta(kTravarMesaDoPedido);
+  trava->ParamByName("IdPedido").SetAsInteger(id);
+  trava->ExecSQL();
   pedido_ = TPedidoMardo::BuscarPorId(id);
   if (pedido_->IdMovimentacao == 0) {
     response.AnswerText(404, kPedidoMardoNaoEncontrado);
-    return;
+    return false;
   }
   if (pedido_->ValorRecebido > zyl::Currency()) {
     response.AnswerText(409, "Pedido possui pagamento registrado e nao pode ser cancelado.");
-    return;
+    return false;
   }
   if (pedido_->Situacao == kSituacaoFaturado) {
     response.AnswerText(409, "Pedido faturado nao pode ser cancelado.");
-    return;
+    return false;
   }
   pedido_->Excluir();
   // A table still bound to the deleted order would refuse every later post.
   zyl::IQueryPtr query = Consulta(kDesvincularMesa);
   query->ParamByName("IdPedido").SetAsInteger(id);
   query->ExecSQL();
-  transacao->Commit();
-  TJsonValue resposta = TJsonValue::object();
-  resposta["status"] = 100;
-  resposta["id_pedido_mardo"] = id;
-  WriteJson(response, resposta);
+  return true;
 }
 
 }  // namespace mardo

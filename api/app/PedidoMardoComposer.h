@@ -24,6 +24,8 @@ namespace mardo {
 ZYL_DECLARE_EXCEPTION(EConflitoPedidoMobile, zyl::ZylException);
 // No item of the request can be saved.
 ZYL_DECLARE_EXCEPTION(EPedidoSemItensValidos, EConflitoPedidoMobile);
+// A value of the request beyond what the order's columns hold and the table answer reads back.
+ZYL_DECLARE_EXCEPTION(EValorForaDoLimite, EPedidoSemItensValidos);
 
 class TPizza;
 
@@ -43,6 +45,8 @@ public:
   // The built item, or null (not built, or already taken).
   TItemPedidoMardo* Item() const { return item_.get(); }
   const std::string& Erro() const { return erro_; }
+  // The item was refused for a value beyond the limits (Erro says which).
+  bool ForaDoLimite() const { return foraDoLimite_; }
   // Hands the item over; the adapter keeps none.
   std::unique_ptr<TItemPedidoMardo> TomarItem() { return std::move(item_); }
   // id_produto=.. novo=S|N quantidade=.. valor_unitario=.. descricao=".." as the element says, the
@@ -58,6 +62,7 @@ private:
   std::string localConsumo_;
   std::unique_ptr<TItemPedidoMardo> item_;
   std::string erro_;
+  bool foraDoLimite_ = false;
 };
 
 class TPedidoMardoComposer {
@@ -78,23 +83,28 @@ public:
   double TotalDesconto = 0;   // the discount update's value
   uint8_t Tipo = 1;           // from the letter in "tipo"; empty is 1
 
-  // Reads the header keys.
+  // Reads the header keys. A "numero" beyond the database's integers is remembered for Compor to refuse.
   void LerCabecalho(const TJsonValue& corpo);
   // Inside the active transaction: the header, the table or card locked and its order resolved (types 1
   // and 2), the named order checked, the order loaded or created, one adapter per item, the location text.
-  // EConflitoPedidoMobile when the request no longer matches the database.
+  // EConflitoPedidoMobile when the request no longer matches the database; ZylException, before anything
+  // is locked, for a number beyond the database's integers.
   void Compor(const TJsonValue& corpo, IMardoTransaction& transacao);
   // Before the header is saved: EPedidoSemItensValidos when a new item could not be built, or when there is
   // no new item and the order has none either.
   void ValidarItens();
 
-  // POST /pedidos: the order saved, answered with its id and totals; 409 or 500 after a rollback.
+  // POST /pedidos: the order saved, answered with its id and totals; 409 or 500 after a rollback. A write
+  // race lost to a transaction that committed, or a lock waited for past kEsperaMaximaPorTrava, is a 409.
+  // A 500 never carries a statement's SQL.
   void RegistrarPedido(const TJsonValue& corpo, const TJsonValue& atendente, TResponse& response);
   // POST /pedidos/atualizadesconto, in one transaction: the order's discount, its sale rebuilt, status 3.
   // 404 unknown order, 409 an order past closing, 400 a discount below 0 or above the order's total.
   void AtualizarDesconto(const TJsonValue& corpo, TResponse& response);
   // POST /pedidos/cancelar, in one transaction: the order and its sale deleted and its table or card
-  // freed. 400 no id, 404 unknown, 409 paid or invoiced.
+  // freed. 400 no id, 404 unknown, 409 paid or invoiced. The table or card is locked first, as a post to it
+  // locks it first, so a cancel and a post wait for each other instead of deadlocking; a lost race is a
+  // 409 as for the post.
   void CancelarPedido(const TJsonValue& corpo, TResponse& response);
 
   TPedidoMardo* Pedido() const { return pedido_.get(); }
@@ -111,13 +121,19 @@ private:
   void ConferirPedidoInformado();
   // The order bound to the table or card; EConflitoPedidoMobile when another holds it.
   void VincularMesaOuCartao();
-  // Step by step, every new item saved and queued for the kitchen; the others discarded.
+  // Step by step, every new item saved and queued for the kitchen; the others discarded. EValorForaDoLimite
+  // for an item's service or the order's total beyond the limits.
   void GravarItens(const TJsonValue& atendente);
   void Registrar(const TJsonValue& corpo, const TJsonValue& atendente, IMardoTransaction& transacao);
+
+  // The order's deletion in the active transaction: true when deleted (to commit), else false after
+  // answering why. A lost race passes on.
+  bool Cancelar(int32_t id, TResponse& response);
 
   std::unique_ptr<TPedidoMardo> pedido_;
   std::vector<std::unique_ptr<TPedidoMardoItemAdapter>> adaptadores_;
   std::string localizacao_;
+  std::string numeroForaDoLimite_;  // the "numero" given, when it does not fit
 };
 
 }  // namespace mardo

@@ -15,6 +15,7 @@
 #include "fiscal/Empresa.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/log/LogManager.h"
+#include "foundation/util/Exception.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 
@@ -86,7 +87,7 @@ void LiberarMesa(TRequest& request, TResponse& response, const TJsonValue& atend
     LiberarChave(estacao, chave);
   } catch (const std::exception& e) {
     zyl::RootLogger()->Info(UmaLinha(std::string("LiberaMesa erro: ") + e.what()));
-    response.AnswerText(500, e.what());
+    response.AnswerText(500, zyl::UserMessage(e));
     return;
   }
   response.AddBodyLine("ok");
@@ -156,7 +157,7 @@ void Pizza(TRequest& request, TResponse& response, const TJsonValue&) {
     ResponderPizza(response, IdDoTexto(request.RouteParam("idproduto")));
   } catch (const std::exception& e) {
     zyl::RootLogger()->ErrorFmt("Pizza %s: %S", ExceptionClassName(e), UmaLinha(e.what()));
-    response.AnswerText(500, e.what());
+    response.AnswerText(500, zyl::UserMessage(e));
   }
 }
 
@@ -198,7 +199,7 @@ void AtualizarStatusPedido(TRequest& request, TResponse& response, const TJsonVa
     } catch (const std::exception& e) {
       // The transaction was rolled back when its last reference went.
       zyl::RootLogger()->ErrorFmt("AtualizaStatus %s: %s", ExceptionClassName(e), UmaLinha(e.what()));
-      response.AnswerText(500, e.what());
+      response.AnswerText(500, zyl::UserMessage(e));
       return;
     }
   }

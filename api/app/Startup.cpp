@@ -87,6 +87,11 @@ int RunMardoApi(int argc, const char* const argv[]) {
     EnsureSession(1, "");
 
     discovery = std::make_unique<TDiscoveryThread>(Config()->HttpPort(), DiscoveryPort());
+    // With port 0 the system chose it: the log is the only place that says which.
+    if (discovery->BoundPort() != 0)
+      log->InfoFmt("Descoberta na porta UDP %d", static_cast<int>(discovery->BoundPort()));
+    else
+      log->InfoFmt("Descoberta não iniciada: porta UDP %d indisponível", static_cast<int>(DiscoveryPort()));
     {
       THTTPApplication application;
       RegistrarRotas(THTTPRouter::Instance(), application);

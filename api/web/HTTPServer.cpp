@@ -2,6 +2,7 @@
 
 #include "api/web/RequestReader.h"
 #include "foundation/log/LogManager.h"
+#include "foundation/util/Exception.h"
 #include "platform/http/TcpServer.h"
 
 #include <exception>
@@ -114,11 +115,14 @@ void THTTPServer::Answer(TRequestInfo& request, Connection& connection) {
   response.ServerSoftware = kServerSoftware;
   response.CloseConnection = true;
   try {
-    if (commandHook_) commandHook_(request, response);
+    if (request.FramingStatus != 0)
+      response.SetResponseNo(request.FramingStatus);
+    else if (commandHook_)
+      commandHook_(request, response);
   } catch (const std::exception& e) {
     response.SetResponseNo(500);
     response.ContentStream.reset();
-    response.ContentText = e.what();
+    response.ContentText = zyl::UserMessage(e);  // the log line of the request has the whole text
   } catch (...) {
     response.SetResponseNo(500);
     response.ContentStream.reset();

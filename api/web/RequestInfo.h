@@ -42,6 +42,10 @@ struct TRequestInfo {
 
   std::string Body;
 
+  // Not 0: the head was framed so that the server answers this status itself, serves no handler and
+  // closes (400 two differing lengths, 411 a chunked body).
+  int FramingStatus = 0;
+
   // The value of the first raw header with this name (case ignored): the text after the first
   // colon, trimmed; empty when there is none.
   std::string HeaderValue(std::string_view name) const;

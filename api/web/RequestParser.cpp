@@ -122,19 +122,26 @@ THeadStatus InterpretHead(TRequestInfo& info) {
   info.ContentType = info.HeaderValue("Content-Type");
   info.HasContentLength = false;
   info.ContentLength = 0;
+  bool transferEncoding = false;
+  THeadStatus framing = THeadStatus::Ok;  // the rest of the head is read as well, for the log
   for (const std::string& line : info.RawHeaders) {
     const std::size_t colon = line.find(':');
-    if (colon == std::string::npos ||
-        !SameText(TrimBlanks(std::string_view(line).substr(0, colon)), "Content-Length")) {
-      continue;
-    }
+    if (colon == std::string::npos) continue;
+    const std::string_view name = TrimBlanks(std::string_view(line).substr(0, colon));
+    if (SameText(name, "Transfer-Encoding")) transferEncoding = true;
+    if (!SameText(name, "Content-Length")) continue;
     const std::string_view value = TrimBlanks(std::string_view(line).substr(colon + 1));
     // A length that is not a number would leave the body's end unknown: refuse the request.
     if (!AllDigits(value)) return THeadStatus::InvalidContentLength;
+    const std::uint64_t length = std::stoull(std::string(value));
+    // Two lengths that differ let a proxy and this server end the body at different places.
+    if (info.HasContentLength && length != info.ContentLength) framing = THeadStatus::ConflictingContentLength;
+    if (info.HasContentLength) continue;
     info.HasContentLength = true;
-    info.ContentLength = std::stoull(std::string(value));
-    break;
+    info.ContentLength = length;
   }
+  // The apps always send a length; a chunked body would otherwise be read until the time-out.
+  if (transferEncoding && framing == THeadStatus::Ok) framing = THeadStatus::TransferEncoding;
   info.Host = info.HeaderValue("Host");
   info.Authorization = info.HeaderValue("Authorization");
 
@@ -180,7 +187,7 @@ THeadStatus InterpretHead(TRequestInfo& info) {
     info.AuthPassword = colon == std::string::npos ? std::string() : decoded.substr(colon + 1);
     info.AuthExists = true;
   }
-  return THeadStatus::Ok;
+  return framing;
 }
 
 THeadStatus ParseRequestHead(std::string_view bytes, TRequestInfo& info) {

@@ -16,6 +16,8 @@ enum class THeadStatus {
   UnsupportedMethod,         // not GET, POST, HEAD, PUT or DELETE: closed without an answer
   InvalidContentLength,      // not a decimal number: closed without an answer
   UnsupportedAuthorization,  // "Unsupported authorization scheme.": closed without an answer
+  ConflictingContentLength,  // two Content-Length headers that differ: answered 400, then closed
+  TransferEncoding,          // a Transfer-Encoding header (a chunked body): answered 411, then closed
   Incomplete,                // ParseRequestHead only: the blank line that ends the head is missing
 };
 

@@ -94,8 +94,17 @@ TRequestReader::TProgress TRequestReader::EndOfLine() {
 }
 
 TRequestReader::TProgress TRequestReader::EndOfHead() {
-  // An unusable Content-Length or a non-Basic Authorization: closed without an answer.
-  if (InterpretHead(request_) != THeadStatus::Ok) return TProgress::Refused;
+  switch (InterpretHead(request_)) {
+    case THeadStatus::Ok:
+      break;
+    case THeadStatus::ConflictingContentLength:
+      return Answered(400);
+    case THeadStatus::TransferEncoding:
+      return Answered(411);
+    default:
+      // An unusable Content-Length or a non-Basic Authorization: closed without an answer.
+      return TProgress::Refused;
+  }
   if (request_.HasContentLength) {
     if (request_.ContentLength > maxBodySize_) return TProgress::Refused;
     bodyLeft_ = static_cast<std::size_t>(request_.ContentLength);
@@ -107,6 +116,13 @@ TRequestReader::TProgress TRequestReader::EndOfHead() {
     stage_ = TStage::Done;
   }
   return stage_ == TStage::Done ? TProgress::Complete : TProgress::NeedMore;
+}
+
+TRequestReader::TProgress TRequestReader::Answered(int status) {
+  // Whatever body follows stays unread: the connection closes after the answer.
+  request_.FramingStatus = status;
+  stage_ = TStage::Done;
+  return TProgress::Complete;
 }
 
 }  // namespace mardo

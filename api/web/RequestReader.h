@@ -3,7 +3,9 @@
 // Reads one request from its bytes as they arrive, in chunks of any size, within the server's size
 // limits: the request line and the header lines, then a body of Content-Length bytes or, for a POST
 // without Content-Length, everything until the peer closes. Refuses what the server closes without
-// an answer. Keeps no more than the request itself, so a slow client costs no rescanning.
+// an answer; a head framed in a way the server answers itself (differing lengths, a chunked body) is
+// complete at once with its status in FramingStatus. Keeps no more than the request itself, so a slow client costs no
+// rescanning.
 
 #include "api/web/RequestInfo.h"
 
@@ -35,6 +37,8 @@ private:
   bool TakeLine(std::string_view& bytes, std::size_t maxLength, bool& tooLong);
   TProgress EndOfLine();
   TProgress EndOfHead();
+  // A head the server answers itself with `status` (Request().FramingStatus) before any body.
+  TProgress Answered(int status);
 
   std::size_t maxHeaderSize_;
   std::size_t maxBodySize_;

@@ -51,6 +51,7 @@ fb::TransactionOptions TSQLConnection::Options() const {
   fb::TransactionOptions o;
   o.isolation = isolation_ == TIsolationLevel::ReadCommitted ? fb::Isolation::ReadCommitted : fb::Isolation::Snapshot;
   o.wait = true;
+  o.lockTimeoutSeconds = params_.LockTimeout;
   return o;
 }
 

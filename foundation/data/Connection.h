@@ -35,6 +35,9 @@ struct TConnectionParams {
   std::string Password;
   std::string RoleName;
   int SQLDialect = 3;
+  // Seconds a statement waits for a row another transaction holds before it fails with the engine's
+  // lock time-out; 0 waits as long as the holder lives.
+  int LockTimeout = 0;
 };
 
 class TSQLConnection {

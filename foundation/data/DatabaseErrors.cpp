@@ -57,6 +57,11 @@ EForeignKeyViolation::EForeignKeyViolation(Parts parts)
 EFirebirdDeadlock::EFirebirdDeadlock(const std::string& statement)
     : EDatabaseError("Conflito na gravação dos dados! (Deadlock)\r\n\r\n" + WrapText(statement, 120)) {}
 
+std::string EFirebirdDeadlock::UserMessage() const {
+  const std::string text = what();
+  return text.substr(0, text.find("\r\n\r\n"));
+}
+
 bool IsForeignKeyViolation(const fb::Error& error) {
   return error.HasCode(isc_foreign_key) || ContainsNoCase(error.what(), "violation of FOREIGN KEY constraint");
 }

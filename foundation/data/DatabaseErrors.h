@@ -58,6 +58,8 @@ public:
   // A deadlock whose message is already written (a retry that gave up adds its count to the first one's).
   static EFirebirdDeadlock WithMessage(const std::string& message) { return EFirebirdDeadlock(Written{}, message); }
   const char* ClassName() const override { return "EFirebirdDeadlock"; }
+  // The message without the statement.
+  std::string UserMessage() const override;
 
 private:
   struct Written {};

@@ -93,8 +93,11 @@ void TDatabaseManager::CheckFirebirdVersion(const std::string& engineVersion) {
 void TDatabaseManager::Connect(int attempts) {
   mainConnection_.Close();
   // A configured host stays in the connection text: a database on another machine must remain reachable.
+  // The lock time-out is the program's own choice, not a setting: it stays.
+  const int lockTimeout = mainConnection_.Params().LockTimeout;
   mainConnection_.Params() = ConnectionParamsFor(*settings_);
   mainConnection_.Params().RoleName = options_.RoleName;
+  mainConnection_.Params().LockTimeout = lockTimeout;
 
   if (!settings_->Database().empty()) {
     for (;;) {

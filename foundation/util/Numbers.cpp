@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <string>
@@ -62,9 +63,32 @@ double CheckedDivide(double numerator, double denominator) {
 }
 
 double RoundToDecimals(int decimals, double x) {
-  if (!std::isfinite(x)) return x;
-  const long double factor = decimals >= 0 ? 1.0L / Pow10(decimals) : Pow10(-decimals);
-  return static_cast<double>(RoundHalfEven(static_cast<long double>(x) / factor) * factor);
+  // 10^n is exact up to 10^22; the literals of 10^-n are the doubles nearest to them (0.01 lies a little
+  // above a hundredth), fixed at compile time whatever the floating-point environment.
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double kFractions[] = {1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                          1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                          1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+  constexpr int kMaxDecimals = static_cast<int>(std::size(kPowers)) - 1;
+  if (!std::isfinite(x) || x == 0 || decimals > kMaxDecimals || decimals < -kMaxDecimals) return x;
+  const int n = decimals >= 0 ? decimals : -decimals;
+  const double divisor = decimals >= 0 ? kFractions[n] : kPowers[n];
+  const double magnitude = std::fabs(x);
+  const double approximate = magnitude / divisor;
+  if (!(approximate < 0x1p52)) return x;  // no fraction left at that scale
+  // The tie is judged on the exact quotient of the two doubles, not on the quotient rounded to a double
+  // (which turns 2.675 / 0.01 into exactly 267.5): the sign of magnitude - (whole + 0.5) x divisor comes
+  // out exact from one fused multiply-add. A quotient rounded across a whole number only moves `whole`
+  // where no tie is near.
+  double whole = std::floor(approximate);
+  const double rest = std::fma(-(whole + 0.5), divisor, magnitude);
+  if (rest > 0 || (rest == 0 && std::fmod(whole, 2.0) != 0)) whole += 1;
+  if (whole == 0) return 0;
+  // Back to the double nearest the rounded decimal (whole / 100 rather than whole x 0.01, which can land
+  // one unit off, as 35 x 0.01 = 0.35000000000000003).
+  const double result = decimals >= 0 ? whole / kPowers[n] : whole * kPowers[n];
+  return x < 0 ? -result : result;
 }
 
 double RoundABNT(double x, int decimals, double tolerance) {

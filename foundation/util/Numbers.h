@@ -22,8 +22,9 @@ double Divide(double numerator, double denominator, double fallback = 0, int dec
 // Divide without rounding, but a denominator of exactly 0 raises EZeroDivide "Divisão Por Zero!".
 double CheckedDivide(double numerator, double denominator);
 
-// Half-to-even rounding of x / 10^-n computed in extended precision, then multiplied back: so the double
-// 2.675 rounds to 2.67 and 0.125 to 0.12, as the original did. Negative n rounds to tens, hundreds...
+// x divided by the double 10^-n (0.01 for n = 2), the exact quotient rounded to a whole number with ties to
+// even, and scaled back to the double nearest that many units. As 0.01 lies a little above a hundredth,
+// 2.675 rounds to 2.67 and 0.125 to 0.12. Negative n rounds to tens, hundreds...
 double RoundToDecimals(int decimals, double x);
 // ABNT NBR 5891 (the fiscal rounding): the digit after the last kept one decides; a 5 followed by nothing
 // more than `tolerance` (in units of the last kept digit) goes to the even neighbour; binary noise below

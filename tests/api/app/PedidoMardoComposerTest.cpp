@@ -9,6 +9,7 @@
 #include "api/web/HTTPApplication.h"
 #include "catalog/RegistroServicosProduto.h"
 #include "finance/RegistroServicosFinanceiros.h"
+#include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Query.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
@@ -20,8 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +117,14 @@ protected:
     resposta.Body = fake.Body();
     if (resposta.ContentType == "application/json") resposta.Json = TJsonValue::parse(resposta.Body);
     return resposta;
+  }
+
+  // GET of a route, as MARIA.
+  static TResposta Get(const std::string& rota) {
+    static const THandler naoEncontrado = [](TRequest&, TResponse& response) { response.SetStatus(404); };
+    TFakeRequest fake(rota, {"Authorization: " + BasicHeader("MARIA", "1234")});
+    router_.FindHandler(*fake.Request, naoEncontrado)(*fake.Request, *fake.Response);
+    return {fake.Response->Status(), fake.Response->ContentType(), fake.Body(), TJsonValue()};
   }
 
   static TJsonValue Item(int idProduto, double quantidade, double unitario, bool novo = true) {
@@ -492,6 +504,94 @@ TEST_F(PedidoMardoComposerTest, CorridaPerdidaNaTravaDaMesa) {
   EXPECT_TRUE(Logou("/pedidos conflito id_pedido_mardo=0"));
 }
 
+// One attendant posting to a table while another cancels its order, round after round. The cancel locks
+// the table first, as the post does, so neither holds a row the other waits for: every answer is one of
+// the routes' own (100, 404, 409), never a 500 deadlock; a cancelled order leaves no table bound to it;
+// every item of a post answered 100 is in the database.
+TEST_F(PedidoMardoComposerTest, CancelamentoEPostagensCorrendoNaMesmaMesa) {
+  constexpr int kRodadas = 12;
+  constexpr int kPostagens = 3;
+  std::map<int, int> itensEsperados;  // order -> items that posts answered 100 put in it
+  for (int rodada = 0; rodada < kRodadas; ++rodada) {
+    SCOPED_TRACE(rodada);
+    const TResposta primeiro = Post("/pedidos", TresItens(4));
+    ASSERT_EQ(primeiro.Status, 200) << primeiro.Body;
+    const int id = primeiro.Json["id_pedido_mardo"].get<int>();
+    itensEsperados[id] += 3;
+    std::atomic<int> prontos{0};
+    std::vector<TResposta> postagens(kPostagens);
+    TResposta cancelamento;
+    std::thread garcom([&] {
+      ++prontos;
+      while (prontos < 2) std::this_thread::yield();
+      // As the app: the order it last saw, or none after a conflict.
+      int conhecido = id;
+      for (TResposta& resposta : postagens) {
+        resposta = Post("/pedidos", Pedido(4, TJsonValue::array({Item(105, 1, 6.5)}), "M", conhecido));
+        conhecido = resposta.Status == 200 ? resposta.Json["id_pedido_mardo"].get<int>() : 0;
+      }
+    });
+    std::thread caixa([&] {
+      ++prontos;
+      while (prontos < 2) std::this_thread::yield();
+      cancelamento = Post("/pedidos/cancelar", TJsonValue::parse("{\"id_pedido_mardo\": " + std::to_string(id) + "}"));
+    });
+    garcom.join();
+    caixa.join();
+
+    for (const TResposta& resposta : postagens) {
+      if (resposta.Status == 200) {
+        EXPECT_EQ(resposta.Json["status"], 100);
+        itensEsperados[resposta.Json["id_pedido_mardo"].get<int>()] += 1;
+      } else {
+        EXPECT_EQ(resposta.Status, 409) << resposta.Body;
+      }
+    }
+    EXPECT_TRUE(cancelamento.Status == 200 || cancelamento.Status == 404 || cancelamento.Status == 409)
+        << cancelamento.Status << " " << cancelamento.Body;
+    if (cancelamento.Status == 200) {
+      EXPECT_EQ(cancelamento.Json["status"], 100);
+      EXPECT_EQ(Contar("TMrdMovimentacao", "IdMovimentacao = " + std::to_string(id)), 0);
+      EXPECT_EQ(Contar("TMrdMesaCartao", "IdPedidoMardo = " + std::to_string(id)), 0);
+    }
+    // No table bound to an order that is gone.
+    EXPECT_EQ(Contar("TMrdMesaCartao m",
+                     "m.IdPedidoMardo IS NOT NULL AND NOT EXISTS (SELECT 1 FROM TMrdMovimentacao p "
+                     "WHERE p.IdMovimentacao = m.IdPedidoMardo)"),
+              0);
+    // The next round starts from a free table.
+    const int aberto =
+        Valor("SELECT COALESCE(IdPedidoMardo, 0) FROM TMrdMesaCartao WHERE Numero = 4 AND Tipo = 'M'").AsInteger();
+    if (aberto != 0) {
+      ASSERT_EQ(
+          Post("/pedidos/cancelar", TJsonValue::parse("{\"id_pedido_mardo\": " + std::to_string(aberto) + "}")).Status,
+          200);
+    }
+  }
+  // The cancel deletes the order, not its item rows: every item answered 100 is still there.
+  for (const auto& [pedido, itens] : itensEsperados)
+    EXPECT_EQ(Contar("TMrdProdutosConsumidos", "IdMovimentacao = " + std::to_string(pedido)), itens) << pedido;
+}
+
+// A row held by a transaction that does not end: the post and the cancel wait for it no longer than the
+// lock time-out, then answer 409 having written nothing.
+TEST_F(PedidoMardoComposerTest, TravaPresaAlemDoLimiteResponde409) {
+  const int id = Post("/pedidos", TresItens(3)).Json["id_pedido_mardo"].get<int>();
+  const std::vector<std::string> antes = Retrato();
+  auto outro = fb::Attachment::Attach(test::ParamsFor(Path()));
+  auto segura = outro->StartTransaction();
+  outro->Execute(*segura, "UPDATE TMrdMesaCartao SET Localizacao = 'outro terminal' WHERE Numero = 3 AND Tipo = 'M'");
+  const TResposta postagem = Post("/pedidos", TresItens(3));
+  const TResposta cancelamento =
+      Post("/pedidos/cancelar", TJsonValue::parse("{\"id_pedido_mardo\": " + std::to_string(id) + "}"));
+  segura->Rollback();
+  for (const TResposta* resposta : {&postagem, &cancelamento}) {
+    EXPECT_EQ(resposta->Status, 409);
+    EXPECT_EQ(resposta->Body, "Mesa/cartão foi alterado por outro terminal. Recarregue a comanda.\r\n");
+  }
+  EXPECT_EQ(Retrato(), antes);
+}
+
 TEST_F(PedidoMardoComposerTest, DescontoNumaTransacao) {
   const int id = Post("/pedidos", TresItens(1)).Json["id_pedido_mardo"].get<int>();
   const int faturado = Post("/pedidos", TresItens(2)).Json["id_pedido_mardo"].get<int>();
@@ -596,6 +696,141 @@ TEST_F(PedidoMardoComposerTest, CancelamentoLiberaAMesa) {
   const TResposta seguinte = Post("/pedidos", TresItens(1));
   EXPECT_EQ(seguinte.Status, 200) << seguinte.Body;
   EXPECT_NE(seguinte.Json["id_pedido_mardo"], id);
+}
+
+// Values the order's columns cannot hold or the table answer cannot read back, a complement that would be a
+// hidden discount, a table number beyond 32 bits: refused with their message, nothing written; an order
+// at the limits is accepted and its table answer works.
+TEST_F(PedidoMardoComposerTest, EntradasForaDosLimitesSaoRecusadasSemGravarNada) {
+  const auto comComplemento = [](const char* complemento) {
+    TJsonValue item = Item(101, 1, 28.90);
+    item["complementos"] = TJsonValue::parse(complemento);
+    return item;
+  };
+  const auto comNumero = [](TJsonValue numero) {
+    TJsonValue corpo = Pedido(2, TJsonValue::array({Item(105, 1, 6.5)}));
+    corpo["numero"] = std::move(numero);
+    return corpo;
+  };
+  TJsonValue pizzaDemais = Item(115, 2e7, 0);
+  pizzaDemais["pizza"] = TJsonValue::parse(R"({"sabores": [{"id_sabor": 1}]})");
+  const TJsonValue milhao = Item(112, 1, 1000000);
+  struct TCaso {
+    const char* Nome;
+    TJsonValue Corpo;
+    int Status;
+    std::string Mensagem;
+  };
+  const std::string invalidos = "Pedido possui itens invalidos. Atualize os produtos e envie novamente.";
+  const std::vector<TCaso> casos = {
+      {"complemento negativo", Pedido(2, TJsonValue::array({comComplemento(R"([{"descricao": "X", "valor": -100}])")})),
+       409, invalidos},
+      {"complemento negativo entre outros",
+       Pedido(2, TJsonValue::array(
+                     {Item(105, 1, 6.5),
+                      comComplemento(R"([{"descricao": "A", "valor": 2}, {"descricao": "B", "valor": -0.01}])")})),
+       409, invalidos},
+      {"quantidade de um bilhao", Pedido(2, TJsonValue::array({Item(105, 1e9, 100)})), 409,
+       "Quantidade do item fora do limite (maximo 1.000.000)."},
+      {"pizza de vinte milhoes", Pedido(2, TJsonValue::array({pizzaDemais})), 409,
+       "Quantidade do item fora do limite (maximo 1.000.000)."},
+      {"preco de dez milhoes", Pedido(2, TJsonValue::array({Item(105, 1, 1e7)})), 409,
+       "Valor unitario do item fora do limite (maximo 1.000.000,00)."},
+      {"preco negativo alem do limite", Pedido(2, TJsonValue::array({Item(105, 1, -1e7)})), 409,
+       "Valor unitario do item fora do limite (maximo 1.000.000,00)."},
+      {"complemento de dois milhoes",
+       Pedido(2, TJsonValue::array({comComplemento(R"([{"descricao": "X", "valor": 2e6}])")})), 409,
+       "Complemento do item fora do limite (valor maximo 1.000.000,00, quantidade maxima 1.000.000)."},
+      {"complemento cinco milhoes de vezes",
+       Pedido(2, TJsonValue::array({comComplemento(R"([{"descricao": "X", "valor": 1, "quantidade": 5e6}])")})), 409,
+       "Complemento do item fora do limite (valor maximo 1.000.000,00, quantidade maxima 1.000.000)."},
+      {"item de dois milhoes", Pedido(2, TJsonValue::array({Item(105, 100000, 20)})), 409,
+       "Total do item fora do limite (maximo 1.000.000,00)."},
+      {"pedido acima de dez milhoes com o servico",
+       Pedido(2, TJsonValue::array({milhao, milhao, milhao, milhao, milhao, milhao, milhao, milhao, milhao, milhao})),
+       409, "Total do pedido fora do limite (maximo 10.000.000,00)."},
+      // The zero case, as the order's save refuses it, and numbers that would have been read as zero.
+      {"mesa zero", comNumero(0), 500, "Número da Mesa/Cartão não pode ser zero"},
+      {"mesa 2147483648", comNumero(2147483648LL), 500, "Número da Mesa/Cartão fora do limite: 2147483648"},
+      {"mesa -2147483649", comNumero(-2147483649LL), 500, "Número da Mesa/Cartão fora do limite: -2147483649"},
+      {"mesa 1e12", comNumero(1e12), 500, "Número da Mesa/Cartão fora do limite: 1000000000000"},
+      {"mesa em texto", comNumero("99999999999"), 500, "Número da Mesa/Cartão fora do limite: 99999999999"},
+  };
+  const std::vector<std::string> antes = Retrato();
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    const TResposta resposta = Post("/pedidos", caso.Corpo);
+    EXPECT_EQ(resposta.Status, caso.Status);
+    EXPECT_EQ(resposta.Body, caso.Mensagem + "\r\n");
+    EXPECT_EQ(Retrato(), antes);
+  }
+  // A number that fits keeps its way.
+  EXPECT_EQ(Post("/pedidos", comNumero(2147483647)).Body,
+            "Mesa/cartão foi alterado por outro terminal. Recarregue a comanda.\r\n");
+
+  // At the limits: an item of R$ 1,000,000.00 and its service, a million units, read back to the cent.
+  const TResposta aceito = Post("/pedidos", Pedido(2, TJsonValue::array({milhao, Item(105, 1000000, 0.01)})));
+  ASSERT_EQ(aceito.Status, 200) << aceito.Body;
+  const TResposta mesa = Get("/mesas/2");
+  ASSERT_EQ(mesa.Status, 200) << mesa.Body;
+  const TJsonValue itens = TJsonValue::parse(mesa.Body)["itens"];
+  ASSERT_EQ(itens.size(), 2u) << mesa.Body;
+  EXPECT_EQ(itens[0]["total"].dump() + " " + itens[0]["valor_servico"].dump(), "1000000 100000");
+  EXPECT_EQ(itens[1]["quantidade"].dump() + " " + itens[1]["total"].dump(), "1000000 10000");
+}
+
+// Totals as the answers show them: computed on money and rounded as the order rounds them, never a sum of
+// doubles with its binary tail (3 x 1.15 is 3.4499999999999997 in doubles).
+TEST_F(PedidoMardoComposerTest, TotaisEmCentavosNasRespostas) {
+  TJsonValue pizza = Item(115, 3, 0);
+  pizza["pizza"] = TJsonValue::parse(R"({"sabores": [{"id_sabor": 1}, {"id_sabor": 2}]})");
+  TJsonValue complementado = Item(105, 3, 1.15);
+  complementado["complementos"] = TJsonValue::parse(R"([{"descricao": "GELO", "valor": 0.1, "quantidade": 3}])");
+  struct TCaso {
+    const char* Nome;
+    TJsonValue Itens;
+    const char* Totais;  // totalbruto, totalliquido and totalservicos of the post's answer, with MARIA's 10%
+  };
+  const std::vector<TCaso> casos = {
+      {"tres de 1,15", TJsonValue::array({Item(105, 3, 1.15)}), "3.45 3.8 0.35"},
+      {"sete de 0,10", TJsonValue::array({Item(105, 7, 0.1)}), "0.7 0.77 0.07"},
+      {"0,10 mais 0,20", TJsonValue::array({Item(105, 1, 0.1), Item(110, 1, 0.2)}), "0.3 0.33 0.03"},
+      {"com complemento em dizimos", TJsonValue::array({complementado}), "3.75 4.12 0.37"},
+      // Each flavour 1.5 of 3: 74.85 + 67.50.
+      {"pizza de tres", TJsonValue::array({pizza}), "142.35 156.58 14.23"},
+  };
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    SetUp();
+    const TResposta resposta = Post("/pedidos", Pedido(1, caso.Itens));
+    ASSERT_EQ(resposta.Status, 200) << resposta.Body;
+    EXPECT_EQ(resposta.Json["totalbruto"].dump() + " " + resposta.Json["totalliquido"].dump() + " " +
+                  resposta.Json["totalservicos"].dump(),
+              caso.Totais);
+    // The table answer: every amount with at most four decimals, as its columns keep them.
+    const TResposta mesa = Get("/mesas/1");
+    ASSERT_EQ(mesa.Status, 200) << mesa.Body;
+    bool fracaoLonga = false;
+    for (size_t ponto = mesa.Body.find('.'); ponto != std::string::npos; ponto = mesa.Body.find('.', ponto + 1)) {
+      size_t fim = ponto + 1;
+      while (fim < mesa.Body.size() && std::isdigit(static_cast<unsigned char>(mesa.Body[fim]))) ++fim;
+      if (ponto > 0 && std::isdigit(static_cast<unsigned char>(mesa.Body[ponto - 1])) && fim - ponto - 1 > 4)
+        fracaoLonga = true;
+    }
+    EXPECT_FALSE(fracaoLonga) << mesa.Body;
+  }
+  const TJsonValue itens = TJsonValue::parse(Get("/mesas/1").Body)["itens"];
+  ASSERT_EQ(itens.size(), 1u);
+  EXPECT_EQ(itens[0]["valor_unitario"].dump() + " " + itens[0]["total"].dump(), "47.45 142.35");
+  EXPECT_EQ(itens[0]["sabores"][0]["valor"].dump() + " " + itens[0]["sabores"][1]["valor"].dump(), "24.95 22.5");
+}
+
+// A write conflict's message is written with the statement that failed: the statement is for the log only.
+TEST(MensagemDeErroTest, ConflitoDeGravacaoSemOComando) {
+  const zyl::EFirebirdDeadlock conflito("UPDATE TMrdMesaCartao SET IdPedidoMardo = 1 WHERE Numero = 2");
+  EXPECT_NE(std::string(conflito.what()).find("UPDATE TMrdMesaCartao"), std::string::npos);
+  EXPECT_EQ(zyl::UserMessage(conflito), "Conflito na gravação dos dados! (Deadlock)");
+  EXPECT_EQ(zyl::UserMessage(std::runtime_error("outra")), "outra");
 }
 
 struct CasoTextoLog {

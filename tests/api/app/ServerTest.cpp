@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -30,8 +31,9 @@ using namespace std::chrono_literals;
 // mardo-api on its own database, its console read all the time (a full pipe would stop its logging).
 class TServer {
 public:
-  explicit TServer(const std::string& extraSql)
-      : httpPort(mardo::test::FreePort(SOCK_STREAM)), udpPort(mardo::test::FreePort(SOCK_DGRAM)) {
+  // `udpPort` is the discovery port the server is given (0: the system chooses).
+  explicit TServer(const std::string& extraSql, std::uint16_t discoveryPort = mardo::test::FreePort(SOCK_DGRAM))
+      : httpPort(mardo::test::FreePort(SOCK_STREAM)), udpPort(discoveryPort) {
     const std::string database = mardo::test::FreshDatabase(DemoScript() + extraSql);
     const std::string ini = database + ".ini";
     std::ofstream(ini) << "[database]\ndatabase=" << database << "\nhost=\nusername=SYSDBA\n[server]\nport=" << httpPort
@@ -283,6 +285,22 @@ TEST_F(ServerTest, UnknownRoutesAndUnknownNfce) {
   EXPECT_EQ(unknown.StatusLine, "HTTP/1.1 200 OK");
   EXPECT_EQ(unknown.Body, "Rota desconhecida\r\n");
   EXPECT_EQ(THttpAnswer(Server().Get("/pedidos/abc/nfce", kMaria)).Body, "{\"nfce_situacao\":\"nao_encontrada\"}\r\n");
+}
+
+TEST(ServerDiscoveryTest, PortChosenBySystemIsLoggedAndAnswers) {
+  TServer server("", 0);
+  ASSERT_TRUE(server.WaitFor("Servidor HTTP iniciado na porta")) << server.Console();
+  const std::string console = server.Console();
+  const std::string marker = "Descoberta na porta UDP ";
+  const std::size_t at = console.find(marker);
+  ASSERT_NE(at, std::string::npos) << console;
+  const int port = std::atoi(console.c_str() + at + marker.size());
+  ASSERT_GT(port, 0) << console;
+  RawSocket udp = RawSocket::Udp();
+  udp.SendTo("VEXA_MARDO_DISCOVER", static_cast<std::uint16_t>(port));
+  std::string answer;
+  ASSERT_TRUE(udp.ReceiveFrom(answer, 5s));
+  EXPECT_NE(answer.find("\"porta\":" + std::to_string(server.httpPort)), std::string::npos) << answer;
 }
 
 TEST(ServerStopTest, StopFromThisMachineEndsTheProcessWithCodeZero) {

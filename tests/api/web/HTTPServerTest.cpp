@@ -160,6 +160,33 @@ TEST_F(HTTPServerTest, RefusedRequestsAreClosedWithoutAnAnswer) {
   EXPECT_EQ(calls, 0);
 }
 
+// Framing that would let the body's end be read two ways, or only at the time-out: the server answers the
+// status at once, serves no handler and closes.
+TEST_F(HTTPServerTest, AmbiguousOrChunkedBodiesAreAnsweredAndClosed) {
+  Start();
+  const struct {
+    const char* request;
+    const char* statusLine;
+  } cases[] = {
+      {"POST /echo HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nabcdef", "HTTP/1.1 400 Bad Request"},
+      {"POST /echo HTTP/1.1\r\nContent-Length: 6\r\nContent-Length: 5\r\n\r\nabcdef", "HTTP/1.1 400 Bad Request"},
+      // The last chunk never comes: without the answer the request would wait for the read time-out.
+      {"POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n", "HTTP/1.1 411 Length Required"},
+      {"PUT /echo HTTP/1.1\r\ntransfer-encoding: gzip, chunked\r\nContent-Length: 3\r\n\r\nabc",
+       "HTTP/1.1 411 Length Required"},
+  };
+  for (const auto& c : cases) {
+    bool closed = false;
+    EXPECT_EQ(Exchange(c.request, &closed), std::string(c.statusLine) + "\r\nConnection: close\r\n" + kTail)
+        << c.request;
+    EXPECT_TRUE(closed) << c.request;
+  }
+  EXPECT_EQ(calls, 0);
+  // Equal lengths frame the body one way only.
+  EXPECT_TRUE(EndsWith(Exchange("PUT /echo HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\nabcdeX"),
+                       "PUT /echo [abcde]\r\n"));
+}
+
 TEST_F(HTTPServerTest, LowerCaseBasicSchemeIsAccepted) {
   router.AddRoute("/quem", [](TRequest& request, TResponse& response) {
     response.AddBodyLine(request.Info().AuthUsername + "/" + request.Info().AuthPassword);

@@ -27,13 +27,14 @@ struct TOutcome {
   std::size_t Used = 0;  // bytes taken of the whole input
   std::string Method, Document, Body;
   std::size_t Headers = 0;
+  int Framing = 0;  // the status the server answers itself
 
   bool operator==(const TOutcome&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const TOutcome& o) {
   return out << o.Progress << " used=" << o.Used << " " << o.Method << " " << o.Document << " [" << o.Body << "] "
-             << o.Headers << " headers";
+             << o.Headers << " headers framing=" << o.Framing;
 }
 
 // Feeds `input` in chunks of `chunk` bytes (0: all at once), then the peer's close when asked.
@@ -56,6 +57,7 @@ TOutcome Read(const std::string& input, std::size_t chunk, bool peerCloses, std:
   outcome.Document = reader.Request().Document;
   outcome.Body = reader.Request().Body;
   outcome.Headers = reader.Request().RawHeaders.size();
+  outcome.Framing = reader.Request().FramingStatus;
   return outcome;
 }
 
@@ -106,6 +108,23 @@ TEST(RequestReaderTest, EndsWhereTheRequestEndsHoweverTheBytesArrive) {
        "POST /ok HTTP/1.1\r\nContent-Length: abc\r\n\r\n",
        false,
        {"Refused", 42, "POST", "", "", 1}},
+      // Complete at the end of the head: the body is left unread and the server answers the status.
+      {"two lengths that differ",
+       "POST /e HTTP/1.1\r\nContent-Length: 5\r\ncontent-length: 50\r\n\r\nabcde",
+       false,
+       {"Complete", 59, "POST", "/e", "", 2, 400}},
+      {"two equal lengths",
+       "POST /e HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\nabcde",
+       false,
+       {"Complete", 63, "POST", "/e", "abcde", 2}},
+      {"chunked body",
+       "POST /e HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n",
+       false,
+       {"Complete", 48, "POST", "/e", "", 1, 411}},
+      {"chunked body with a length",
+       "POST /e HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\nabcde",
+       false,
+       {"Complete", 67, "POST", "/e", "", 2, 411}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -73,6 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(wholeUsed <= size, "the reader takes no more than it was given");
   if (status == mardo::THeadStatus::Incomplete) {
     Require(read == TProgress::NeedMore, "the reader waits for a head that is not whole");
+  } else if (status == mardo::THeadStatus::ConflictingContentLength || status == mardo::THeadStatus::TransferEncoding) {
+    Require(read == TProgress::Complete &&
+                whole.Request().FramingStatus == (status == mardo::THeadStatus::TransferEncoding ? 411 : 400),
+            "the reader ends a head the server answers itself with that answer's status");
   } else if (status != mardo::THeadStatus::Ok) {
     Require(read == TProgress::Refused, "the reader refuses the heads the parser refuses");
   } else {
