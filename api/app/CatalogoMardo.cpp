@@ -1,5 +1,6 @@
 #include "api/app/CatalogoMardo.h"
 
+#include "api/app/CacheCardapio.h"
 #include "api/app/JsonUtils.h"
 #include "api/app/MardoConfig.h"
 #include "api/restaurant/CategoriaPizza.h"
@@ -106,12 +107,27 @@ std::string SqlProdutos(int64_t idProduto, int64_t idGrupo) {
   return sql + "ORDER BY p2.Descricao";
 }
 
-void ResponderProdutos(TResponse& response, int64_t idProduto, int64_t idGrupo) {
+std::string TextoProdutos(int64_t idProduto, int64_t idGrupo) {
   zyl::TValoresSql valores{{"empresa", zyl::Variant(Configuracao().idEmpresa())}};
   if (idProduto > 0 || idGrupo > 0) valores.emplace_back("id", Id(idProduto > 0 ? idProduto : idGrupo));
   zyl::IQueryPtr query = zyl::NewQuery();
   zyl::AbrirComValores(*query, SqlProdutos(idProduto, idGrupo), valores);
-  ResponderLinhas(response, *query);
+  TJsonValue linhas = TJsonValue::array();
+  RowsToArray(*query, linhas);
+  return zyl::JsonToText(linhas);
+}
+
+void ResponderProdutos(TResponse& response, int64_t idProduto, int64_t idGrupo) {
+  response.SetContentType("application/json");
+  TCacheCardapio* cache = CacheCardapio();
+  if (!cache || idProduto > 0 || idGrupo > 0) {
+    response.AddBodyLine(TextoProdutos(idProduto, idGrupo));
+    return;
+  }
+  // The whole menu: the largest answer, and the same for every waiter of the company.
+  const auto texto = cache->Obter("produtos/" + std::to_string(Configuracao().idEmpresa()),
+                                  [] { return TextoProdutos(0, 0); });
+  response.AddBodyLine(*texto);
 }
 
 void ResponderComplementos(TResponse& response, int64_t idProduto) {

@@ -17,8 +17,11 @@ namespace mardo {
 // The active menu groups offered to the app under that parent (0: the top-level groups), by description,
 // with their product and sub-group counts.
 void ResponderGrupos(TResponse& response, int64_t idGrupoPai);
-// One product (id above 0), the products of a group (group id above 0) or all, by description.
+// One product (id above 0), the products of a group (group id above 0) or all, by description. The answer of
+// all is kept in the menu cache (CacheCardapio.h) when the process has one.
 void ResponderProdutos(TResponse& response, int64_t idProduto, int64_t idGrupo);
+// The body of the products answer, read from the database.
+std::string TextoProdutos(int64_t idProduto, int64_t idGrupo);
 // The statement of the products answer, with the marks :empresa and, for one product or group, :id.
 std::string SqlProdutos(int64_t idProduto, int64_t idGrupo);
 // The complements listed by the product, its sub-group and its class, in that order, each once.

@@ -1,5 +1,6 @@
 #include "api/app/MardoDatabase.h"
 
+#include "api/app/CacheCardapio.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "foundation/data/Connection.h"
 #include "foundation/data/DatabaseManager.h"
@@ -22,8 +23,11 @@ std::atomic<bool> initialized{false};
 std::unique_ptr<zyl::TSQLConnection> connection;
 std::unique_ptr<zyl::TDatabaseManager> manager;
 std::unique_ptr<zyl::TExceptionHandler> ownHandler;  // only when this module created the handler
+std::unique_ptr<TCacheCardapio> menuCache;  // subscribed to the manager's event bus: goes before it
 
 void FreeDatabaseObjects() {
+  SetCacheCardapio(nullptr);
+  menuCache.reset();
   manager.reset();
   connection.reset();
   if (ownHandler) {
@@ -67,6 +71,8 @@ void InitializeDatabase(const zyl::IDatabaseConfigPtr& settings) {
     manager = std::make_unique<zyl::TDatabaseManager>(*connection, settings);
     manager->ConnectAndUpgrade(false, 1);
     CheckScriptRelease(*manager);
+    menuCache = std::make_unique<TCacheCardapio>();
+    SetCacheCardapio(menuCache.get());
     zyl::SetThreadConnection(nullptr);
     initialized = true;
   } catch (const std::exception& e) {

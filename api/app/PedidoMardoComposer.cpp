@@ -375,6 +375,10 @@ void TPedidoMardoComposer::GravarItens(const TJsonValue& atendente) {
   const std::string letra = LetraTipo(Tipo);
   int gravados = 0;
   int descartados = 0;
+  std::vector<TItemPedidoMardo*> novos;
+  for (const auto& adaptador : adaptadores_)
+    if (adaptador->Novo()) novos.push_back(adaptador->Item());
+  TItemPedidoMardo::ReservarIdsEmBloco(novos);
   for (size_t indice = 0; indice < adaptadores_.size(); ++indice) {
     TPedidoMardoItemAdapter& adaptador = *adaptadores_[indice];
     if (!adaptador.Novo()) {

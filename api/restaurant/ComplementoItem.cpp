@@ -58,11 +58,13 @@ void TComplementosItem::Carregar(int32_t idItem) {
                                       query.FieldByName("Quantidade").AsInteger()));
 }
 
-void TComplementosItem::Salvar(int32_t idItem) {
+void TComplementosItem::Salvar(int32_t idItem, bool novo) {
   zyl::IQuery& query = GetQuery();
-  query.SetSQL(kDelete);
-  query.ParamByName("IdItem").SetAsInteger(idItem);
-  query.ExecSQL();
+  if (!novo) {
+    query.SetSQL(kDelete);
+    query.ParamByName("IdItem").SetAsInteger(idItem);
+    query.ExecSQL();
+  }
   if (Count() == 0) return;
   query.SetSQL(kInsert);
   for (const TComplementoItem& complemento : *this) {

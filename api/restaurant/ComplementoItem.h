@@ -42,8 +42,8 @@ public:
   void Adicionar(std::unique_ptr<TComplementoItem> complemento);
   // The item's rows.
   void Carregar(int32_t idItem);
-  // The item's rows replaced by the list.
-  void Salvar(int32_t idItem);
+  // The item's rows replaced by the list; for an item being inserted (novo) there are none to delete.
+  void Salvar(int32_t idItem, bool novo = false);
   // Sum of Quantidade x Valor.
   zyl::Currency Total() const;
   // The descriptions joined by ", ".

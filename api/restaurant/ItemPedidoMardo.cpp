@@ -132,6 +132,7 @@ void TItemPedidoMardo::GravarLinha(bool ehPizza) {
   Empresa = zyl::IdEmpresaSessao();
   zyl::TQueryBuilder& builder = GetQueryBuilder();
   builder.Init(zyl::TQueryBuilderKind::UpdateOrInsert, TableName(), "ID");
+  builder.SetBindValues(true);  // one per item of every order post: prepared once per attachment
   builder.SetValue("Id", Id);
   builder.SetValue("IdItemOrigem", IdItemOrigem);
   builder.SetValue("IdMovimentacao", IdMovimentacao);
@@ -157,9 +158,28 @@ void TItemPedidoMardo::GravarLinha(bool ehPizza) {
 }
 
 bool TItemPedidoMardo::Save() {
+  // A row inserted now has no complements stored yet: there is nothing to delete first.
+  const bool novo = Id == 0 || idReservado_;
   GravarLinha(EhPizza());
-  complementos_->Salvar(Id);
+  idReservado_ = false;
+  complementos_->Salvar(Id, novo);
   return true;
+}
+
+void TItemPedidoMardo::ReservarIds(int64_t& proximo) {
+  if (Id != 0) return;
+  Id = static_cast<int32_t>(proximo++);
+  idReservado_ = true;
+}
+
+void TItemPedidoMardo::ReservarIdsEmBloco(const std::vector<TItemPedidoMardo*>& itens) {
+  int32_t quantos = 0;
+  for (const TItemPedidoMardo* item : itens)
+    if (item) quantos += item->IdsAReservar();
+  if (quantos == 0) return;
+  int64_t proximo = zyl::GenIdsPositive(kGerador, quantos);
+  for (TItemPedidoMardo* item : itens)
+    if (item) item->ReservarIds(proximo);
 }
 
 void TItemPedidoMardo::ExcluirRegistro() {

@@ -121,6 +121,14 @@ public:
   // The flavour names comma-delimited.
   std::string SaboresTexto() const;
 
+  // Rows the next Save inserts (a pizza's flavours too), each wanting an id of IDULTIMOPRODUTOCONSUMIDO.
+  virtual int32_t IdsAReservar() const { return Id == 0 ? 1 : 0; }
+  // Gives those rows, in the order Save writes them, the ids from `proximo` on (advanced past them): the ids of
+  // a whole order post come from one generator call.
+  virtual void ReservarIds(int64_t& proximo);
+  // ReservarIds for every item (nulls skipped), from one generator call.
+  static void ReservarIdsEmBloco(const std::vector<TItemPedidoMardo*>& itens);
+
 protected:
   // The item's row, without the complements.
   void GravarLinha(bool ehPizza);
@@ -129,6 +137,7 @@ protected:
 private:
   std::unique_ptr<vexa::TProduto> produto_;
   std::unique_ptr<TComplementosItem> complementos_;
+  bool idReservado_ = false;  // Id came from ReservarIds and its row is not written yet
 };
 
 }  // namespace mardo

@@ -23,11 +23,14 @@ constexpr char kSelectItens[] =
     "WHERE ite.IdMovimentacao = :IdMovimentacao "
     "ORDER BY ite.Id, ite.EhPizza DESC, ite.IdItemOrigem";
 
-// Every complement of the order's items at once, in the order they were written.
+// Every complement of the order's items at once. Driven from the order's items by a fixed plan: index
+// statistics are never computed, and once the complements table fills the optimiser would scan all of it.
+// An index read returns each item's complements in the order they were written, with no sort.
 constexpr char kSelectComplementos[] =
-    "SELECT a.IdItem, a.Descricao, a.Valor, a.Quantidade FROM TMrdAdicionalItem a "
-    "JOIN TMrdProdutosConsumidos ite ON ite.Id = a.IdItem "
-    "WHERE ite.IdMovimentacao = :IdMovimentacao ORDER BY a.IdItem, a.RDB$DB_KEY";
+    "SELECT a.IdItem, a.Descricao, a.Valor, a.Quantidade FROM TMrdProdutosConsumidos ite "
+    "JOIN TMrdAdicionalItem a ON a.IdItem = ite.Id "
+    "WHERE ite.IdMovimentacao = :IdMovimentacao "
+    "PLAN JOIN (ite INDEX (IDX_TMRDPRODUTOSCONSUMIDOS_MOV), a INDEX (IDX_TMRDADICIONALITEM_ITEM))";
 
 constexpr char kSelectTamanhos[] =
     "SELECT t.* FROM TMRDPizzaTamanho t WHERE t.IdProduto IN "
@@ -64,6 +67,8 @@ std::map<int32_t, std::unique_ptr<TTamanhoPizza>> LerTamanhos(zyl::IQuery& query
 }
 
 }  // namespace
+
+const char* const TItensPedidoMardo::SqlComplementos = kSelectComplementos;
 
 void TItensPedidoMardo::Carregar(int32_t empresa, int32_t idMovimentacao) {
   Carregando = true;

@@ -19,6 +19,9 @@ class TItensPedidoMardo : public zyl::TActiveCollectionOf<TItemPedidoMardo> {
 public:
   using TActiveCollectionOf::TActiveCollectionOf;
 
+  // The read of the complements of an order's items, by order id (:IdMovimentacao), with its fixed plan.
+  static const char* const SqlComplementos;
+
   TPedidoMardo* Pedido = nullptr;
   zyl::Currency SomaTotal;    // Σ Total
   double SomaComServico = 0;  // Σ TotalComServico

@@ -209,6 +209,17 @@ bool TPizza::Save() {
   return true;
 }
 
+int32_t TPizza::IdsAReservar() const {
+  int32_t ids = TItemPedidoMardo::IdsAReservar();
+  for (const TItemPedidoMardo& sabor : *sabores_) ids += sabor.IdsAReservar();
+  return ids;
+}
+
+void TPizza::ReservarIds(int64_t& proximo) {
+  TItemPedidoMardo::ReservarIds(proximo);
+  for (TItemPedidoMardo& sabor : *sabores_) sabor.ReservarIds(proximo);
+}
+
 bool TPizza::Equals(const zyl::TActiveRecord& other) const {
   const auto* outra = dynamic_cast<const TPizza*>(&other);
   if (!outra || !TItemPedidoMardo::Equals(other) || sabores_->Count() != outra->sabores_->Count()) return false;

@@ -98,6 +98,9 @@ public:
 
   // The pizza's row, then every flavour with the pizza's order, id as origin, attendant and table number.
   bool Save() override;
+  // The pizza's row, then its flavours'.
+  int32_t IdsAReservar() const override;
+  void ReservarIds(int64_t& proximo) override;
   // Item equality, and every flavour has an equal one in the other pizza.
   bool Equals(const zyl::TActiveRecord& other) const override;
   void AssignTo(zyl::TActiveRecord& target) const override;

@@ -46,6 +46,10 @@ CREATE TABLE TFotos (
   CONSTRAINT TFOTOS_UK_PRODUTO UNIQUE (Empresa, IdProduto, IdFoto)
 );
 
+/* Serves a product's main photo first without a sort: the menu reads it once per product, and every sort
+   takes a database-wide lock of the engine. */
+CREATE DESCENDING INDEX TFOTOS_IDX_PRINCIPAL ON TFotos (Empresa, IdProduto, ImgPrincipal);
+
 /* The nutrition-facts table of a product (its principal id). UnidadePorcao holds the unit's code as text. */
 CREATE TABLE TEstProdutoInfoNutri (
   IdProduto              INTEGER NOT NULL,

@@ -74,11 +74,28 @@ int64_t GenIdAutoCreate(const std::string& generator) {
   }
 }
 
+namespace {
+
+// GEN_ID with the step bound, so every step shares one prepared statement.
+int64_t GenIdStep(const std::string& generator, int32_t step) {
+  TPooledConnection conn;
+  auto row = conn->QueryRow("SELECT GEN_ID(" + generator + ", CAST(? AS INTEGER)) FROM RDB$DATABASE",
+                            {fb::Value(int64_t{step})});
+  return row ? FbToInt64((*row)[0]) : 0;
+}
+
+}  // namespace
+
 int64_t GenIdPositive(const std::string& generator) {
+  return GenIdsPositive(generator, 1);
+}
+
+int64_t GenIdsPositive(const std::string& generator, int32_t count) {
   CheckIdentifier(generator);
+  if (count < 1) count = 1;
   int64_t value = 0;
   try {
-    value = GenId(generator);
+    value = GenIdStep(generator, count);
   } catch (const fb::Error&) {
     // Missing: the first use creates it. Any other failure shows again on the read below.
     TPooledConnection conn;
@@ -91,10 +108,11 @@ int64_t GenIdPositive(const std::string& generator) {
       // Another program created it meanwhile.
       if (!GeneratorExists(generator)) throw;
     }
-    value = GenId(generator);
+    value = GenIdStep(generator, count);
   }
-  while (value < 1) value = GenId(generator);
-  return value;
+  // A block reaching 0 or below is left unused, as single values are.
+  while (value - count + 1 < 1) value = GenIdStep(generator, count);
+  return value - count + 1;
 }
 
 void CreateSequence(const std::string& name) {

@@ -20,6 +20,9 @@ int64_t GenIdAutoCreate(const std::string& generator);
 // The next value of the generator, which is created first when missing, in a transaction of its own so that
 // a rollback of the caller's work keeps it. Never 0 or below: such values are skipped.
 int64_t GenIdPositive(const std::string& generator);
+// The first of `count` (at least 1) consecutive values of the generator, all above 0, taken in one call as
+// GenIdPositive takes one: the ids of a batch of rows.
+int64_t GenIdsPositive(const std::string& generator, int32_t count);
 void CreateSequence(const std::string& name);
 // Creates the generator when missing, then sets it.
 void SetGenerator(const std::string& name, int64_t value);

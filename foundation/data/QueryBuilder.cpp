@@ -214,7 +214,7 @@ IQueryBuilder& TAbstractQueryBuilder::SetValue(const std::string& column, const 
     ReplaceRawParam(name, value);
   } else {
     const TFieldDefinition& field = FieldOf(name);
-    Place(kind_, field.Name, Render(field, value));
+    Place(kind_, field.Name, Bound(Render(field, value), false));
   }
   QueryBuilderHook().OnValue(*this, name, value);
   return *this;
@@ -222,7 +222,7 @@ IQueryBuilder& TAbstractQueryBuilder::SetValue(const std::string& column, const 
 
 IQueryBuilder& TAbstractQueryBuilder::Where(const std::string& column, const Variant& value) {
   const TFieldDefinition& field = FieldOf(AsciiTrim(column));
-  Place(TQueryBuilderKind::Condition, field.Name, Render(field, value));
+  Place(TQueryBuilderKind::Condition, field.Name, Bound(Render(field, value), true));
   tail_ = conditions_;
   QueryBuilderHook().OnValue(*this, column, value);
   return *this;
@@ -234,6 +234,17 @@ IQueryBuilder& TAbstractQueryBuilder::SetStream(const std::string& column, const
   params_.push_back({field.Name, bytes});
   Place(kind_, field.Name, {TRendered::Form::Bare, ":" + field.Name});
   return *this;
+}
+
+TAbstractQueryBuilder::TRendered TAbstractQueryBuilder::Bound(const TRendered& value, bool condition) {
+  // A NULL condition stays "IS NULL"; a long blob is already a parameter.
+  if (!bindValues_ || (condition && value.form == TRendered::Form::Null) ||
+      (value.form == TRendered::Form::Bare && value.text.starts_with(':')))
+    return value;
+  // The engine converts the rendered text to the column's type as it converts the literal.
+  const std::string name = "zyl_v" + std::to_string(params_.size() + 1);
+  params_.push_back({name, value.text, value.form == TRendered::Form::Null});
+  return {TRendered::Form::Bare, ":" + name};
 }
 
 void TAbstractQueryBuilder::Place(TQueryBuilderKind target, const std::string& column, const TRendered& value) {
@@ -559,7 +570,12 @@ void TQueryBuilder::ExecuteSQL(const std::string& text) {
   QueryBuilderHook().OnBeforeExecute(*this);
   if (!BlobParams().empty()) query_->SetParamCheck(true);
   query_->SetSQL(text);
-  for (const auto& p : BlobParams()) query_->ParamByName(p.name).SetAsBlob(p.bytes);
+  for (const auto& p : BlobParams()) {
+    if (p.null)
+      query_->ParamByName(p.name).SetNull();
+    else
+      query_->ParamByName(p.name).SetAsBlob(p.bytes);
+  }
   ClearBlobParams();
   try {
     if (Kind() == TQueryBuilderKind::InsertReturning)

@@ -124,6 +124,11 @@ public:
   // Called with the builder at the start of Execute.
   std::function<void(TAbstractQueryBuilder&)> OnBeforeBuild;
 
+  // With bound values on, each value is rendered as always but travels as a bound parameter: the statement
+  // text depends only on its columns, so the connection prepares it once and reuses it (hot writes).
+  void SetBindValues(bool value) { bindValues_ = value; }
+  bool BindValues() const { return bindValues_; }
+
 protected:
   // A value ready for the text: NULL, a quoted literal, or bare text the builder itself made (numbers,
   // placeholders of bound parameters, hexadecimal literals).
@@ -132,10 +137,11 @@ protected:
     std::string text;
   };
 
-  // One bound parameter of the statement: name and bytes.
+  // One bound parameter of the statement: name and bytes (the rendered text of a bound value), or NULL.
   struct TBlobParam {
     std::string name;
     std::string bytes;
+    bool null = false;
   };
 
   virtual void ExecuteSQL(const std::string& text) = 0;
@@ -145,6 +151,9 @@ protected:
   std::string Build() const;
   TRendered Render(const TFieldDefinition& field, const Variant& value);
   void Place(TQueryBuilderKind target, const std::string& column, const TRendered& value);
+  // With bound values on, the rendered value as a parameter mark (a NULL condition stays IS NULL); else the
+  // value as it is.
+  TRendered Bound(const TRendered& value, bool condition);
   void ReplaceRawParam(const std::string& name, const Variant& value);
 
   const std::vector<TBlobParam>& BlobParams() const { return params_; }
@@ -152,6 +161,7 @@ protected:
 
 private:
   bool inlineBlobs_ = false;
+  bool bindValues_ = false;
   bool hasValues_ = false;
   bool deleteAll_ = false;
   std::string table_;

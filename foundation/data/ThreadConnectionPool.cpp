@@ -20,6 +20,16 @@ thread_local TTransactionDesc tlsDesc{std::this_thread::get_id() == kMainThread 
                                       TIsolationLevel::ReadCommitted};
 
 std::atomic<TThreadConnectionPool*> processPool{nullptr};
+std::atomic<uint64_t> poolSerials{0};
+
+// The calling thread's entry in a pool, so that its acquires and releases take no lock and make no system
+// call. Only the owning thread writes it.
+struct TThreadEntry {
+  uint64_t Pool = 0;  // serial of the pool the entry belongs to
+  TConnectionThreadInfo* Entry = nullptr;
+};
+thread_local TThreadEntry tlsEntry;
+thread_local int32_t tlsThreadId = 0;
 
 const char* const kNoPool = "Pool de conexões com o banco de dados não foi criado.";
 const char* const kNoConnection = "Não foi possível obter uma conexão com o banco de dados para esta thread.";
@@ -46,7 +56,8 @@ void DefaultRollback() {
 }  // namespace
 
 int32_t CurrentThreadId() {
-  return static_cast<int32_t>(::gettid());
+  if (tlsThreadId == 0) tlsThreadId = static_cast<int32_t>(::gettid());
+  return tlsThreadId;
 }
 
 bool IsMainThread() {
@@ -74,7 +85,8 @@ TConnectionThreadInfo::~TConnectionThreadInfo() {
   if (tlsConnection == Connection.get()) tlsConnection = nullptr;
 }
 
-TThreadConnectionPool::TThreadConnectionPool(TSQLConnection* mainConnection) : mainConnection_(mainConnection) {}
+TThreadConnectionPool::TThreadConnectionPool(TSQLConnection* mainConnection)
+    : mainConnection_(mainConnection), serial_(++poolSerials) {}
 
 TThreadConnectionPool::~TThreadConnectionPool() {
   std::lock_guard<std::mutex> guard(lock_);
@@ -83,12 +95,20 @@ TThreadConnectionPool::~TThreadConnectionPool() {
 
 TSQLConnection* TThreadConnectionPool::Acquire() {
   if (IsMainThread()) return mainConnection_;
+  if (tlsEntry.Pool == serial_ && tlsEntry.Entry) {
+    TConnectionThreadInfo& entry = *tlsEntry.Entry;
+    entry.RefCount.fetch_add(1, std::memory_order_relaxed);
+    tlsConnection = entry.Connection.get();
+    return entry.Connection.get();
+  }
   const int32_t self = CurrentThreadId();
   {
+    // The slot serves another pool: this thread's entry here, if it has one, is in the list.
     std::lock_guard<std::mutex> guard(lock_);
     for (auto& entry : entries_) {
       if (entry->ThreadId == self) {
         ++entry->RefCount;
+        tlsEntry = {serial_, entry.get()};
         tlsConnection = entry->Connection.get();
         return entry->Connection.get();
       }
@@ -105,6 +125,7 @@ TSQLConnection* TThreadConnectionPool::Acquire() {
   {
     std::lock_guard<std::mutex> guard(lock_);
     entries_.push_back(std::make_unique<TConnectionThreadInfo>(self, std::move(clone)));
+    tlsEntry = {serial_, entries_.back().get()};
   }
   if (OnNewConnection) {
     try {
@@ -119,6 +140,10 @@ TSQLConnection* TThreadConnectionPool::Acquire() {
 
 void TThreadConnectionPool::Release(TSQLConnection* connection) {
   if (!connection || connection == mainConnection_) return;
+  if (tlsEntry.Pool == serial_ && tlsEntry.Entry && tlsEntry.Entry->Connection.get() == connection) {
+    if (tlsEntry.Entry->RefCount.fetch_sub(1, std::memory_order_relaxed) == 1) Remove(tlsEntry.Entry);
+    return;
+  }
   const int32_t self = CurrentThreadId();
   int32_t owner = 0, count = 0;
   bool refused = false;
@@ -132,11 +157,12 @@ void TThreadConnectionPool::Release(TSQLConnection* connection) {
       if (--(*it)->RefCount == 0) {
         freed = std::move(*it);
         entries_.erase(it);
+        if (tlsEntry.Entry == freed.get()) tlsEntry = {};
       }
     } else {
       refused = true;
       owner = (*it)->ThreadId;
-      count = (*it)->RefCount;
+      count = (*it)->RefCount.load();
     }
   }
   // Closing the connection and logging happen outside the lock.
@@ -147,6 +173,19 @@ void TThreadConnectionPool::Release(TSQLConnection* connection) {
       "TThreadConnectionPool.%s bloqueado: thread %d tentou liberar conexao pertencente a thread %d (RefCount "
       "atual=%d). Operacao ignorada para evitar fechar/liberar uma conexao em uso por outra thread.",
       "Dispose", self, owner, count);
+}
+
+void TThreadConnectionPool::Remove(TConnectionThreadInfo* entry) {
+  std::unique_ptr<TConnectionThreadInfo> freed;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.get() == entry; });
+    if (it == entries_.end()) return;
+    freed = std::move(*it);
+    entries_.erase(it);
+  }
+  tlsEntry = {};
+  freed.reset();
 }
 
 size_t TThreadConnectionPool::EntryCount() const {

@@ -5,6 +5,7 @@
 
 #include "foundation/data/Connection.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,7 +27,8 @@ TTransactionDesc& ThreadTransactionDesc();
 struct TConnectionThreadInfo {
   TConnectionThreadInfo(int32_t threadId, std::unique_ptr<TSQLConnection> connection);
   ~TConnectionThreadInfo();  // closes the connection; clears the destroying thread's slot if it held it
-  int32_t RefCount = 1;
+  // Changed only by the owning thread; atomic because a refused release of another thread reads it.
+  std::atomic<int32_t> RefCount = 1;
   int32_t ThreadId;
   std::unique_ptr<TSQLConnection> Connection;
 };
@@ -52,8 +54,14 @@ public:
   std::function<void(TSQLConnection&)> OnNewConnection;
 
 private:
+  // Removes the calling thread's entry (its count reached 0) and closes its connection outside the lock.
+  void Remove(TConnectionThreadInfo* entry);
+
   TSQLConnection* mainConnection_;
-  mutable std::mutex lock_;
+  // Told apart from every other pool of the process, also one made later at the same address: a thread's
+  // cached entry counts only for the pool that made it.
+  const uint64_t serial_;
+  mutable std::mutex lock_;  // guards the list; the owner's own acquires and releases do without it
   std::vector<std::unique_ptr<TConnectionThreadInfo>> entries_;
 };
 

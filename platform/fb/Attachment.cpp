@@ -388,6 +388,13 @@ Statement::~Statement() {
   }
 }
 
+std::string Statement::Plan() const {
+  Status st;
+  const char* plan = stmt_->getPlan(&st, false);
+  st.Check();
+  return plan ? std::string(plan) : std::string();
+}
+
 void Statement::Bind(size_t index, Value value) { params_.at(index) = std::move(value); }
 
 void Statement::ClearBindings() { std::fill(params_.begin(), params_.end(), Value{}); }

@@ -120,6 +120,8 @@ public:
 
   // isc_info_sql_stmt_* of the prepared statement.
   unsigned Type() const { return type_; }
+  // The engine's plan of the prepared statement, as isql's SET PLAN prints it (one "PLAN ..." per stream).
+  std::string Plan() const;
 
 private:
   friend class Attachment;

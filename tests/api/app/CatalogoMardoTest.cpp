@@ -3,18 +3,28 @@
 
 #include "api/app/CatalogoMardo.h"
 
+#include "api/app/CacheCardapio.h"
 #include "api/app/JsonUtils.h"
 #include "api/app/Rotas.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/web/HTTPApplication.h"
 #include "catalog/Fotos.h"
+#include "catalog/Produto.h"
+#include "foundation/data/FirebirdEventBus.h"
+#include "foundation/data/ValoresSql.h"
+#include "platform/fb/Attachment.h"
 #include "tests/api/app/AppFixture.h"
 #include "tests/support/CapturaLog.h"
+#include "tests/support/Pump.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <optional>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -106,7 +116,14 @@ public:
            "INSERT INTO TMRDPizzaSabor (IdSabor, IdTamanho, IdProduto, Descricao, Ativo) VALUES (3, 1, 22, 'Atum', "
            "'N');\n"
            "INSERT INTO TMRDPizzaSabor (IdSabor, IdTamanho, IdProduto, Descricao, Ativo) VALUES (4, 1, 99, "
-           "'Sem produto', 'S');\n";
+           "'Sem produto', 'S');\n"
+           // Several photos: the main one saved second; and two of which none is the main one.
+           "INSERT INTO TFotos (Empresa, IdFoto, IdProduto, ImgPrincipal, Foto) VALUES (1, 0, 16, 'N', 'ab');\n"
+           "INSERT INTO TFotos (Empresa, IdFoto, IdProduto, ImgPrincipal, Foto) VALUES (1, 1, 16, 'S', 'abcdefgh');\n"
+           "INSERT INTO TFotos (Empresa, IdFoto, IdProduto, ImgPrincipal, Foto) VALUES (1, 2, 16, 'N', 'abcd');\n"
+           "INSERT INTO TFotos (Empresa, IdFoto, IdProduto, ImgPrincipal, Foto) VALUES (2, 3, 16, 'S', 'a');\n"
+           "INSERT INTO TFotos (Empresa, IdFoto, IdProduto, ImgPrincipal, Foto) VALUES (1, 0, 14, 'N', 'xyz');\n"
+           "INSERT INTO TFotos (Empresa, IdFoto, IdProduto, ImgPrincipal, Foto) VALUES (1, 1, 14, 'N', 'x');\n";
   }
   // A product row; class 0 is none.
   static std::string Produto(int id, const std::string& descricao, int classe, int subGrupo, const std::string& preco,
@@ -273,6 +290,128 @@ TEST_F(CatalogoMardoTest, PizzaConfigurationOfASizesProduct) {
     EXPECT_EQ(semTamanho.Status, 404);
     EXPECT_EQ(semTamanho.Body, "Produto nao possui tamanho de pizza configurado\r\n");
   }
+}
+
+// The engine's plan of a statement of the products answer, with its marks filled.
+std::string Plano(std::string sql) {
+  for (const char* marca : {":empresa", ":id"})
+    for (auto at = sql.find(marca); at != std::string::npos; at = sql.find(marca)) sql.replace(at, strlen(marca), "1");
+  fb::Attachment& conexao = zyl::ThreadConnectionPool()->MainConnection()->Attachment();
+  std::unique_ptr<fb::Transaction> transacao = conexao.StartTransaction();
+  return conexao.Prepare(*transacao, sql)->Plan();
+}
+
+TEST_F(CatalogoMardoTest, TheMainPhotoComesFromAnIndexWithTheLinksOfASortedRead) {
+  // The photo read as a sort per product, the order of the links defined by it.
+  std::string ordenada = mardo::SqlProdutos(0, 0);
+  const std::string porIndice = "ORDER BY f.ImgPrincipal DESC";
+  ASSERT_NE(ordenada.find(porIndice), std::string::npos);
+  ordenada.replace(ordenada.find(porIndice), porIndice.size(), "ORDER BY f.ImgPrincipal || '' DESC");
+  ASSERT_NE(Plano(ordenada).find("SORT (F "), std::string::npos) << Plano(ordenada);
+  zyl::IQueryPtr query = zyl::NewQuery();
+  zyl::AbrirComValores(*query, ordenada, {{"empresa", zyl::Variant(1)}});
+  zyl::TJsonValue linhas = zyl::TJsonValue::array();
+  mardo::RowsToArray(*query, linhas);
+
+  for (const auto& [idProduto, idGrupo] : {std::pair<int64_t, int64_t>{0, 0}, {16, 0}, {0, 6}}) {
+    SCOPED_TRACE(idProduto + idGrupo);
+    EXPECT_EQ(Plano(mardo::SqlProdutos(idProduto, idGrupo)).find("SORT (F "), std::string::npos);
+    EXPECT_NE(Plano(mardo::SqlProdutos(idProduto, idGrupo)).find("(F ORDER TFOTOS_IDX_PRINCIPAL)"), std::string::npos);
+  }
+  const std::string menu = Get("/produtos").Body;
+  EXPECT_EQ(menu, Json(zyl::JsonToText(linhas)));
+  // The main photo although saved second; the company's only; without a main photo the first saved.
+  EXPECT_NE(menu.find(R"("imagem":"\/produtos\/16\/imagem?v=8")"), std::string::npos) << menu;
+  EXPECT_NE(menu.find(R"("imagem":"\/produtos\/14\/imagem?v=3")"), std::string::npos) << menu;
+  EXPECT_NE(Get("/produtos/16").Body.find(R"(v=8")"), std::string::npos);
+}
+
+// The whole menu is built once and kept: these tests count builds and change rows, each restoring them.
+class CacheCardapioTest : public CatalogoMardoTest {
+protected:
+  void TearDown() override {
+    Alterar("SUCO DE LARANJA");
+    mardo::CacheCardapio()->Invalidar();
+    CatalogoMardoTest::TearDown();
+  }
+  // Changes the description of product 12 as another program would: another attachment, committed, with the
+  // catalogue's cross-process event when asked for.
+  static void Alterar(const std::string& descricao, bool comEvento = false) {
+    auto outro = fb::Attachment::Attach(mardo::test::ParamsFor(Path()));
+    auto transacao = outro->StartTransaction();
+    outro->ExecuteImmediate(*transacao, "UPDATE TEstProduto SET Descricao = '" + descricao + "', DescComum = '" +
+                                            descricao + "' WHERE IdProduto = 12");
+    if (comEvento) outro->ExecuteImmediate(*transacao, "EXECUTE BLOCK AS BEGIN POST_EVENT('REFRESH_PRODUTOS'); END");
+    transacao->Commit();
+  }
+  static bool Mostra(const std::string& descricao) { return Get("/produtos").Body.find(descricao) != std::string::npos; }
+
+  // A cache of the test's own validity in the process's place while it lives.
+  struct TCacheDoTeste {
+    explicit TCacheDoTeste(std::chrono::milliseconds validade) : Cache(validade), anterior_(mardo::CacheCardapio()) {
+      mardo::SetCacheCardapio(&Cache);
+    }
+    ~TCacheDoTeste() { mardo::SetCacheCardapio(anterior_); }
+    mardo::TCacheCardapio Cache;
+
+  private:
+    mardo::TCacheCardapio* anterior_;
+  };
+};
+
+TEST_F(CacheCardapioTest, TheWholeMenuIsBuiltOnceAndOnlyIt) {
+  mardo::TCacheCardapio& cache = *mardo::CacheCardapio();
+  cache.Invalidar();
+  const uint64_t antes = cache.Construcoes();
+  const std::string menu = Get("/produtos").Body;
+  EXPECT_EQ(menu, Json(mardo::TextoProdutos(0, 0)));
+  EXPECT_EQ(Get("/produtos").Body, menu);
+  EXPECT_EQ(Get("/produtos/0?idgrupo=x").Body, menu);
+  EXPECT_EQ(Get("/produtos").ContentType, "application/json");
+  // One product or one group is read each time.
+  Get("/produtos/10");
+  Get("/produtos?idgrupo=2");
+  EXPECT_EQ(cache.Construcoes(), antes + 1);
+}
+
+TEST_F(CacheCardapioTest, AProductSavedByTheCatalogueReachesTheNextAnswer) {
+  EXPECT_TRUE(Mostra("SUCO DE LARANJA"));
+  Alterar("SUCO DE UVA");  // no event: the kept answer stands
+  EXPECT_TRUE(Mostra("SUCO DE LARANJA"));
+  std::unique_ptr<vexa::TProduto> produto = vexa::TProduto::BuscarPorId(12);
+  ASSERT_NE(produto, nullptr);
+  produto->Descricao = "SUCO DE MANGA";
+  produto->Save();
+  EXPECT_TRUE(Mostra(R"("id_produto":12,"descricao":"SUCO DE MANGA")"));
+}
+
+TEST_F(CacheCardapioTest, AnotherProcessChangeWithItsEventReachesTheNextAnswer) {
+  zyl::TFirebirdEventBus* barramento = zyl::FirebirdEventBus();
+  ASSERT_NE(barramento, nullptr);
+  const int registros = barramento->Events().RegistrationCount();
+  // Kept for an hour: only the event can refresh it in the test's time.
+  TCacheDoTeste doTeste(std::chrono::hours(1));
+  ASSERT_TRUE(mardo::test::PumpUntil(
+      [&] { return barramento->Events().RegistrationCount() > registros && barramento->Events().Listening(); }));
+  EXPECT_TRUE(Mostra("SUCO DE LARANJA"));
+  Alterar("SUCO DE UVA");
+  EXPECT_TRUE(Mostra("SUCO DE LARANJA"));
+  Alterar("SUCO DE CAJU", true);
+  EXPECT_TRUE(mardo::test::PumpUntil([] { return Mostra("SUCO DE CAJU"); }));
+}
+
+TEST_F(CacheCardapioTest, AChangeWithoutAnEventReachesTheAnswerAfterTheBound) {
+  constexpr auto kValidade = std::chrono::milliseconds(1500);
+  TCacheDoTeste doTeste(kValidade);
+  const auto antes = std::chrono::steady_clock::now();
+  EXPECT_TRUE(Mostra("SUCO DE LARANJA"));
+  const auto construida = std::chrono::steady_clock::now();  // the answer was built between the two
+  Alterar("SUCO DE UVA");
+  const bool mantida = Mostra("SUCO DE LARANJA");
+  // Only when the machine was quick enough to ask within the bound.
+  if (std::chrono::steady_clock::now() - antes < kValidade) EXPECT_TRUE(mantida);
+  std::this_thread::sleep_until(construida + kValidade);
+  EXPECT_TRUE(Mostra("SUCO DE UVA"));
 }
 
 // A database whose crust offers cannot be read.

@@ -1,6 +1,7 @@
 // Restaurant items: quantity and price checks, half portions, complements, the print flag, deletion through
 // the change callback, and the load of an order's items.
 
+#include "foundation/data/DatabaseSchema.h"
 #include "tests/api/restaurant/PedidoMardoTeste.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +234,76 @@ TEST_F(ItemPedidoMardoTest, CarregarLeItensDepoisPizzasComSabores) {
   EXPECT_EQ(lida.Sabores().GetItem(1).Complementos().GetItem(0).Valor, Dinheiro(4));
   EXPECT_EQ(lida.Total(), Dinheiro(53));
   EXPECT_EQ(lido->ValorProdutos(), pedido->ValorProdutos() + Dinheiro(12));
+}
+
+TEST_F(ItemPedidoMardoTest, IdsDeUmaPostagemNumaSoChamadaDoGerador) {
+  Tamanho(1, "GRANDE", 2, 50);
+  Produto(51, "PIZZA GRANDE CALABRESA", 40, true);
+  Produto(52, "PIZZA GRANDE MUSSARELA", 50, true);
+  auto simples = Item(10);
+  simples->Complementos().Adicionar(TComplementoItem::Criar("Gelo", Dinheiro(0.1)));
+  auto pizza = TPizza::Criar(50);
+  pizza->AdicionarItemSabor(TItemPedidoMardo::Criar(51));
+  pizza->AdicionarItemSabor(TItemPedidoMardo::Criar(52));
+  auto gravado = Item(13);
+  gravado->Save();
+  const int idGravado = gravado->Id;
+
+  const int64_t ultimo = zyl::GenId("IDULTIMOPRODUTOCONSUMIDO");
+  uint64_t antes = Main().StatementCount();
+  TItemPedidoMardo::ReservarIdsEmBloco({simples.get(), nullptr, pizza.get(), gravado.get()});
+  EXPECT_EQ(Main().StatementCount() - antes, 1u);
+  // In the order the saves write them: the pizza's row before its flavours'.
+  EXPECT_EQ(simples->Id, ultimo + 1);
+  EXPECT_EQ(pizza->Id, ultimo + 2);
+  EXPECT_EQ(pizza->Sabores().GetItem(0).Id, ultimo + 3);
+  EXPECT_EQ(pizza->Sabores().GetItem(1).Id, ultimo + 4);
+  EXPECT_EQ(gravado->Id, idGravado);
+  EXPECT_EQ(zyl::GenId("IDULTIMOPRODUTOCONSUMIDO"), ultimo + 5);
+
+  // A reserved row is inserted with nothing to delete first; saved again, its complements are replaced.
+  antes = Main().StatementCount();
+  simples->Save();
+  const uint64_t inserido = Main().StatementCount() - antes;
+  antes = Main().StatementCount();
+  simples->Save();
+  EXPECT_EQ(Main().StatementCount() - antes, inserido + 1);
+  pizza->Save();
+  EXPECT_EQ(Contar("TMrdProdutosConsumidos", zyl::Format("Id BETWEEN %d AND %d", ultimo + 1, ultimo + 4)), 4);
+  EXPECT_EQ(Contar("TMrdProdutosConsumidos", zyl::Format("IdItemOrigem = %d", ultimo + 2)), 2);
+  EXPECT_EQ(Contar("TMrdAdicionalItem", zyl::Format("IdItem = %d", ultimo + 1)), 1);
+}
+
+// The complements table holds every complement ever ordered: their read must start from the order's items.
+TEST_F(ItemPedidoMardoTest, ComplementosLidosPelosItensDoPedidoNaOrdemGravada) {
+  Exec(
+      "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 5000) DO BEGIN "
+      "INSERT INTO TMrdAdicionalItem (IdItem, Descricao, Valor, Quantidade) VALUES (100000 + :I / 2, 'HISTORICO', 1, "
+      "1); I = I + 1; END END");
+  std::string sql = TItensPedidoMardo::SqlComplementos;
+  sql.replace(sql.find(":IdMovimentacao"), std::string_view(":IdMovimentacao").size(), "1");
+  auto transacao = Main().Attachment().StartTransaction();
+  const std::string plano = Main().Attachment().Prepare(*transacao, sql)->Plan();
+  EXPECT_NE(plano.find("PLAN JOIN (ITE INDEX (IDX_TMRDPRODUTOSCONSUMIDOS_MOV), A INDEX (IDX_TMRDADICIONALITEM_ITEM))"),
+            std::string::npos)
+      << plano;
+  EXPECT_EQ(plano.find("NATURAL"), std::string::npos) << plano;
+  EXPECT_EQ(plano.find("SORT"), std::string::npos) << plano;
+
+  auto pedido = NovoPedido();
+  for (int produto : {10, 13}) {
+    auto item = Item(produto);
+    for (const char* descricao : {"Zeta", "Alfa", "Meio"})
+      item->Complementos().Adicionar(TComplementoItem::Criar(descricao, Dinheiro(1), produto));
+    pedido->IncluirItem(std::move(item));
+  }
+  auto lido = TPedidoMardo::BuscarPorId(pedido->IdMovimentacao);
+  ASSERT_EQ(lido->Itens().Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const TComplementosItem& complementos = lido->Itens().GetItem(i).Complementos();
+    EXPECT_EQ(complementos.Texto(), "Zeta, Alfa, Meio");
+    EXPECT_EQ(complementos.GetItem(0).Quantidade, i == 0 ? 10 : 13);
+  }
 }
 
 TEST_F(ItemPedidoMardoTest, CarregarUsaNumeroFixoDeInstrucoes) {

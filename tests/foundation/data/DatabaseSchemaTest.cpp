@@ -5,6 +5,8 @@
 #include "foundation/util/Clock.h"
 #include "tests/foundation/data/DataFixture.h"
 
+#include <optional>
+
 namespace zyl::test {
 namespace {
 
@@ -27,6 +29,34 @@ TEST_F(DatabaseSchemaTest, GeneratorsCountAsBigIntegersAndAreCreatedOnDemand) {
   EXPECT_FALSE(GeneratorExists("GEN_TTST_NOVO"));
   EXPECT_THROW(GenId("GEN_TTST_NOVO"), fb::Error);
   EXPECT_THROW(GenId("GEN_X, 1) FROM RDB$DATABASE UNION SELECT 1"), ZylInvalidArgument);
+}
+
+TEST_F(DatabaseSchemaTest, PositiveIdsOneAtATimeOrInABlock) {
+  struct Case {
+    const char* what;
+    std::optional<int64_t> start;  // none: the generator is missing
+    int32_t count;
+    int64_t first;
+    int64_t next;  // what the generator gives afterwards
+  };
+  const Case cases[] = {
+      {"missing, one", std::nullopt, 1, 1, 2},
+      {"missing, a block", std::nullopt, 3, 1, 4},
+      {"one", 10, 1, 11, 12},
+      {"a block", 10, 4, 11, 15},
+      {"no count is one", 10, 0, 11, 12},
+      {"0 is skipped", -1, 1, 1, 2},
+      // -1, 0 and 1 would reach below 1: the whole block is left unused.
+      {"a block across 0", -2, 3, 2, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DropGenerator("GEN_TTST_BLOCO");
+    if (c.start) SetGenerator("GEN_TTST_BLOCO", *c.start);
+    EXPECT_EQ(c.count == 1 ? GenIdPositive("GEN_TTST_BLOCO") : GenIdsPositive("GEN_TTST_BLOCO", c.count), c.first);
+    EXPECT_EQ(GenId("GEN_TTST_BLOCO"), c.next);
+  }
+  DropGenerator("GEN_TTST_BLOCO");
 }
 
 TEST_F(DatabaseSchemaTest, MaxIdPlusOneScopedByCompany) {

@@ -3,6 +3,10 @@
 #include "foundation/data/Query.h"
 #include "tests/foundation/data/DataFixture.h"
 
+#include <map>
+#include <string_view>
+#include <vector>
+
 namespace zyl::test {
 namespace {
 
@@ -28,9 +32,9 @@ struct RenderCase {
   const char* expected;
 };
 
-TEST_F(QueryBuilderTest, RendersEachValueByItsColumn) {
-  const std::string longUtf8(15, 'x');
-  const RenderCase cases[] = {
+// Each kind of column of TTstTipos with the values that render differently.
+const std::vector<RenderCase>& RenderCases() {
+  static const std::vector<RenderCase> cases = {
       // integers, NOT NULL and nullable
       {"Id", 5, "ID=5"},
       {"Id", "", "ID=0"},
@@ -109,7 +113,11 @@ TEST_F(QueryBuilderTest, RendersEachValueByItsColumn) {
       {"Texto", "null", "TEXTO=' '"},
       {"Texto", "Pão d'alho", "TEXTO='Pão d''alho'"},
   };
-  for (const RenderCase& c : cases) {
+  return cases;
+}
+
+TEST_F(QueryBuilderTest, RendersEachValueByItsColumn) {
+  for (const RenderCase& c : RenderCases()) {
     const std::string expected = c.expected ? c.expected : std::string("OBS='") + std::string(200, 'b') + "'";
     EXPECT_EQ(Rendered(c.column, c.value), expected) << c.column << " <- " << VarToStr(c.value);
   }
@@ -246,6 +254,46 @@ TEST_F(QueryBuilderTest, ExecutesAndTheDatabaseHoldsWhatWasGiven) {
   b->DeleteAll("TTstExcecao");
   EXPECT_EQ(QueryScalar("SELECT COUNT(*) FROM TTstTipos").AsInteger(), 0);
   EXPECT_EQ(QueryScalar("SELECT COUNT(*) FROM TTstExcecao").AsInteger(), 0);
+}
+
+// Bound values must store exactly what the written literals store, through one statement text per shape.
+TEST_F(QueryBuilderTest, BoundValuesStoreWhatLiteralsStore) {
+  auto b = NewQueryBuilder();
+  InsertTipos(*b, 1, "um", "");
+  InsertTipos(*b, 2, "dois", "");
+  const auto stored = [&](const std::string& column, int id) {
+    IQueryPtr q = OpenQuery("SELECT " + column + " FROM TTstTipos WHERE Empresa = 1 AND Id = " + std::to_string(id));
+    return q->Fields().front().IsNull() ? std::string("<NULL>") : q->Fields().front().AsString();
+  };
+  std::map<std::string, std::string> texts;
+  for (const RenderCase& c : RenderCases()) {
+    if (std::string_view(c.column) == "Id") continue;  // the key the rows are told apart by
+    for (const int id : {1, 2}) {
+      b->Init(TQueryBuilderKind::Update, "TTstTipos");
+      b->SetBindValues(id == 2);
+      b->SetValue(c.column, c.value);
+      b->Where("Empresa", 1).Where("Id", id);
+      b->Execute();
+    }
+    EXPECT_EQ(stored(c.column, 2), stored(c.column, 1)) << c.column << " <- " << VarToStr(c.value);
+    // Every value of a column, NULL included, shares the statement.
+    const auto [text, inserted] = texts.emplace(c.column, b->StatementText());
+    if (!inserted) EXPECT_EQ(b->StatementText(), text->second) << c.column << " <- " << VarToStr(c.value);
+  }
+  EXPECT_NE(texts["Nome"].find("NOME=:zyl_v1"), std::string::npos) << texts["Nome"];
+  EXPECT_NE(texts["Nome"].find("ID=:zyl_v3"), std::string::npos) << texts["Nome"];
+
+  // An insert and a NULL condition.
+  b->SetBindValues(true);
+  InsertTipos(*b, 3, "O'Brien", std::string(5000, 'o'));
+  EXPECT_EQ(stored("Nome", 3), "O'Brien");
+  EXPECT_EQ(stored("Obs", 3), std::string(5000, 'o'));
+  b->Init(TQueryBuilderKind::Update, "TTstTipos");
+  b->SetValue("Apelido", "sem ref");
+  b->Where("IdRef", Variant::Null()).Where("Id", 3);
+  b->Execute();
+  EXPECT_NE(b->StatementText().find("IDREF IS NULL"), std::string::npos) << b->StatementText();
+  EXPECT_EQ(stored("Apelido", 3), "sem ref");
 }
 
 TEST_F(QueryBuilderTest, DeleteWithoutConditionMustBeAskedFor) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace zyl::test {
 namespace {
@@ -123,6 +124,35 @@ TEST_F(ThreadConnectionPoolTest, CloneFailureGivesNoConnectionWithoutRaising) {
   SetThreadConnectionPool(&pool);
   OnWorker([&] { EXPECT_THROW(AcquireConnection(), ENoConnection); });
   SetThreadConnectionPool(previous);
+}
+
+TEST_F(ThreadConnectionPoolTest, AThreadsEntryServesOnlyThePoolThatMadeIt) {
+  OnWorker([&] {
+    std::optional<TThreadConnectionPool> pool(std::in_place, &Main());
+    TSQLConnection* first = pool->Acquire();
+    ASSERT_NE(first, nullptr);
+    // Another pool on the same thread gets its own entry; the first keeps its own.
+    {
+      TThreadConnectionPool other(&Main());
+      TSQLConnection* second = other.Acquire();
+      EXPECT_NE(second, first);
+      EXPECT_EQ(pool->Acquire(), first);
+      pool->Release(first);
+      other.Release(second);
+      EXPECT_EQ(other.EntryCount(), 0u);
+    }
+    // A pool freed with the thread's entry still counted, and a new one made in its place: the thread must not
+    // reach the freed entry through what it remembers of the old pool.
+    pool.reset();
+    pool.emplace(&Main());
+    TSQLConnection* fresh = pool->Acquire();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(pool->EntryCount(), 1u);
+    EXPECT_TRUE(fresh->Connected());
+    EXPECT_TRUE(fresh->QueryRow("SELECT 1 FROM RDB$DATABASE").has_value());
+    pool->Release(fresh);
+    EXPECT_EQ(pool->EntryCount(), 0u);
+  });
 }
 
 // Rows of TTstPai as another attachment sees them (committed work only).
