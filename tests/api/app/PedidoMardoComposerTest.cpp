@@ -130,13 +130,16 @@ protected:
   static TJsonValue Item(int idProduto, double quantidade, double unitario, bool novo = true) {
     return {{"novo", novo}, {"id_produto", idProduto}, {"quantidade", quantidade}, {"valor_unitario", unitario}};
   }
-  static TJsonValue Pedido(int numero, TJsonValue itens, const char* tipo = "M", int idPedidoMardo = 0) {
+  // The items come as a list, not as a braced JSON value: braces around one value make an array of it for gcc
+  // and a copy of it for clang.
+  static TJsonValue Pedido(int numero, const std::vector<TJsonValue>& itens, const char* tipo = "M",
+                           int idPedidoMardo = 0) {
     return {{"id_pedido_mardo", idPedidoMardo},
             {"numero", numero},
             {"id_atendente", 1},
             {"qtde_ocupantes", 2},
             {"tipo", tipo},
-            {"itens", std::move(itens)}};
+            {"itens", TJsonValue(itens)}};
   }
   // A table order of 3 items: a burger with two complements and a note, a soda, fries.
   static TJsonValue TresItens(int numero = 1) {
@@ -218,16 +221,17 @@ TEST_F(PedidoMardoComposerTest, PostagemSeguinteAcrescentaEDescartaOsItensJaEnvi
 
   // Without the order's id the table's open order takes the items; only already sent items save the header.
   corpo.erase("id_pedido_mardo");
-  corpo["itens"] = {Item(110, 1, 9.50, false)};
+  corpo["itens"] = TJsonValue::array({Item(110, 1, 9.50, false)});
   EXPECT_EQ(Post("/pedidos", corpo).Json["id_pedido_mardo"], id);
   EXPECT_EQ(Contar("TMrdProdutosConsumidos", "IdMovimentacao = " + std::to_string(id)), 4);
 }
 
 TEST_F(PedidoMardoComposerTest, PizzaComMassaEBorda) {
-  TJsonValue pizza = Item(115, 1, 0);
-  pizza["observacao"] = "bem assada";
-  pizza["pizza"] = {{"id_massa", 3}, {"id_borda", 2}, {"sabores", {{{"id_sabor", 1}}, {{"id_sabor", 2}}}}};
-  const TResposta resposta = Post("/pedidos", Pedido(3, {pizza}));
+  // The body as the app writes it: a single item, which braces in the test would build differently by compiler.
+  const TResposta resposta = Post("/pedidos", TJsonValue::parse(R"({
+    "id_pedido_mardo": 0, "numero": 3, "id_atendente": 1, "qtde_ocupantes": 2, "tipo": "M",
+    "itens": [{"novo": true, "id_produto": 115, "quantidade": 1, "valor_unitario": 0, "observacao": "bem assada",
+               "pizza": {"id_massa": 3, "id_borda": 2, "sabores": [{"id_sabor": 1}, {"id_sabor": 2}]}}]})"));
   ASSERT_EQ(resposta.Status, 200) << resposta.Body;
   // Half of 49.90 and of 45.00, the Pan crust 5.00 and the Catupiry edge 8.00.
   EXPECT_DOUBLE_EQ(resposta.Json["totalbruto"].get<double>(), 60.45);
@@ -319,8 +323,7 @@ TEST_F(PedidoMardoComposerTest, ConflitosRespondem409SemGravarNada) {
        "Pedido possui itens invalidos. Atualize os produtos e envie novamente."},
       {"so itens ja enviados", Pedido(1, {Item(105, 1, 6.5, false)}),
        "Pedido sem itens validos. Atualize os produtos e envie novamente."},
-      {"sem itens", Pedido(1, TJsonValue::array()),
-       "Pedido sem itens validos. Atualize os produtos e envie novamente."},
+      {"sem itens", Pedido(1, {}), "Pedido sem itens validos. Atualize os produtos e envie novamente."},
       {"mesa aguardando conferencia", Pedido(5, {Item(105, 1, 6.5)}),
        "Mesa/cartão foi alterado por outro terminal. Recarregue a comanda."},
       {"mesa inexistente", Pedido(77, {Item(105, 1, 6.5)}),
