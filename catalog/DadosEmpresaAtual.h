@@ -1,6 +1,6 @@
 #pragma once
 
-// What the catalogue and the orders read of the current company. The company itself belongs to the fiscal
+// What the catalogue, the orders and finance read of the current company. The company itself belongs to the fiscal
 // layer, above these: it sets these values whenever its current company changes (and when that company is
 // saved); tests set fixed ones. Safe from any thread.
 
@@ -33,6 +33,12 @@ struct TDadosEmpresaAtual {
   TEnderecoEmpresaAtual Endereco;
   // The state letters of the address's city.
   std::string UF;
+  // The name of the address's city.
+  std::string NomeCidade;
+  std::string RazaoSocial;
+  std::string NomeFantasia;
+  // Letters and digits only.
+  std::string CpfCnpj;
   int32_t Atividade = 0;
   int32_t Tipo = 0;
 };

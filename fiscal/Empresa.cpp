@@ -31,6 +31,10 @@ std::optional<TDadosEmpresaAtual> DadosParaCatalogo(const TEmpresa* empresa) {
                                          endereco.Bairro,   endereco.CEP,      endereco.Telefone,
                                          endereco.Fax,      endereco.GetIdCidade()};
   dados.UF = endereco.GetUF();
+  dados.NomeCidade = endereco.Municipio().Nome;
+  dados.RazaoSocial = empresa->RazaoSocial;
+  dados.NomeFantasia = empresa->NomeFantasia;
+  dados.CpfCnpj = empresa->CpfCnpj;
   dados.Atividade = empresa->Atividade;
   dados.Tipo = empresa->Tipo;
   return dados;

@@ -123,10 +123,6 @@ Currency Percentual(Currency base, Currency taxa) {
   return Currency::FromDouble(base.ToDouble() * taxa.ToDouble() / 100);
 }
 
-zyl::Variant DataOuNulo(zyl::TDateTime data) {
-  return data.Value() == 0 ? zyl::Variant::Null() : zyl::Variant(data);
-}
-
 }  // namespace
 
 TGerenciadorComissao::TGerenciadorComissao(zyl::TCreateKey key) : TActiveRecord(key) {}
@@ -571,7 +567,7 @@ void TGerenciadorComissao::EstornarLiberado() {
     zyl::ExecutarComValores(query, kInserirEstorno,
                             {{"Empresa", Empresa},
                              {"IdLiberacao", TComissaoLiberada::ProximoId(Empresa)},
-                             {"Data", DataOuNulo(RegistroData)},
+                             {"Data", zyl::DataOuNulo(RegistroData)},
                              {"IdPedido", IdPedido},
                              {"IdPedidoOrigem", IdPedidoOrigem},
                              {"IdRegistro", IdRegistro},

@@ -1,5 +1,6 @@
 #include "orders/OrdemServico.h"
 
+#include "foundation/data/ValoresSql.h"
 #include "foundation/data/FirebirdEventBus.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/ProximoId.h"
@@ -49,10 +50,6 @@ const std::string& ImagemPorTexto() {
     return sql + " ELSE 0 END";
   }();
   return expressao;
-}
-
-zyl::Variant DataOuNulo(zyl::TDateTime data) {
-  return data.Value() > 0 ? zyl::Variant(data) : zyl::Variant::Null();
 }
 
 }  // namespace
@@ -194,8 +191,8 @@ void TOrdemServico::GravarOrdem(int32_t idOrdem) {
       builder.SetValue("PrevisaoData", zyl::Variant::Null());
       builder.SetValue("PrevisaoHora", zyl::Variant::Null());
     }
-    builder.SetValue("Encerramento", DataOuNulo(Encerramento));
-    builder.SetValue("Fechamento", DataOuNulo(Fechamento));
+    builder.SetValue("Encerramento", zyl::DataOuNulo(Encerramento));
+    builder.SetValue("Fechamento", zyl::DataOuNulo(Fechamento));
     builder.SetValue("Entrada", Entrada);
   };
   if (idOrdem != 0) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 namespace mardo {
 namespace {
@@ -31,6 +32,10 @@ TMardoConfig::TMardoConfig(const std::string& fileName) : fileName_(fileName) {
   httpPort_ = ini.ReadInteger("server", "port", 8080);
   bloqueiaPedido_ = !FlagIsOff(ini.ReadString("params", "bloqueiaPedido", "S"));
   idEmpresa_ = ini.ReadInteger("params", "idEmpresa", 1);
+  const std::filesystem::path arquivo = ini.ReadString("settings", "Arquivo", "");
+  arquivoConfiguracoes_ = arquivo.empty()          ? fileName
+                          : arquivo.is_absolute() ? arquivo.string()
+                                                   : (std::filesystem::path(fileName).parent_path() / arquivo).string();
 }
 
 TMardoConfig* Config() {

@@ -26,6 +26,9 @@ public:
   bool bloqueiaPedido() const { return bloqueiaPedido_; }
   // Section [params]: the company of every business row the server reads or writes.
   int idEmpresa() const { return idEmpresa_; }
+  // Section [settings] `Arquivo`: the INI file of the workstation settings store (a relative name is
+  // taken beside this file); without it, this file itself.
+  const std::string& ArquivoConfiguracoes() const { return arquivoConfiguracoes_; }
 
 private:
   std::string fileName_;
@@ -33,6 +36,7 @@ private:
   int httpPort_;
   bool bloqueiaPedido_;
   int idEmpresa_;
+  std::string arquivoConfiguracoes_;
 };
 
 // The process-wide configuration, installed at start-up; null before and after.

@@ -12,6 +12,7 @@
 #include "foundation/log/ConsoleAppender.h"
 #include "foundation/log/LogManager.h"
 #include "foundation/util/ArgumentParser.h"
+#include "foundation/util/SettingsStore.h"
 #include "platform/fb/Client.h"
 
 #include <algorithm>
@@ -82,6 +83,7 @@ int RunMardoApi(int argc, const char* const argv[]) {
 
     SetConfig(std::make_unique<TMardoConfig>(arguments->GetValue("config-file")));
     log->Info("Arquivo de configuração: " + Config()->FileName());
+    zyl::SetSettingsStore(std::make_shared<zyl::TIniSettingsStore>(Config()->ArquivoConfiguracoes()));
 
     InitializeDatabase(Config()->DatabaseConfig());
     EnsureSession(1, "");
@@ -117,6 +119,7 @@ int RunMardoApi(int argc, const char* const argv[]) {
   // Shutdown, in this order, after a stop and after a failed start alike.
   discovery.reset();  // terminates the thread and waits for it
   FinalizeDatabase();
+  zyl::SetSettingsStore(nullptr);
   SetConfig(nullptr);
   arguments.reset();
   zyl::TLogManager::FreeLoggers();

@@ -51,6 +51,10 @@ Variant TextoOuNulo(const std::string& texto) {
   return texto.empty() ? Variant::Null() : Variant(texto);
 }
 
+Variant DataOuNulo(TDateTime data) {
+  return data.Value() > 0 ? Variant(data) : Variant::Null();
+}
+
 std::string CortadoParaColuna(TSQLConnection& connection, const std::string& tabela, const std::string& coluna,
                               const std::string& texto) {
   const int32_t tamanho = TableList().Get(tabela, connection).FieldByName(coluna).Length;

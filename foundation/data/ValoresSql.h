@@ -30,6 +30,8 @@ std::string TextoUpdateComValores(const std::string& tabela, const TValoresSql& 
 Variant ReferenciaOuNulo(int64_t id);
 // An empty text as NULL, as the statement builder writes it into a nullable column.
 Variant TextoOuNulo(const std::string& texto);
+// A date of 0 or before (none) as NULL.
+Variant DataOuNulo(TDateTime data);
 // The text cut to the characters the table's text column declares, as the statement builder writes it: the
 // engine refuses a longer bound value.
 std::string CortadoParaColuna(TSQLConnection& connection, const std::string& tabela, const std::string& coluna,

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the ROOT logger writes while the object lives: an appender is attached on construction and
+// What a logger (ROOT unless named) writes while the object lives: an appender is attached on construction and
 // detached on destruction, keeping every message with its level.
 
 #include "foundation/log/LogAppender.h"
@@ -16,10 +16,12 @@ namespace mardo::test {
 
 class TCapturaLog {
 public:
-  explicit TCapturaLog(std::string nome = "captura-teste") : nome_(std::move(nome)) {
-    zyl::RootLogger()->AddAppender(std::make_unique<TAppender>(nome_, linhas_));
+  // logger: the logger to listen to; empty for ROOT.
+  explicit TCapturaLog(std::string nome = "captura-teste", const std::string& logger = "")
+      : nome_(std::move(nome)), logger_(logger.empty() ? zyl::RootLogger() : zyl::TLogManager::GetLogger(logger)) {
+    logger_->AddAppender(std::make_unique<TAppender>(nome_, linhas_));
   }
-  ~TCapturaLog() { zyl::RootLogger()->RemoveAppender(nome_); }
+  ~TCapturaLog() { logger_->RemoveAppender(nome_); }
   TCapturaLog(const TCapturaLog&) = delete;
   TCapturaLog& operator=(const TCapturaLog&) = delete;
 
@@ -67,6 +69,7 @@ private:
   }
 
   std::string nome_;
+  zyl::TLogger* logger_;
   std::shared_ptr<TLinhas> linhas_ = std::make_shared<TLinhas>();
 };
 

@@ -88,3 +88,24 @@ TEST(MardoConfigTest, ProcessWideInstance) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MardoConfigTest, SettingsFileIsNamedBySettingsSectionElseConfigItself) {
+  const std::string dir = mardo::test::TempDir();
+  struct {
+    const char* name;
+    std::string text;
+    std::string expected;
+  } const cases[] = {
+      {"none.ini", "[params]\nidEmpresa=2\n", dir + "/none.ini"},
+      {"relative.ini", "[Settings]\narquivo=estacao.ini\n", dir + "/estacao.ini"},
+      {"absolute.ini", "[settings]\nArquivo=/etc/mardo/estacao.ini\n", "/etc/mardo/estacao.ini"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(mardo::TMardoConfig(WriteIni(c.name, c.text)).ArquivoConfiguracoes(), c.expected);
+  }
+}
+
+}  // namespace

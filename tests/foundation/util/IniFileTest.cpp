@@ -1,4 +1,6 @@
 #include "foundation/util/IniFile.h"
+#include "foundation/util/SettingsStore.h"
+#include "tests/support/ConfiguracoesTeste.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +62,24 @@ TEST(IniFileTest, MissingFileGivesDefaults) {
   EXPECT_EQ(ini.ReadString("database", "host", "localhost"), "localhost");
   EXPECT_EQ(ini.ReadInteger("server", "port", 8080), 8080);
   EXPECT_FALSE(ini.SectionExists("database"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SettingsStoreTest, ProcessStoreAnswersFromItsIniElseTheDefault) {
+  EXPECT_EQ(zyl::ReadSettingText("Pix", "UrlToken", "padrao"), "padrao");  // nothing installed
+  {
+    mardo::test::TGuardaConfiguracoes guarda(std::make_shared<zyl::TIniSettingsStore>(
+        WriteIni("estacao.ini", "[PIX]\nurltoken=https://psp/token\ntimeout=15\n[SNGPC]\nAtivo=x\n")));
+    EXPECT_EQ(zyl::ReadSettingText("Pix", "UrlToken", "padrao"), "https://psp/token");
+    EXPECT_EQ(zyl::ReadSettingInteger("pix", "Timeout", 30), 15);
+    EXPECT_EQ(zyl::ReadSettingInteger("SNGPC", "Ativo", 7), 7);  // not a number
+    EXPECT_EQ(zyl::ReadSettingText("WhatsApp", "Url", ""), "");
+  }
+  EXPECT_EQ(zyl::SettingsStore(), nullptr);  // the guard removed it
+  EXPECT_EQ(zyl::ReadSettingInteger("Pix", "Timeout", 30), 30);
 }
 
 }  // namespace
