@@ -300,9 +300,9 @@ void TPSPs::Assign(const TPSPs& origem) {
 
 void TPSPs::CarregarPorContaFinanceira(int32_t idConta) {
   zyl::IQueryPtr query = zyl::NewQuery();
-  zyl::AbrirComValores(
-      *query, kSelectDaConta,
-      {{"IdEmpresa", zyl::Variant(zyl::IdEmpresaSessao())}, {"IdContaFinanceira", zyl::Variant(idConta)}});
+  zyl::AbrirComValores(*query, kSelectDaConta,
+                       {{"IdEmpresa", zyl::Variant(zyl::IdEmpresaSessao())},
+                        {"IdContaFinanceira", zyl::Variant(idConta)}});
   if (query->Eof())
     throw zyl::ERecordNotFound(zyl::Format("Configuração de PSP não encontrada para conta financeira %d", idConta));
   itens_.clear();
@@ -323,8 +323,8 @@ void TPSPs::Salvar(int32_t idConta) {
   if (ids.empty())
     zyl::DeleteFromTable("TPixPSP", "IdEmpresa = %d AND IdContaFinanceira = %d", empresa, idConta);
   else
-    zyl::DeleteFromTable("TPixPSP", "IdEmpresa = %d AND IdContaFinanceira = %d AND IdPSP NOT IN (" + ids + ")", empresa,
-                         idConta);
+    zyl::DeleteFromTable("TPixPSP", "IdEmpresa = %d AND IdContaFinanceira = %d AND IdPSP NOT IN (" + ids + ")",
+                         empresa, idConta);
 }
 
 void TPSPs::ExcluirTodos() {

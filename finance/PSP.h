@@ -16,12 +16,12 @@
 namespace vexa {
 
 // Provider types (TipoPSP).
-inline constexpr uint8_t kPSPNaoDefinido = 0;  // generic client with a certificate
+inline constexpr uint8_t kPSPNaoDefinido = 0;     // generic client with a certificate
 inline constexpr uint8_t kPSPSicredi = 1;
 inline constexpr uint8_t kPSPSicoob = 2;
 inline constexpr uint8_t kPSPBancoDoBrasil = 3;
 inline constexpr uint8_t kPSPSantander = 4;
-inline constexpr uint8_t kPSPSemIntegracao = 5;  // a static key, no provider API
+inline constexpr uint8_t kPSPSemIntegracao = 5;   // a static key, no provider API
 inline constexpr uint8_t kPSPItau = 6;
 
 // The text of a provider type ("Sicoob"); an unknown type reads as type 0's.
@@ -36,7 +36,7 @@ public:
   TPSP(zyl::TCreateKey key, uint8_t tipoPSP = kPSPNaoDefinido);
 
   int32_t IdEmpresa = 0;
-  int32_t IdPSP = 0;  // MAX + 1 over the whole table at the first save
+  int32_t IdPSP = 0;                // MAX + 1 over the whole table at the first save
   int32_t IdContaFinanceira = 0;
   int32_t IdOperacaoFinanceira = 0;
   uint8_t TipoPSP = kPSPNaoDefinido;
