@@ -2,6 +2,7 @@
 
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/util/Strings.h"
 #include "foundation/util/Utf8.h"
 
 #include <array>
@@ -106,7 +107,10 @@ bool TLancamentoCentroCusto::Save() {
                              builder.SetValue("CLIENTEFORNECEDOR", dono.ClienteFornecedor);
                              builder.SetValue("OBSERVACAO",
                                               std::string(zyl::Utf8Left(dono.Observacao, kTamanhoObservacao)));
-                             builder.SetValue("IDREGISTRO", dono.IdRegistro);
+                             // A register entry's shares name it in IDREGISTRO itself: written once, as
+                             // the origin.
+                             if (!zyl::SameText(colunaOrigem, "IdRegistro"))
+                               builder.SetValue("IDREGISTRO", dono.IdRegistro);
                              builder.SetValue("IDPERIODO", dono.IdPeriodo);
                              builder.SetValue("ORIGEM", static_cast<int>(dono.Origem.Tipo));
                              if (!colunaOrigem.empty()) builder.SetValue(colunaOrigem, dono.Origem.Id);

@@ -32,12 +32,12 @@ BEGIN
      AND (c.IdCentroCustoPai = c.IdCentroCusto
           OR NOT EXISTS (SELECT 1 FROM TCCUCentroCusto p
                           WHERE p.Empresa = c.Empresa AND p.IdCentroCusto = c.IdCentroCustoPai));
-  /* Every parent now exists: a walk up either reaches a root or goes round a loop. A loop is cut at the
-     first of its centres found walking back to itself; the walk of a centre hanging below a loop ends
-     after as many steps as there are centres. */
+  /* Every parent now exists: a walk up either reaches a root or goes round a loop. A loop is cut at its
+     lowest id, the first of its centres whose walk comes back to itself; the walk of a centre hanging below
+     a loop ends after as many steps as there are centres. */
   SELECT COUNT(*) FROM TCCUCentroCusto INTO :limite;
   FOR SELECT Empresa, IdCentroCusto FROM TCCUCentroCusto WHERE IdCentroCustoPai IS NOT NULL
-      INTO :empresa, :id DO
+      ORDER BY Empresa, IdCentroCusto INTO :empresa, :id DO
   BEGIN
     pai = (SELECT IdCentroCustoPai FROM TCCUCentroCusto WHERE Empresa = :empresa AND IdCentroCusto = :id);
     passos = 0;
