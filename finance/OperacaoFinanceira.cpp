@@ -26,7 +26,7 @@ bool Sim(zyl::IDataSet& dataSet, const char* coluna) {
 
 }  // namespace
 
-std::string NomeTipoOperacao(uint8_t tipo) {
+std::string NomeTipoOperacaoFinanceira(uint8_t tipo) {
   return tipo < kNomesTipoOperacao.size() ? kNomesTipoOperacao[tipo] : "";
 }
 

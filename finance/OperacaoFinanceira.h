@@ -24,7 +24,7 @@ inline constexpr uint8_t kOperacaoUsoCredito = 6;
 inline constexpr uint8_t kOperacaoTransferenciaPix = 7;
 
 // The name of the kind ("Transferência PIX"); empty for an unknown kind.
-std::string NomeTipoOperacao(uint8_t tipo);
+std::string NomeTipoOperacaoFinanceira(uint8_t tipo);
 
 class TOperacaoFinanceira : public zyl::TActiveRecord {
 public:
