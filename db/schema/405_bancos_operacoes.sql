@@ -16,7 +16,7 @@ CREATE TABLE TCtaOperacao (
   Empresa                 INTEGER NOT NULL,
   IdOperacao              INTEGER NOT NULL,
   DebitoCredito           CHAR(1) DEFAULT 'C',
-  TipoOperacao            SMALLINT DEFAULT 0,
+  TipoOperacao            SMALLINT DEFAULT 0 NOT NULL,
   Descricao               VARCHAR(60),
   PossuiConciliacao       CHAR(1) DEFAULT 'N',
   Registradora            CHAR(1) DEFAULT 'N',
