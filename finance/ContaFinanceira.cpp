@@ -13,10 +13,6 @@ namespace {
 
 constexpr const char* kSelectConta = "SELECT * FROM TCtaConta WHERE Empresa = %d AND IdConta = %d";
 
-bool Sim(zyl::IDataSet& dataSet, const char* coluna) {
-  return dataSet.FieldByName(coluna).AsString() == "S";
-}
-
 }  // namespace
 
 void TContaFinanceira::Initialize() {
@@ -62,7 +58,7 @@ void TContaFinanceira::LoadFromDataSet(zyl::IDataSet& dataSet) {
   IdConta = dataSet.FieldByName("IdConta").AsInteger();
   Tipo = static_cast<uint8_t>(dataSet.FieldByName("Tipo").AsInteger());
   Descricao = dataSet.FieldByName("Descricao").AsString();
-  Ativa = Sim(dataSet, "Ativa");
+  Ativa = zyl::SNToBool(dataSet.FieldByName("Ativa").AsString());
   SaldoInicial = dataSet.FieldByName("SaldoInicial").AsFloat();
   SaldoAtual = dataSet.FieldByName("SaldoAtual").AsFloat();
   Banco = std::string(zyl::Utf8Left(dataSet.FieldByName("Banco").AsString(), 3));
@@ -70,7 +66,7 @@ void TContaFinanceira::LoadFromDataSet(zyl::IDataSet& dataSet) {
   AgenciaDigito = dataSet.FieldByName("AgenciaDigito").AsString();
   Conta = dataSet.FieldByName("Conta").AsString();
   ContaDigito = dataSet.FieldByName("ContaDigito").AsString();
-  AceitaPix = Sim(dataSet, "AceitaPix");
+  AceitaPix = zyl::SNToBool(dataSet.FieldByName("AceitaPix").AsString());
   if (AceitaPix) {
     try {
       psps_.CarregarPorContaFinanceira(IdConta);
@@ -80,7 +76,7 @@ void TContaFinanceira::LoadFromDataSet(zyl::IDataSet& dataSet) {
   }
   Usuario = dataSet.FieldByName("Usuario").AsString();
   IdPlanoConta = dataSet.FieldByName("IdPlanoConta").AsInteger();
-  Fluxo = Sim(dataSet, "Fluxo");
+  Fluxo = zyl::SNToBool(dataSet.FieldByName("Fluxo").AsString());
   Titular.Nome = dataSet.FieldByName("Titular").AsString();
   Titular.SetDocumento(dataSet.FieldByName("TitularCnpj").AsString());
   MarkLoaded();

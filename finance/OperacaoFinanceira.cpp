@@ -4,6 +4,7 @@
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ValoresSql.h"
 #include "foundation/util/Format.h"
+#include "foundation/util/Strings.h"
 
 #include <array>
 
@@ -19,10 +20,6 @@ constexpr const char* kDeleteOperacao =
 constexpr std::array<const char*, 8> kNomesTipoOperacao{"Normal",         "Deposito Bancário",  "Cheque da Empresa",
                                                         "Transferência",  "Desconto de Cheque", "Depósito de Cliente",
                                                         "Uso de Crédito", "Transferência PIX"};
-
-bool Sim(zyl::IDataSet& dataSet, const char* coluna) {
-  return dataSet.FieldByName(coluna).AsString() == "S";
-}
 
 }  // namespace
 
@@ -79,15 +76,15 @@ void TOperacaoFinanceira::LoadFromDataSet(zyl::IDataSet& dataSet) {
   DebitoCredito = debitoCredito.empty() ? '\0' : debitoCredito[0];
   TipoOperacao = static_cast<uint8_t>(dataSet.FieldByName("TipoOperacao").AsInteger());
   Descricao = dataSet.FieldByName("Descricao").AsString();
-  PossuiConciliacao = Sim(dataSet, "PossuiConciliacao");
-  Registradora = Sim(dataSet, "Registradora");
-  PossuiVencimento = Sim(dataSet, "PossuiVencimento");
-  PermiteAlterarCusto = Sim(dataSet, "PermiteAlterarCusto");
-  PermiteAlterarTipoCusto = Sim(dataSet, "PermiteAlterarTipoCusto");
-  Colaborador = Sim(dataSet, "Colaborador");
-  ImprimeRecibo = Sim(dataSet, "ImprimeRecibo");
-  CustoPredefinido = Sim(dataSet, "CustoPredefinido");
-  Ativa = Sim(dataSet, "Ativa");
+  PossuiConciliacao = zyl::SNToBool(dataSet.FieldByName("PossuiConciliacao").AsString());
+  Registradora = zyl::SNToBool(dataSet.FieldByName("Registradora").AsString());
+  PossuiVencimento = zyl::SNToBool(dataSet.FieldByName("PossuiVencimento").AsString());
+  PermiteAlterarCusto = zyl::SNToBool(dataSet.FieldByName("PermiteAlterarCusto").AsString());
+  PermiteAlterarTipoCusto = zyl::SNToBool(dataSet.FieldByName("PermiteAlterarTipoCusto").AsString());
+  Colaborador = zyl::SNToBool(dataSet.FieldByName("Colaborador").AsString());
+  ImprimeRecibo = zyl::SNToBool(dataSet.FieldByName("ImprimeRecibo").AsString());
+  CustoPredefinido = zyl::SNToBool(dataSet.FieldByName("CustoPredefinido").AsString());
+  Ativa = zyl::SNToBool(dataSet.FieldByName("Ativa").AsString());
   SetIdOperacao(dataSet.FieldByName("IdOperacao").AsInteger());
   MarkLoaded();
 }

@@ -57,7 +57,7 @@ public:
   // 0: Limpar; the id loaded: nothing; else the current company's operation, or ERecordNotFound "Operação
   // Financeira não encontrada!!!" with the id.
   void Load(int64_t id) override;
-  // Booleans are true for "S".
+  // Booleans are true for "S" (or "1").
   void LoadFromDataSet(zyl::IDataSet& dataSet) override;
   // New: the next id, inserted; loaded: updated; then the split when it was read. Marked for deletion: the
   // split's rows, then the row.

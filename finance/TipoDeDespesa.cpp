@@ -2,16 +2,13 @@
 
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/util/Strings.h"
 
 namespace vexa {
 
 namespace {
 
 constexpr const char* kSelectTipo = "SELECT * FROM TPagDespesaTipo WHERE IdDespesaTipo=%d";
-
-bool Sim(zyl::IDataSet& dataSet, const char* coluna) {
-  return dataSet.FieldByName(coluna).AsString() == "S";
-}
 
 }  // namespace
 
@@ -38,10 +35,10 @@ void TTipoDeDespesa::LoadFromDataSet(zyl::IDataSet& dataSet) {
   IdDespesaTipo = dataSet.FieldByName("IdDespesaTipo").AsInteger();
   IdDespesaGrupo = dataSet.FieldByName("IdDespesaGrupo").AsInteger();
   Descricao = dataSet.FieldByName("Descricao").AsString();
-  Ativo = Sim(dataSet, "Ativo");
-  ImprimeRecibo = Sim(dataSet, "ImprimeRecibo");
-  PermiteAlterarTipoCusto = Sim(dataSet, "PermiteAlterarTipoCusto");
-  CustoPredefinido = Sim(dataSet, "CustoPredefinido");
+  Ativo = zyl::SNToBool(dataSet.FieldByName("Ativo").AsString());
+  ImprimeRecibo = zyl::SNToBool(dataSet.FieldByName("ImprimeRecibo").AsString());
+  PermiteAlterarTipoCusto = zyl::SNToBool(dataSet.FieldByName("PermiteAlterarTipoCusto").AsString());
+  CustoPredefinido = zyl::SNToBool(dataSet.FieldByName("CustoPredefinido").AsString());
   IdFornecedor = dataSet.FieldByName("IdFornecedor").AsInteger();
   MarkLoaded();
 }

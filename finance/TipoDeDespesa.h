@@ -34,7 +34,7 @@ public:
   // Limpar; 0 stops there; else the type's row, or ERecordNotFound "Tipo de Despesa não encontrado !!!",
   // then its split.
   void Load(int64_t id) override;
-  // Booleans are true for "S".
+  // Booleans are true for "S" (or "1").
   void LoadFromDataSet(zyl::IDataSet& dataSet) override;
   // New: the next id, inserted; loaded: updated; then the split is saved. Marked for deletion: Delete.
   bool Save() override;
