@@ -316,6 +316,8 @@ void TPSPs::Salvar(int32_t idConta) {
     psp->Save();
     ids += (ids.empty() ? "" : ",") + std::to_string(psp->IdPSP);
   }
+  // Without an account id the delete below would take the rows of every account without one.
+  if (idConta <= 0) return;
   const int32_t empresa = zyl::IdEmpresaSessao();
   // The ids are the integers just saved, so the list is program text.
   if (ids.empty())

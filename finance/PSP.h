@@ -117,7 +117,8 @@ public:
   // The current company's configurations of the account; none raises ERecordNotFound "Configuração de PSP
   // não encontrada para conta financeira <id>" and leaves the list as it was.
   void CarregarPorContaFinanceira(int32_t idConta);
-  // Saves every item for the account, in order, then deletes the account's rows not in the list.
+  // Saves every item for the account, in order, then deletes the account's rows not in the list (none for an
+  // account id of 0 or below).
   void Salvar(int32_t idConta);
   // Deletes the row of every item.
   void ExcluirTodos();
