@@ -3,6 +3,7 @@
 #include "fiscal/DocumentoFiscal.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/ThreadConnectionPool.h"
+#include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 
 #include <array>
@@ -52,7 +53,7 @@ void PreencherEmitenteNFe(const IEmitente& emitente, nfe::TEmit& emit) {
   e.xCpl = endereco.GetComplemento();
   e.xBairro = endereco.GetBairro();
   e.fone = endereco.GetTelefone();
-  e.CEP = endereco.iCEP();
+  e.CEP = zyl::StrToIntDef(zyl::OnlyDigits(endereco.CEP), 0);
   e.UF = endereco.GetUF();
 }
 
