@@ -27,9 +27,9 @@ std::optional<TDadosEmpresaAtual> DadosParaCatalogo(const TEmpresa* empresa) {
   const TNFEndereco& endereco = empresa->Endereco;
   TDadosEmpresaAtual dados;
   dados.CRT = empresa->CRT;
-  dados.Endereco = TEnderecoEmpresaAtual{endereco.Endereco, endereco.Numero,   endereco.Complemento,
-                                         endereco.Bairro,   endereco.CEP,      endereco.Telefone,
-                                         endereco.Fax,      endereco.GetIdCidade()};
+  dados.Endereco =
+      TEnderecoEmpresaAtual{endereco.Endereco, endereco.Numero,   endereco.Complemento, endereco.Bairro,
+                            endereco.CEP,      endereco.Telefone, endereco.Fax,         endereco.GetIdCidade()};
   dados.UF = endereco.GetUF();
   dados.NomeCidade = endereco.Municipio().Nome;
   dados.RazaoSocial = empresa->RazaoSocial;

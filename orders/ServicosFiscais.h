@@ -19,6 +19,15 @@ public:
   virtual int32_t GetNumero() const = 0;
   // The situation code: 2 authorised, 5 cancelled, 6 voided, ...
   virtual uint8_t GetSituacao() const = 0;
+  // 55 NF-e, 62 NFCom, 65 NFC-e.
+  virtual int32_t GetModelo() const = 0;
+  // The finality ordinal (0 normal ... 6).
+  virtual uint8_t GetFinalidade() const = 0;
+  virtual int32_t GetEmpresa() const = 0;
+  // The document's total value.
+  virtual double GetvNF() const = 0;
+  // 0 internal, 1 interstate, 2 abroad.
+  virtual uint8_t GetDestOperacao() const = 0;
 };
 
 struct TServicosFiscais {

@@ -33,6 +33,8 @@ struct TICMS {
   double vICMSDif = 0;
   // substitution withheld earlier
   double vBCSTRet = 0;
+  double pST = 0;  // rate the final consumer bears
+  double vICMSSubstituto = 0;
   double vICMSSTRet = 0;
   // monophasic fuel ICMS, charged per quantity
   double qBCMono = 0;

@@ -155,9 +155,19 @@ public:
   int32_t IdNota = 0;
   int32_t Numero = 0;
   uint8_t Situacao = 2;
+  int32_t Modelo = 55;
+  uint8_t Finalidade = 0;
+  int32_t Empresa = 1;
+  double vNF = 0;
+  uint8_t DestOperacao = 0;
   int32_t GetIdNota() const override { return IdNota; }
   int32_t GetNumero() const override { return Numero; }
   uint8_t GetSituacao() const override { return Situacao; }
+  int32_t GetModelo() const override { return Modelo; }
+  uint8_t GetFinalidade() const override { return Finalidade; }
+  int32_t GetEmpresa() const override { return Empresa; }
+  double GetvNF() const override { return vNF; }
+  uint8_t GetDestOperacao() const override { return DestOperacao; }
 };
 
 class TServicosComprasFalsos {

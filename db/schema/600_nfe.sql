@@ -1,0 +1,12 @@
+/* Electronic fiscal documents (NF-e, NFC-e): the satellite tables of a document, keyed by company and
+   document id (IdNota). Each is written again from the document's data after its rows are deleted. */
+
+/* The invoice's instalments (cobr/dup). */
+CREATE TABLE TNFEDuplicata (
+  Empresa         INTEGER NOT NULL,
+  IdNota          INTEGER NOT NULL,
+  NumeroDuplicata VARCHAR(60) NOT NULL,
+  Vencimento      DATE,
+  Valor           NUMERIC(15,2) DEFAULT 0,
+  CONSTRAINT TNFEDUPLICATA_PK PRIMARY KEY (Empresa, IdNota, NumeroDuplicata)
+);

@@ -1,0 +1,181 @@
+#include "fiscal/DFeConfiguracoes.h"
+
+#include "fiscal/DocumentoFiscal.h"
+#include "foundation/data/Query.h"
+#include "foundation/data/SessaoAtiva.h"
+#include "foundation/util/Files.h"
+#include "foundation/util/SettingsStore.h"
+#include "foundation/util/Strings.h"
+
+#include <cmath>
+#include <filesystem>
+
+#ifndef MARDO_SCHEMAS_DIR
+#define MARDO_SCHEMAS_DIR "/usr/share/mardo/Schemas"
+#endif
+
+namespace vexa {
+
+namespace {
+
+constexpr char kSelectEmpresa[] =
+    "SELECT e.Pessoa, e.CRT, e.CNAE, e.RazaoSocial, e.NomeFantasia, e.CPFCNPJ, e.RGIE, e.IMunicipal, e.IdCidade, "
+    "e.Endereco, e.Numero, e.CEP, e.Telefone, e.Bairro, c.UF, c.CodigoIBGE, c.IdPais "
+    "FROM TGerEmpresa e LEFT JOIN TGerCidade c ON c.IdCidade = e.IdCidade WHERE e.Codigo = :codigo";
+
+using zyl::TParametroEnum;
+
+}  // namespace
+
+TDFeConfiguracoes::TDFeConfiguracoes(int32_t empresa, int32_t modelo) : Empresa(empresa), Modelo(modelo) {
+  zyl::ISessaoAtivaPtr sessao = zyl::SessaoAtiva();
+  std::shared_ptr<zyl::TParametros> doProcesso = zyl::ParametrosSessao();
+  if (doProcesso && sessao && sessao->IdEmpresa() == empresa)
+    parametros_ = doProcesso;
+  else
+    parametros_ = std::make_shared<zyl::TParametros>(empresa, sessao ? sessao->IdUsuario() : 0);
+
+  CarregarEmpresa();
+  NomeEmpresa = Emitente.RazaoSocial;
+  Salvar = true;
+  PastaSalvar = zyl::JoinPath(zyl::ProgramParentFolder(), "NFe");
+  CertificadoSerie = zyl::Trim(LerTexto(TParametroEnum::DFeCertificadoSerie));
+  ArquivoPFX = zyl::Trim(LerTexto(TParametroEnum::DFeArquivoPFX));
+  senhaPFX_ = LerTexto(TParametroEnum::DFeCertificadoSenha);
+  VencimentoCertificado = LerTexto(TParametroEnum::DFeCertificadoVcto);
+  IdCSC = LerTexto(TParametroEnum::NfeIdToken);
+  csc_ = LerTexto(TParametroEnum::NfeToken);
+  Ambiente = Parametros().GetParametro(TParametroEnum::NfeAmbiente)->AsInteger() == 1 ? 1 : 2;
+  MostrarJanela = false;
+  Impressao.TipoImpressao = 1;
+  Impressao.Configuracao2 = 1;
+  Impressao.TextoProcon = LerTexto(TParametroEnum::DFeMensagemProcon);
+  Impressao.ImprimirTributosItem =
+      Parametros().GetParametro(TParametroEnum::NFeImprimirVlrAproxDosTributos)->AsBoolean();
+  SetModelo(modelo);
+}
+
+TDFeConfiguracoes::~TDFeConfiguracoes() = default;
+
+zyl::TParametros& TDFeConfiguracoes::Parametros() {
+  return *parametros_;
+}
+
+std::string TDFeConfiguracoes::LerTexto(TParametroEnum numero) {
+  return Parametros().GetParametro(numero)->AsString();
+}
+
+void TDFeConfiguracoes::CarregarEmpresa() {
+  zyl::IQueryPtr query = zyl::NewQuery();
+  query->SetSQL(kSelectEmpresa);
+  query->ParamByName("codigo").SetAsInteger(Empresa);
+  query->Open();
+  if (query->Eof()) return;  // no company: an empty issuer, refused later by the document's validation
+  TDFeEmitente& e = Emitente;
+  e.Pessoa = query->FieldByName("Pessoa").AsString();
+  e.CRT = query->FieldByName("CRT").AsString();
+  e.CNAE = query->FieldByName("CNAE").AsString();
+  e.RazaoSocial = query->FieldByName("RazaoSocial").AsString();
+  e.NomeFantasia = query->FieldByName("NomeFantasia").AsString();
+  e.CPFCNPJ = zyl::OnlyLettersAndDigits(query->FieldByName("CPFCNPJ").AsString());
+  e.RGIE = query->FieldByName("RGIE").AsString();
+  e.IMunicipal = query->FieldByName("IMunicipal").AsString();
+  e.IdCidade = query->FieldByName("IdCidade").AsInteger();
+  e.Endereco = query->FieldByName("Endereco").AsString();
+  e.Numero = query->FieldByName("Numero").AsString();
+  e.CEP = query->FieldByName("CEP").AsString();
+  e.Telefone = query->FieldByName("Telefone").AsString();
+  e.Bairro = query->FieldByName("Bairro").AsString();
+  e.UF = query->FieldByName("UF").AsString();
+  e.CodigoIBGE = query->FieldByName("CodigoIBGE").AsInteger();
+  e.IdPais = query->FieldByName("IdPais").AsInteger();
+}
+
+void TDFeConfiguracoes::SetModelo(int32_t modelo) {
+  Modelo = modelo;
+  if (modelo == 55 || modelo == 65) {
+    TParametroEnum numero = modelo == 65 ? TParametroEnum::NfceVersao : TParametroEnum::NfeVersao;
+    double versao = Parametros().GetParametro(numero)->AsFloat();
+    if (std::abs(versao - 3.1) < 1e-9)
+      throw EErroNotaFiscal(std::string("O leiaute 3.10 da ") + (modelo == 65 ? "NFC-e" : "NF-e") +
+                            " não é mais aceito pela SEFAZ. Configure a versão 4.00 (parâmetro " +
+                            (modelo == 65 ? "413" : "412") + ").");
+    VersaoLayout = "4.00";
+  }
+  if (modelo == 65) Impressao.TipoImpressao = 4;
+}
+
+nfe::TComponenteNFe& TDFeConfiguracoes::ComponenteNFe() {
+  nfe::TConfiguracaoNFe& c = componente_.Configuracao;
+  c.Versao = VersaoLayout;
+  c.Modelo = Modelo == 65 ? nfe::TModeloDF::moNFCe : nfe::TModeloDF::moNFe;
+  // Every answer's digest is checked, whoever the user: a mismatch means another XML's protocol.
+  c.ValidarDigest = true;
+  // The serial (a certificate of the configured folder) wins over a PFX file.
+  c.CertificadoSerie = CertificadoSerie;
+  c.PastaCertificados =
+      zyl::ReadSettingText("Fiscal", "PastaCertificados", zyl::JoinPath(zyl::ProgramParentFolder(), "Certificados"));
+  c.ArquivoPFX = CertificadoSerie.empty() ? ArquivoPFX : std::string();
+  c.SenhaPFX = senhaPFX_;
+  c.FormaEmissao = FormaEmissao == 0 ? 1 : FormaEmissao;
+  c.Salvar = Salvar;
+  c.PastaSalvar = PastaSalvar;
+  c.UF = Emitente.UF;
+  c.tpAmb = Ambiente;
+  c.TimeOutMs = 5000;
+  c.AguardarConsultaMs = 5000;
+  c.Tentativas = 5;
+  c.IntervaloTentativasMs = 3000;
+  c.AjustarAguardarConsulta = true;
+  c.ProxyHost = ProxyHost;
+  c.ProxyPorta = ProxyPorta;
+  c.ProxyUsuario = ProxyUsuario;
+  c.ProxySenha = proxySenha_;
+  if (Modelo == 65) {
+    c.Csc = {IdCSC, csc_};
+    c.VersaoQrCode = 2;
+    std::string chave = Emitente.UF + "_" + std::to_string(Ambiente);
+    c.UrlQrCode = zyl::ReadSettingText("NFCe", "UrlQrCode_" + chave, "");
+    c.UrlConsulta = zyl::ReadSettingText("NFCe", "UrlConsulta_" + chave, "");
+  } else {
+    c.Csc = {};
+  }
+  c.PastaSchemas = zyl::JoinPath(PastaSchemas(), "NFe");
+  if (Salvar && !PastaSalvar.empty()) {
+    c.SepararPorModelo = Parametros().GetParametro(TParametroEnum::DFeSeparaXMlPorModelo)->AsBoolean();
+    c.SepararPorMes = Parametros().GetParametro(TParametroEnum::DFeSeparaXMlPorAnoMes)->AsBoolean();
+    c.SepararPorCNPJ = Parametros().GetParametro(TParametroEnum::DFeSeparaXMlPorCNPJ)->AsBoolean();
+    c.PastaEventos = zyl::JoinPath(PastaSalvar, "Eventos");
+    c.PastaInutilizadas = zyl::JoinPath(PastaSalvar, "Inutilizadas");
+    c.PastaNotas = zyl::JoinPath(PastaSalvar, "NotasEletronicas");
+    for (const std::string& pasta :
+         {c.PastaEventos, c.PastaInutilizadas, c.PastaNotas, zyl::JoinPath(PastaSalvar, "Arquivos/Gerados"),
+          zyl::JoinPath(PastaSalvar, "Arquivos/Assinados"), zyl::JoinPath(PastaSalvar, "Arquivos/Validados"),
+          zyl::JoinPath(PastaSalvar, "Arquivos/Enviados")})
+      std::filesystem::create_directories(pasta);
+  }
+  return componente_;
+}
+
+std::string TDFeConfiguracoes::ToString() const {
+  return "Empresa=" + std::to_string(Empresa) + " Modelo=" + std::to_string(Modelo) + " Versao=" + VersaoLayout +
+         " Ambiente=" + std::to_string(Ambiente) +
+         " Certificado=" + (CertificadoSerie.empty() ? ArquivoPFX : CertificadoSerie) +
+         (IdCSC.empty() ? "" : " IdCSC=" + IdCSC);
+}
+
+std::string PastaSchemas(const std::string& pastaPrograma) {
+  std::filesystem::path propria = std::filesystem::weakly_canonical(
+      std::filesystem::absolute(std::filesystem::path(zyl::JoinPath(pastaPrograma, "..")) / "Schemas"));
+  std::error_code erro;
+  if (std::filesystem::is_directory(propria, erro)) return propria.string();
+  std::string configurada = zyl::ReadSettingText("Fiscal", "PastaSchemas", MARDO_SCHEMAS_DIR);
+  if (std::filesystem::is_directory(configurada, erro)) return configurada;
+  return propria.string();
+}
+
+std::string PastaSchemas() {
+  return PastaSchemas(zyl::ProgramFolder());
+}
+
+}  // namespace vexa

@@ -1,0 +1,76 @@
+#include "fiscal/EmitenteNFe.h"
+
+#include "fiscal/DocumentoFiscal.h"
+#include "foundation/data/Query.h"
+#include "foundation/data/ThreadConnectionPool.h"
+#include "foundation/util/Format.h"
+#include "foundation/util/Strings.h"
+
+#include <array>
+#include <string_view>
+
+namespace vexa {
+
+namespace {
+
+// The tables a fiscal document writes again from its data, by the names its statements use.
+constexpr std::array<std::string_view, 21> kTabelasSatelite{"TNFEProdutos",
+                                                            "TNFEProdutosMed",
+                                                            "TNFEDestinatario",
+                                                            "TNFEPagamentos",
+                                                            "TNFECupomPedido",
+                                                            "TNFEInfoCompra",
+                                                            "TNFEAutorizaBaixarXML",
+                                                            "TNFEDocumentoReferenciado",
+                                                            "TNFEProcReferenciado",
+                                                            "TNFEFatura",
+                                                            "TNFEDuplicata",
+                                                            "TNFETransp",
+                                                            "TNFeEndereco",
+                                                            "TNFEOBSContribuinte",
+                                                            "TNFEOBSFisco",
+                                                            "TNFeGuiaTransito",
+                                                            "TNFeDefensivo",
+                                                            "TNFComFaturamento",
+                                                            "TEstProdutoMovimento",
+                                                            "TEstProdutoMovimentoTributos",
+                                                            "TEstProdutoMovimentoVeiculos"};
+
+}  // namespace
+
+void PreencherEmitenteNFe(const IEmitente& emitente, nfe::TEmit& emit) {
+  emit.CNPJCPF = emitente.GetCpfCnpj();
+  emit.IE = emitente.GetRGIE();
+  emit.IM = emitente.GetIMunicipal();
+  emit.CNAE = emitente.GetCNAE();
+  emit.xNome = emitente.GetRazaoSocial();
+  emit.xFant = emitente.GetNomeFantasia();
+  const TNFEndereco& endereco = emitente.GetEndereco();
+  nfe::TEndereco& e = emit.enderEmit;
+  e.xMun = endereco.Municipio().Nome;
+  e.xLgr = endereco.GetEndereco();
+  e.nro = endereco.GetNumero();
+  e.xCpl = endereco.GetComplemento();
+  e.xBairro = endereco.GetBairro();
+  e.fone = endereco.GetTelefone();
+  e.CEP = zyl::StrToIntDef(zyl::OnlyDigits(endereco.CEP), 0);
+  e.UF = endereco.GetUF();
+}
+
+void ExcluirMovimentosNota(const std::string& tabela, int32_t idNota, int32_t empresa) {
+  const std::string_view* conhecida = nullptr;
+  for (const std::string_view& nome : kTabelasSatelite)
+    if (zyl::AsciiSameText(nome, tabela)) conhecida = &nome;
+  if (!conhecida) throw EErroNotaFiscal("Tabela não pertence à nota fiscal: " + tabela);
+
+  std::string coluna = zyl::AsciiSameText(*conhecida, "TEstProdutoMovimento") ? "IdNotaEletronica" : "IdNota";
+  zyl::TPooledConnection conexao;
+  zyl::IQueryPtr query = zyl::NewQuery(conexao.Get());
+  // The table name comes from the list above, never from the caller's text.
+  query->SetSQL("DELETE FROM " + std::string(*conhecida) + " WHERE Empresa = :empresa AND " + coluna + " = :idnota");
+  query->ParamByName("empresa").SetAsInteger(empresa);
+  query->ParamByName("idnota").SetAsInteger(idNota);
+  query->ExecSQL();
+}
+
+}  // namespace vexa

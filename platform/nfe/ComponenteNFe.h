@@ -1,0 +1,94 @@
+#pragma once
+
+// The fiscal component the documents drive: its configuration (certificate, security code, environment,
+// schemas, folders, web-service settings) and its list of documents, each of which it can write as XML,
+// load from XML, sign, check against the business rules and the schemas, and give the NFC-e QR code of.
+// The certificate is opened at signing: its problems surface there, never at configuration.
+
+#include "platform/nfe/NFe.h"
+#include "platform/nfe/QrCodeNFCe.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace nfe {
+
+// A fault of the component (certificate, signature, a document missing), with a message for the user.
+class ENFeException : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+struct TConfiguracaoNFe {
+  std::string Versao = "4.00";
+  TModeloDF Modelo = TModeloDF::moNFe;
+  int32_t tpAmb = 2;
+  int32_t FormaEmissao = 1;  // tpEmis
+  std::string UF;            // the issuer's state: web services and QR addresses
+  // Certificate: with a serial, the PFX of that serial in PastaCertificados; else the file ArquivoPFX.
+  std::string CertificadoSerie;
+  std::string PastaCertificados;
+  std::string ArquivoPFX;
+  std::string SenhaPFX;  // never logged nor shown
+  bool ValidarDigest = true;
+  TCsc Csc;
+  int32_t VersaoQrCode = 2;
+  std::string UrlQrCode;     // consultation address of the QR code for UF and environment
+  std::string UrlConsulta;   // urlChave
+  std::string PastaSchemas;  // folder of nfe_v4.00.xsd
+  bool Salvar = true;
+  std::string PastaSalvar;
+  bool SepararPorModelo = false, SepararPorMes = false, SepararPorCNPJ = false;
+  std::string PastaEventos, PastaInutilizadas, PastaNotas;
+  // Web services.
+  int32_t TimeOutMs = 5000;
+  int32_t AguardarConsultaMs = 5000;
+  int32_t Tentativas = 5;
+  int32_t IntervaloTentativasMs = 3000;
+  bool AjustarAguardarConsulta = true;
+  std::string ProxyHost, ProxyPorta, ProxyUsuario, ProxySenha;
+
+  // The configuration without its secrets (password, CSC), for logs.
+  std::string ToString() const;
+};
+
+// The certificate of the configuration: PEM certificate and key.
+struct TCertificadoNFe {
+  std::string CertificadoPem;
+  std::string ChavePem;
+  std::string Serie;
+};
+
+class TComponenteNFe {
+public:
+  TConfiguracaoNFe Configuracao;
+  std::vector<TNFe> Notas;
+
+  void Limpar() { Notas.clear(); }
+  // A new empty document at the end of the list.
+  TNFe& Adicionar();
+  // The document loaded from its XML text, added to the list.
+  TNFe& CarregarXML(const std::string& xml);
+  // The document's XML (of the first one by default).
+  std::string GerarXML(size_t indice = 0) const;
+  // Signs the document with the configuration's certificate; the signed XML is kept and returned.
+  std::string Assinar(size_t indice = 0);
+  // The business rules broken by the document, one a line; empty when it passes.
+  std::string ValidarRegrasNegocio(size_t indice = 0) const;
+  // Validates the signed document against the schemas; ENFeException with libxml2's messages when not.
+  void Validar(size_t indice = 0) const;
+  // The NFC-e QR code text (also stored in the document's infNFeSupl).
+  std::string QrCodeTexto(size_t indice = 0);
+  // Whether the authority's digest matches the signature's: a mismatch means another XML's protocol.
+  bool DigestConfere(size_t indice = 0) const;
+
+  // Opens the configured certificate; ENFeException when it cannot (without the password).
+  TCertificadoNFe Certificado() const;
+
+private:
+  TNFe& Nota(size_t indice);
+  const TNFe& Nota(size_t indice) const;
+};
+
+}  // namespace nfe

@@ -1,0 +1,108 @@
+#include "platform/nfe/ImpostoXml.h"
+
+namespace nfe::xml {
+
+const std::map<std::string, CampoICMS, std::less<>>& CamposICMS() {
+  static const std::map<std::string, CampoICMS, std::less<>> campos{
+      {"pRedBC", {&TICMS::pRedBC, 4}},
+      {"vBC", {&TICMS::vBC}},
+      {"pICMS", {&TICMS::pICMS, 4}},
+      {"vICMS", {&TICMS::vICMS}},
+      {"vBCFCP", {&TICMS::vBCFCP}},
+      {"pFCP", {&TICMS::pFCP, 4}},
+      {"vFCP", {&TICMS::vFCP}},
+      {"vICMSOp", {&TICMS::vICMSOp}},
+      {"pDif", {&TICMS::pDif, 4}},
+      {"vICMSDif", {&TICMS::vICMSDif}},
+      {"vBCSTRet", {&TICMS::vBCSTRet}},
+      {"pST", {&TICMS::pST, 4}},
+      {"vICMSSubstituto", {&TICMS::vICMSSubstituto}},
+      {"vICMSSTRet", {&TICMS::vICMSSTRet}},
+      {"qBCMono", {&TICMS::qBCMono, 4}},
+      {"adRemICMS", {&TICMS::adRemICMS, 4}},
+      {"vICMSMono", {&TICMS::vICMSMono}},
+      {"qBCMonoReten", {&TICMS::qBCMonoReten, 4}},
+      {"adRemICMSReten", {&TICMS::adRemICMSReten, 4}},
+      {"vICMSMonoReten", {&TICMS::vICMSMonoReten}},
+      {"qBCMonoRet", {&TICMS::qBCMonoRet, 4}},
+      {"adRemICMSRet", {&TICMS::adRemICMSRet, 4}},
+      {"vICMSMonoRet", {&TICMS::vICMSMonoRet}},
+      {"pMVAST", {&TICMS::pMVAST, 4}},
+      {"pRedBCST", {&TICMS::pRedBCST, 4}},
+      {"vBCST", {&TICMS::vBCST}},
+      {"pICMSST", {&TICMS::pICMSST, 4}},
+      {"vICMSST", {&TICMS::vICMSST}},
+      {"vBCFCPST", {&TICMS::vBCFCPST}},
+      {"pFCPST", {&TICMS::pFCPST, 4}},
+      {"vFCPST", {&TICMS::vFCPST}},
+      {"pCredSN", {&TICMS::pCredSN, 4}},
+      {"vCredICMSSN", {&TICMS::vCredICMSSN}},
+      {"vICMSDeson", {&TICMS::vICMSDeson}},
+  };
+  return campos;
+}
+
+#define FCP_ "vBCFCP@vFCP pFCP@vFCP vFCP@vFCP"
+#define ST_ "modBCST pMVAST? pRedBCST? vBCST pICMSST vICMSST vBCFCPST@vFCPST pFCPST@vFCPST vFCPST@vFCPST"
+#define DESON_ "vICMSDeson@vICMSDeson motDesICMS@vICMSDeson"
+#define RET_ "vBCSTRet@vICMSSTRet pST@vICMSSTRet vICMSSubstituto? vICMSSTRet@vICMSSTRet"
+
+// By situation code; CST and CSOSN never share a code.
+const std::map<std::string, GrupoICMS, std::less<>>& GruposICMS() {
+  static const std::map<std::string, GrupoICMS, std::less<>> grupos{
+      {"00", {"ICMS00", "modBC vBC pICMS vICMS pFCP@vFCP vFCP@vFCP"}},
+      {"02", {"ICMS02", "qBCMono? adRemICMS vICMSMono"}},
+      {"10", {"ICMS10", "modBC vBC pICMS vICMS " FCP_ " " ST_}},
+      {"15", {"ICMS15", "qBCMono? adRemICMS vICMSMono qBCMonoReten? adRemICMSReten vICMSMonoReten"}},
+      {"20", {"ICMS20", "modBC pRedBC vBC pICMS vICMS " FCP_ " " DESON_}},
+      {"30", {"ICMS30", ST_ " " DESON_}},
+      {"40", {"ICMS40", DESON_}},
+      {"41", {"ICMS40", DESON_}},
+      {"50", {"ICMS40", DESON_}},
+      {"51", {"ICMS51", "modBC pRedBC? vBC? pICMS? vICMSOp? pDif? vICMSDif? vICMS? " FCP_}},
+      {"53", {"ICMS53", "qBCMono? adRemICMS? pDif? vICMSMono?"}},
+      {"60", {"ICMS60", RET_}},
+      {"61", {"ICMS61", "qBCMonoRet? adRemICMSRet vICMSMonoRet"}},
+      {"70", {"ICMS70", "modBC pRedBC vBC pICMS vICMS " FCP_ " " ST_ " " DESON_}},
+      {"90",
+       {"ICMS90", "modBC@vBC vBC@vBC pRedBC? pICMS@vBC vICMS@vBC " FCP_
+                  " modBCST@vBCST pMVAST? pRedBCST? vBCST@vBCST pICMSST@vBCST vICMSST@vBCST "
+                  "vBCFCPST@vFCPST pFCPST@vFCPST vFCPST@vFCPST " DESON_}},
+      {"101", {"ICMSSN101", "pCredSN vCredICMSSN"}},
+      {"102", {"ICMSSN102", ""}},
+      {"103", {"ICMSSN102", ""}},
+      {"300", {"ICMSSN102", ""}},
+      {"400", {"ICMSSN102", ""}},
+      {"201", {"ICMSSN201", ST_ " pCredSN@vCredICMSSN vCredICMSSN@vCredICMSSN"}},
+      {"202", {"ICMSSN202", ST_}},
+      {"203", {"ICMSSN202", ST_}},
+      {"500", {"ICMSSN500", RET_}},
+      {"900",
+       {"ICMSSN900",
+        "modBC@vBC vBC@vBC pRedBC? pICMS@vBC vICMS@vBC modBCST@vBCST pMVAST? pRedBCST? "
+        "vBCST@vBCST pICMSST@vBCST vICMSST@vBCST vBCFCPST@vFCPST pFCPST@vFCPST "
+        "vFCPST@vFCPST pCredSN@vCredICMSSN vCredICMSSN@vCredICMSSN"}},
+  };
+  return grupos;
+}
+
+std::string SufixoPisCofins(TCSTPisCofins cst) {
+  switch (cst) {
+    case TCSTPisCofins::pc01:
+    case TCSTPisCofins::pc02:
+      return "Aliq";
+    case TCSTPisCofins::pc03:
+      return "Qtde";
+    case TCSTPisCofins::pc04:
+    case TCSTPisCofins::pc05:
+    case TCSTPisCofins::pc06:
+    case TCSTPisCofins::pc07:
+    case TCSTPisCofins::pc08:
+    case TCSTPisCofins::pc09:
+      return "NT";
+    default:
+      return "Outr";
+  }
+}
+
+}  // namespace nfe::xml
