@@ -378,11 +378,15 @@ TEST_F(CacheCardapioTest, AProductSavedByTheCatalogueReachesTheNextAnswer) {
   EXPECT_TRUE(Mostra("SUCO DE LARANJA"));
   Alterar("SUCO DE UVA");  // no event: the kept answer stands
   EXPECT_TRUE(Mostra("SUCO DE LARANJA"));
+  // What the catalogue wants of a product it saves: an NCM code and its retail price.
+  Main().ExecuteDirect("UPDATE TEstProduto SET CodNCM = '20091200', VarejoPreco = 9 WHERE IdProduto = 12");
   std::unique_ptr<vexa::TProduto> produto = vexa::TProduto::BuscarPorId(12);
   ASSERT_NE(produto, nullptr);
-  produto->Descricao = "SUCO DE MANGA";
+  produto->DescComum = "SUCO DE MANGA";
   produto->Save();
-  EXPECT_TRUE(Mostra(R"("id_produto":12,"descricao":"SUCO DE MANGA")"));
+  const std::string menu = Get("/produtos").Body;
+  EXPECT_NE(menu.find(R"("id_produto":12,"descricao":"SUCO DE MANGA","preco_venda":9,)"), std::string::npos)
+      << menu.substr(std::min(menu.size(), menu.find(R"("id_produto":12)")));
 }
 
 TEST_F(CacheCardapioTest, AnotherProcessChangeWithItsEventReachesTheNextAnswer) {
@@ -409,7 +413,9 @@ TEST_F(CacheCardapioTest, AChangeWithoutAnEventReachesTheAnswerAfterTheBound) {
   Alterar("SUCO DE UVA");
   const bool mantida = Mostra("SUCO DE LARANJA");
   // Only when the machine was quick enough to ask within the bound.
-  if (std::chrono::steady_clock::now() - antes < kValidade) EXPECT_TRUE(mantida);
+  if (std::chrono::steady_clock::now() - antes < kValidade) {
+    EXPECT_TRUE(mantida);
+  }
   std::this_thread::sleep_until(construida + kValidade);
   EXPECT_TRUE(Mostra("SUCO DE UVA"));
 }
