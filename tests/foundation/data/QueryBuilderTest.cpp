@@ -278,7 +278,9 @@ TEST_F(QueryBuilderTest, BoundValuesStoreWhatLiteralsStore) {
     EXPECT_EQ(stored(c.column, 2), stored(c.column, 1)) << c.column << " <- " << VarToStr(c.value);
     // Every value of a column, NULL included, shares the statement.
     const auto [text, inserted] = texts.emplace(c.column, b->StatementText());
-    if (!inserted) EXPECT_EQ(b->StatementText(), text->second) << c.column << " <- " << VarToStr(c.value);
+    if (!inserted) {
+      EXPECT_EQ(b->StatementText(), text->second) << c.column << " <- " << VarToStr(c.value);
+    }
   }
   EXPECT_NE(texts["Nome"].find("NOME=:zyl_v1"), std::string::npos) << texts["Nome"];
   EXPECT_NE(texts["Nome"].find("ID=:zyl_v3"), std::string::npos) << texts["Nome"];
