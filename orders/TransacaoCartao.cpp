@@ -27,10 +27,10 @@ constexpr std::array<TTipoCartao, 6> kTiposCartao{{
 }};
 
 constexpr std::array<const char*, kUltimaBandeira + 1> kBandeiras{
-    "Visa",      "MasterCard", "AmericanExpress", "Sorocred", "Diners Club", "Elo",        "Hipercard",
-    "Aura",      "Cabal",      "Alelo",           "BanesCard", "CalCard",    "Credz",      "Discover",
-    "GoodCard",  "GreenCard",  "Hiper",           "JcB",      "Mais",        "MaxVan",     "Policard",
-    "RedeCompras", "Sodexo",   "ValeCard",        "Verocheque", "VR",        "Ticket",     "Outros"};
+    "Visa",        "MasterCard", "AmericanExpress", "Sorocred",   "Diners Club", "Elo",    "Hipercard",
+    "Aura",        "Cabal",      "Alelo",           "BanesCard",  "CalCard",     "Credz",  "Discover",
+    "GoodCard",    "GreenCard",  "Hiper",           "JcB",        "Mais",        "MaxVan", "Policard",
+    "RedeCompras", "Sodexo",     "ValeCard",        "Verocheque", "VR",          "Ticket", "Outros"};
 
 constexpr std::array<const char*, 4> kFormasCaptura{"Indefinido", "POS sem integração", "Pinpad (TEF)",
                                                     "POS com integração"};

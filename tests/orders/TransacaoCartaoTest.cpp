@@ -32,14 +32,15 @@ TEST_P(DescricaoCartaoTest, NamesKindBrandAndInstalmentsOrAmount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cartoes, DescricaoCartaoTest,
-    ::testing::Values(
-        TCasoDescricao{"credito visa 3x", 1, 0, 3, 150, "Cartão de Crédito Visa em 3x", "Cartão de Crédito Visa R$ 150,00"},
-        TCasoDescricao{"credito visa 6x", 1, 0, 6, 1234.5, "Cartão de Crédito Visa em 6x",
-                       "Cartão de Crédito Visa R$ 1234,50"},
-        TCasoDescricao{"frota policard", 3, 20, 1, 80, "Cartão de Frota Policard", "Cartão de Frota Policard R$ 80,00"},
-        TCasoDescricao{"indefinido outros", 5, 27, 1, 0, "Cartão", "Cartão"},
-        // 0 instalments count as 1: nothing to show.
-        TCasoDescricao{"zero parcelas", 0, 27, 0, 10, "Cartão de Débito", "Cartão de Débito R$ 10,00"}),
+    ::testing::Values(TCasoDescricao{"credito visa 3x", 1, 0, 3, 150, "Cartão de Crédito Visa em 3x",
+                                     "Cartão de Crédito Visa R$ 150,00"},
+                      TCasoDescricao{"credito visa 6x", 1, 0, 6, 1234.5, "Cartão de Crédito Visa em 6x",
+                                     "Cartão de Crédito Visa R$ 1234,50"},
+                      TCasoDescricao{"frota policard", 3, 20, 1, 80, "Cartão de Frota Policard",
+                                     "Cartão de Frota Policard R$ 80,00"},
+                      TCasoDescricao{"indefinido outros", 5, 27, 1, 0, "Cartão", "Cartão"},
+                      // 0 instalments count as 1: nothing to show.
+                      TCasoDescricao{"zero parcelas", 0, 27, 0, 10, "Cartão de Débito", "Cartão de Débito R$ 10,00"}),
     mardo::test::CaseNameOfText());
 
 TEST(TransacaoCartaoTest, LettersConvertBothWays) {
@@ -61,9 +62,11 @@ TEST(TransacaoCartaoTest, ValidationNamesAmountThenAcquirer) {
   zyl::TErrorList erros;
   TTransacaoCartao cartao;
   EXPECT_FALSE(cartao.Validate(erros));
-  EXPECT_EQ(erros.GetText(), "Valor inválido para a transação com cartão!\r\nNão foi definido a Adquirente para o cartão!");
+  EXPECT_EQ(erros.GetText(),
+            "Valor inválido para a transação com cartão!\r\nNão foi definido a Adquirente para o cartão!");
 
-  cartao = TTransacaoCartao::CreateComAdquirente(0, 5, RAdquirente{"STONE", "16501555000157", {}}, Currency::FromInt(5));
+  cartao =
+      TTransacaoCartao::CreateComAdquirente(0, 5, RAdquirente{"STONE", "16501555000157", {}}, Currency::FromInt(5));
   EXPECT_TRUE(cartao.Validate(erros));
   EXPECT_EQ(erros.Count(), 0);
 }
@@ -85,7 +88,8 @@ TEST(TransacaoCartaoTest, TheFlatRecordCarriesEveryField) {
   RTransacaoCartao volta;
   cartao.ParaRegistro(volta);
   dados.QtdeParcela = 1;
-  EXPECT_EQ(volta.NSU + volta.NumeroAutorizacao + volta.Adquirente.CNPJ, dados.NSU + dados.NumeroAutorizacao + dados.Adquirente.CNPJ);
+  EXPECT_EQ(volta.NSU + volta.NumeroAutorizacao + volta.Adquirente.CNPJ,
+            dados.NSU + dados.NumeroAutorizacao + dados.Adquirente.CNPJ);
   EXPECT_EQ(std::make_tuple(volta.QtdeParcela, volta.Valor, volta.FormaCaptura, volta.Tipo, volta.Bandeira),
             std::make_tuple(1, 99.9, uint8_t{2}, uint8_t{1}, uint8_t{5}));
   EXPECT_TRUE(cartao.Equals(TTransacaoCartao::CreateComDados(dados)));
