@@ -3,6 +3,7 @@
 #include "finance/FormasRegistro.h"
 #include "finance/Parcelamento.h"
 #include "finance/RecebimentoPedido.h"
+#include "finance/RegistroFinanceiro.h"
 
 namespace vexa {
 
@@ -19,6 +20,9 @@ void RegistrarServicosFinanceiros() {
     return std::make_unique<TParcelamento>(condicao);
   };
   servicos.TotaisFormasRegistroPorTipo = TotaisFormasRegistroPorTipo;
+  servicos.CriarRegistroFinanceiro = [](uint8_t tipo) -> std::unique_ptr<IRegistroFinanceiro> {
+    return zyl::NewRecord<TRegistroFinanceiro>(tipo);
+  };
 }
 
 }  // namespace vexa

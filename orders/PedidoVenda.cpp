@@ -198,7 +198,7 @@ void TPedidoVenda::AplicarPrecoAtacado() {
     TTransacaoCartao cartao =
         TTransacaoCartao::CreateComValor(kCapturaDigitada, zyl::Currency::FromDouble(TotalLiquido() - Entrada));
     cartao.SetQtdeParcela(condicao.QtdeParcela);
-    cartao.Informada = true;
+    cartao.PreInformado = true;
     recebimento.AdicionarTransacaoCartao(cartao);
   }
   if (mantidas) {

@@ -25,17 +25,6 @@ void TChequeRecebido::DefinirTitularCliente(const TCliente& cliente) {
   TitularTelefone = cliente.GetEnderecoPrincipal().Telefone;
 }
 
-TTransacaoCartao TTransacaoCartao::CreateComValor(uint8_t modoCaptura, zyl::Currency valor) {
-  TTransacaoCartao transacao;
-  transacao.ModoCaptura = modoCaptura;
-  transacao.Valor = valor;
-  return transacao;
-}
-
-void TTransacaoCartao::SetQtdeParcela(int quantidade) {
-  QtdeParcela = std::max(1, quantidade);
-}
-
 std::unique_ptr<IRecebimentoPedido> NovoRecebimentoPedido(int32_t idPedido) {
   std::unique_ptr<IRecebimentoPedido> recebimento =
       ServicoFinanceiro(ServicosFinanceiros().CriarRecebimentoPedido, "CriarRecebimentoPedido")();

@@ -8,6 +8,7 @@
 #include "catalog/Pessoa.h"
 #include "foundation/util/Currency.h"
 #include "foundation/util/DateTime.h"
+#include "orders/TransacaoCartao.h"
 
 #include <cstdint>
 #include <functional>
@@ -58,18 +59,6 @@ struct TChequeRecebido {
   void SetVencimento(zyl::TDateTime vencimento);
   // The customer as holder: name, document and phone.
   void DefinirTitularCliente(const TCliente& cliente);
-};
-
-// A card transaction of a receipt; one made from an amount carries the brand "other brands" and no acquirer.
-struct TTransacaoCartao {
-  uint8_t ModoCaptura = 0;
-  zyl::Currency Valor;
-  int QtdeParcela = 1;
-  bool Informada = false;  // entered already, as one read back from the database
-
-  static TTransacaoCartao CreateComValor(uint8_t modoCaptura, zyl::Currency valor);
-  // At least 1.
-  void SetQtdeParcela(int quantidade);
 };
 
 // A receivable instalment of a store-credit sale.
@@ -376,8 +365,8 @@ struct TServicosFinanceiros {
   std::function<std::unique_ptr<IRegistroFinanceiro>(uint8_t tipo)> CriarRegistroFinanceiro;
   // An empty return receipt (origin kind 18).
   std::function<std::unique_ptr<IRecebimentoDevolucao>()> CriarRecebimentoDevolucao;
-  // The totals by kind of the register entry's payment-form lines (company, entry); false, with every total
-  // 0, when the entry has no lines.
+  // The totals by kind of the register entry's payment-form lines (company, entry); an entry without lines
+  // answers true with every total 0.
   std::function<bool(int32_t empresa, int32_t idRegistro, TTotaisFormasRegistro& totais)> TotaisFormasRegistroPorTipo;
 };
 

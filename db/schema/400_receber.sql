@@ -113,3 +113,15 @@ CREATE TABLE TRecCheque (
 );
 
 CREATE INDEX IDX_TRECCHEQUE_REGISTRO ON TRecCheque (Empresa, IdRegistro);
+
+/* What happened to a cheque after it was received (deposit, return...); a register entry's re-save deletes
+   its rows. */
+CREATE TABLE TRecChequeMovimento (
+  Empresa      INTEGER NOT NULL,
+  IdMovimento  INTEGER NOT NULL,
+  IdCheque     INTEGER,
+  IdRegistro   INTEGER,
+  CONSTRAINT TRECCHEQUEMOVIMENTO_PK PRIMARY KEY (Empresa, IdMovimento)
+);
+
+CREATE INDEX IDX_TRECCHEQUEMOV_REGISTRO ON TRecChequeMovimento (Empresa, IdRegistro);

@@ -68,3 +68,15 @@ CREATE TABLE TPixRecebido (
   IdTransacaoPix VARCHAR(36),
   CONSTRAINT TPIXRECEBIDO_PK PRIMARY KEY (Id)
 );
+
+/* The postings of the financial accounts; those of a register entry go with it. */
+CREATE TABLE TCtaLancamento (
+  Empresa      INTEGER NOT NULL,
+  IdLancamento INTEGER NOT NULL,
+  IdConta      INTEGER,
+  IdRegistro   INTEGER,
+  Valor        NUMERIC(15,4) DEFAULT 0,
+  CONSTRAINT TCTALANCAMENTO_PK PRIMARY KEY (Empresa, IdLancamento)
+);
+
+CREATE INDEX IDX_TCTALANCAMENTO_REGISTRO ON TCtaLancamento (Empresa, IdRegistro);

@@ -188,8 +188,8 @@ TEST_F(RecebiveisTest, ACardConditionGivesOneTransactionOfTheNetLessTheDownPayme
   const TTransacaoCartao& cartao = Recebimento().Cartoes[0];
   EXPECT_EQ(cartao.Valor, Currency::FromDouble(venda_->TotalLiquido() - 10));
   EXPECT_EQ(cartao.QtdeParcela, 3);
-  EXPECT_EQ(cartao.ModoCaptura, 1);
-  EXPECT_TRUE(cartao.Informada);
+  EXPECT_EQ(cartao.FormaCaptura, 1);
+  EXPECT_TRUE(cartao.PreInformado);
 }
 
 // ---- PIX charges over a rebuild -------------------------------------------------------------------------

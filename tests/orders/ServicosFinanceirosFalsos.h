@@ -397,8 +397,9 @@ public:
                                                                TTotaisFormasRegistro& totais) {
       ++LeiturasFormas;
       const auto formas = FormasRegistro.find({empresa, idRegistro});
+      // An entry without lines reads as zeros.
       totais = formas == FormasRegistro.end() ? TTotaisFormasRegistro() : formas->second;
-      return formas != FormasRegistro.end();
+      return true;
     };
   }
   ~TServicosFinanceirosFalsos() { ServicosFinanceiros() = anteriores_; }
