@@ -5,7 +5,7 @@
 // format of its statement file, a custom CSV layout and its fees per card brand.
 
 #include "finance/BandeiraCartao.h"
-#include "finance/EspecificacaoCSV.h"
+#include "finance/LayoutCSV.h"
 #include "foundation/data/ActiveRecord.h"
 #include "foundation/util/Currency.h"
 #include "orders/TransacaoCartao.h"

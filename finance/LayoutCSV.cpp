@@ -1,4 +1,4 @@
-#include "finance/EspecificacaoCSV.h"
+#include "finance/LayoutCSV.h"
 
 #include "foundation/util/Exception.h"
 #include "foundation/util/JsonText.h"
