@@ -18,9 +18,9 @@ namespace {
 constexpr const char* kSelectPorId = "SELECT * FROM TPixPSP WHERE IdEmpresa = :IdEmpresa AND IdPSP = :IdPSP";
 constexpr const char* kSelectPorConta =
     "SELECT Psp.* FROM TPixPSP Psp JOIN TCTAConta Cta ON Cta.IdConta = Psp.IdContaFinanceira AND Cta.Empresa = "
-    "Psp.IdEmpresa WHERE Cta.IdConta = :IdConta AND Cta.Empresa = :Empresa";
+    "Psp.IdEmpresa WHERE Cta.IdConta = :IdConta AND Cta.Empresa = :Empresa ORDER BY Psp.IdPSP";
 constexpr const char* kSelectDaConta =
-    "SELECT * FROM TPixPSP WHERE IdEmpresa = :IdEmpresa AND IdContaFinanceira = :IdContaFinanceira";
+    "SELECT * FROM TPixPSP WHERE IdEmpresa = :IdEmpresa AND IdContaFinanceira = :IdContaFinanceira ORDER BY IdPSP";
 constexpr const char* kMaxIdPSP = "SELECT MAX(IdPSP) FROM TPixPSP";
 constexpr const char* kGravarToken =
     "UPDATE TPixPSP SET Token = :Token, ValidadeToken = :ValidadeToken WHERE IdEmpresa = :IdEmpresa AND IdPSP = :IdPSP";
