@@ -12,7 +12,9 @@
 #include "foundation/log/Log.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/FormatSettings.h"
+#include "foundation/util/EventBus.h"
 #include "orders/Condicional.h"
+#include "orders/EventosComissao.h"
 #include "orders/Pedido.h"
 
 #include <algorithm>
@@ -231,6 +233,8 @@ void TPedido::CancelarRegistro() {
       IFinanceiro& financeiro = GetFinanceiro();
       financeiro.SetIdRegistro(IdRegistro);
       financeiro.Estornar();
+      // The commissions of the entry go with it, in this transaction.
+      zyl::GetEventBus().Publish(std::make_unique<TEventoRegistroCancelado>(Empresa, IdRegistro, IdPedido));
       IdRegistro = 0;
       SetStatus(2);
       if (zyl::Parametro(zyl::TParametroEnum::VdaCancelaPedidoAutomatico)->AsBoolean()) Cancelar("");
