@@ -195,6 +195,9 @@ bool TCheque::Save() {
     std::unique_ptr<TMovimentoCheque> movimento = zyl::NewRecord<TMovimentoCheque>(kMovChequeDigitado, this);
     movimento->DataMovimento = Emissao;
     movimento->Save();
+    // What the database made of the cheque, so a later update does not undo it.
+    IdUltimoMovimento = movimento->IdMovimento;
+    Localizacao = movimento->Tipo().Localizacao;
   }
   return true;
 }
