@@ -112,7 +112,8 @@ void TCheque::Load(int64_t idCheque) {
   IdCheque = static_cast<int32_t>(idCheque);
   if (idCheque == 0) return;
   zyl::IQuery& query = GetQuery();
-  zyl::AbrirComValores(query, kSelectCheque, {{"Empresa", zyl::Variant(Empresa)}, {"IdCheque", zyl::Variant(IdCheque)}});
+  zyl::AbrirComValores(query, kSelectCheque,
+                       {{"Empresa", zyl::Variant(Empresa)}, {"IdCheque", zyl::Variant(IdCheque)}});
   if (query.Eof()) throw zyl::ERecordNotFound(zyl::Format("Cheque não encontrado !!! (Id: %d)", idCheque));
   LoadFromDataSet(query);
   TActiveRecord::Load(idCheque);
@@ -247,8 +248,7 @@ void TCheque::AssignTo(zyl::TActiveRecord& target) const {
 void TChqMovimentoTipo::Load(int64_t idMovimentoTipo) {
   zyl::IQuery& query = GetQuery();
   zyl::AbrirComValores(query, kSelectTipo, {{"IdMovimentoTipo", zyl::Variant(static_cast<int>(idMovimentoTipo))}});
-  if (query.Eof())
-    throw zyl::ERecordNotFound(zyl::Format("Tipo de movimento %d não encontrado.", idMovimentoTipo));
+  if (query.Eof()) throw zyl::ERecordNotFound(zyl::Format("Tipo de movimento %d não encontrado.", idMovimentoTipo));
   IdMovimentoTipo = static_cast<uint8_t>(query.FieldByName("IdMovimentoTipo").AsInteger());
   Descricao = query.FieldByName("Descricao").AsString();
   Localizacao = static_cast<uint8_t>(query.FieldByName("Localizacao").AsInteger());
@@ -289,8 +289,9 @@ void TMovimentoCheque::SetTipo(uint8_t idMovimentoTipo) {
 void TMovimentoCheque::Load(int64_t idMovimento) {
   State = StatePersisted;
   zyl::IQuery& query = GetQuery();
-  zyl::AbrirComValores(query, kSelectMovimento,
-                       {{"Empresa", zyl::Variant(Empresa)}, {"IdMovimento", zyl::Variant(static_cast<int32_t>(idMovimento))}});
+  zyl::AbrirComValores(
+      query, kSelectMovimento,
+      {{"Empresa", zyl::Variant(Empresa)}, {"IdMovimento", zyl::Variant(static_cast<int32_t>(idMovimento))}});
   if (query.Eof()) return;
   IdMovimento = static_cast<int32_t>(idMovimento);
   IdCheque = query.FieldByName("IdCheque").AsInteger();
@@ -304,23 +305,24 @@ void TMovimentoCheque::Load(int64_t idMovimento) {
 
 bool TMovimentoCheque::Save() {
   IdMovimento = static_cast<int32_t>(zyl::GenIdPositive(kGeradorMovimento));
-  const zyl::TValoresSql colunas{{"Empresa", zyl::Variant(Empresa)},
-                                 {"IdMovimento", zyl::Variant(IdMovimento)},
-                                 {"DataHora", zyl::Variant(DataHora)},
-                                 {"DataMovimento", zyl::DataOuNulo(DataMovimento)},
-                                 {"IdMovimentoTipo", zyl::Variant(static_cast<int>(IdMovimentoTipo))},
-                                 {"IdCheque", zyl::Variant(IdCheque)},
-                                 {"IdPeriodo", zyl::Variant(IdPeriodo)},
-                                 {"IdRegistro", zyl::Variant(IdRegistro)},
-                                 {"IdRegistroForma", zyl::Variant(IdRegistroForma)},
-                                 {"IdConta", zyl::Variant(IdConta)},
-                                 {"IdLancamento", zyl::Variant(IdLancamento)},
-                                 {"IdDeposito", zyl::Variant(IdDeposito)},
-                                 {"IdQuitacao", zyl::Variant(IdQuitacao)},
-                                 {"IdRetorno", zyl::Variant(IdRetorno)},
-                                 {"Historico", zyl::Variant(zyl::CortadoParaColuna(Connection(), TableName(),
-                                                                                  "Historico", Historico))},
-                                 {"Usuario", zyl::Variant(zyl::NomeUsuarioSessao())}};
+  const zyl::TValoresSql colunas{
+      {"Empresa", zyl::Variant(Empresa)},
+      {"IdMovimento", zyl::Variant(IdMovimento)},
+      {"DataHora", zyl::Variant(DataHora)},
+      {"DataMovimento", zyl::DataOuNulo(DataMovimento)},
+      {"IdMovimentoTipo", zyl::Variant(static_cast<int>(IdMovimentoTipo))},
+      {"IdCheque", zyl::Variant(IdCheque)},
+      {"IdPeriodo", zyl::Variant(IdPeriodo)},
+      {"IdRegistro", zyl::Variant(IdRegistro)},
+      {"IdRegistroForma", zyl::Variant(IdRegistroForma)},
+      {"IdConta", zyl::Variant(IdConta)},
+      {"IdLancamento", zyl::Variant(IdLancamento)},
+      {"IdDeposito", zyl::Variant(IdDeposito)},
+      {"IdQuitacao", zyl::Variant(IdQuitacao)},
+      {"IdRetorno", zyl::Variant(IdRetorno)},
+      {"Historico", zyl::Variant(zyl::CortadoParaColuna(Connection(), TableName(), "Historico", Historico))},
+      {"Usuario",
+       zyl::Variant(zyl::CortadoParaColuna(Connection(), TableName(), "Usuario", zyl::NomeUsuarioSessao()))}};
   zyl::ExecutarComValores(GetQuery(), zyl::TextoInsertComValores(TableName(), colunas), colunas);
   State = StatePersisted;
   return true;

@@ -77,8 +77,8 @@ std::string MensagemChequeMovimentado(zyl::IDataSet& cheque) {
   const zyl::TFormatSettings& exibicao = zyl::DisplayFormatSettings();
   auto texto = [&](const char* nome) { return cheque.FieldByName(nome).AsString(); };
   return std::string(kNaoEPossivelCancelar) + "Houve movimentação com cheque abaixo após esta operação.\r\n" +
-         "Comp......: " + texto("Comp") + "\r\nBanco.....: " + texto("Banco") + "\r\nAgencia...: " +
-         texto("Agencia") + "\r\nConta.....: " + texto("Conta") + "\r\nNr Cheque.: " + texto("Numero") +
+         "Comp......: " + texto("Comp") + "\r\nBanco.....: " + texto("Banco") + "\r\nAgencia...: " + texto("Agencia") +
+         "\r\nConta.....: " + texto("Conta") + "\r\nNr Cheque.: " + texto("Numero") +
          "\r\nValor.....: " + zyl::Format(exibicao, "%.2f", cheque.FieldByName("Valor").AsCurrency()) +
          "\r\nVencimento: " + zyl::DateToStr(cheque.FieldByName("Vencimento").AsDateTime(), exibicao) +
          "\r\nCpf/Cnpj..: " + zyl::FormatCpfCnpj(texto("CpfCnpj"));

@@ -78,7 +78,10 @@ TEST_F(ChequeTest, TheDueDateSetsTheKindForTheChequeAndTheReceiptsCheque) {
 
 TEST_F(ChequeTest, ACMC7LineSplitsIntoTheBankFields) {
   // Bank 341, branch 1234 and digit 5; clearing 018, number 000123 and type 5; digit 7, account 0012345678, 9.
-  const std::string digitos = "34112345" "0180001235" "700123456789";
+  const std::string digitos =
+      "34112345"
+      "0180001235"
+      "700123456789";
   for (const std::string& linha : {digitos, std::string("<34112345<0180001235>700123456789:"), " " + digitos + " "}) {
     SCOPED_TRACE(linha);
     std::unique_ptr<TCheque> cheque = zyl::NewRecord<TCheque>();
@@ -111,30 +114,32 @@ TEST_F(ChequeTest, ATypedInChequeWritesItsEntryMovementAnyOtherNone) {
 
   EXPECT_GT(digitado->IdCheque, 0);
   EXPECT_GT(outro->IdCheque, digitado->IdCheque);
-  EXPECT_EQ(Linhas("SELECT IdCheque, IdMovimentoTipo, DataMovimento, LocalizacaoAnterior, Historico, Usuario FROM "
-                   "TRecChequeMovimento"),
-            std::to_string(digitado->IdCheque) +
-                "|14|02.03.2026|-1|Entrada de cheque através de digitação|Caixa Sete\n");
+  EXPECT_EQ(
+      Linhas("SELECT IdCheque, IdMovimentoTipo, DataMovimento, LocalizacaoAnterior, Historico, Usuario FROM "
+             "TRecChequeMovimento"),
+      std::to_string(digitado->IdCheque) + "|14|02.03.2026|-1|Entrada de cheque através de digitação|Caixa Sete\n");
   // The cheque is now where the movement put it (the cheque control), in memory and in its row.
   const std::string id = std::to_string(digitado->IdCheque);
   EXPECT_EQ(Linhas("SELECT Localizacao, IdUltimoMovimento = (SELECT MAX(IdMovimento) FROM TRecChequeMovimento), "
-                   "Tipo, Valor FROM TRecCheque WHERE IdCheque = " + id),
+                   "Tipo, Valor FROM TRecCheque WHERE IdCheque = " +
+                   id),
             "2|True|P|80.5\n");
   EXPECT_EQ(digitado->Localizacao, 2);
 }
 
 TEST_F(ChequeTest, LoadingKeepsWhatAnUpdateWrites) {
   std::unique_ptr<TCheque> cheque = Cheque(35, Hoje());
-  Exec("UPDATE TRecCheque SET IdQuitacao = 9, RGIE = '12.345.678-9', CpfCnpj = '52998224725', Terceiro = 'S' WHERE "
-       "IdCheque = " + std::to_string(cheque->IdCheque));
+  Exec(
+      "UPDATE TRecCheque SET IdQuitacao = 9, RGIE = '12.345.678-9', CpfCnpj = '52998224725', Terceiro = 'S' WHERE "
+      "IdCheque = " +
+      std::to_string(cheque->IdCheque));
 
   std::unique_ptr<TCheque> lido = TCheque::LocalizarPorId(cheque->IdCheque);
   EXPECT_EQ(lido->IdQuitacao, 9);
   EXPECT_TRUE(lido->Terceiro);
   lido->Valor = Currency::FromInt(36);
   lido->Save();
-  EXPECT_EQ(Linhas("SELECT COUNT(*), MAX(IdQuitacao), MAX(RGIE), MAX(Valor) FROM TRecCheque"),
-            "1|9|12.345.678-9|36\n");
+  EXPECT_EQ(Linhas("SELECT COUNT(*), MAX(IdQuitacao), MAX(RGIE), MAX(Valor) FROM TRecCheque"), "1|9|12.345.678-9|36\n");
   EXPECT_EQ(lido->ToString(), "Cheque Nº \"000123\" Banco \"\" Ag \"\" Conta \"\" Valor 36,00");
 
   try {
@@ -235,7 +240,9 @@ TEST_F(ChequeTest, HandedOutChequesWriteNegativeLinesByTheirPreviousPlace) {
   utilizados.DescricaoForma = "Baixa de contas a pagar";
   utilizados.Historico = "Cheque utilizado, DOC 5";
   for (const TCheque* cheque : {gaveta.get(), caixa.get(), controle.get()})
-    utilizados.Lista(cheque == gaveta.get() ? 0 : cheque == caixa.get() ? 1 : 2)
+    utilizados.Lista(cheque == gaveta.get()  ? 0
+                     : cheque == caixa.get() ? 1
+                                             : 2)
         .Adicionar(TCheque::LocalizarPorId(cheque->IdCheque));
   utilizados.Gravar();
 

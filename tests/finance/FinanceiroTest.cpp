@@ -61,16 +61,18 @@ protected:
     Exec("INSERT INTO TRecDocumento (Empresa, IdDocumento, IdRegistro, Valor) VALUES (1, 1" + r + ", " + r + ", 60)");
     Exec("INSERT INTO TRecParcela (Empresa, IdParcela, IdDocumento, IdRegistro, Valor) VALUES (1, 1" + r + ", 1" + r +
          ", " + r + ", 60)");
-    Exec("INSERT INTO TRegRegistroForma (Empresa, IdRegistroForma, IdRegistro, TipoForma, TipoValor, Valor, "
-         "IdParcela) VALUES (1, 1" + r + ", " + r + ", 4, 2, 60, 1" + r + ")");
+    Exec(
+        "INSERT INTO TRegRegistroForma (Empresa, IdRegistroForma, IdRegistro, TipoForma, TipoValor, Valor, "
+        "IdParcela) VALUES (1, 1" +
+        r + ", " + r + ", 4, 2, 60, 1" + r + ")");
   }
   // What is left of the entry: cheques, movements, postings, customer and supplier credit, valid documents,
   // lines with an instalment, and the lines' total.
   static std::string Restante(int registro) {
     const std::string onde = " WHERE COALESCE(IdRegistro, 0) = " + std::to_string(registro);
     std::string texto;
-    for (const char* tabela : {"TRecCheque", "TRecChequeMovimento", "TCtaLancamento", "TRecCreditoMovimento",
-                               "TPagCreditoMovimento"})
+    for (const char* tabela :
+         {"TRecCheque", "TRecChequeMovimento", "TCtaLancamento", "TRecCreditoMovimento", "TPagCreditoMovimento"})
       texto += Scalar(std::string("SELECT COUNT(*) FROM ") + tabela + onde).AsString() + "/";
     texto += Scalar("SELECT COUNT(*) FROM TRecDocumento" + onde + " AND Valido = 'S'").AsString() + "/";
     texto += Scalar("SELECT COUNT(IdParcela) FROM TRegRegistroForma" + onde).AsString() + "/";
@@ -159,8 +161,9 @@ TEST_F(FinanceiroTest, LinesTakeTheEntryAndTheReceiptsOrder) {
   simples.Save();
 
   zyl::IQueryPtr query = zyl::NewQuery();
-  query->Open("SELECT IdRegistro, TipoForma, TipoValor, Descricao, Valor, COALESCE(IdPedido, 0) FROM "
-              "TRegRegistroForma ORDER BY IdRegistroForma");
+  query->Open(
+      "SELECT IdRegistro, TipoForma, TipoValor, Descricao, Valor, COALESCE(IdPedido, 0) FROM "
+      "TRegRegistroForma ORDER BY IdRegistroForma");
   std::string linhas;
   for (; !query->Eof(); query->Next()) {
     for (size_t i = 0; i < query->Fields().size(); ++i) linhas += (i ? "|" : "") + query->Fields()[i].AsString();
