@@ -125,6 +125,11 @@ TEST_F(ChequeTest, ATypedInChequeWritesItsEntryMovementAnyOtherNone) {
                    id),
             "2|True|P|80.5\n");
   EXPECT_EQ(digitado->Localizacao, 2);
+
+  // Removing a cheque takes its movements with it, and nothing of another cheque.
+  digitado->Excluir();
+  EXPECT_EQ(Linhas("SELECT (SELECT COUNT(*) FROM TRecChequeMovimento), LIST(IdCheque) FROM TRecCheque"),
+            "0|" + std::to_string(outro->IdCheque) + "\n");
 }
 
 TEST_F(ChequeTest, LoadingKeepsWhatAnUpdateWrites) {
