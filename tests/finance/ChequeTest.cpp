@@ -1,5 +1,6 @@
 // Cheques, their movements and the lists that take them in and hand them out, on the schema's movement kinds.
 
+#include "catalog/Cliente.h"
 #include "finance/CMC7.h"
 #include "finance/Cheque.h"
 #include "finance/Cheques.h"
@@ -74,6 +75,31 @@ TEST_F(ChequeTest, TheDueDateSetsTheKindForTheChequeAndTheReceiptsCheque) {
     EXPECT_EQ(recebido.Situacao, caso.tipo);
     EXPECT_EQ(TCheque::CreateDoChequeRecebido(recebido)->Tipo, std::string(1, caso.tipo));
   }
+}
+
+TEST_F(ChequeTest, TheHolderIsTheCustomerWithItsMobileWhenThereIsNoPhone) {
+  std::unique_ptr<TCliente> cliente = zyl::NewRecord<TCliente>();
+  cliente->IdCliente = 42;
+  cliente->Nome = "MARIA";
+  cliente->CpfCnpj = "529.982.247-25";
+  cliente->RG.Numero = "1234567";
+  cliente->EnderecoPrincipal().Celular = "(65) 99988-7766";
+  std::unique_ptr<TCheque> cheque = zyl::NewRecord<TCheque>();
+  cheque->DefinirTitularCliente(*cliente);
+  EXPECT_EQ(cheque->Titular.IdCliente, 42);
+  EXPECT_EQ(cheque->Titular.Titular + "|" + cheque->Titular.CpfCnpj + "|" + cheque->Titular.RGIE + "|" +
+                cheque->Titular.Telefone,
+            "MARIA|52998224725|1234567|65999887766");
+
+  cliente->TipoPessoa = TTipoPessoa::tpJuridica;
+  cliente->IE = "13.123.456-7";
+  cliente->EnderecoPrincipal().Telefone = "6533221100";
+  TChequeRecebido recebido;
+  recebido.DefinirTitularCliente(*cliente);
+  std::unique_ptr<TCheque> daVenda = TCheque::CreateDoChequeRecebido(recebido);
+  EXPECT_EQ(daVenda->Titular.Titular + "|" + daVenda->Titular.CpfCnpj + "|" + daVenda->Titular.RGIE + "|" +
+                daVenda->Titular.Telefone,
+            "MARIA|52998224725|13.123.456-7|6533221100");
 }
 
 TEST_F(ChequeTest, ACMC7LineSplitsIntoTheBankFields) {
