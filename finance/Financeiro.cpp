@@ -1,8 +1,14 @@
 #include "finance/Financeiro.h"
 
-#include "foundation/util/Clock.h"
+#include "finance/FormasRegistro.h"
+#include "foundation/data/Query.h"
+#include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ValoresSql.h"
+#include "foundation/util/DataDeTrabalho.h"
 #include "foundation/util/Exception.h"
+#include "foundation/util/Format.h"
 #include "foundation/util/Numbers.h"
+#include "foundation/util/Strings.h"
 
 #include <array>
 
@@ -41,6 +47,43 @@ const TOrigem& Origem(uint8_t tipoOrigem) {
   return tipoOrigem < kOrigens.size() ? kOrigens[tipoOrigem] : kOrigens[0];
 }
 
+constexpr uint8_t kFormaSemFinanceiro = 11;
+constexpr uint8_t kValorSemFinanceiro = 17;
+
+// The first cheque of the entry whose last movement is a later one.
+constexpr char kChequeMovimentado[] =
+    "SELECT FIRST 1 Chq.Comp, Chq.Banco, Chq.Agencia, Chq.Conta, Chq.Numero, Chq.Valor, Chq.Vencimento, "
+    "Chq.CpfCnpj FROM TRecChequeMovimento Mov JOIN TRecCheque Chq ON Chq.Empresa = Mov.Empresa AND Chq.IdCheque = "
+    "Mov.IdCheque WHERE Mov.Empresa = :Empresa AND Mov.IdRegistro = :IdRegistro AND Mov.IdMovimento <> "
+    "Chq.IdUltimoMovimento ORDER BY Mov.IdMovimento";
+constexpr char kParcelaRecebida[] =
+    "SELECT FIRST 1 IdParcela FROM TRecParcela WHERE Empresa = :Empresa AND IdRegistro = :IdRegistro AND "
+    "ValorBaixado <> 0";
+
+// What an entry wrote, in the order it is undone.
+constexpr std::array<const char*, 7> kEstorno{
+    "DELETE FROM TRecChequeMovimento WHERE Empresa = :Empresa AND IdRegistro = :IdRegistro",
+    "DELETE FROM TRecCheque WHERE Empresa = :Empresa AND IdRegistro = :IdRegistro",
+    "DELETE FROM TCtaLancamento WHERE Empresa = :Empresa AND IdRegistro = :IdRegistro",
+    "DELETE FROM TRecCreditoMovimento WHERE Empresa = :Empresa AND IdRegistro = :IdRegistro",
+    "DELETE FROM TPagCreditoMovimento WHERE Empresa = :Empresa AND IdRegistro = :IdRegistro",
+    "UPDATE TRegRegistroForma SET IdParcela = NULL WHERE Empresa = :Empresa AND IdRegistro = :IdRegistro",
+    "UPDATE TRecDocumento SET Valido = 'N' WHERE Empresa = :Empresa AND IdRegistro = :IdRegistro",
+};
+
+constexpr char kNaoEPossivelCancelar[] = "Não é possível cancelar a operação !!!\r\n";
+
+std::string MensagemChequeMovimentado(zyl::IDataSet& cheque) {
+  const zyl::TFormatSettings& exibicao = zyl::DisplayFormatSettings();
+  auto texto = [&](const char* nome) { return cheque.FieldByName(nome).AsString(); };
+  return std::string(kNaoEPossivelCancelar) + "Houve movimentação com cheque abaixo após esta operação.\r\n" +
+         "Comp......: " + texto("Comp") + "\r\nBanco.....: " + texto("Banco") + "\r\nAgencia...: " + texto("Agencia") +
+         "\r\nConta.....: " + texto("Conta") + "\r\nNr Cheque.: " + texto("Numero") +
+         "\r\nValor.....: " + zyl::Format(exibicao, "%.2f", cheque.FieldByName("Valor").AsCurrency()) +
+         "\r\nVencimento: " + zyl::DateToStr(cheque.FieldByName("Vencimento").AsDateTime(), exibicao) +
+         "\r\nCpf/Cnpj..: " + zyl::FormatCpfCnpj(texto("CpfCnpj"));
+}
+
 }  // namespace
 
 std::string DescricaoTipoOrigem(uint8_t tipoOrigem) {
@@ -52,7 +95,8 @@ std::string CodigoTipoOrigem(uint8_t tipoOrigem) {
 }
 
 template <class Porta>
-TFinanceiroSobre<Porta>::TFinanceiroSobre(uint8_t tipoOrigem) : TipoOrigem(tipoOrigem), DataMovimento(zyl::Today()) {}
+TFinanceiroSobre<Porta>::TFinanceiroSobre(uint8_t tipoOrigem)
+    : TipoOrigem(tipoOrigem), DataMovimento(zyl::DataDeTrabalho()) {}
 
 template <class Porta>
 zyl::Currency TFinanceiroSobre<Porta>::Saldo() const {
@@ -66,8 +110,42 @@ void TFinanceiroSobre<Porta>::Clear() {
 }
 
 template <class Porta>
+void TFinanceiroSobre<Porta>::FillRegistro(TFormaRegistro&) {}
+
+template <class Porta>
+void TFinanceiroSobre<Porta>::GravarFormaRegistro(uint8_t tipoForma, uint8_t tipoValor, const std::string& descricao,
+                                                  zyl::Currency valor) {
+  std::unique_ptr<TFormaRegistro> forma = zyl::NewRecord<TFormaRegistro>();
+  forma->IdRegistro = IdRegistro;
+  forma->TipoForma = tipoForma;
+  forma->TipoValor = tipoValor;
+  forma->Descricao = descricao;
+  forma->Valor = valor;
+  FillRegistro(*forma);
+  forma->Save();
+}
+
+template <class Porta>
+void TFinanceiroSobre<Porta>::RegistrarSemFinanceiro() {
+  if (ValorSemFinanceiro > zyl::Currency())
+    GravarFormaRegistro(kFormaSemFinanceiro, kValorSemFinanceiro, "Recebimento sem financeiro", ValorSemFinanceiro);
+}
+
+template <class Porta>
 void TFinanceiroSobre<Porta>::Estornar() {
-  throw zyl::ZylException("Estorno de " + DescricaoOrigem() + " não disponível nesta versão");
+  // Postings outside the register carry entry 0: they are not this operation's.
+  if (IdRegistro == 0) return;
+  const zyl::TValoresSql chave{{"Empresa", zyl::Variant(zyl::IdEmpresaSessao())},
+                               {"IdRegistro", zyl::Variant(IdRegistro)}};
+  zyl::IQueryPtr query = zyl::NewQuery();
+  zyl::AbrirComValores(*query, kChequeMovimentado, chave);
+  if (!query->Eof()) throw zyl::ZylException(MensagemChequeMovimentado(*query));
+  zyl::AbrirComValores(*query, kParcelaRecebida, chave);
+  if (!query->Eof())
+    throw zyl::ZylException(std::string(kNaoEPossivelCancelar) +
+                            "Houve recebimento no contas a receber gerado por esta operacao.");
+  query->Close();
+  for (const char* sql : kEstorno) zyl::ExecutarComValores(*query, sql, chave);
 }
 
 template <class Porta>
@@ -85,6 +163,11 @@ void TFinanceiroSobre<Porta>::Assign(const TFinanceiroSobre& outro) {
   UsaRegistradora = outro.UsaRegistradora;
   ValorSemFinanceiro = outro.ValorSemFinanceiro;
   ValorOutros = outro.ValorOutros;
+}
+
+bool TFinanceiroSimples::Save() {
+  RegistrarSemFinanceiro();
+  return true;
 }
 
 template class TFinanceiroSobre<IFinanceiro>;

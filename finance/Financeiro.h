@@ -1,8 +1,8 @@
 #pragma once
 
 // The base of receipts and payments: the origin kind, the amount to settle, the register entry and period
-// they are posted under and whether cash goes through the register. This build holds the amounts in
-// memory; writing and reversing postings belong to the classes that complete it.
+// they are posted under and whether cash goes through the register. It writes their payment-form lines and
+// reverses everything an operation wrote under its register entry.
 
 #include "orders/ServicosFinanceiros.h"
 
@@ -10,6 +10,8 @@
 #include <string>
 
 namespace vexa {
+
+class TFormaRegistro;
 
 // Origin kinds of financial objects.
 constexpr uint8_t kOrigemRegistroPedido = 1;
@@ -29,7 +31,7 @@ public:
 
   uint8_t TipoOrigem;
   zyl::Currency Valor;
-  zyl::TDateTime DataMovimento;  // the clock's today at construction
+  zyl::TDateTime DataMovimento;  // the working date at construction
   int32_t IdRegistro = 0;
   int32_t IdPeriodo = 0;
   bool UsaRegistradora = true;
@@ -50,10 +52,21 @@ public:
   virtual std::string Historico() const = 0;
   // Valor - ValorTotal, rounded to cents.
   virtual zyl::Currency Saldo() const;
+  // Completes a payment-form line before it is written (receipts name their order); nothing here.
+  virtual void FillRegistro(TFormaRegistro& forma);
   // Zeroes Valor and ValorOutros.
   void Clear() override;
   std::string DescricaoOrigem() const { return DescricaoTipoOrigem(TipoOrigem); }
-  // Raises ZylException: reversing postings is not available in this build.
+  // Writes one payment-form line under IdRegistro with the codes, the text and the amount (negative for money
+  // going out), completed by FillRegistro.
+  virtual void GravarFormaRegistro(uint8_t tipoForma, uint8_t tipoValor, const std::string& descricao,
+                                   zyl::Currency valor);
+  // The line (11, 17) "Recebimento sem financeiro" of ValorSemFinanceiro when it is positive.
+  void RegistrarSemFinanceiro();
+  // Reverses what was written under IdRegistro in the session company: refused, before any change, when a
+  // cheque of the entry moved since or an instalment it created was (partly) received; otherwise its cheque
+  // movements, cheques, postings and credit movements go, its lines lose their instalments and its
+  // receivable documents become invalid. An IdRegistro of 0 reverses nothing.
   void Estornar() override;
   // Raises ZylException: writing the settlement is not available in this build.
   bool Save() override;
@@ -66,5 +79,17 @@ extern template class TFinanceiroSobre<IRecebimento>;
 extern template class TFinanceiroSobre<IRecebimentoPedido>;
 
 using TFinanceiro = TFinanceiroSobre<IFinanceiro>;
+
+// A financial record that settles nothing of its own (origin kind 0): what is settled without a financial
+// entry, plus the other amounts, written as its one line.
+class TFinanceiroSimples : public TFinanceiro {
+public:
+  TFinanceiroSimples() : TFinanceiro(0) {}
+  // ValorSemFinanceiro + ValorOutros.
+  zyl::Currency ValorTotal() const override { return ValorSemFinanceiro + ValorOutros; }
+  std::string Historico() const override { return DescricaoOrigem(); }
+  // RegistrarSemFinanceiro.
+  bool Save() override;
+};
 
 }  // namespace vexa

@@ -1,6 +1,7 @@
 #include "finance/Recebimento.h"
 
-#include "foundation/util/Clock.h"
+#include "finance/FormasRegistro.h"
+#include "foundation/util/DataDeTrabalho.h"
 #include "foundation/util/Format.h"
 
 namespace vexa {
@@ -26,7 +27,7 @@ void TTrocoRecebimento::Clear() {
 
 template <class Porta>
 TRecebimentoSobre<Porta>::TRecebimentoSobre(uint8_t tipoOrigem)
-    : TFinanceiroSobre<Porta>(tipoOrigem), DataLancamento(zyl::Today()) {}
+    : TFinanceiroSobre<Porta>(tipoOrigem), DataLancamento(zyl::DataDeTrabalho()) {}
 
 template <class Porta>
 zyl::Currency TRecebimentoSobre<Porta>::ValorTotal() const {
@@ -43,6 +44,11 @@ std::string TRecebimentoSobre<Porta>::Historico() const {
 template <class Porta>
 std::string TRecebimentoSobre<Porta>::HistoricoCliente() const {
   return zyl::Format("%s CLIENTE: %.5d-%s", this->DescricaoOrigem(), cliente_.IdCliente, cliente_.Nome);
+}
+
+template <class Porta>
+void TRecebimentoSobre<Porta>::FillRegistro(TFormaRegistro& forma) {
+  forma.IdPedido = IdPedido;
 }
 
 template <class Porta>

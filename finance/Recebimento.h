@@ -29,7 +29,7 @@ class TRecebimentoSobre : public TFinanceiroSobre<Porta> {
 public:
   explicit TRecebimentoSobre(uint8_t tipoOrigem);
 
-  zyl::TDateTime DataLancamento;  // the clock's today at construction
+  zyl::TDateTime DataLancamento;  // the working date at construction
   zyl::Currency ValorCreditoUtilizado;
   zyl::Currency ValorTicket;
   zyl::Currency ValorValeTroco;
@@ -48,6 +48,8 @@ public:
   // The origin's long name, " CLIENTE: ", the customer id in 5 digits, "-" and the name.
   std::string Historico() const override;
   std::string HistoricoCliente() const;
+  // The line names the receipt's order.
+  void FillRegistro(TFormaRegistro& forma) override;
   // Zeroes every amount, empties every means and the change, and zeroes Valor.
   void Clear() override;
 

@@ -1,5 +1,6 @@
 #include "finance/RegistroServicosFinanceiros.h"
 
+#include "finance/Financeiro.h"
 #include "finance/FormasRegistro.h"
 #include "finance/Parcelamento.h"
 #include "finance/RecebimentoPedido.h"
@@ -15,6 +16,9 @@ void RegistrarServicosFinanceiros() {
   };
   servicos.CriarRecebimentoPedido = []() -> std::unique_ptr<IRecebimentoPedido> {
     return std::make_unique<TRecebimentoPedido>();
+  };
+  servicos.CriarFinanceiroSimples = []() -> std::unique_ptr<IFinanceiro> {
+    return std::make_unique<TFinanceiroSimples>();
   };
   servicos.CriarParcelamento = [](const TCondicaoPagto& condicao) -> std::unique_ptr<IParcelamento> {
     return std::make_unique<TParcelamento>(condicao);

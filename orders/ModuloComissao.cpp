@@ -170,7 +170,9 @@ void TModuloComissao::Renegociar(const std::vector<TParcelaRenegociada>& antigas
 void TModuloComissao::ExcluirComissoes(int32_t empresa, int32_t idRegistro, int32_t idPedido) {
   zyl::RootLogger()->Info("Eliminando comissões...");
   zyl::IQueryPtr query = zyl::NewQuery();
-  zyl::ExecutarComValores(*query, kExcluirLiberadasDoRegistro, {{"Empresa", empresa}, {"IdRegistro", idRegistro}});
+  // Entry 0 is no entry: releases outside the register carry it.
+  if (idRegistro != 0)
+    zyl::ExecutarComValores(*query, kExcluirLiberadasDoRegistro, {{"Empresa", empresa}, {"IdRegistro", idRegistro}});
   zyl::ExecutarComValores(*query, kExcluirLiberadasDoPedido, {{"Empresa", empresa}, {"IdPedido", idPedido}});
   zyl::ExecutarComValores(*query, kExcluirComissoesDoPedido, {{"Empresa", empresa}, {"IdPedido", idPedido}});
 }

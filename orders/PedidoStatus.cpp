@@ -10,9 +10,11 @@
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/log/Log.h"
+#include "foundation/util/EventBus.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/FormatSettings.h"
 #include "orders/Condicional.h"
+#include "orders/EventosComissao.h"
 #include "orders/Pedido.h"
 
 #include <algorithm>
@@ -231,6 +233,8 @@ void TPedido::CancelarRegistro() {
       IFinanceiro& financeiro = GetFinanceiro();
       financeiro.SetIdRegistro(IdRegistro);
       financeiro.Estornar();
+      // The commissions of the entry go with it, in this transaction.
+      zyl::GetEventBus().Publish(std::make_unique<TEventoRegistroCancelado>(Empresa, IdRegistro, IdPedido));
       IdRegistro = 0;
       SetStatus(2);
       if (zyl::Parametro(zyl::TParametroEnum::VdaCancelaPedidoAutomatico)->AsBoolean()) Cancelar("");

@@ -15,14 +15,20 @@ TServicosFinanceiros& ServicosFinanceiros() {
   return servicos;
 }
 
+char TipoChequePorVencimento(zyl::TDateTime vencimento) {
+  return vencimento > zyl::Today() ? 'P' : 'V';
+}
+
 void TChequeRecebido::SetVencimento(zyl::TDateTime vencimento) {
   Vencimento = vencimento;
-  Situacao = zyl::DateOf(vencimento) > zyl::Today() ? 'P' : 'V';
+  Situacao = TipoChequePorVencimento(vencimento);
 }
 
 void TChequeRecebido::DefinirTitularCliente(const TCliente& cliente) {
   Titular = CriarClienteRec(cliente.IdCliente, cliente.Nome, cliente.CpfCnpj);
-  TitularTelefone = cliente.GetEnderecoPrincipal().Telefone;
+  TitularRGIE = cliente.TipoPessoa == TTipoPessoa::tpFisica ? cliente.RG.Numero : cliente.IE;
+  const TEndereco& endereco = cliente.GetEnderecoPrincipal();
+  TitularTelefone = endereco.Telefone.empty() ? endereco.Celular : endereco.Telefone;
 }
 
 std::unique_ptr<IRecebimentoPedido> NovoRecebimentoPedido(int32_t idPedido) {

@@ -45,6 +45,10 @@ public:
   virtual bool Save() = 0;
 };
 
+// The kind of a cheque due then: 'P' (post-dated) when the due moment is after the clock's today, so a
+// moment later today counts as post-dated; 'V' (at sight) otherwise.
+char TipoChequePorVencimento(zyl::TDateTime vencimento);
+
 // A cheque received by a receipt.
 struct TChequeRecebido {
   zyl::TDateTime Vencimento;
@@ -54,10 +58,12 @@ struct TChequeRecebido {
   bool LancadoNaVenda = false;  // entered by a sale
   TClienteRec Titular;
   std::string TitularTelefone;
+  std::string TitularRGIE;
 
-  // Sets the due date: 'P' when due after today (the clock's), else 'V'.
+  // Sets the due date and the kind by TipoChequePorVencimento.
   void SetVencimento(zyl::TDateTime vencimento);
-  // The customer as holder: name, document and phone.
+  // The customer as holder: name, document, RG or IE, and the main address's phone (its mobile when the
+  // phone is empty).
   void DefinirTitularCliente(const TCliente& cliente);
 };
 

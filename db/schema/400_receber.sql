@@ -100,7 +100,9 @@ ALTER TABLE TRecBaixa ADD Data DATE;
 ALTER TABLE TRecBaixaParcela ADD Valido CHAR(1) DEFAULT 'S';
 
 /* A cheque received under a register entry; Tipo 'V' at sight, 'P' post-dated. ComissaoLiberadaNaVenda
-   says whether the commission of its amount was released with the sale. */
+   says whether the commission of its amount was released with the sale. Localizacao is the place of its
+   last movement (see TRecChequeMovimentoTipo) and IdUltimoMovimento that movement, both kept by the
+   movement triggers below; Origem 'DIG' is a cheque typed in. */
 CREATE TABLE TRecCheque (
   Empresa                 INTEGER NOT NULL,
   IdCheque                INTEGER NOT NULL,
@@ -109,19 +111,105 @@ CREATE TABLE TRecCheque (
   Valor                   NUMERIC(15,4) DEFAULT 0,
   Vencimento              DATE,
   ComissaoLiberadaNaVenda CHAR(1) DEFAULT 'N',
+  Numero                  VARCHAR(10),
+  Banco                   VARCHAR(5),
+  Agencia                 VARCHAR(10),
+  Conta                   VARCHAR(20),
+  Comp                    VARCHAR(5),
+  CMC7                    VARCHAR(40),
+  Emissao                 DATE,
+  Origem                  VARCHAR(5),
+  Situacao                SMALLINT DEFAULT 0,
+  Localizacao             SMALLINT DEFAULT 0,
+  Terceiro                CHAR(1) DEFAULT 'N',
+  IdPeriodo               INTEGER,
+  IdRegistroForma         INTEGER,
+  IdQuitacao              INTEGER,
+  IdConta                 INTEGER,
+  IdUltimoMovimento       INTEGER,
+  IdCliente               INTEGER,
+  Titular                 VARCHAR(100),
+  CpfCnpj                 VARCHAR(14),
+  RGIE                    VARCHAR(20),
+  Telefone                VARCHAR(15),
   CONSTRAINT TRECCHEQUE_PK PRIMARY KEY (Empresa, IdCheque)
 );
+
+CREATE SEQUENCE TRecCheque_Gen;
+
+/* The kinds of cheque movement and the place each puts the cheque in: 0 the register's drawer, 1 the
+   default cash box, 2 the cheque control, 3 handed out, 4 deposited, 5 returned. Places up to 2 are
+   cheques still in hand. */
+CREATE TABLE TRecChequeMovimentoTipo (
+  IdMovimentoTipo SMALLINT NOT NULL,
+  Descricao       VARCHAR(60),
+  Localizacao     SMALLINT DEFAULT 0,
+  CONSTRAINT TRECCHEQUEMOVIMENTOTIPO_PK PRIMARY KEY (IdMovimentoTipo)
+);
+
+INSERT INTO TRecChequeMovimentoTipo VALUES (1, 'Recebimento de contas', 0);
+INSERT INTO TRecChequeMovimentoTipo VALUES (2, 'Cheque utilizado como troco', 3);
+INSERT INTO TRecChequeMovimentoTipo VALUES (3, 'Recebimento de venda', 0);
+INSERT INTO TRecChequeMovimentoTipo VALUES (11, 'Sangria de cheque a vista', 1);
+INSERT INTO TRecChequeMovimentoTipo VALUES (12, 'Sangria de cheque a prazo', 1);
+INSERT INTO TRecChequeMovimentoTipo VALUES (14, 'Entrada de cheque através de digitação', 2);
+INSERT INTO TRecChequeMovimentoTipo VALUES (15, 'Transferência de cheque para caixa de trabalho', 0);
+INSERT INTO TRecChequeMovimentoTipo VALUES (18, 'Cheque utilizado no lançamento de despesas', 3);
+INSERT INTO TRecChequeMovimentoTipo VALUES (19, 'Depósito', 4);
+INSERT INTO TRecChequeMovimentoTipo VALUES (22, 'Cheque utilizado em pagamento', 3);
+INSERT INTO TRecChequeMovimentoTipo VALUES (25, 'Devolução de cheque', 5);
+INSERT INTO TRecChequeMovimentoTipo VALUES (34, 'Transferência de cheque para controle de cheque', 2);
+INSERT INTO TRecChequeMovimentoTipo VALUES (35, 'Cancelamento de sangria', 0);
+INSERT INTO TRecChequeMovimentoTipo VALUES (38, 'Recebimento de contas sem registradora', 1);
 
 CREATE INDEX IDX_TRECCHEQUE_REGISTRO ON TRecCheque (Empresa, IdRegistro);
 
 /* What happened to a cheque after it was received (deposit, return...); a register entry's re-save deletes
    its rows. */
 CREATE TABLE TRecChequeMovimento (
-  Empresa      INTEGER NOT NULL,
-  IdMovimento  INTEGER NOT NULL,
-  IdCheque     INTEGER,
-  IdRegistro   INTEGER,
+  Empresa             INTEGER NOT NULL,
+  IdMovimento         INTEGER NOT NULL,
+  IdCheque            INTEGER,
+  IdRegistro          INTEGER,
+  IdMovimentoTipo     SMALLINT,
+  DataHora            TIMESTAMP,
+  DataMovimento       DATE,
+  IdPeriodo           INTEGER,
+  IdConta             INTEGER,
+  IdLancamento        INTEGER,
+  IdDeposito          INTEGER,
+  IdRegistroForma     INTEGER,
+  IdQuitacao          INTEGER,
+  IdRetorno           INTEGER,
+  Historico           VARCHAR(200),
+  Usuario             VARCHAR(30),
+  LocalizacaoAnterior SMALLINT,
   CONSTRAINT TRECCHEQUEMOVIMENTO_PK PRIMARY KEY (Empresa, IdMovimento)
 );
+
+CREATE INDEX IDX_TRECCHEQUEMOV_CHEQUE ON TRecChequeMovimento (Empresa, IdCheque);
+CREATE SEQUENCE TRecChequeMovimento_Gen;
+
+/* A movement notes where the cheque came from (-1: its first movement, the one it entered with) and moves
+   the cheque to its kind's place, as its last movement. */
+SET TERM ^ ;
+CREATE TRIGGER TRECCHEQUEMOVIMENTO_BI FOR TRecChequeMovimento ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.LocalizacaoAnterior IS NULL) THEN
+  BEGIN
+    SELECT IIF(COALESCE(IdUltimoMovimento, 0) = 0, -1, Localizacao) FROM TRecCheque
+      WHERE Empresa = NEW.Empresa AND IdCheque = NEW.IdCheque INTO NEW.LocalizacaoAnterior;
+    NEW.LocalizacaoAnterior = COALESCE(NEW.LocalizacaoAnterior, -1);
+  END
+END^
+
+CREATE TRIGGER TRECCHEQUEMOVIMENTO_AI FOR TRecChequeMovimento ACTIVE AFTER INSERT POSITION 0 AS
+BEGIN
+  UPDATE TRecCheque SET IdUltimoMovimento = NEW.IdMovimento,
+    Localizacao = COALESCE((SELECT Localizacao FROM TRecChequeMovimentoTipo
+                            WHERE IdMovimentoTipo = NEW.IdMovimentoTipo), Localizacao)
+    WHERE Empresa = NEW.Empresa AND IdCheque = NEW.IdCheque;
+END^
+SET TERM ; ^
 
 CREATE INDEX IDX_TRECCHEQUEMOV_REGISTRO ON TRecChequeMovimento (Empresa, IdRegistro);

@@ -91,10 +91,9 @@ TEST(RecebimentoTest, OrderReceiptTextsAndCredit) {
   EXPECT_EQ(recebimento.GetValor(), Currency());
 }
 
-TEST(RecebimentoTest, WritingAndReversingAreRefusedNotSkipped) {
+TEST(RecebimentoTest, WritingIsRefusedNotSkipped) {
   TRecebimentoPedido recebimento;
   EXPECT_THROW(recebimento.Save(), zyl::ZylException);
-  EXPECT_THROW(recebimento.Estornar(), zyl::ZylException);
   TTransacoesFinanceiras lancamentos;
   EXPECT_EQ(lancamentos.GetCount(), 0);
   EXPECT_THROW(lancamentos.EhPix(0), zyl::ZylException);

@@ -174,6 +174,18 @@ TEST_F(ModuloComissaoTest, ACancelledEntryDeletesItsReleasesAndItsOrdersRowsButK
   EXPECT_EQ(ComissoesItens(id), "10/5 100% t1 v=50@5:2.5 p=0@3:0 tt=2.5");
 }
 
+TEST_F(ModuloComissaoTest, AnOrderWithoutEntryLeavesTheReleasesOutsideTheRegister) {
+  const int id = Venda({{10, 5}}, 5, Dinheiro("50"));
+  Gerar(id);
+  Exec(
+      "INSERT INTO TVdaComissaoLiberada (Empresa, IdLiberacao, IdPedido, IdComissionado, IdRegistro) VALUES (1, 502, "
+      "79, 5, 0)");
+
+  // Registered without finance: entry 0, which is no entry.
+  Publicar<TEventoRegistroCancelado>(1, 0, id);
+  EXPECT_EQ(Scalar("SELECT LIST(IdPedido) FROM TVdaComissaoLiberada").AsString(), "79");
+}
+
 TEST_F(ModuloComissaoTest, AHandlerFailureRollsBackWithThePublisher) {
   const int id = Venda({{10, 4}}, 5, Dinheiro("40"));
   Gerar(id);

@@ -1,6 +1,8 @@
 #include "catalog/MovimentoLote.h"
+#include "orders/EventosComissao.h"
 #include "tests/orders/ItemPedidoTeste.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/ContadorEventos.h"
 
 #include <gtest/gtest.h>
 
@@ -103,9 +105,15 @@ TEST_F(PedidoStatusTest, RegisterUndoCancelAndUndoTheCancellation) {
             zyl::Format("Não foi possível cancelar !!! \r\nPedido..: %.7d\r\nCliente.: 00001 - CONSUMIDOR"
                         "\r\nValor...: 960,00\r\nO Pedido não está disponível para cancelamento",
                         id));
+  int32_t registroCancelado = 0;
+  mardo::test::TContadorEventos<TEventoRegistroCancelado> cancelados(
+      [&](TEventoRegistroCancelado& evento) { registroCancelado = evento.IdRegistro; });
   pedido_->CancelarRegistro();
   EXPECT_EQ(pedido_->Status, 2);
   EXPECT_EQ(StatusGravado(id), "2:0");
+  // Published once, after the reversal, with the entry the order had.
+  EXPECT_EQ(cancelados.Quantidade, 1);
+  EXPECT_EQ(registroCancelado, kRegistro);
   EXPECT_EQ(Movimento("COALESCE(IdRegistro, 0) || Valido || TipoEntrega || CAST(EstReservado AS INTEGER)"), "0SI3");
   EXPECT_EQ(Lotes(), "R");
   EXPECT_EQ(Saldos(), "7/3/7");
