@@ -283,7 +283,7 @@ TEST_F(GerenciadorPixTest, CertificateOfAForeignCaIsAnErrorNeverSuccess) {
   auto transacao = Cobranca(idPSP, "TXINTRUSA");
   const int recusadosAntes = Psp().HandshakesRecusados();
   EXPECT_THROW(gerenciador.Cancelar(*transacao), platform::EHttpsError);
-  EXPECT_GT(Psp().HandshakesRecusados(), recusadosAntes);
+  EXPECT_GT(Psp().EsperarHandshakesRecusados(recusadosAntes), recusadosAntes);
   EXPECT_EQ(Scalar("SELECT Status FROM TPixTransacao").AsString(), "ATIVA");
 }
 

@@ -29,6 +29,7 @@ public:
   std::vector<TPedidoRecebido> Pedidos() const { return servidor_.Pedidos(); }
   int PedidosToken() const;
   int HandshakesRecusados() const { return servidor_.HandshakesRecusados(); }
+  int EsperarHandshakesRecusados(int antes) const { return servidor_.EsperarHandshakesRecusados(antes); }
 
 private:
   TAutoridadeTeste autoridade_;

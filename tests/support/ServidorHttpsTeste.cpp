@@ -11,6 +11,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace mardo::test {
@@ -182,6 +183,13 @@ void TServidorHttpsTeste::Atender(int socket) {
   }
   ERR_clear_error();
   SSL_free(ssl);
+}
+
+int TServidorHttpsTeste::EsperarHandshakesRecusados(int antes) const {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (refused_ <= antes && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return refused_;
 }
 
 }  // namespace mardo::test

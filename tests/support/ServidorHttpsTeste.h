@@ -60,6 +60,9 @@ public:
   std::vector<TPedidoRecebido> Pedidos() const;
   // Connections whose TLS handshake failed (no or an unknown client certificate, an untrusting client).
   int HandshakesRecusados() const { return refused_; }
+  // Waits (up to 10 s) until more than `antes` handshakes were refused and answers the count: the server
+  // counts a refusal after its alert has gone, so the refused client can see its error first.
+  int EsperarHandshakesRecusados(int antes) const;
 
 private:
   void Loop();
