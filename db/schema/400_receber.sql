@@ -36,17 +36,17 @@ CREATE INDEX IDX_TRECDOCUMENTO_PEDIDO ON TRecDocumento (Empresa, IdPedido);
 CREATE INDEX IDX_TRECDOCUMENTO_REGISTRO ON TRecDocumento (Empresa, IdRegistro);
 CREATE SEQUENCE TRecDocumento_Gen;
 
-/* An instalment of a receivable document; Parcela 0 is the down payment. */
+/* An instalment of a receivable document; Parcela 0 is the down payment (NOT NULL, so it is written as 0). */
 CREATE TABLE TRecParcela (
   Empresa          INTEGER NOT NULL,
   IdParcela        INTEGER NOT NULL,
   IdDocumento      INTEGER NOT NULL,
   IdTipoDocumento  INTEGER,
   IdCliente        INTEGER,
-  Parcela          INTEGER DEFAULT 1,
+  Parcela          INTEGER DEFAULT 1 NOT NULL,
   Vencimento       DATE,
-  Valor            NUMERIC(15,4) DEFAULT 0,
-  ValorBaixado     NUMERIC(15,4) DEFAULT 0,
+  Valor            NUMERIC(15,4) DEFAULT 0 NOT NULL,
+  ValorBaixado     NUMERIC(15,4) DEFAULT 0 NOT NULL,
   ValorPendente    NUMERIC(15,4) DEFAULT 0,
   IdRegistro       INTEGER,
   Valido           CHAR(1) DEFAULT 'S',
