@@ -11,7 +11,8 @@ namespace vexa {
 
 namespace {
 
-constexpr const char* kSelectDocumento = "SELECT * FROM TRecDocumento WHERE Empresa = :Empresa AND IdDocumento = :IdDocumento";
+constexpr const char* kSelectDocumento =
+    "SELECT * FROM TRecDocumento WHERE Empresa = :Empresa AND IdDocumento = :IdDocumento";
 
 // The instalments shown: the document's own and those renegotiated into it; never the down payment.
 constexpr const char* kSelectParcelas =
@@ -113,6 +114,11 @@ void TContaReceber::LoadFromDataSet(zyl::IDataSet& dataSet) {
   GetRateioPatrimonio().ValorBase = Valor;
   VerificarBaixas();
   MarkLoaded();
+}
+
+zyl::TActiveRecord& TContaReceber::Refresh() {
+  Carregar(IdDocumento);
+  return TActiveRecord::Refresh();
 }
 
 void TContaReceber::VerificarBaixas() {
@@ -256,9 +262,8 @@ void TContaReceber::GravarCabecalho() {
   builder.SetValue("Valido", std::string(Cancelado ? "N" : "S"));
   if (possuiCartao_) {
     builder.SetValue("TipoTransacao", static_cast<int>(cartao_.FormaCaptura));
-    builder.SetValue("DebitoCredito", cartao_.Tipo < sizeof(kLetrasCartao)
-                                          ? std::string(1, kLetrasCartao[cartao_.Tipo])
-                                          : std::string());
+    builder.SetValue("DebitoCredito", cartao_.Tipo < sizeof(kLetrasCartao) ? std::string(1, kLetrasCartao[cartao_.Tipo])
+                                                                           : std::string());
     builder.SetValue("Lote", cartao_.NumeroAutorizacao);
   }
   builder.Execute();
@@ -315,17 +320,16 @@ void TContaReceber::GravarParcelas() {
                      : zyl::Format("O valor da parcela %.3d é menor que o valor ja baixado.", gravada.Parcela));
     }
     zyl::IQueryPtr query = zyl::NewQuery();
-    zyl::ExecutarComValores(
-        *query, kAtualizarParcela,
-        {{"IdCliente", zyl::Variant(IdCliente)},
-         {"IdConveniado", zyl::Variant(IdConveniado)},
-         {"IdTipoDocumento", zyl::Variant(IdTipo)},
-         {"Vencimento", zyl::DataOuNulo(nova.Vencimento)},
-         {"Competencia", zyl::Variant(zyl::MonthYearToText(nova.Competencia))},
-         {"Valor", zyl::Variant(nova.Valor)},
-         {"NossoNumero", zyl::Variant(nova.NossoNumero)},
-         {"Empresa", zyl::Variant(Empresa)},
-         {"IdParcela", zyl::Variant(gravada.IdParcela)}});
+    zyl::ExecutarComValores(*query, kAtualizarParcela,
+                            {{"IdCliente", zyl::Variant(IdCliente)},
+                             {"IdConveniado", zyl::Variant(IdConveniado)},
+                             {"IdTipoDocumento", zyl::Variant(IdTipo)},
+                             {"Vencimento", zyl::DataOuNulo(nova.Vencimento)},
+                             {"Competencia", zyl::Variant(zyl::MonthYearToText(nova.Competencia))},
+                             {"Valor", zyl::Variant(nova.Valor)},
+                             {"NossoNumero", zyl::Variant(nova.NossoNumero)},
+                             {"Empresa", zyl::Variant(Empresa)},
+                             {"IdParcela", zyl::Variant(gravada.IdParcela)}});
     nova.IdParcela = gravada.IdParcela;
     nova.IdDocumento = IdDocumento;
     nova.State = StatePersisted;

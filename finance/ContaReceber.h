@@ -71,6 +71,8 @@ public:
   bool Carregar(int32_t idDocumento);
   void Load(int64_t idDocumento) override { Carregar(static_cast<int32_t>(idDocumento)); }
   void LoadFromDataSet(zyl::IDataSet& dataSet) override;
+  // Reads the document again by its own id.
+  zyl::TActiveRecord& Refresh() override;
   // Marked for deletion: Cancelar. Otherwise see the class comment.
   bool Save() override;
   // Refused (EValidationError) when an instalment was renegotiated or settled; else Valido 'N', the

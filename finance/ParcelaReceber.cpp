@@ -167,6 +167,12 @@ void TParcelaReceber::LoadFromDataSet(zyl::IDataSet& dataSet) {
   MarkLoaded();
 }
 
+zyl::TActiveRecord& TParcelaReceber::Refresh() {
+  MarkLoaded(false);
+  Carregar(IdParcela);
+  return TActiveRecord::Refresh();
+}
+
 bool TParcelaReceber::Save() {
   TActiveRecord::Save();
   if (IdParcela == 0) IdParcela = static_cast<int32_t>(zyl::GenIdPositive("TRecParcela_Gen"));

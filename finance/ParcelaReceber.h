@@ -82,6 +82,8 @@ public:
   virtual void Carregar(int32_t idParcela);
   void Load(int64_t idParcela) override { Carregar(static_cast<int32_t>(idParcela)); }
   void LoadFromDataSet(zyl::IDataSet& dataSet) override;
+  // Reads the instalment again by its own id.
+  zyl::TActiveRecord& Refresh() override;
   // Update or insert of the row, under a new id when IdParcela is 0.
   bool Save() override;
   // Deletes the row; a settled instalment raises ZylException with the two lines of the refusal.

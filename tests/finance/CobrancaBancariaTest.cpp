@@ -36,17 +36,19 @@ protected:
   }
 
   static void Conta(int id, const std::string& banco) {
-    Exec("INSERT INTO TCtaConta (Empresa, IdConta, Tipo, Descricao, Banco, Agencia, AgenciaDigito, Conta, "
-         "ContaDigito, Titular, TitularCnpj) VALUES (1, " +
-         std::to_string(id) + ", 1, 'COBRANCA', '" + banco +
-         "', '0101', '2', '12345', '6', 'RESTAURANTE LTDA', '11222333000181')");
+    Exec(
+        "INSERT INTO TCtaConta (Empresa, IdConta, Tipo, Descricao, Banco, Agencia, AgenciaDigito, Conta, "
+        "ContaDigito, Titular, TitularCnpj) VALUES (1, " +
+        std::to_string(id) + ", 1, 'COBRANCA', '" + banco +
+        "', '0101', '2', '12345', '6', 'RESTAURANTE LTDA', '11222333000181')");
   }
   // Settings of type 1 collected by account 5, with the given layout text.
   static void Cobranca(const std::string& layout, int idConta = 5) {
-    Exec("INSERT INTO TCtaContaCobranca (Empresa, IdTipoDocumento, IdConta, BoletoCedenteCodigoCedente, "
-         "VariacaoCarteira, BoletoCedenteModalidade, LayoutArqRemessa, LancarFinanceiro, LancarAgrupando, "
-         "LancarTarifas, BoletoNossoNumero, IdOperacaoTarifas, BoletoMargemSuperior) VALUES (1, 1, " +
-         std::to_string(idConta) + ", '778899', '019', 1, '" + layout + "', '1', 'S', 'N', 5, 12, 1.25)");
+    Exec(
+        "INSERT INTO TCtaContaCobranca (Empresa, IdTipoDocumento, IdConta, BoletoCedenteCodigoCedente, "
+        "VariacaoCarteira, BoletoCedenteModalidade, LayoutArqRemessa, LancarFinanceiro, LancarAgrupando, "
+        "LancarTarifas, BoletoNossoNumero, IdOperacaoTarifas, BoletoMargemSuperior) VALUES (1, 1, " +
+        std::to_string(idConta) + ", '778899', '019', 1, '" + layout + "', '1', 'S', 'N', 5, 12, 1.25)");
   }
   static std::unique_ptr<TCobrancaBancaria> CarregarCobranca(int idConta = 5) {
     auto cobranca = zyl::NewRecord<TCobrancaBancaria>();
@@ -142,8 +144,9 @@ TEST_F(CobrancaBancariaTest, TheComponentIsConfiguredFromTheSettingsTheAccountAn
   SetDadosEmpresaAtual(empresa);
   Conta(6, "033");
   Exec("UPDATE TCtaConta SET AceitaPix = 'S' WHERE IdConta = 6");
-  Exec("INSERT INTO TPixPSP (IdEmpresa, IdPSP, IdContaFinanceira, TipoPSP, ChavePix) VALUES (1, 1, 6, 1, "
-       "'11222333000181')");
+  Exec(
+      "INSERT INTO TPixPSP (IdEmpresa, IdPSP, IdContaFinanceira, TipoPSP, ChavePix) VALUES (1, 1, 6, 1, "
+      "'11222333000181')");
   Cobranca("240", 6);
   Exec("UPDATE TCtaContaCobranca SET BoletoHibrido = 'S', BoletoDirArqRemessa = '/remessa'");
 

@@ -48,10 +48,12 @@ protected:
     relogio_->Set(zyl::EncodeDateTime(2026, 3, 20, 12, 0, 0));
     Limpar({"TRecParcela", "TRecDocumento", "TCobBoleto", "TCCUMovimento", "TPlcMovimento", "TRegRegistroForma",
             "TFinIndiceCotacao", "TCCUPatrimonio"});
-    Exec("UPDATE OR INSERT INTO TGerEmpresa (Codigo, RazaoSocial, Juros_APartir, Juros_Juros, Juros_Multa) "
-         "VALUES (1, 'RESTAURANTE', 2, 3, 2) MATCHING (Codigo)");
-    Exec("UPDATE OR INSERT INTO TGerPessoa (IdPessoa, Nome, Fantasia) VALUES (50, 'MARIA SILVA', 'MARIA') "
-         "MATCHING (IdPessoa)");
+    Exec(
+        "UPDATE OR INSERT INTO TGerEmpresa (Codigo, RazaoSocial, Juros_APartir, Juros_Juros, Juros_Multa) "
+        "VALUES (1, 'RESTAURANTE', 2, 3, 2) MATCHING (Codigo)");
+    Exec(
+        "UPDATE OR INSERT INTO TGerPessoa (IdPessoa, Nome, Fantasia) VALUES (50, 'MARIA SILVA', 'MARIA') "
+        "MATCHING (IdPessoa)");
   }
   void TearDown() override {
     zyl::ResetServerNow();
@@ -66,8 +68,8 @@ protected:
     documento->Valor = Reais(valor);
     documento->Documento = "NF 10";
     for (size_t i = 0; i < parcelas.size(); ++i)
-      documento->AdicionarParcela(TParcelaReceber::CreateComValor(
-          zyl::EncodeDate(2026, 4 + static_cast<int>(i), 1), Reais(parcelas[i])));
+      documento->AdicionarParcela(
+          TParcelaReceber::CreateComValor(zyl::EncodeDate(2026, 4 + static_cast<int>(i), 1), Reais(parcelas[i])));
     return documento;
   }
   static std::unique_ptr<TContaReceber> Salvo(double valor, const std::vector<double>& parcelas) {
@@ -77,24 +79,27 @@ protected:
   }
   // Number:value:settled of the document's instalment rows, in number order.
   static std::string Parcelas(int32_t idDocumento) {
-    return Scalar("SELECT LIST(Linha, ' ') FROM (SELECT Parcela || ':' || CAST(Valor AS NUMERIC(9,2)) || ':' || "
-                  "CAST(ValorBaixado AS NUMERIC(9,2)) AS Linha FROM TRecParcela WHERE IdDocumento = " +
-                  std::to_string(idDocumento) + " ORDER BY Parcela)")
+    return Scalar(
+               "SELECT LIST(Linha, ' ') FROM (SELECT Parcela || ':' || CAST(Valor AS NUMERIC(9,2)) || ':' || "
+               "CAST(ValorBaixado AS NUMERIC(9,2)) AS Linha FROM TRecParcela WHERE IdDocumento = " +
+               std::to_string(idDocumento) + " ORDER BY Parcela)")
         .AsString();
   }
   static void Baixar(int32_t idDocumento, int parcela, double valor) {
-    Exec("UPDATE TRecParcela SET ValorBaixado = " + std::to_string(valor) + " WHERE IdDocumento = " +
-         std::to_string(idDocumento) + " AND Parcela = " + std::to_string(parcela));
+    Exec("UPDATE TRecParcela SET ValorBaixado = " + std::to_string(valor) +
+         " WHERE IdDocumento = " + std::to_string(idDocumento) + " AND Parcela = " + std::to_string(parcela));
   }
   // A document of customer 50 and one instalment row of it, written directly.
   static void ParcelaNaTabela(int idParcela, double valor, double baixado, const std::string& vencimento,
                               const std::string& extra = "", const std::string& valoresExtra = "") {
-    Exec("UPDATE OR INSERT INTO TRecDocumento (Empresa, IdDocumento, IdCliente, Documento, QtdeParcela, IdPedido) "
-         "VALUES (1, 900, 50, 'DOC', 5, 12) MATCHING (Empresa, IdDocumento)");
-    Exec("INSERT INTO TRecParcela (Empresa, IdParcela, IdDocumento, IdTipoDocumento, Parcela, Valor, ValorBaixado, "
-         "Vencimento" +
-         extra + ") VALUES (1, " + std::to_string(idParcela) + ", 900, 4, 2, " + std::to_string(valor) + ", " +
-         std::to_string(baixado) + ", '" + vencimento + "'" + valoresExtra + ")");
+    Exec(
+        "UPDATE OR INSERT INTO TRecDocumento (Empresa, IdDocumento, IdCliente, Documento, QtdeParcela, IdPedido) "
+        "VALUES (1, 900, 50, 'DOC', 5, 12) MATCHING (Empresa, IdDocumento)");
+    Exec(
+        "INSERT INTO TRecParcela (Empresa, IdParcela, IdDocumento, IdTipoDocumento, Parcela, Valor, ValorBaixado, "
+        "Vencimento" +
+        extra + ") VALUES (1, " + std::to_string(idParcela) + ", 900, 4, 2, " + std::to_string(valor) + ", " +
+        std::to_string(baixado) + ", '" + vencimento + "'" + valoresExtra + ")");
   }
 
   std::shared_ptr<zyl::TFixedClock> relogio_ = std::make_shared<zyl::TFixedClock>(zyl::Now());
@@ -138,7 +143,8 @@ TEST_F(ContaReceberTest, AnInstalmentOfZeroIsDroppedAndTheOthersAreNumberedInOrd
 TEST_F(ContaReceberTest, InstalmentsCountTheirCompetenceFromTheFirst) {
   auto documento = zyl::NewRecord<TContaReceber>();
   documento->CompetenciaInicial = zyl::TMonthYear{2026, 11};
-  documento->AdicionarParcelas({{zyl::EncodeDate(2026, 11, 5), Reais(10)}, {zyl::EncodeDate(2026, 12, 5), Reais(10)},
+  documento->AdicionarParcelas({{zyl::EncodeDate(2026, 11, 5), Reais(10)},
+                                {zyl::EncodeDate(2026, 12, 5), Reais(10)},
                                 {zyl::EncodeDate(2027, 1, 5), Reais(10)}});
   EXPECT_EQ(zyl::MonthYearToText(documento->GetParcelas().GetParcela(2).Competencia), "01/2027");
   // A new document without a first competence leaves them empty.
@@ -174,8 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, SoCabecalhoTest,
     ::testing::Values(
         CasoSoCabecalho{"settled", "UPDATE TRecParcela SET ValorBaixado = 5 WHERE IdDocumento = :id AND Parcela = 1"},
-        CasoSoCabecalho{"slip", "INSERT INTO TCobBoleto (Empresa, IdBoleto, IdParcela) SELECT 1, 1, IdParcela FROM "
-                                "TRecParcela WHERE IdDocumento = :id AND Parcela = 1"}),
+        CasoSoCabecalho{"slip",
+                        "INSERT INTO TCobBoleto (Empresa, IdBoleto, IdParcela) SELECT 1, 1, IdParcela FROM "
+                        "TRecParcela WHERE IdDocumento = :id AND Parcela = 1"}),
     mardo::test::CaseNameOfText());
 
 TEST_F(ContaReceberTest, ThreeInstalmentsToTwoDeletesTheThird) {
@@ -223,19 +230,19 @@ TEST_P(AbaixoDoBaixadoTest, AnAmountBelowWhatWasSettledIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, AbaixoDoBaixadoTest,
-    ::testing::Values(CasoAbaixoDoBaixado{"instalment 2", {30, 30, 30}, 2,
-                                          "O valor da parcela 002 é menor que o valor ja baixado."},
-                      CasoAbaixoDoBaixado{"the only one", {30}, 1,
-                                          "O novo valor do documento é menor que o valor já baixado."}),
+    ::testing::Values(
+        CasoAbaixoDoBaixado{"instalment 2", {30, 30, 30}, 2, "O valor da parcela 002 é menor que o valor ja baixado."},
+        CasoAbaixoDoBaixado{"the only one", {30}, 1, "O novo valor do documento é menor que o valor já baixado."}),
     mardo::test::CaseNameOfText());
 
 TEST_F(ContaReceberTest, InstalmentsRenegotiatedIntoTheDocumentAreShownButNeverRewritten) {
   std::unique_ptr<TContaReceber> documento = Salvo(60, {30, 30});
   const int32_t id = documento->IdDocumento;
   Exec("INSERT INTO TRecDocumento (Empresa, IdDocumento, IdCliente) VALUES (1, 500, 50)");
-  Exec("INSERT INTO TRecParcela (Empresa, IdParcela, IdDocumento, IdDocumentoOrigem, Parcela, Valor, Vencimento) "
-       "VALUES (1, 5000, 500, " +
-       std::to_string(id) + ", 1, 45, '2026-02-01')");
+  Exec(
+      "INSERT INTO TRecParcela (Empresa, IdParcela, IdDocumento, IdDocumentoOrigem, Parcela, Valor, Vencimento) "
+      "VALUES (1, 5000, 500, " +
+      std::to_string(id) + ", 1, 45, '2026-02-01')");
 
   std::unique_ptr<TContaReceber> lido = TContaReceber::BuscarPorId(id);
   ASSERT_EQ(lido->GetParcelas().Count(), 3);
@@ -248,9 +255,10 @@ TEST_F(ContaReceberTest, InstalmentsRenegotiatedIntoTheDocumentAreShownButNeverR
 TEST_F(ContaReceberTest, TheFixedAssetApportionmentSurvivesASave) {
   std::unique_ptr<TContaReceber> documento = Salvo(60, {60});
   Exec("INSERT INTO TCCUPatrimonio (IdPatrimonio, Descricao) VALUES (5, 'FORNO')");
-  Exec("INSERT INTO TCCUMovimento (Empresa, IdMovimento, Tipo, TipoLancamento, IdRecDocumento, IdPatrimonio, Valor, "
-       "Origem) VALUES (1, 1, 'R', 1, " +
-       std::to_string(documento->IdDocumento) + ", 5, 60, 2)");
+  Exec(
+      "INSERT INTO TCCUMovimento (Empresa, IdMovimento, Tipo, TipoLancamento, IdRecDocumento, IdPatrimonio, Valor, "
+      "Origem) VALUES (1, 1, 'R', 1, " +
+      std::to_string(documento->IdDocumento) + ", 5, 60, 2)");
   Exec("INSERT INTO TPlcMovimento (Empresa, IdMovimento, IdRecDocumento) VALUES (1, 1, " +
        std::to_string(documento->IdDocumento) + ")");
   std::unique_ptr<TContaReceber> lido = TContaReceber::BuscarPorId(documento->IdDocumento);
@@ -298,8 +306,9 @@ TEST_F(ContaReceberTest, CancellingMarksTheDocumentClearsItsSharesAndAnnouncesIt
        id + ", 60)");
   Exec("INSERT INTO TCCUMovimento (Empresa, IdMovimento, TipoLancamento, IdRecDocumento, Valor) VALUES (1, 2, 1, " +
        id + ", 60)");
-  Exec("INSERT INTO TCCUMovimento (Empresa, IdMovimento, TipoLancamento, IdRecDocumento, Valor) VALUES (1, 3, 0, 999, "
-       "60)");
+  Exec(
+      "INSERT INTO TCCUMovimento (Empresa, IdMovimento, TipoLancamento, IdRecDocumento, Valor) VALUES (1, 3, 0, 999, "
+      "60)");
   Exec("INSERT INTO TPlcMovimento (Empresa, IdMovimento, IdRecDocumento) VALUES (1, 1, " + id + ")");
   int32_t anunciado = 0;
   mardo::test::TContadorEventos<TEventoCancelamentoContaReceber> eventos(
@@ -401,6 +410,9 @@ TEST_F(ContaReceberTest, AnInstalmentReadsItsDocumentAndDebtor) {
 
   TParcelaReceber::LimparNossoNumero(1);
   EXPECT_EQ(Scalar("SELECT COALESCE(NossoNumero, 'nulo') || Impresso FROM TRecParcela").AsString(), "nuloN");
+  EXPECT_EQ(parcela->NossoNumero, "123");
+  parcela->Refresh();
+  EXPECT_EQ(parcela->NossoNumero, "");
 
   EXPECT_FALSE(TParcelaReceber::LocalizarPorId(2));
   auto ausente = zyl::NewRecord<TParcelaReceber>();
