@@ -3,6 +3,7 @@
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ValoresSql.h"
 #include "foundation/util/Clock.h"
+#include "foundation/util/Format.h"
 
 namespace vexa {
 
@@ -47,7 +48,8 @@ bool TIndiceCotacao::Save() {
 }
 
 zyl::TPrimaryKey TIndiceCotacao::GetPrimaryKey() const {
-  return zyl::MakePrimaryKey({"IDINDICE", IdIndice});
+  // The day is part of the key: an index holds one quotation a day.
+  return zyl::MakePrimaryKey({"IDINDICE", IdIndice, "DATA", zyl::FormatDateTime("yyyy-mm-dd", zyl::DateOf(Data))});
 }
 
 }  // namespace vexa

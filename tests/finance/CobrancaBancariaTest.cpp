@@ -288,6 +288,10 @@ TEST_F(CobrancaBancariaTest, AQuotationIsTheLatestOnOrBeforeTheDate) {
   outra->Save();
   EXPECT_EQ(Scalar("SELECT COUNT(*) || '|' || MAX(VALOR) || '|' || MAX(USUARIO) FROM TFinIndiceCotacao").AsString(),
             "2|2.000000000000000|Caixa Sete");
+
+  // Deleting a quotation removes that day only.
+  outra->Delete();
+  EXPECT_EQ(Scalar("SELECT LIST(VALOR) FROM TFinIndiceCotacao").AsString(), "1.500000000000000");
 }
 
 struct CasoCotacaoInvalida {

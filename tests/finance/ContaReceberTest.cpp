@@ -270,6 +270,37 @@ TEST_F(ContaReceberTest, TheFixedAssetApportionmentSurvivesASave) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TPlcMovimento").AsInteger(), 0);
 }
 
+TEST_F(ContaReceberTest, ACardDocumentWritesItsCaptureModeSideAndAuthorisation) {
+  std::unique_ptr<TContaReceber> documento = Documento(80, {80});
+  documento->IdTipo = kTipoDocumentoCartao;
+  RTransacaoCartao cartao;
+  cartao.FormaCaptura = 1;
+  cartao.Tipo = kCartaoCredito;
+  cartao.NumeroAutorizacao = "A1B2";
+  documento->SetTransacaoCartao(cartao);
+  documento->Save();
+  EXPECT_EQ(Scalar("SELECT IdTipo || '|' || TipoTransacao || '|' || DebitoCredito || '|' || Lote FROM TRecDocumento")
+                .AsString(),
+            "3|1|C|A1B2");
+  // Without a card the columns stay empty.
+  Documento(10, {10})->Save();
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TRecDocumento WHERE DebitoCredito IS NULL AND Lote IS NULL").AsInteger(), 1);
+}
+
+TEST_F(ContaReceberTest, AListOfADocumentRefusesAnInstalmentOfAnother) {
+  std::unique_ptr<TContaReceber> um = Salvo(30, {30});
+  std::unique_ptr<TContaReceber> outro = Salvo(40, {40});
+  auto lista = TParcelasReceber::CreateDoDocumento(um.get());
+  auto doOutro = zyl::NewRecord<TParcelaReceber>();
+  doOutro->Carregar(outro->GetParcelas().GetParcela(0).IdParcela);
+  EXPECT_EQ(lista->Adicionar(std::move(doOutro)), -1);
+  auto doUm = zyl::NewRecord<TParcelaReceber>();
+  doUm->Carregar(um->GetParcelas().GetParcela(0).IdParcela);
+  EXPECT_EQ(lista->Adicionar(std::move(doUm)), 0);
+  EXPECT_EQ(lista->GetParcela(0).GetContaReceber(), um.get());
+  EXPECT_EQ(lista->Adicionar(TParcelaReceber::CreateComValor(zyl::EncodeDate(2026, 5, 1), Reais(5))), 1);
+}
+
 // ---- cancelling ----------------------------------------------------------------------------------------
 
 struct CasoCancelamentoRecusado {
