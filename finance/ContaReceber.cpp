@@ -272,6 +272,7 @@ void TContaReceber::GravarCabecalho() {
 }
 
 void TContaReceber::GravarEntrada() {
+  if (IdDocumento <= 0) return;
   zyl::DeleteFromTable("TRecParcela", "Empresa = %d AND IdDocumento = %d AND Parcela = 0", Empresa, IdDocumento);
   if (ValorEntrada <= zyl::Currency()) return;
   auto entrada = zyl::NewRecord<TParcelaReceber>();

@@ -109,8 +109,14 @@ protected:
 // ---- saving a document ---------------------------------------------------------------------------------
 
 TEST_F(ContaReceberTest, ADocumentWithoutInstalmentsOwesItsWholeValueAtIssue) {
+  // Rows of no document: a new document (id 0 until saved) must not take them for its own.
+  Exec("INSERT INTO TPlcMovimento (Empresa, IdMovimento, IdRecDocumento) VALUES (1, 1, 0)");
+  Exec("INSERT INTO TCCUMovimento (Empresa, IdMovimento, TipoLancamento, IdRecDocumento) VALUES (1, 1, 0, 0)");
   std::unique_ptr<TContaReceber> documento = Documento(90, {});
   documento->Save();
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TPlcMovimento").AsInteger() +
+                Scalar("SELECT COUNT(*) FROM TCCUMovimento").AsInteger(),
+            2);
   EXPECT_GT(documento->IdDocumento, 0);
   EXPECT_EQ(Parcelas(documento->IdDocumento), "1:90.00:0.00");
   EXPECT_EQ(Scalar("SELECT Vencimento || '|' || QtdeParcela || '|' || Doc.Valido || '|' || Origem FROM TRecParcela Par "
