@@ -21,7 +21,7 @@ constexpr const char* kProximoNossoNumero =
 
 // The stored flags of the postings may hold '1' as well as 'S'.
 bool FlagLancamento(const std::string& texto) {
-  return !texto.empty() && (texto[0] == '1' || texto[0] == 'S' || texto[0] == 's');
+  return !texto.empty() && (texto[0] == '1' || texto[0] == 'S');
 }
 
 std::string CampoTexto(zyl::IDataSet& dataSet, const char* nome) {
