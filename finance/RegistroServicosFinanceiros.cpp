@@ -2,6 +2,7 @@
 
 #include "finance/Financeiro.h"
 #include "finance/FormasRegistro.h"
+#include "finance/ParcelaReceber.h"
 #include "finance/Parcelamento.h"
 #include "finance/RecebimentoPedido.h"
 #include "finance/RegistroFinanceiro.h"
@@ -24,6 +25,12 @@ void RegistrarServicosFinanceiros() {
     return std::make_unique<TParcelamento>(condicao);
   };
   servicos.TotaisFormasRegistroPorTipo = TotaisFormasRegistroPorTipo;
+  servicos.LocalizarParcelaReceber = [](int32_t idParcela) -> std::optional<TDadosParcelaReceber> {
+    const std::unique_ptr<TParcelaReceber> parcela = TParcelaReceber::LocalizarPorId(idParcela);
+    if (!parcela) return std::nullopt;
+    return TDadosParcelaReceber{parcela->IdParcela, parcela->IdDocumento, parcela->IdTipoDocumento,
+                                parcela->IdPedido,  parcela->Valor,       parcela->ValorPendente};
+  };
   servicos.CriarRegistroFinanceiro = [](uint8_t tipo) -> std::unique_ptr<IRegistroFinanceiro> {
     return zyl::NewRecord<TRegistroFinanceiro>(tipo);
   };

@@ -6,12 +6,29 @@
 CREATE TABLE TRecDocumento (
   Empresa          INTEGER NOT NULL,
   IdDocumento      INTEGER NOT NULL,
-  IdTipoDocumento  INTEGER,
   IdCliente        INTEGER,
   IdPedido         INTEGER,
   IdRegistro       INTEGER,
   Valor            NUMERIC(15,4) DEFAULT 0,
   Valido           CHAR(1) DEFAULT 'S',
+  IdOrigem         INTEGER DEFAULT 1,
+  IdFilial         INTEGER,
+  Emissao          TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  valor_entrada    NUMERIC(15,4) DEFAULT 0,
+  Documento        VARCHAR(30),
+  Complemento      VARCHAR(200),
+  Detalhe          VARCHAR(500),
+  Origem           VARCHAR(10) DEFAULT 'REC',
+  IdRegistroForma  INTEGER,
+  IdConveniado     INTEGER DEFAULT 0,
+  IdImovelVenda    INTEGER DEFAULT 0,
+  QtdeParcela      INTEGER DEFAULT 1,
+  IdIndice         INTEGER,
+  DataReferencia   DATE,
+  PrecoReferencia  DOUBLE PRECISION,
+  TipoTransacao    SMALLINT,
+  Lote             VARCHAR(30),
+  Usuario          VARCHAR(30),
   CONSTRAINT TRECDOCUMENTO_PK PRIMARY KEY (Empresa, IdDocumento)
 );
 
@@ -19,25 +36,49 @@ CREATE INDEX IDX_TRECDOCUMENTO_PEDIDO ON TRecDocumento (Empresa, IdPedido);
 CREATE INDEX IDX_TRECDOCUMENTO_REGISTRO ON TRecDocumento (Empresa, IdRegistro);
 CREATE SEQUENCE TRecDocumento_Gen;
 
-/* An instalment of a receivable document; Parcela 0 is the down payment. */
+/* An instalment of a receivable document; Parcela 0 is the down payment (NOT NULL, so it is written as 0). */
 CREATE TABLE TRecParcela (
   Empresa          INTEGER NOT NULL,
   IdParcela        INTEGER NOT NULL,
   IdDocumento      INTEGER NOT NULL,
   IdTipoDocumento  INTEGER,
   IdCliente        INTEGER,
-  Parcela          INTEGER DEFAULT 1,
+  Parcela          INTEGER DEFAULT 1 NOT NULL,
   Vencimento       DATE,
-  Valor            NUMERIC(15,4) DEFAULT 0,
-  ValorBaixado     NUMERIC(15,4) DEFAULT 0,
+  Valor            NUMERIC(15,4) DEFAULT 0 NOT NULL,
+  ValorBaixado     NUMERIC(15,4) DEFAULT 0 NOT NULL,
   ValorPendente    NUMERIC(15,4) DEFAULT 0,
   IdRegistro       INTEGER,
   Valido           CHAR(1) DEFAULT 'S',
+  IdDocumentoOrigem      INTEGER,
+  Competencia            VARCHAR(7),
+  IdConveniado           INTEGER DEFAULT 0,
+  IdPortador             INTEGER DEFAULT 1,
+  Impresso               CHAR(1) DEFAULT 'N',
+  UltimoRecebimento      DATE,
+  NossoNumero            VARCHAR(30),
+  IdIndice               INTEGER,
+  DataReferencia         DATE,
+  PrecoReferencia        DOUBLE PRECISION,
+  ValorAjuste            NUMERIC(15,4) DEFAULT 0,
+  ValorOriginal          NUMERIC(15,4),
+  BaixadoPorRenegociacao NUMERIC(15,4) DEFAULT 0,
+  JurosAcumulado         NUMERIC(15,4) DEFAULT 0,
+  SPC                    CHAR(1) DEFAULT 'N',
   CONSTRAINT TRECPARCELA_PK PRIMARY KEY (Empresa, IdParcela)
 );
 
 CREATE INDEX IDX_TRECPARCELA_DOCUMENTO ON TRecParcela (Empresa, IdDocumento);
+CREATE INDEX IDX_TRECPARCELA_DOCUMENTOORIGEM ON TRecParcela (Empresa, IdDocumentoOrigem);
 CREATE SEQUENCE TRecParcela_Gen;
+
+/* The open amount is the table's to keep, so every writer of Valor or ValorBaixado leaves it right. */
+SET TERM ^ ;
+CREATE TRIGGER TRECPARCELA_PENDENTE FOR TRecParcela ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+  NEW.ValorPendente = COALESCE(NEW.Valor, 0) - COALESCE(NEW.ValorBaixado, 0);
+END^
+SET TERM ; ^
 
 /* A settlement of receivable instalments. Valido 'N' once cancelled. */
 CREATE TABLE TRecBaixa (
