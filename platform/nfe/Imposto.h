@@ -62,6 +62,41 @@ struct TICMS {
   // relief
   double vICMSDeson = 0;
   TMotivoDesoneracaoICMS motDesICMS = TMotivoDesoneracaoICMS::mdiTaxi;
+  std::string indDeduzDeson;  // "1" when the relief is taken off the price; empty when not stated
+
+  // The layout's further ICMS fields, which the item's tax row does not keep: read from a supplier's
+  // document and written back as they came.
+  std::string cBenefRBC;  // benefit code of the base reduction (51)
+  double vICMSSTDeson = 0;
+  TMotivoDesoneracaoICMS motDesICMSST = TMotivoDesoneracaoICMS::mdiTaxi;
+  // deferred poverty fund (51)
+  double pFCPDif = 0;
+  double vFCPDif = 0;
+  double vFCPEfet = 0;
+  // monophasic fuel tax with deferral (53) and its reduced rate (15)
+  double vICMSMonoOp = 0;
+  double vICMSMonoDif = 0;
+  double qBCMonoDif = 0;
+  double adRemICMSDif = 0;
+  double pRedAdRem = 0;
+  int32_t motRedAdRem = 0;
+  // poverty fund withheld earlier
+  double vBCFCPSTRet = 0;
+  double pFCPSTRet = 0;
+  double vFCPSTRet = 0;
+  // effective ICMS of a final sale of goods whose ST was withheld earlier
+  double pRedBCEfet = 0;
+  double vBCEfet = 0;
+  double pICMSEfet = 0;
+  double vICMSEfet = 0;
+  // partition between the states of origin and destination (ICMSPart, CST 10 or 90): written so
+  // whenever UFST is set
+  double pBCOp = 0;
+  std::string UFST;
+  // ST withheld earlier passed on to the destination state (ICMSST, CST 41 or 60)
+  bool repasseST = false;
+  double vBCSTDest = 0;
+  double vICMSSTDest = 0;
 
   bool operator==(const TICMS&) const = default;
 };
@@ -241,6 +276,7 @@ struct TMonoRetencao {  // gMonoReten
   double qBCMonoReten = 0;
   double adRemIBSReten = 0;
   double vIBSMonoReten = 0;
+  double adRemCBSReten = 0;  // required by the layout; not kept in the item's tax row
   double vCBSMonoReten = 0;
 
   bool operator==(const TMonoRetencao&) const = default;
@@ -250,6 +286,7 @@ struct TMonoRetido {  // gMonoRet
   double qBCMonoRet = 0;
   double adRemIBSRet = 0;
   double vIBSMonoRet = 0;
+  double adRemCBSRet = 0;  // required by the layout; not kept in the item's tax row
   double vCBSMonoRet = 0;
 
   bool operator==(const TMonoRetido&) const = default;
