@@ -3,7 +3,7 @@
 // The tax group of an NF-e item (imposto) as plain values, named after the layout's tags: ICMS with its
 // substitution, poverty fund, deferral, withheld substitution, monophasic fuel tax, simplified-regime
 // credit and relief; IPI; PIS and COFINS with their substitution parts; the destination state's ICMS;
-// IBS and CBS of the tax reform; the approximate tax burden. Copying copies the whole group. Amounts
+// the selective tax, IBS and CBS of the tax reform; the approximate tax burden. Copying copies the whole group. Amounts
 // and rates are doubles as the item carries them; dates are day counts since 1899-12-30. Groups compare
 // equal field by field.
 
@@ -374,6 +374,20 @@ struct TIBSCBS {
   bool operator==(const TIBSCBS&) const = default;
 };
 
+// The selective tax of the tax reform (IS); written when CSTIS is set.
+struct TIS {
+  std::string CSTIS;
+  std::string cClassTribIS;
+  double vBCIS = 0;
+  double pIS = 0;
+  double pISEspec = 0;  // specific rate, per unit
+  std::string uTrib;    // unit of the specific rate; written with qTrib when set
+  double qTrib = 0;
+  double vIS = 0;
+
+  bool operator==(const TIS&) const = default;
+};
+
 // ---- the item's tax group ------------------------------------------------------------------------------
 
 struct TImposto {
@@ -385,6 +399,7 @@ struct TImposto {
   TCOFINS COFINS;
   TCOFINSST COFINSST;
   TICMSUFDest ICMSUFDest;
+  TIS IS;
   TIBSCBS IBSCBS;
 
   bool operator==(const TImposto&) const = default;

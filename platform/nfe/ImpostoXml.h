@@ -1,7 +1,8 @@
 #pragma once
 
 // The item's tax group (imposto) in the NF-e layout: ICMS by situation (a table of each group's fields),
-// IPI, PIS and COFINS with their substitution parts, the destination state's ICMS, IBS and CBS.
+// IPI, PIS and COFINS with their substitution parts, the destination state's ICMS, the selective tax, IBS
+// and CBS.
 
 #include "platform/nfe/XmlArchive.h"
 
@@ -322,6 +323,19 @@ void Imposto(A& a, TImposto& i) {
     g.Dec("vFCPUFDest", u.vFCPUFDest, 2);
     g.Dec("vICMSUFDest", u.vICMSUFDest, 2);
     g.Dec("vICMSUFRemet", u.vICMSUFRemet, 2);
+  });
+  TIS& is = i.IS;
+  a.Group("IS", !is.CSTIS.empty(), [&](A& g) {
+    g.Text("CSTIS", is.CSTIS);
+    g.Text("cClassTribIS", is.cClassTribIS);
+    if (A::Reading || is.vBCIS != 0 || is.pIS != 0 || is.pISEspec != 0 || !is.uTrib.empty() || is.vIS != 0) {
+      g.Dec("vBCIS", is.vBCIS, 2);
+      g.Dec("pIS", is.pIS, 4);
+      g.Dec("pISEspec", is.pISEspec, 4, Opt);
+      g.Text("uTrib", is.uTrib, Opt);
+      if (A::Reading || !is.uTrib.empty()) g.Dec("qTrib", is.qTrib, 4);
+      g.Dec("vIS", is.vIS, 2);
+    }
   });
   IBSCBS(a, i.IBSCBS);
 }

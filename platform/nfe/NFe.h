@@ -103,6 +103,7 @@ struct TIBSCBSTot {
 
 struct TTotal {
   TICMSTot ICMSTot;
+  double ISTot_vIS = 0;  // selective tax total (ISTot); written when set
   TIBSCBSTot IBSCBSTot;
   double vNFTot = 0;  // with IBS/CBS
 

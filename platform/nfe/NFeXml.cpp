@@ -334,6 +334,7 @@ void Total(A& a, TTotal& total) {
     g.Dec("vNF", t.vNF, 2);
     g.Dec("vTotTrib", t.vTotTrib, 2, Opt);
   });
+  a.Group("ISTot", total.ISTot_vIS != 0, [&](A& g) { g.Dec("vIS", total.ISTot_vIS, 2); });
   TIBSCBSTot& r = total.IBSCBSTot;
   a.Group("IBSCBSTot", r != TIBSCBSTot{}, [&](A& g) {
     g.Dec("vBCIBSCBS", r.vBCIBSCBS, 2);

@@ -225,6 +225,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "<gMonoReten><qBCMonoReten>1.0000</qBCMonoReten><adRemIBSReten>0.1000</adRemIBSReten>"
                   "<vIBSMonoReten>0.10</vIBSMonoReten><adRemCBSReten>0.2000</adRemCBSReten>"
                   "<vCBSMonoReten>0.20</vCBSMonoReten></gMonoReten>"},
+        GrupoCase{"selective tax by rate and by unit",
+                  [](TNFe& n) {
+                    n.det[0].Imposto.IS = {"000", "000001", 3, 10, 0.5, "LITRO", 2, 1.3};
+                    n.total.ISTot_vIS = 1.3;
+                  },
+                  "<IS><CSTIS>000</CSTIS><cClassTribIS>000001</cClassTribIS><vBCIS>3.00</vBCIS><pIS>10.0000</pIS>"
+                  "<pISEspec>0.5000</pISEspec><uTrib>LITRO</uTrib><qTrib>2.0000</qTrib><vIS>1.30</vIS></IS>"},
         GrupoCase{"IBS and CBS credit transfer",
                   [](TNFe& n) {
                     TIBSCBS& t = IbsCbs(n);
