@@ -102,13 +102,11 @@ void TDFeConfiguracoes::SetModelo(int32_t modelo) {
                             (modelo == 65 ? "413" : "412") + ").");
     VersaoLayout = "4.00";
   }
+  if (modelo == 62) VersaoLayout = "1.00";
   if (modelo == 65) Impressao.TipoImpressao = 4;
 }
 
-nfe::TComponenteNFe& TDFeConfiguracoes::ComponenteNFe() {
-  nfe::TConfiguracaoNFe& c = componente_.Configuracao;
-  c.Versao = VersaoLayout;
-  c.Modelo = Modelo == 65 ? nfe::TModeloDF::moNFCe : nfe::TModeloDF::moNFe;
+void TDFeConfiguracoes::AplicarComum(nfe::TConfiguracaoDFe& c) {
   // Every answer's digest is checked, whoever the user: a mismatch means another XML's protocol.
   c.ValidarDigest = true;
   // The serial (a certificate of the configured folder) wins over a PFX file.
@@ -131,6 +129,27 @@ nfe::TComponenteNFe& TDFeConfiguracoes::ComponenteNFe() {
   c.ProxyPorta = ProxyPorta;
   c.ProxyUsuario = ProxyUsuario;
   c.ProxySenha = proxySenha_;
+  if (Salvar && !PastaSalvar.empty()) {
+    c.SepararPorModelo = Parametros().GetParametro(TParametroEnum::DFeSeparaXMlPorModelo)->AsBoolean();
+    c.SepararPorMes = Parametros().GetParametro(TParametroEnum::DFeSeparaXMlPorAnoMes)->AsBoolean();
+    c.SepararPorCNPJ = Parametros().GetParametro(TParametroEnum::DFeSeparaXMlPorCNPJ)->AsBoolean();
+    c.PastaEventos = zyl::JoinPath(PastaSalvar, "Eventos");
+    c.PastaNotas = zyl::JoinPath(PastaSalvar, "NotasEletronicas");
+    for (const std::string& pasta :
+         {c.PastaEventos, c.PastaNotas, zyl::JoinPath(PastaSalvar, "Arquivos/Gerados"),
+          zyl::JoinPath(PastaSalvar, "Arquivos/Assinados"), zyl::JoinPath(PastaSalvar, "Arquivos/Validados"),
+          zyl::JoinPath(PastaSalvar, "Arquivos/Enviados")})
+      std::filesystem::create_directories(pasta);
+  }
+}
+
+nfe::TComponenteNFe& TDFeConfiguracoes::ComponenteNFe() {
+  if (Modelo == 62) throw EErroNotaFiscal("A NFCom (modelo 62) não usa o componente da NF-e");
+  if (!componenteNFe_) componenteNFe_ = std::make_unique<nfe::TComponenteNFe>();
+  nfe::TConfiguracaoNFe& c = componenteNFe_->Configuracao;
+  c.Versao = VersaoLayout;
+  c.Modelo = Modelo == 65 ? nfe::TModeloDF::moNFCe : nfe::TModeloDF::moNFe;
+  AplicarComum(c);
   if (Modelo == 65) {
     c.Csc = {IdCSC, csc_};
     c.VersaoQrCode = 2;
@@ -142,19 +161,25 @@ nfe::TComponenteNFe& TDFeConfiguracoes::ComponenteNFe() {
   }
   c.PastaSchemas = zyl::JoinPath(PastaSchemas(), "NFe");
   if (Salvar && !PastaSalvar.empty()) {
-    c.SepararPorModelo = Parametros().GetParametro(TParametroEnum::DFeSeparaXMlPorModelo)->AsBoolean();
-    c.SepararPorMes = Parametros().GetParametro(TParametroEnum::DFeSeparaXMlPorAnoMes)->AsBoolean();
-    c.SepararPorCNPJ = Parametros().GetParametro(TParametroEnum::DFeSeparaXMlPorCNPJ)->AsBoolean();
-    c.PastaEventos = zyl::JoinPath(PastaSalvar, "Eventos");
     c.PastaInutilizadas = zyl::JoinPath(PastaSalvar, "Inutilizadas");
-    c.PastaNotas = zyl::JoinPath(PastaSalvar, "NotasEletronicas");
-    for (const std::string& pasta :
-         {c.PastaEventos, c.PastaInutilizadas, c.PastaNotas, zyl::JoinPath(PastaSalvar, "Arquivos/Gerados"),
-          zyl::JoinPath(PastaSalvar, "Arquivos/Assinados"), zyl::JoinPath(PastaSalvar, "Arquivos/Validados"),
-          zyl::JoinPath(PastaSalvar, "Arquivos/Enviados")})
-      std::filesystem::create_directories(pasta);
+    std::filesystem::create_directories(c.PastaInutilizadas);
   }
-  return componente_;
+  return *componenteNFe_;
+}
+
+nfe::TComponenteNFCom& TDFeConfiguracoes::ComponenteNFCom() {
+  if (Modelo != 62)
+    throw EErroNotaFiscal("O componente NFCom é do modelo 62; esta configuração é do modelo " + std::to_string(Modelo));
+  if (!componenteNFCom_) componenteNFCom_ = std::make_unique<nfe::TComponenteNFCom>();
+  nfe::TConfiguracaoNFCom& c = componenteNFCom_->Configuracao;
+  c.Versao = VersaoLayout;
+  AplicarComum(c);
+  std::error_code erro;
+  std::string propria =
+      std::filesystem::weakly_canonical(std::filesystem::path(zyl::ProgramFolder()) / ".." / "Schemas" / "NFCom")
+          .string();
+  c.PastaSchemas = std::filesystem::is_directory(propria, erro) ? propria : zyl::JoinPath(PastaSalvar, "Schemas");
+  return *componenteNFCom_;
 }
 
 std::string TDFeConfiguracoes::ToString() const {

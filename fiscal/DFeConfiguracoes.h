@@ -7,6 +7,7 @@
 // a log, an exception text or ToString.
 
 #include "foundation/data/Parametros.h"
+#include "platform/nfe/ComponenteNFCom.h"
 #include "platform/nfe/ComponenteNFe.h"
 
 #include <cstdint>
@@ -59,10 +60,13 @@ public:
   TDFeEmitente Emitente;
   TConfigImpressaoDANFe Impressao;
 
-  // Model-specific settings: layout of 412 (55) or 413 (65), the component's model, the NFC-e print type.
+  // Model-specific settings: layout of 412 (55) or 413 (65), the component's model, the NFC-e print type;
+  // the NFCom layout for 62.
   void SetModelo(int32_t modelo);
-  // Applies the settings to the component and returns it.
+  // Applies the settings to the NF-e/NFC-e component and returns it; EErroNotaFiscal for model 62.
   nfe::TComponenteNFe& ComponenteNFe();
+  // Applies the settings to the NFCom component and returns it; EErroNotaFiscal for another model.
+  nfe::TComponenteNFCom& ComponenteNFCom();
   // The parameter set in use (the session's, or one of this company owned here).
   zyl::TParametros& Parametros();
 
@@ -72,12 +76,16 @@ public:
 private:
   std::string LerTexto(zyl::TParametroEnum numero);
   void CarregarEmpresa();
+  // The settings both components take: digest check, certificate, emission form, saving, web services,
+  // and the events, documents and working folders (created when saving).
+  void AplicarComum(nfe::TConfiguracaoDFe& c);
 
   std::shared_ptr<zyl::TParametros> parametros_;
   std::string senhaPFX_;  // 381
   std::string csc_;       // 404
   std::string proxySenha_;
-  nfe::TComponenteNFe componente_;
+  std::unique_ptr<nfe::TComponenteNFe> componenteNFe_;
+  std::unique_ptr<nfe::TComponenteNFCom> componenteNFCom_;
 };
 
 // The program's schema folder: "<program folder>/../Schemas" when it exists; else the setting

@@ -135,6 +135,10 @@ nfe::TComponenteNFe& TDocumentoFiscal::ComponenteNFe() {
   return Configuracoes().ComponenteNFe();
 }
 
+nfe::TComponenteNFCom& TDocumentoFiscal::ComponenteNFCom() {
+  return Configuracoes().ComponenteNFCom();
+}
+
 nfe::TNFe& TDocumentoFiscal::NFe() {
   nfe::TComponenteNFe& componente = ComponenteNFe();
   if (componente.Notas.empty()) return componente.Adicionar();

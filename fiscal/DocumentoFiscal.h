@@ -146,6 +146,7 @@ public:
   virtual nfe::TNFe& NFe();
   virtual bool TemPagamentoTipo4() const { return false; }
   virtual nfe::TComponenteNFe& ComponenteNFe();
+  virtual nfe::TComponenteNFCom& ComponenteNFCom();
   // The stored XML.
   virtual std::string GetXML() const { return Xml_NFe; }
   virtual double DataEmissao() const { return DataEmissaoNota; }

@@ -32,11 +32,15 @@ std::string SerieNormalizada(std::string serie) {
 
 }  // namespace
 
-std::string TConfiguracaoNFe::ToString() const {
-  std::string texto = "versao=" + Versao + " modelo=" + ToText(Modelo) + " tpAmb=" + std::to_string(tpAmb) +
-                      " tpEmis=" + std::to_string(FormaEmissao) + " UF=" + UF;
+std::string TConfiguracaoDFe::Descricao() const {
+  std::string texto = "tpAmb=" + std::to_string(tpAmb) + " tpEmis=" + std::to_string(FormaEmissao) + " UF=" + UF;
   if (!CertificadoSerie.empty()) texto += " certificado(serie)=" + CertificadoSerie;
   if (!ArquivoPFX.empty()) texto += " certificado(arquivo)=" + ArquivoPFX;
+  return texto;
+}
+
+std::string TConfiguracaoNFe::ToString() const {
+  std::string texto = "versao=" + Versao + " modelo=" + ToText(Modelo) + " " + Descricao();
   if (!Csc.Id.empty()) texto += " idCSC=" + Csc.Id;
   return texto;
 }
@@ -64,7 +68,10 @@ std::string TComponenteNFe::GerarXML(size_t indice) const {
 }
 
 TCertificadoNFe TComponenteNFe::Certificado() const {
-  const TConfiguracaoNFe& c = Configuracao;
+  return AbrirCertificado(Configuracao);
+}
+
+TCertificadoNFe AbrirCertificado(const TConfiguracaoDFe& c) {
   std::vector<std::filesystem::path> candidatos;
   // With a serial, the PFX of that serial wins over a configured file.
   if (!c.CertificadoSerie.empty()) {

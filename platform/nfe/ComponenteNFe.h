@@ -20,9 +20,9 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-struct TConfiguracaoNFe {
-  std::string Versao = "4.00";
-  TModeloDF Modelo = TModeloDF::moNFe;
+// What the NF-e and the NFCom components share: environment, certificate, schemas, folders and the
+// web-service settings.
+struct TConfiguracaoDFe {
   int32_t tpAmb = 2;
   int32_t FormaEmissao = 1;  // tpEmis
   std::string UF;            // the issuer's state: web services and QR addresses
@@ -32,15 +32,11 @@ struct TConfiguracaoNFe {
   std::string ArquivoPFX;
   std::string SenhaPFX;  // never logged nor shown
   bool ValidarDigest = true;
-  TCsc Csc;
-  int32_t VersaoQrCode = 2;
-  std::string UrlQrCode;     // consultation address of the QR code for UF and environment
-  std::string UrlConsulta;   // urlChave
-  std::string PastaSchemas;  // folder of nfe_v4.00.xsd
+  std::string PastaSchemas;
   bool Salvar = true;
   std::string PastaSalvar;
   bool SepararPorModelo = false, SepararPorMes = false, SepararPorCNPJ = false;
-  std::string PastaEventos, PastaInutilizadas, PastaNotas;
+  std::string PastaEventos, PastaNotas;
   // Web services.
   int32_t TimeOutMs = 5000;
   int32_t AguardarConsultaMs = 5000;
@@ -48,6 +44,19 @@ struct TConfiguracaoNFe {
   int32_t IntervaloTentativasMs = 3000;
   bool AjustarAguardarConsulta = true;
   std::string ProxyHost, ProxyPorta, ProxyUsuario, ProxySenha;
+
+  // Environment, emission form, state and certificate, without the password.
+  std::string Descricao() const;
+};
+
+struct TConfiguracaoNFe : TConfiguracaoDFe {
+  std::string Versao = "4.00";
+  TModeloDF Modelo = TModeloDF::moNFe;
+  TCsc Csc;
+  int32_t VersaoQrCode = 2;
+  std::string UrlQrCode;    // consultation address of the QR code for UF and environment
+  std::string UrlConsulta;  // urlChave
+  std::string PastaInutilizadas;
 
   // The configuration without its secrets (password, CSC), for logs.
   std::string ToString() const;
@@ -59,6 +68,10 @@ struct TCertificadoNFe {
   std::string ChavePem;
   std::string Serie;
 };
+
+// Opens the configuration's certificate: with a serial, the PFX of that serial among the folder's;
+// else the PFX file. ENFeException when it cannot (without the password).
+TCertificadoNFe AbrirCertificado(const TConfiguracaoDFe& configuracao);
 
 class TComponenteNFe {
 public:

@@ -3,7 +3,7 @@
 // The tax group of an NF-e item (imposto) as plain values, named after the layout's tags: ICMS with its
 // substitution, poverty fund, deferral, withheld substitution, monophasic fuel tax, simplified-regime
 // credit and relief; IPI; PIS and COFINS with their substitution parts; the destination state's ICMS;
-// IBS and CBS of the tax reform; the approximate tax burden. Copying copies the whole group. Amounts
+// the selective tax, IBS and CBS of the tax reform; the approximate tax burden. Copying copies the whole group. Amounts
 // and rates are doubles as the item carries them; dates are day counts since 1899-12-30. Groups compare
 // equal field by field.
 
@@ -62,6 +62,41 @@ struct TICMS {
   // relief
   double vICMSDeson = 0;
   TMotivoDesoneracaoICMS motDesICMS = TMotivoDesoneracaoICMS::mdiTaxi;
+  std::string indDeduzDeson;  // "1" when the relief is taken off the price; empty when not stated
+
+  // The layout's further ICMS fields, which the item's tax row does not keep: read from a supplier's
+  // document and written back as they came.
+  std::string cBenefRBC;  // benefit code of the base reduction (51)
+  double vICMSSTDeson = 0;
+  TMotivoDesoneracaoICMS motDesICMSST = TMotivoDesoneracaoICMS::mdiTaxi;
+  // deferred poverty fund (51)
+  double pFCPDif = 0;
+  double vFCPDif = 0;
+  double vFCPEfet = 0;
+  // monophasic fuel tax with deferral (53) and its reduced rate (15)
+  double vICMSMonoOp = 0;
+  double vICMSMonoDif = 0;
+  double qBCMonoDif = 0;
+  double adRemICMSDif = 0;
+  double pRedAdRem = 0;
+  int32_t motRedAdRem = 0;
+  // poverty fund withheld earlier
+  double vBCFCPSTRet = 0;
+  double pFCPSTRet = 0;
+  double vFCPSTRet = 0;
+  // effective ICMS of a final sale of goods whose ST was withheld earlier
+  double pRedBCEfet = 0;
+  double vBCEfet = 0;
+  double pICMSEfet = 0;
+  double vICMSEfet = 0;
+  // partition between the states of origin and destination (ICMSPart, CST 10 or 90): written so
+  // whenever UFST is set
+  double pBCOp = 0;
+  std::string UFST;
+  // ST withheld earlier passed on to the destination state (ICMSST, CST 41 or 60)
+  bool repasseST = false;
+  double vBCSTDest = 0;
+  double vICMSSTDest = 0;
 
   bool operator==(const TICMS&) const = default;
 };
@@ -241,6 +276,7 @@ struct TMonoRetencao {  // gMonoReten
   double qBCMonoReten = 0;
   double adRemIBSReten = 0;
   double vIBSMonoReten = 0;
+  double adRemCBSReten = 0;  // required by the layout; not kept in the item's tax row
   double vCBSMonoReten = 0;
 
   bool operator==(const TMonoRetencao&) const = default;
@@ -250,6 +286,7 @@ struct TMonoRetido {  // gMonoRet
   double qBCMonoRet = 0;
   double adRemIBSRet = 0;
   double vIBSMonoRet = 0;
+  double adRemCBSRet = 0;  // required by the layout; not kept in the item's tax row
   double vCBSMonoRet = 0;
 
   bool operator==(const TMonoRetido&) const = default;
@@ -337,6 +374,20 @@ struct TIBSCBS {
   bool operator==(const TIBSCBS&) const = default;
 };
 
+// The selective tax of the tax reform (IS); written when CSTIS is set.
+struct TIS {
+  std::string CSTIS;
+  std::string cClassTribIS;
+  double vBCIS = 0;
+  double pIS = 0;
+  double pISEspec = 0;  // specific rate, per unit
+  std::string uTrib;    // unit of the specific rate; written with qTrib when set
+  double qTrib = 0;
+  double vIS = 0;
+
+  bool operator==(const TIS&) const = default;
+};
+
 // ---- the item's tax group ------------------------------------------------------------------------------
 
 struct TImposto {
@@ -348,6 +399,7 @@ struct TImposto {
   TCOFINS COFINS;
   TCOFINSST COFINSST;
   TICMSUFDest ICMSUFDest;
+  TIS IS;
   TIBSCBS IBSCBS;
 
   bool operator==(const TImposto&) const = default;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The item's tax group (imposto) in the NF-e layout: ICMS by situation (a table of each group's fields),
-// IPI, PIS and COFINS with their substitution parts, the destination state's ICMS, IBS and CBS.
+// IPI, PIS and COFINS with their substitution parts, the destination state's ICMS, the selective tax, IBS
+// and CBS.
 
 #include "platform/nfe/XmlArchive.h"
 
@@ -25,8 +26,12 @@ struct GrupoICMS {
   const char* Campos;  // after orig and CST/CSOSN
 };
 
-// The ICMS group of each situation code (CST or CSOSN).
+// The ICMS group of each situation code (CST or CSOSN); "Part10", "Part90", "ST41" and "ST60" are the
+// partition and the ST transfer.
 const std::map<std::string, GrupoICMS, std::less<>>& GruposICMS();
+// The key into GruposICMS of the group the ICMS is written as; XmlError when the partition or the ST
+// transfer is asked of a CST that has none.
+std::string ChaveGrupoICMS(const TICMS& icms);
 
 // The PIS/COFINS group of a situation: "Aliq", "Qtde", "NT" or "Outr".
 std::string SufixoPisCofins(TCSTPisCofins cst);
@@ -57,6 +62,16 @@ void CamposGrupoICMS(A& a, TICMS& icms, const char* campos) {
       a.Code("modBCST", icms.modBCST);
     else if (nome == "motDesICMS")
       a.Code("motDesICMS", icms.motDesICMS);
+    else if (nome == "motDesICMSST")
+      a.Code("motDesICMSST", icms.motDesICMSST);
+    else if (nome == "motRedAdRem")
+      a.Int("motRedAdRem", icms.motRedAdRem);
+    else if (nome == "indDeduzDeson")
+      a.Text("indDeduzDeson", icms.indDeduzDeson, opcional ? Opt : Req);
+    else if (nome == "cBenefRBC")
+      a.Text("cBenefRBC", icms.cBenefRBC, opcional ? Opt : Req);
+    else if (nome == "UFST")
+      a.Text("UFST", icms.UFST);
     else {
       const CampoICMS& c = CamposICMS().find(nome)->second;
       a.Dec(nome.c_str(), icms.*c.Valor, c.Decimais, opcional ? Opt : Req);
@@ -70,8 +85,7 @@ void ICMS(A& a, TICMS& icms) {
     std::string tag;
     const GrupoICMS* grupo = nullptr;
     if constexpr (!A::Reading) {
-      std::string codigo = icms.CST != TCSTIcms::cstVazio ? ToText(icms.CST) : ToText(icms.CSOSN);
-      auto it = GruposICMS().find(codigo);
+      auto it = GruposICMS().find(ChaveGrupoICMS(icms));
       if (it == GruposICMS().end()) throw XmlError("Situação tributária do ICMS não informada");
       grupo = &it->second;
       tag = grupo->Tag;
@@ -84,6 +98,12 @@ void ICMS(A& a, TICMS& icms) {
         c.Code("CST", icms.CST);
       if constexpr (A::Reading) {
         std::string codigo = icms.CST != TCSTIcms::cstVazio ? ToText(icms.CST) : ToText(icms.CSOSN);
+        if (tag == "ICMSPart")
+          codigo = "Part" + codigo;
+        else if (tag == "ICMSST") {
+          codigo = "ST" + codigo;
+          icms.repasseST = true;
+        }
         auto it = GruposICMS().find(codigo);
         if (it == GruposICMS().end() || tag != it->second.Tag) throw XmlError("Grupo de ICMS inválido: " + tag);
         grupo = &it->second;
@@ -147,27 +167,130 @@ void IPI(A& a, TIPI& ipi) {
   });
 }
 
+// Deferral, returned tax and reduced rate of one of IBS (state, municipality) or CBS.
+template <class A, class T>
+void AjustesIBSCBS(A& a, T& t) {
+  a.Group("gDif", t.gDif != TDiferimentoIBSCBS{}, [&](A& g) {
+    g.Dec("pDif", t.gDif.pDif, 4);
+    g.Dec("vDif", t.gDif.vDif, 2);
+  });
+  a.Group("gDevTrib", t.gDevTrib != TDevolucaoTributoIBSCBS{},
+          [&](A& g) { g.Dec("vDevTrib", t.gDevTrib.vDevTrib, 2); });
+  a.Group("gRed", t.gRed != TReducaoIBSCBS{}, [&](A& g) {
+    g.Dec("pRedAliq", t.gRed.pRedAliq, 4);
+    g.Dec("pAliqEfet", t.gRed.pAliqEfet, 4);
+  });
+}
+
+// A presumed credit of IBS or CBS; the code is the operation's, shared by both.
+template <class A>
+void CreditoPresumido(A& a, const char* nome, std::string& cCredPres, TCreditoPresumido& c) {
+  a.Group(nome, c != TCreditoPresumido{}, [&](A& g) {
+    g.Text("cCredPres", cCredPres);
+    g.Dec("pCredPres", c.pCredPres, 4);
+    // one of the two: the credit, or the credit whose use waits on a condition
+    if (A::Reading || c.vCredPresCondSus == 0) g.Dec("vCredPres", c.vCredPres, 2);
+    if (A::Reading || c.vCredPresCondSus != 0) g.Dec("vCredPresCondSus", c.vCredPresCondSus, 2);
+  });
+}
+
+template <class A>
+void GrupoIBSCBS(A& a, TGrupoIBSCBS& v, TCreditoPresumidoOperacao& credito) {
+  a.Dec("vBC", v.vBC, 2);
+  a.Group("gIBSUF", true, [&](A& u) {
+    u.Dec("pIBSUF", v.gIBSUF.pIBSUF, 4);
+    AjustesIBSCBS(u, v.gIBSUF);
+    u.Dec("vIBSUF", v.gIBSUF.vIBSUF, 2);
+  });
+  a.Group("gIBSMun", true, [&](A& m) {
+    m.Dec("pIBSMun", v.gIBSMun.pIBSMun, 4);
+    AjustesIBSCBS(m, v.gIBSMun);
+    m.Dec("vIBSMun", v.gIBSMun.vIBSMun, 2);
+  });
+  a.Dec("vIBS", v.vIBS, 2);
+  a.Group("gCBS", true, [&](A& b) {
+    b.Dec("pCBS", v.gCBS.pCBS, 4);
+    AjustesIBSCBS(b, v.gCBS);
+    b.Dec("vCBS", v.gCBS.vCBS, 2);
+  });
+  TTributacaoRegular& r = v.gTribReg;
+  a.Group("gTribRegular", !r.CSTReg.empty(), [&](A& g) {
+    g.Text("CSTReg", r.CSTReg);
+    g.Text("cClassTribReg", r.cClassTribReg);
+    g.Dec("pAliqEfetRegIBSUF", r.pAliqEfetRegIBSUF, 4);
+    g.Dec("vTribRegIBSUF", r.vTribRegIBSUF, 2);
+    g.Dec("pAliqEfetRegIBSMun", r.pAliqEfetRegIBSMun, 4);
+    g.Dec("vTribRegIBSMun", r.vTribRegIBSMun, 2);
+    g.Dec("pAliqEfetRegCBS", r.pAliqEfetRegCBS, 4);
+    g.Dec("vTribRegCBS", r.vTribRegCBS, 2);
+  });
+  CreditoPresumido(a, "gIBSCredPres", credito.cCredPres, credito.gIBSCredPres);
+  CreditoPresumido(a, "gCBSCredPres", credito.cCredPres, credito.gCBSCredPres);
+  TTributacaoCompraGoverno& c = v.gTribCompraGov;
+  a.Group("gTribCompraGov", c != TTributacaoCompraGoverno{}, [&](A& g) {
+    g.Dec("pAliqIBSUF", c.pAliqIBSUF, 4);
+    g.Dec("vTribIBSUF", c.vTribIBSUF, 2);
+    g.Dec("pAliqIBSMun", c.pAliqIBSMun, 4);
+    g.Dec("vTribIBSMun", c.vTribIBSMun, 2);
+    g.Dec("pAliqCBS", c.pAliqCBS, 4);
+    g.Dec("vTribCBS", c.vTribCBS, 2);
+  });
+}
+
+template <class A>
+void MonofasiaIBSCBS(A& a, TIBSCBSMono& m) {
+  a.Group("gMonoPadrao", m.gMonoPadrao != TMonoPadrao{}, [&](A& g) {
+    g.Dec("qBCMono", m.gMonoPadrao.qBCMono, 4);
+    g.Dec("adRemIBS", m.gMonoPadrao.adRemIBS, 4);
+    g.Dec("adRemCBS", m.gMonoPadrao.adRemCBS, 4);
+    g.Dec("vIBSMono", m.gMonoPadrao.vIBSMono, 2);
+    g.Dec("vCBSMono", m.gMonoPadrao.vCBSMono, 2);
+  });
+  a.Group("gMonoReten", m.gMonoReten != TMonoRetencao{}, [&](A& g) {
+    g.Dec("qBCMonoReten", m.gMonoReten.qBCMonoReten, 4);
+    g.Dec("adRemIBSReten", m.gMonoReten.adRemIBSReten, 4);
+    g.Dec("vIBSMonoReten", m.gMonoReten.vIBSMonoReten, 2);
+    g.Dec("adRemCBSReten", m.gMonoReten.adRemCBSReten, 4);
+    g.Dec("vCBSMonoReten", m.gMonoReten.vCBSMonoReten, 2);
+  });
+  a.Group("gMonoRet", m.gMonoRet != TMonoRetido{}, [&](A& g) {
+    g.Dec("qBCMonoRet", m.gMonoRet.qBCMonoRet, 4);
+    g.Dec("adRemIBSRet", m.gMonoRet.adRemIBSRet, 4);
+    g.Dec("vIBSMonoRet", m.gMonoRet.vIBSMonoRet, 2);
+    g.Dec("adRemCBSRet", m.gMonoRet.adRemCBSRet, 4);
+    g.Dec("vCBSMonoRet", m.gMonoRet.vCBSMonoRet, 2);
+  });
+  a.Group("gMonoDif", m.gMonoDif != TMonoDiferimento{}, [&](A& g) {
+    g.Dec("pDifIBS", m.gMonoDif.pDifIBS, 4);
+    g.Dec("vIBSMonoDif", m.gMonoDif.vIBSMonoDif, 2);
+    g.Dec("pDifCBS", m.gMonoDif.pDifCBS, 2);  // the layout gives this rate two decimals
+    g.Dec("vCBSMonoDif", m.gMonoDif.vCBSMonoDif, 2);
+  });
+  a.Dec("vTotIBSMonoItem", m.vTotIBSMonoItem, 2);
+  a.Dec("vTotCBSMonoItem", m.vTotCBSMonoItem, 2);
+}
+
+// Which of the three alternative groups the item carries: "gIBSCBS", "gIBSCBSMono", "gTransfCred" or
+// none; XmlError when it holds values for more than one.
+std::string GrupoAlternativoIBSCBS(const TIBSCBS& t);
+
 template <class A>
 void IBSCBS(A& a, TIBSCBS& t) {
   a.Group("IBSCBS", !t.CST.empty(), [&](A& g) {
     g.Text("CST", t.CST);
     g.Text("cClassTrib", t.cClassTrib);
-    g.Group("gIBSCBS", t.gIBSCBS.vBC != 0, [&](A& c) {
-      TGrupoIBSCBS& v = t.gIBSCBS;
-      c.Dec("vBC", v.vBC, 2);
-      c.Group("gIBSUF", true, [&](A& u) {
-        u.Dec("pIBSUF", v.gIBSUF.pIBSUF, 4);
-        u.Dec("vIBSUF", v.gIBSUF.vIBSUF, 2);
-      });
-      c.Group("gIBSMun", true, [&](A& m) {
-        m.Dec("pIBSMun", v.gIBSMun.pIBSMun, 4);
-        m.Dec("vIBSMun", v.gIBSMun.vIBSMun, 2);
-      });
-      c.Dec("vIBS", v.vIBS, 2);
-      c.Group("gCBS", true, [&](A& b) {
-        b.Dec("pCBS", v.gCBS.pCBS, 4);
-        b.Dec("vCBS", v.gCBS.vCBS, 2);
-      });
+    std::string grupo;
+    if constexpr (!A::Reading) grupo = GrupoAlternativoIBSCBS(t);
+    g.Group("gIBSCBS", A::Reading || grupo == "gIBSCBS", [&](A& c) { GrupoIBSCBS(c, t.gIBSCBS, t.gCredPresOper); });
+    g.Group("gIBSCBSMono", A::Reading || grupo == "gIBSCBSMono", [&](A& c) { MonofasiaIBSCBS(c, t.gIBSCBSMono); });
+    g.Group("gTransfCred", A::Reading || grupo == "gTransfCred", [&](A& c) {
+      c.Dec("vIBS", t.gTransfCred.vIBS, 2);
+      c.Dec("vCBS", t.gTransfCred.vCBS, 2);
+    });
+    TCreditoPresumidoIBSZFM& z = t.gCredPresIBSZFM;
+    g.Group("gCredPresIBSZFM", z.tpCredPresIBSZFM != 0 || z.vCredPresIBSZFM != 0, [&](A& c) {
+      c.Int("tpCredPresIBSZFM", z.tpCredPresIBSZFM);
+      c.Dec("vCredPresIBSZFM", z.vCredPresIBSZFM, 2, Opt);
     });
   });
 }
@@ -200,6 +323,19 @@ void Imposto(A& a, TImposto& i) {
     g.Dec("vFCPUFDest", u.vFCPUFDest, 2);
     g.Dec("vICMSUFDest", u.vICMSUFDest, 2);
     g.Dec("vICMSUFRemet", u.vICMSUFRemet, 2);
+  });
+  TIS& is = i.IS;
+  a.Group("IS", !is.CSTIS.empty(), [&](A& g) {
+    g.Text("CSTIS", is.CSTIS);
+    g.Text("cClassTribIS", is.cClassTribIS);
+    if (A::Reading || is.vBCIS != 0 || is.pIS != 0 || is.pISEspec != 0 || !is.uTrib.empty() || is.vIS != 0) {
+      g.Dec("vBCIS", is.vBCIS, 2);
+      g.Dec("pIS", is.pIS, 4);
+      g.Dec("pISEspec", is.pISEspec, 4, Opt);
+      g.Text("uTrib", is.uTrib, Opt);
+      if (A::Reading || !is.uTrib.empty()) g.Dec("qTrib", is.qTrib, 4);
+      g.Dec("vIS", is.vIS, 2);
+    }
   });
   IBSCBS(a, i.IBSCBS);
 }

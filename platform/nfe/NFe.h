@@ -93,6 +93,9 @@ struct TICMSTot {
 struct TIBSCBSTot {
   double vBCIBSCBS = 0;
   double vIBSUF = 0, vIBSMun = 0, vIBS = 0, vCBS = 0;
+  // deferred, returned and presumed-credit amounts of gIBSUF, gIBSMun, gIBS and gCBS
+  double vDifIBSUF = 0, vDevTribIBSUF = 0, vDifIBSMun = 0, vDevTribIBSMun = 0, vCredPresIBS = 0,
+         vCredPresCondSusIBS = 0, vDifCBS = 0, vDevTribCBS = 0, vCredPresCBS = 0, vCredPresCondSusCBS = 0;
   double vIBSMono = 0, vCBSMono = 0, vIBSMonoReten = 0, vCBSMonoReten = 0, vIBSMonoRet = 0, vCBSMonoRet = 0;
 
   bool operator==(const TIBSCBSTot&) const = default;
@@ -100,6 +103,7 @@ struct TIBSCBSTot {
 
 struct TTotal {
   TICMSTot ICMSTot;
+  double ISTot_vIS = 0;  // selective tax total (ISTot); written when set
   TIBSCBSTot IBSCBSTot;
   double vNFTot = 0;  // with IBS/CBS
 

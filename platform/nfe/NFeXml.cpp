@@ -334,34 +334,35 @@ void Total(A& a, TTotal& total) {
     g.Dec("vNF", t.vNF, 2);
     g.Dec("vTotTrib", t.vTotTrib, 2, Opt);
   });
+  a.Group("ISTot", total.ISTot_vIS != 0, [&](A& g) { g.Dec("vIS", total.ISTot_vIS, 2); });
   TIBSCBSTot& r = total.IBSCBSTot;
-  a.Group("IBSCBSTot", r.vBCIBSCBS != 0, [&](A& g) {
+  a.Group("IBSCBSTot", r != TIBSCBSTot{}, [&](A& g) {
     g.Dec("vBCIBSCBS", r.vBCIBSCBS, 2);
     g.Group("gIBS", true, [&](A& i) {
-      double zero = 0;
       i.Group("gIBSUF", true, [&](A& u) {
-        u.Dec("vDif", zero, 2);
-        u.Dec("vDevTrib", zero, 2);
+        u.Dec("vDif", r.vDifIBSUF, 2);
+        u.Dec("vDevTrib", r.vDevTribIBSUF, 2);
         u.Dec("vIBSUF", r.vIBSUF, 2);
       });
       i.Group("gIBSMun", true, [&](A& m) {
-        m.Dec("vDif", zero, 2);
-        m.Dec("vDevTrib", zero, 2);
+        m.Dec("vDif", r.vDifIBSMun, 2);
+        m.Dec("vDevTrib", r.vDevTribIBSMun, 2);
         m.Dec("vIBSMun", r.vIBSMun, 2);
       });
       i.Dec("vIBS", r.vIBS, 2);
-      i.Dec("vCredPres", zero, 2);
-      i.Dec("vCredPresCondSus", zero, 2);
+      i.Dec("vCredPres", r.vCredPresIBS, 2);
+      i.Dec("vCredPresCondSus", r.vCredPresCondSusIBS, 2);
     });
     g.Group("gCBS", true, [&](A& c) {
-      double zero = 0;
-      c.Dec("vDif", zero, 2);
-      c.Dec("vDevTrib", zero, 2);
+      c.Dec("vDif", r.vDifCBS, 2);
+      c.Dec("vDevTrib", r.vDevTribCBS, 2);
       c.Dec("vCBS", r.vCBS, 2);
-      c.Dec("vCredPres", zero, 2);
-      c.Dec("vCredPresCondSus", zero, 2);
+      c.Dec("vCredPres", r.vCredPresCBS, 2);
+      c.Dec("vCredPresCondSus", r.vCredPresCondSusCBS, 2);
     });
-    g.Group("gMono", r.vIBSMono != 0 || r.vCBSMono != 0, [&](A& m) {
+    bool mono = r.vIBSMono != 0 || r.vCBSMono != 0 || r.vIBSMonoReten != 0 || r.vCBSMonoReten != 0 ||
+                r.vIBSMonoRet != 0 || r.vCBSMonoRet != 0;
+    g.Group("gMono", mono, [&](A& m) {
       m.Dec("vIBSMono", r.vIBSMono, 2);
       m.Dec("vCBSMono", r.vCBSMono, 2);
       m.Dec("vIBSMonoReten", r.vIBSMonoReten, 2);

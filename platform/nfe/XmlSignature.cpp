@@ -10,6 +10,7 @@
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -115,6 +116,33 @@ std::string Gravar(xmlDocPtr doc) {
   return xml;
 }
 
+// Decoding a PEM key costs more than the signature itself, and a company signs every document with
+// the same certificate: each thread keeps the key of the last pair it was given. Kept per thread so
+// that no xmlsec key is shared between threads.
+xmlSecKeyPtr ChaveDeAssinatura(const std::string& certificatePem, const std::string& privateKeyPem) {
+  struct Cache {
+    std::string certificado;
+    size_t resumoChave = 0;
+    std::unique_ptr<xmlSecKey, KeyFree> chave;
+  };
+  thread_local Cache cache;
+  size_t resumo = std::hash<std::string>{}(privateKeyPem);
+  if (cache.chave && cache.certificado == certificatePem && cache.resumoChave == resumo) return cache.chave.get();
+
+  cache.chave.reset();
+  std::unique_ptr<xmlSecKey, KeyFree> chave(xmlSecCryptoAppKeyLoadMemory(
+      reinterpret_cast<const xmlSecByte*>(privateKeyPem.data()), static_cast<xmlSecSize>(privateKeyPem.size()),
+      xmlSecKeyDataFormatPem, nullptr, nullptr, nullptr));
+  if (!chave) throw SignatureError("Chave privada do certificado inválida");
+  if (xmlSecCryptoAppKeyCertLoadMemory(chave.get(), reinterpret_cast<const xmlSecByte*>(certificatePem.data()),
+                                       static_cast<xmlSecSize>(certificatePem.size()), xmlSecKeyDataFormatPem) < 0)
+    throw SignatureError("Certificado inválido para a assinatura");
+  cache.certificado = certificatePem;
+  cache.resumoChave = resumo;
+  cache.chave = std::move(chave);
+  return cache.chave.get();
+}
+
 }  // namespace
 
 std::string SignXml(const std::string& xml, const std::string& certificatePem, const std::string& privateKeyPem) {
@@ -143,18 +171,14 @@ std::string SignXml(const std::string& xml, const std::string& certificatePem, c
   if (!x509 || !xmlSecTmplX509DataAddCertificate(x509)) throw SignatureError("Falha ao montar a assinatura");
   RemoverEspacos(assinatura);
 
-  std::unique_ptr<xmlSecKey, KeyFree> chave(xmlSecCryptoAppKeyLoadMemory(
-      reinterpret_cast<const xmlSecByte*>(privateKeyPem.data()), static_cast<xmlSecSize>(privateKeyPem.size()),
-      xmlSecKeyDataFormatPem, nullptr, nullptr, nullptr));
-  if (!chave) throw SignatureError("Chave privada do certificado inválida");
-  if (xmlSecCryptoAppKeyCertLoadMemory(chave.get(), reinterpret_cast<const xmlSecByte*>(certificatePem.data()),
-                                       static_cast<xmlSecSize>(certificatePem.size()), xmlSecKeyDataFormatPem) < 0)
-    throw SignatureError("Certificado inválido para a assinatura");
+  xmlSecKeyPtr chave = ChaveDeAssinatura(certificatePem, privateKeyPem);
 
   std::unique_ptr<xmlSecDSigCtx, ContextFree> contexto(xmlSecDSigCtxCreate(nullptr));
   if (!contexto) throw SignatureError("Falha ao montar a assinatura");
-  contexto->signKey = chave.release();
-  if (xmlSecDSigCtxSign(contexto.get(), assinatura) < 0) throw SignatureError("Falha ao assinar o XML");
+  contexto->signKey = chave;
+  int assinou = xmlSecDSigCtxSign(contexto.get(), assinatura);
+  contexto->signKey = nullptr;  // the thread's cache owns it
+  if (assinou < 0) throw SignatureError("Falha ao assinar o XML");
   Aparar(xmlSecFindNode(assinatura, BAD_CAST "SignatureValue", BAD_CAST DsigNamespace));
   Aparar(xmlSecFindNode(assinatura, BAD_CAST "X509Certificate", BAD_CAST DsigNamespace));
   return Gravar(doc.get());

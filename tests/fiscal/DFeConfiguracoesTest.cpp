@@ -181,6 +181,51 @@ TEST_F(DFeConfiguracoesTest, AWrongPasswordIsReportedWithoutIt) {
   }
 }
 
+// Model 62 gets the NFCom component: the shared settings without CSC nor voided-numbers folder, its
+// layout, schemas under the save folder when the program has none, the same certificate rules; each
+// model keeps to its own component.
+TEST_F(DFeConfiguracoesTest, NFComComponentTakesTheSharedSettings) {
+  std::string serie = GravarPfx(pasta_ + "/certificados/empresa.pfx", "s3nha");
+  Parametro(TParametroEnum::DFeCertificadoSerie, serie);
+  Parametro(TParametroEnum::DFeCertificadoSenha, std::string("s3nha"));
+  Parametro(TParametroEnum::NfeIdToken, 2);
+  Parametro(TParametroEnum::NfeToken, std::string("SEGREDO-CSC"));
+  TDFeConfiguracoes configuracao(1, 62);
+  configuracao.PastaSalvar = pasta_ + "/NFe";
+  EXPECT_EQ(configuracao.VersaoLayout, "1.00");
+
+  nfe::TComponenteNFCom& componente = configuracao.ComponenteNFCom();
+  const nfe::TConfiguracaoNFCom& c = componente.Configuracao;
+  EXPECT_EQ(c.Versao, "1.00");
+  EXPECT_EQ(c.UF, "SP");
+  EXPECT_EQ(c.tpAmb, 2);
+  EXPECT_TRUE(c.ValidarDigest);
+  EXPECT_EQ(c.TimeOutMs, 5000);
+  EXPECT_EQ(c.PastaSchemas, configuracao.PastaSalvar + "/Schemas");
+  EXPECT_EQ(componente.Certificado().Serie, serie);
+  for (const char* pasta : {"Eventos", "NotasEletronicas", "Arquivos/Gerados", "Arquivos/Assinados",
+                            "Arquivos/Validados", "Arquivos/Enviados"})
+    EXPECT_TRUE(fs::is_directory(configuracao.PastaSalvar + "/" + pasta)) << pasta;
+  EXPECT_FALSE(fs::exists(configuracao.PastaSalvar + "/Inutilizadas"));
+  EXPECT_EQ(c.ToString().find("SEGREDO-CSC"), std::string::npos);
+  EXPECT_EQ(c.ToString().find("s3nha"), std::string::npos);
+
+  try {
+    configuracao.ComponenteNFe();
+    FAIL();
+  } catch (const EErroNotaFiscal& e) {
+    EXPECT_STREQ(e.what(), "A NFCom (modelo 62) não usa o componente da NF-e");
+  }
+  TDFeConfiguracoes nfce(1, 65);
+  nfce.Salvar = false;
+  try {
+    nfce.ComponenteNFCom();
+    FAIL();
+  } catch (const EErroNotaFiscal& e) {
+    EXPECT_STREQ(e.what(), "O componente NFCom é do modelo 62; esta configuração é do modelo 65");
+  }
+}
+
 // The component end to end: an NFC-e of the demo company signed with its PFX, valid, with its QR code;
 // then the authority's digest checked whoever the user is.
 TEST_F(DFeConfiguracoesTest, NFCeSignedValidatedWithQrCodeAndDigestCheckedForEveryUser) {

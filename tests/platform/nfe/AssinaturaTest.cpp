@@ -118,4 +118,22 @@ TEST(AssinaturaErrosTest, SigningAgainReplacesTheSignature) {
   EXPECT_EQ(DigestValue(duas).size(), 28u);
 }
 
+// The signing key is kept between documents: each pair must still sign with its own key, and a
+// bad key beside a known certificate must still be refused.
+TEST(AssinaturaErrosTest, EachCertificateSignsWithItsOwnKey) {
+  std::string xml = WriteXml(teste::NFCe(1));
+  const Certificado& moderno = ECnpj(false);
+  const Certificado& antigo = ECnpj(true);
+  std::string primeira = SignXml(xml, moderno.CertPem, moderno.KeyPem);
+  std::string outra = SignXml(xml, antigo.CertPem, antigo.KeyPem);
+  EXPECT_NE(outra.find(platform::StripPemMarkers(antigo.CertPem)), std::string::npos);
+  std::string erro;
+  EXPECT_TRUE(VerifyXml(outra, erro)) << erro;
+  EXPECT_EQ(SignXml(xml, moderno.CertPem, moderno.KeyPem), primeira);
+  // another key with the cached certificate: signed with that key, so the certificate does not verify it
+  EXPECT_FALSE(VerifyXml(SignXml(xml, moderno.CertPem, antigo.KeyPem), erro));
+  EXPECT_THROW(SignXml(xml, moderno.CertPem, "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"),
+               SignatureError);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tests/platform/nfe/NFeTeste.h"
 
 #include "platform/nfe/ChaveAcesso.h"
+#include "platform/nfe/XmlSignature.h"
+#include "tests/support/CertificadosTeste.h"
 
 #include <cmath>
 
@@ -127,6 +129,12 @@ TNFe NFe(int itens) {
   n.compra.xPed = "77";
   AtualizarChave(n);
   return n;
+}
+
+std::string Assinado(const std::string& xml) {
+  static const mardo::test::TAutoridadeTeste ca("nfe-teste");
+  static const mardo::test::TCertificadoTeste c = ca.Cliente("EMPRESA:11222333000181");
+  return SignXml(xml, c.CertPem, c.KeyPem);
 }
 
 }  // namespace nfe::teste

@@ -5,6 +5,8 @@
 
 #include "platform/nfe/NFe.h"
 
+#include <string>
+
 namespace nfe::teste {
 
 // An NFC-e of `itens` items (1.50 each, quantity 2), paid in cash; key, cNF and cDV filled.
@@ -13,5 +15,7 @@ TNFe NFCe(int itens);
 TNFe NFe(int itens);
 // Recomputes the key, cNF and cDV from the document's fields.
 void AtualizarChave(TNFe& nfe);
+// The XML signed with a throw-away CA's certificate of the test company, for schema checks.
+std::string Assinado(const std::string& xml);
 
 }  // namespace nfe::teste

@@ -2,7 +2,6 @@
 #include "platform/nfe/SchemaValidator.h"
 #include "platform/nfe/XmlSignature.h"
 #include "tests/platform/nfe/NFeTeste.h"
-#include "tests/support/CertificadosTeste.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +11,6 @@ using namespace nfe;
 
 const std::string PastaSchemas = MARDO_BINARY_DIR "/Schemas/NFe";
 
-const mardo::test::TCertificadoTeste& Certificado() {
-  static const mardo::test::TAutoridadeTeste ca("schema");
-  static const mardo::test::TCertificadoTeste c = ca.Cliente("EMPRESA:11222333000181");
-  return c;
-}
-
-std::string Assinar(const std::string& xml) {
-  return SignXml(xml, Certificado().CertPem, Certificado().KeyPem);
-}
-
 TEST(SchemaValidatorTest, NamesTheElementThatBreaksTheSchema) {
   TNFe semNome = teste::NFCe(1);
   semNome.emit.xNome.clear();
@@ -29,7 +18,7 @@ TEST(SchemaValidatorTest, NamesTheElementThatBreaksTheSchema) {
   std::string vazio = xml.find("<xNome/>") != std::string::npos ? "<xNome/>" : "<xNome></xNome>";
   xml.erase(xml.find(vazio), vazio.size());
   std::string erros;
-  EXPECT_FALSE(ValidateSchema(Assinar(xml), PastaSchemas, erros));
+  EXPECT_FALSE(ValidateSchema(teste::Assinado(xml), PastaSchemas, erros));
   EXPECT_NE(erros.find("Element '{http://www.portalfiscal.inf.br/nfe}xFant': This element is not expected. "
                        "Expected is ( {http://www.portalfiscal.inf.br/nfe}xNome )."),
             std::string::npos)
@@ -37,7 +26,7 @@ TEST(SchemaValidatorTest, NamesTheElementThatBreaksTheSchema) {
 
   std::string tresDecimais = WriteXml(teste::NFCe(1));
   tresDecimais.replace(tresDecimais.find("<vNF>3.00</vNF>"), 15, "<vNF>3.000</vNF>");
-  EXPECT_FALSE(ValidateSchema(Assinar(tresDecimais), PastaSchemas, erros));
+  EXPECT_FALSE(ValidateSchema(teste::Assinado(tresDecimais), PastaSchemas, erros));
   EXPECT_NE(erros.find("Element '{http://www.portalfiscal.inf.br/nfe}vNF': [facet 'pattern'] The value '3.000' is not "
                        "accepted by the pattern"),
             std::string::npos)
@@ -63,7 +52,7 @@ TEST(SchemaValidatorTest, MissingSchemaFolderRaisesNamingTheFile) {
 }
 
 TEST(SchemaValidatorTest, AuthorisedDocumentValidatesAsNfeProc) {
-  TNFe nfe = ReadXml(Assinar(WriteXml(teste::NFCe(2))));
+  TNFe nfe = ReadXml(teste::Assinado(WriteXml(teste::NFCe(2))));
   nfe.protNFe = {"4.00",
                  2,
                  "SP_NFCE_PL_009_V400",
