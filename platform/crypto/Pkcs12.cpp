@@ -10,7 +10,6 @@
 #include <openssl/x509.h>
 
 #include <memory>
-#include <mutex>
 
 namespace platform {
 
@@ -33,14 +32,20 @@ void FreeCertificateStack(STACK_OF(X509) * stack) { sk_X509_pop_free(stack, X509
 using X509StackPtr = std::unique_ptr<STACK_OF(X509), Deleter<FreeCertificateStack>>;
 
 // Loading a provider into the default context turns off its automatic default provider, so both are
-// loaded, once, and stay for the process's life.
+// loaded, once, for the process's life. They are unloaded at exit, before the library's own clean-up
+// (which frees the context but not a provider still referenced).
+struct TLegacyProviders {
+  OSSL_PROVIDER* Legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+  OSSL_PROVIDER* Default = OSSL_PROVIDER_load(nullptr, "default");
+  ~TLegacyProviders() {
+    if (Default) OSSL_PROVIDER_unload(Default);
+    if (Legacy) OSSL_PROVIDER_unload(Legacy);
+  }
+};
+
 bool LoadLegacyProvider() {
-  static std::once_flag once;
-  static bool loaded = false;
-  std::call_once(once, [] {
-    loaded = OSSL_PROVIDER_load(nullptr, "legacy") != nullptr && OSSL_PROVIDER_load(nullptr, "default") != nullptr;
-  });
-  return loaded;
+  static const TLegacyProviders providers;
+  return providers.Legacy && providers.Default;
 }
 
 std::string BioText(BIO* bio) {
