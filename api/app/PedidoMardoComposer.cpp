@@ -4,7 +4,6 @@
 #include "api/app/TextoLog.h"
 #include "api/restaurant/CategoriaPizza.h"
 #include "api/restaurant/Pizza.h"
-#include "catalog/Produto.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
@@ -133,7 +132,7 @@ std::vector<std::string> NomesDosSabores(const TJsonValue& elemento) {
 
 // ---- the item adapter --------------------------------------------------------------------------------
 
-TPedidoMardoItemAdapter::TPedidoMardoItemAdapter(const TJsonValue& elemento)
+TPedidoMardoItemAdapter::TPedidoMardoItemAdapter(const TJsonValue& elemento, TProdutosDosItens& produtos)
     : elemento_(elemento),
       novo_(BooleanField(elemento, "novo", false)),
       localConsumo_(TextField(elemento, "local_consumo")) {
@@ -144,11 +143,11 @@ TPedidoMardoItemAdapter::TPedidoMardoItemAdapter(const TJsonValue& elemento)
   const TJsonValue* pizza = FindField(elemento_, "pizza");
   if (pizza && pizza->is_object()) {
     // A pizza the menu cannot build ends the request.
-    item_ = CriarPizza(*pizza);
+    item_ = CriarPizza(*pizza, produtos);
     return;
   }
   try {
-    item_ = CriarItem();
+    item_ = CriarItem(produtos);
   } catch (const EValorForaDoLimite& e) {
     erro_ = e.what();
     foraDoLimite_ = true;
@@ -159,8 +158,8 @@ TPedidoMardoItemAdapter::TPedidoMardoItemAdapter(const TJsonValue& elemento)
 
 TPedidoMardoItemAdapter::~TPedidoMardoItemAdapter() = default;
 
-std::unique_ptr<TItemPedidoMardo> TPedidoMardoItemAdapter::CriarItem() const {
-  std::unique_ptr<TItemPedidoMardo> item = TItemPedidoMardo::Criar(Inteiro(elemento_, "id_produto"));
+std::unique_ptr<TItemPedidoMardo> TPedidoMardoItemAdapter::CriarItem(TProdutosDosItens& produtos) const {
+  std::unique_ptr<TItemPedidoMardo> item = TItemPedidoMardo::Criar(produtos.Obter(Inteiro(elemento_, "id_produto")));
   // Without a description of its own the item keeps the product's: the kitchen must read what it is.
   const std::string descricao = TextField(elemento_, "descricao");
   if (!zyl::IsBlank(descricao)) item->Descricao = descricao;
@@ -193,13 +192,13 @@ std::unique_ptr<TItemPedidoMardo> TPedidoMardoItemAdapter::CriarItem() const {
   return item;
 }
 
-std::unique_ptr<TPizza> TPedidoMardoItemAdapter::CriarPizza(const TJsonValue& dados) const {
-  const int32_t idProduto = Inteiro(elemento_, "id_produto");
-  std::unique_ptr<vexa::TProduto> produto = vexa::TProduto::BuscarPorId(idProduto);
+std::unique_ptr<TPizza> TPedidoMardoItemAdapter::CriarPizza(const TJsonValue& dados,
+                                                            TProdutosDosItens& produtos) const {
+  const TProdutoDoItem* produto = produtos.Buscar(Inteiro(elemento_, "id_produto"));
   if (!produto) throw zyl::ZylException("Produto do tamanho da pizza nao encontrado.");
-  const std::unique_ptr<TCategoriaPizza> categoria = TCategoriaPizza::BuscarPorId(produto->GetIdSubGrupo());
+  const std::unique_ptr<TCategoriaPizza> categoria = TCategoriaPizza::BuscarPorId(produto->IdSubGrupo);
   if (!categoria) throw zyl::ZylException("Categoria de pizza do produto nao encontrada.");
-  std::unique_ptr<TPizza> pizza = TPizza::Criar(std::move(produto));
+  std::unique_ptr<TPizza> pizza = TPizza::Criar(*produto);
   if (const int32_t idMassa = Inteiro(dados, "id_massa"); idMassa > 0) {
     const TMassaPizza* massa = categoria->Massas().PorId(idMassa);
     if (!massa) throw zyl::ZylException(zyl::Format("Massa de pizza %d nao encontrada na categoria.", idMassa));
@@ -319,8 +318,13 @@ void TPedidoMardoComposer::Compor(const TJsonValue& corpo, IMardoTransaction& tr
 
   adaptadores_.clear();
   if (const TJsonValue* itens = FindField(corpo, "itens"); itens && itens->is_array()) {
+    // Read in this transaction for this request only: a product changed since the last post is seen.
+    produtos_ = TProdutosDosItens();
+    std::vector<int32_t> ids;
+    for (const TJsonValue& elemento : *itens) ids.push_back(Inteiro(elemento, "id_produto"));
+    produtos_.Ler(ids);
     for (const TJsonValue& elemento : *itens)
-      adaptadores_.push_back(std::make_unique<TPedidoMardoItemAdapter>(elemento));
+      adaptadores_.push_back(std::make_unique<TPedidoMardoItemAdapter>(elemento, produtos_));
   }
   localizacao_.clear();
   if (!adaptadores_.empty() && LetraTipo(Tipo) == "C") localizacao_ = "Mesa " + adaptadores_.back()->LocalConsumo();
