@@ -7,6 +7,8 @@
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ThreadConnectionPool.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/log/LogManager.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
@@ -39,8 +41,6 @@ constexpr char kVincularMesa[] =
     "WHERE MRD.Numero = :Numero AND MRD.Tipo = :Tipo AND (MRD.IdPedidoMardo IS NULL OR MRD.IdPedidoMardo = "
     ":IdPedido OR NOT EXISTS (SELECT 1 FROM TMrdMovimentacao PED WHERE PED.IdMovimentacao = MRD.IdPedidoMardo "
     "AND PED.Situacao IS DISTINCT FROM 'E'))";
-constexpr char kFilaImpressao[] =
-    "INSERT INTO TMrdFilaImpressao (Fila, IdPedido, IdItem, TipoPedido) VALUES (0, :IdPedido, :IdItem, :TipoPedido)";
 constexpr char kDesvincularMesa[] = "UPDATE TMrdMesaCartao SET IdPedidoMardo = NULL WHERE IdPedidoMardo = :IdPedido";
 // The cancel's first lock: the rows of the tables or cards bound to the order, the row a post locks first.
 constexpr char kTravarMesaDoPedido[] =
@@ -126,6 +126,40 @@ std::vector<std::string> NomesDosSabores(const TJsonValue& elemento) {
     if (!limpo.empty()) nomes.push_back(std::move(limpo));
   }
   return nomes;
+}
+
+// One kitchen queue row per item of one order, in the items' order, for up to kMarcasDaLista items a run:
+// the post's queue rows cost one statement, prepared once per connection. Marks of no item stay NULL.
+const std::string& SqlFilaImpressao() {
+  static const std::string sql = [] {
+    std::string parametros = "IdPedido INTEGER = ?, TipoPedido CHAR(1) = ?";
+    std::string corpo;
+    for (size_t i = 1; i <= zyl::kMarcasDaLista; ++i) {
+      const std::string item = "IdItem" + std::to_string(i);
+      parametros += ", " + item + " INTEGER = ?";
+      corpo += " IF (" + item + " IS NOT NULL) THEN INSERT INTO TMrdFilaImpressao (Fila, IdPedido, IdItem, " +
+               "TipoPedido) VALUES (0, :IdPedido, :" + item + ", :TipoPedido);";
+    }
+    return "EXECUTE BLOCK (" + parametros + ") AS BEGIN" + corpo + " END";
+  }();
+  return sql;
+}
+
+void EnfileirarParaACozinha(int32_t idPedido, const std::vector<int32_t>& itens, const std::string& tipo) {
+  zyl::TPooledConnection conexao;
+  for (size_t inicio = 0; inicio < itens.size(); inicio += zyl::kMarcasDaLista) {
+    std::vector<fb::Value> valores;
+    valores.reserve(2 + zyl::kMarcasDaLista);
+    valores.emplace_back(int64_t{idPedido});
+    valores.emplace_back(tipo);
+    for (size_t i = inicio; i < inicio + zyl::kMarcasDaLista; ++i) {
+      if (i < itens.size())
+        valores.emplace_back(int64_t{itens[i]});
+      else
+        valores.emplace_back(std::monostate{});
+    }
+    conexao->ExecuteDirect(SqlFilaImpressao(), valores);
+  }
 }
 
 }  // namespace
@@ -380,6 +414,7 @@ void TPedidoMardoComposer::GravarItens(const TJsonValue& atendente) {
   int gravados = 0;
   int descartados = 0;
   std::vector<TItemPedidoMardo*> novos;
+  std::vector<int32_t> fila;  // the saved items, in order, for the kitchen queue
   for (const auto& adaptador : adaptadores_)
     if (adaptador->Novo()) novos.push_back(adaptador->Item());
   TItemPedidoMardo::ReservarIdsEmBloco(novos);
@@ -409,15 +444,12 @@ void TPedidoMardoComposer::GravarItens(const TJsonValue& atendente) {
     }
     pedido_->IncluirItemSemGravar(std::move(novo));
     item.Save();
-    zyl::IQueryPtr fila = Consulta(kFilaImpressao);
-    fila->ParamByName("IdPedido").SetAsInteger(pedido_->IdMovimentacao);
-    fila->ParamByName("IdItem").SetAsInteger(item.Id);
-    fila->ParamByName("TipoPedido").SetAsString(letra);
-    fila->ExecSQL();
+    fila.push_back(item.Id);
     ++gravados;
     Logar(zyl::Format("/pedidos item gravado id_pedido_mardo=%d id_item=%d indice=%d %s", pedido_->IdMovimentacao,
                       item.Id, static_cast<int>(indice), adaptador.Resumo()));
   }
+  EnfileirarParaACozinha(pedido_->IdMovimentacao, fila, letra);
   Logar(
       zyl::Format("/pedidos itens processados id_pedido_mardo=%d gravados=%d descartados=%d itens_recebidos=%d "
                   "total_liquido=%.4f",
