@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <unordered_set>
 
 namespace vexa {
 
@@ -169,8 +170,9 @@ std::unordered_map<int32_t, std::unique_ptr<TPromocaoProduto>> LocalizarPromocoe
   std::unordered_map<int32_t, std::unique_ptr<TPromocaoProduto>> promocoes;
   const TBuscaPromocao busca = BuscaAtual();
   if (busca) {
+    std::unordered_set<int32_t> perguntados;
     for (int32_t id : ids)
-      if (!promocoes.contains(id))
+      if (perguntados.insert(id).second)
         if (std::unique_ptr<TPromocaoProduto> promocao = busca(id)) promocoes.emplace(id, std::move(promocao));
     return promocoes;
   }
