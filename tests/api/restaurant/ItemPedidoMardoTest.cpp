@@ -283,6 +283,28 @@ TEST_F(ItemPedidoMardoTest, SaveGravaLinhaEComplementos) {
             "Vinagrete");
 }
 
+// Eight complements a statement: ten are written in two, in their order, with accents, four decimals, an
+// empty description and a description of the column's full length kept as given.
+TEST_F(ItemPedidoMardoTest, ComplementosGravadosOitoPorComando) {
+  auto complementos = zyl::NewCollection<TComplementosItem>();
+  std::vector<std::string> esperado;
+  for (int i = 1; i <= 10; ++i) {
+    std::string descricao = i == 1 ? "" : i == 2 ? std::string(100, 'X') : zyl::Format("AÇÚCAR %d", i);
+    esperado.push_back(zyl::Format("%s|%.4f|%d", descricao, 0.1234 * i, i));
+    complementos->Adicionar(TComplementoItem::Criar(descricao, Dinheiro(0.1234 * i), i));
+  }
+  const uint64_t antes = Main().StatementCount();
+  complementos->Salvar(4242, true);
+  EXPECT_EQ(Main().StatementCount() - antes, 2u);
+  std::vector<std::string> lido;
+  auto query = zyl::OpenQuery(
+      "SELECT Descricao, Valor, Quantidade FROM TMrdAdicionalItem WHERE IdItem = 4242 ORDER BY RDB$DB_KEY");
+  for (; !query->Eof(); query->Next())
+    lido.push_back(zyl::Format("%s|%.4f|%d", query->Fields()[0].AsString(), query->Fields()[1].AsFloat(),
+                               query->Fields()[2].AsInteger()));
+  EXPECT_EQ(lido, esperado);
+}
+
 TEST_F(ItemPedidoMardoTest, QuantidadeZeroApagaOItemEASuaFila) {
   auto pedido = NovoPedido();
   pedido->IncluirItem(Item(10, 2));
