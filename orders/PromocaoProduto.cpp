@@ -2,6 +2,7 @@
 
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
@@ -9,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <unordered_set>
 
 namespace vexa {
 
@@ -21,6 +23,8 @@ constexpr std::array<std::string_view, 9> kNomesRegra{
 };
 
 const char* const kSelectPromocao = "SELECT * FROM TEstProdutoPromocao WHERE Empresa=%d AND IdProduto=%d";
+const std::string kSelectPromocoes =
+    "SELECT * FROM TEstProdutoPromocao WHERE Empresa = :Empresa AND IdProduto IN (" + zyl::MarcasDaLista("Id") + ")";
 
 struct TBuscaInstalada {
   std::mutex lock;
@@ -30,6 +34,11 @@ struct TBuscaInstalada {
 TBuscaInstalada& BuscaInstalada() {
   static TBuscaInstalada instalada;
   return instalada;
+}
+
+TBuscaPromocao BuscaAtual() {
+  std::lock_guard<std::mutex> guard(BuscaInstalada().lock);
+  return BuscaInstalada().busca;
 }
 
 }  // namespace
@@ -153,12 +162,36 @@ void SetBuscaPromocao(TBuscaPromocao busca) {
 }
 
 std::unique_ptr<TPromocaoProduto> LocalizarPromocao(int32_t idProduto) {
-  TBuscaPromocao busca;
-  {
-    std::lock_guard<std::mutex> guard(BuscaInstalada().lock);
-    busca = BuscaInstalada().busca;
-  }
+  const TBuscaPromocao busca = BuscaAtual();
   return busca ? busca(idProduto) : BuscarPromocao(idProduto);
+}
+
+std::unordered_map<int32_t, std::unique_ptr<TPromocaoProduto>> LocalizarPromocoes(std::span<const int32_t> ids) {
+  std::unordered_map<int32_t, std::unique_ptr<TPromocaoProduto>> promocoes;
+  const TBuscaPromocao busca = BuscaAtual();
+  if (busca) {
+    std::unordered_set<int32_t> perguntados;
+    for (int32_t id : ids)
+      if (perguntados.insert(id).second)
+        if (std::unique_ptr<TPromocaoProduto> promocao = busca(id)) promocoes.emplace(id, std::move(promocao));
+    return promocoes;
+  }
+  zyl::IQueryPtr query = zyl::NewQuery();
+  query->SetSQL(kSelectPromocoes);
+  query->ParamByName("Empresa").SetAsInteger(zyl::IdEmpresaSessao());
+  zyl::PorLoteDeIds(*query, "Id", ids, [&] {
+    query->Open();
+    // A product's first row, as the read of one product takes it.
+    for (; !query->Eof(); query->Next()) {
+      const int32_t id = query->FieldByName("IdProduto").AsInteger();
+      if (promocoes.contains(id)) continue;
+      std::unique_ptr<TPromocaoProduto> promocao = zyl::NewRecord<TPromocaoProduto>();
+      promocao->LoadFromDataSet(*query);
+      promocao->State = zyl::TActiveRecord::StatePersisted;
+      promocoes.emplace(id, std::move(promocao));
+    }
+  });
+  return promocoes;
 }
 
 }  // namespace vexa

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace vexa {
 
@@ -101,5 +103,8 @@ using TBuscaPromocao = std::function<std::unique_ptr<TPromocaoProduto>(int32_t i
 void SetBuscaPromocao(TBuscaPromocao busca);
 // The installed finder's answer for the product.
 std::unique_ptr<TPromocaoProduto> LocalizarPromocao(int32_t idProduto);
+// LocalizarPromocao for each product (repeats once), by product id, without the products that have none.
+// Without a finder installed, one statement per 16 products.
+std::unordered_map<int32_t, std::unique_ptr<TPromocaoProduto>> LocalizarPromocoes(std::span<const int32_t> ids);
 
 }  // namespace vexa

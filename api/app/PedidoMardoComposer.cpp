@@ -4,10 +4,11 @@
 #include "api/app/TextoLog.h"
 #include "api/restaurant/CategoriaPizza.h"
 #include "api/restaurant/Pizza.h"
-#include "catalog/Produto.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ThreadConnectionPool.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/log/LogManager.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
@@ -40,8 +41,6 @@ constexpr char kVincularMesa[] =
     "WHERE MRD.Numero = :Numero AND MRD.Tipo = :Tipo AND (MRD.IdPedidoMardo IS NULL OR MRD.IdPedidoMardo = "
     ":IdPedido OR NOT EXISTS (SELECT 1 FROM TMrdMovimentacao PED WHERE PED.IdMovimentacao = MRD.IdPedidoMardo "
     "AND PED.Situacao IS DISTINCT FROM 'E'))";
-constexpr char kFilaImpressao[] =
-    "INSERT INTO TMrdFilaImpressao (Fila, IdPedido, IdItem, TipoPedido) VALUES (0, :IdPedido, :IdItem, :TipoPedido)";
 constexpr char kDesvincularMesa[] = "UPDATE TMrdMesaCartao SET IdPedidoMardo = NULL WHERE IdPedidoMardo = :IdPedido";
 // The cancel's first lock: the rows of the tables or cards bound to the order, the row a post locks first.
 constexpr char kTravarMesaDoPedido[] =
@@ -129,11 +128,45 @@ std::vector<std::string> NomesDosSabores(const TJsonValue& elemento) {
   return nomes;
 }
 
+// One kitchen queue row per item of one order, in the items' order, for up to kMarcasDaLista items a run:
+// the post's queue rows cost one statement, prepared once per connection. Marks of no item stay NULL.
+const std::string& SqlFilaImpressao() {
+  static const std::string sql = [] {
+    std::string parametros = "IdPedido INTEGER = ?, TipoPedido CHAR(1) = ?";
+    std::string corpo;
+    for (size_t i = 1; i <= zyl::kMarcasDaLista; ++i) {
+      const std::string item = "IdItem" + std::to_string(i);
+      parametros += ", " + item + " INTEGER = ?";
+      corpo += " IF (" + item + " IS NOT NULL) THEN INSERT INTO TMrdFilaImpressao (Fila, IdPedido, IdItem, " +
+               "TipoPedido) VALUES (0, :IdPedido, :" + item + ", :TipoPedido);";
+    }
+    return "EXECUTE BLOCK (" + parametros + ") AS BEGIN" + corpo + " END";
+  }();
+  return sql;
+}
+
+void EnfileirarParaACozinha(int32_t idPedido, const std::vector<int32_t>& itens, const std::string& tipo) {
+  zyl::TPooledConnection conexao;
+  for (size_t inicio = 0; inicio < itens.size(); inicio += zyl::kMarcasDaLista) {
+    std::vector<fb::Value> valores;
+    valores.reserve(2 + zyl::kMarcasDaLista);
+    valores.emplace_back(int64_t{idPedido});
+    valores.emplace_back(tipo);
+    for (size_t i = inicio; i < inicio + zyl::kMarcasDaLista; ++i) {
+      if (i < itens.size())
+        valores.emplace_back(int64_t{itens[i]});
+      else
+        valores.emplace_back(std::monostate{});
+    }
+    conexao->ExecuteDirect(SqlFilaImpressao(), valores);
+  }
+}
+
 }  // namespace
 
 // ---- the item adapter --------------------------------------------------------------------------------
 
-TPedidoMardoItemAdapter::TPedidoMardoItemAdapter(const TJsonValue& elemento)
+TPedidoMardoItemAdapter::TPedidoMardoItemAdapter(const TJsonValue& elemento, TProdutosDosItens& produtos)
     : elemento_(elemento),
       novo_(BooleanField(elemento, "novo", false)),
       localConsumo_(TextField(elemento, "local_consumo")) {
@@ -144,11 +177,11 @@ TPedidoMardoItemAdapter::TPedidoMardoItemAdapter(const TJsonValue& elemento)
   const TJsonValue* pizza = FindField(elemento_, "pizza");
   if (pizza && pizza->is_object()) {
     // A pizza the menu cannot build ends the request.
-    item_ = CriarPizza(*pizza);
+    item_ = CriarPizza(*pizza, produtos);
     return;
   }
   try {
-    item_ = CriarItem();
+    item_ = CriarItem(produtos);
   } catch (const EValorForaDoLimite& e) {
     erro_ = e.what();
     foraDoLimite_ = true;
@@ -159,8 +192,8 @@ TPedidoMardoItemAdapter::TPedidoMardoItemAdapter(const TJsonValue& elemento)
 
 TPedidoMardoItemAdapter::~TPedidoMardoItemAdapter() = default;
 
-std::unique_ptr<TItemPedidoMardo> TPedidoMardoItemAdapter::CriarItem() const {
-  std::unique_ptr<TItemPedidoMardo> item = TItemPedidoMardo::Criar(Inteiro(elemento_, "id_produto"));
+std::unique_ptr<TItemPedidoMardo> TPedidoMardoItemAdapter::CriarItem(TProdutosDosItens& produtos) const {
+  std::unique_ptr<TItemPedidoMardo> item = TItemPedidoMardo::Criar(produtos.Obter(Inteiro(elemento_, "id_produto")));
   // Without a description of its own the item keeps the product's: the kitchen must read what it is.
   const std::string descricao = TextField(elemento_, "descricao");
   if (!zyl::IsBlank(descricao)) item->Descricao = descricao;
@@ -193,13 +226,13 @@ std::unique_ptr<TItemPedidoMardo> TPedidoMardoItemAdapter::CriarItem() const {
   return item;
 }
 
-std::unique_ptr<TPizza> TPedidoMardoItemAdapter::CriarPizza(const TJsonValue& dados) const {
-  const int32_t idProduto = Inteiro(elemento_, "id_produto");
-  std::unique_ptr<vexa::TProduto> produto = vexa::TProduto::BuscarPorId(idProduto);
+std::unique_ptr<TPizza> TPedidoMardoItemAdapter::CriarPizza(const TJsonValue& dados,
+                                                            TProdutosDosItens& produtos) const {
+  const TProdutoDoItem* produto = produtos.Buscar(Inteiro(elemento_, "id_produto"));
   if (!produto) throw zyl::ZylException("Produto do tamanho da pizza nao encontrado.");
-  const std::unique_ptr<TCategoriaPizza> categoria = TCategoriaPizza::BuscarPorId(produto->GetIdSubGrupo());
+  const std::unique_ptr<TCategoriaPizza> categoria = TCategoriaPizza::BuscarPorId(produto->IdSubGrupo);
   if (!categoria) throw zyl::ZylException("Categoria de pizza do produto nao encontrada.");
-  std::unique_ptr<TPizza> pizza = TPizza::Criar(std::move(produto));
+  std::unique_ptr<TPizza> pizza = TPizza::Criar(*produto);
   if (const int32_t idMassa = Inteiro(dados, "id_massa"); idMassa > 0) {
     const TMassaPizza* massa = categoria->Massas().PorId(idMassa);
     if (!massa) throw zyl::ZylException(zyl::Format("Massa de pizza %d nao encontrada na categoria.", idMassa));
@@ -319,8 +352,13 @@ void TPedidoMardoComposer::Compor(const TJsonValue& corpo, IMardoTransaction& tr
 
   adaptadores_.clear();
   if (const TJsonValue* itens = FindField(corpo, "itens"); itens && itens->is_array()) {
+    // Read in this transaction for this request only: a product changed since the last post is seen.
+    produtos_ = TProdutosDosItens();
+    std::vector<int32_t> ids;
+    for (const TJsonValue& elemento : *itens) ids.push_back(Inteiro(elemento, "id_produto"));
+    produtos_.Ler(ids);
     for (const TJsonValue& elemento : *itens)
-      adaptadores_.push_back(std::make_unique<TPedidoMardoItemAdapter>(elemento));
+      adaptadores_.push_back(std::make_unique<TPedidoMardoItemAdapter>(elemento, produtos_));
   }
   localizacao_.clear();
   if (!adaptadores_.empty() && LetraTipo(Tipo) == "C") localizacao_ = "Mesa " + adaptadores_.back()->LocalConsumo();
@@ -376,6 +414,7 @@ void TPedidoMardoComposer::GravarItens(const TJsonValue& atendente) {
   int gravados = 0;
   int descartados = 0;
   std::vector<TItemPedidoMardo*> novos;
+  std::vector<int32_t> fila;  // the saved items, in order, for the kitchen queue
   for (const auto& adaptador : adaptadores_)
     if (adaptador->Novo()) novos.push_back(adaptador->Item());
   TItemPedidoMardo::ReservarIdsEmBloco(novos);
@@ -405,15 +444,12 @@ void TPedidoMardoComposer::GravarItens(const TJsonValue& atendente) {
     }
     pedido_->IncluirItemSemGravar(std::move(novo));
     item.Save();
-    zyl::IQueryPtr fila = Consulta(kFilaImpressao);
-    fila->ParamByName("IdPedido").SetAsInteger(pedido_->IdMovimentacao);
-    fila->ParamByName("IdItem").SetAsInteger(item.Id);
-    fila->ParamByName("TipoPedido").SetAsString(letra);
-    fila->ExecSQL();
+    fila.push_back(item.Id);
     ++gravados;
     Logar(zyl::Format("/pedidos item gravado id_pedido_mardo=%d id_item=%d indice=%d %s", pedido_->IdMovimentacao,
                       item.Id, static_cast<int>(indice), adaptador.Resumo()));
   }
+  EnfileirarParaACozinha(pedido_->IdMovimentacao, fila, letra);
   Logar(
       zyl::Format("/pedidos itens processados id_pedido_mardo=%d gravados=%d descartados=%d itens_recebidos=%d "
                   "total_liquido=%.4f",

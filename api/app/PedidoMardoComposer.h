@@ -10,6 +10,7 @@
 #include "api/app/JsonUtils.h"
 #include "api/app/MardoTransaction.h"
 #include "api/restaurant/PedidoMardo.h"
+#include "api/restaurant/ProdutosDosItens.h"
 #include "api/web/Response.h"
 #include "foundation/util/Exception.h"
 
@@ -32,9 +33,10 @@ class TPizza;
 // One element of the request's "itens" and the item built from it.
 class TPedidoMardoItemAdapter {
 public:
-  // Builds the item. An ordinary item that cannot be built keeps the failure's message as its error and
-  // leaves no item; a pizza that cannot be built raises.
-  explicit TPedidoMardoItemAdapter(const TJsonValue& elemento);
+  // Builds the item of a product taken from `produtos` (read there when it was not). An ordinary item that
+  // cannot be built keeps the failure's message as its error and leaves no item; a pizza that cannot be
+  // built raises.
+  TPedidoMardoItemAdapter(const TJsonValue& elemento, TProdutosDosItens& produtos);
   ~TPedidoMardoItemAdapter();
   TPedidoMardoItemAdapter(const TPedidoMardoItemAdapter&) = delete;
   TPedidoMardoItemAdapter& operator=(const TPedidoMardoItemAdapter&) = delete;
@@ -54,8 +56,8 @@ public:
   std::string Resumo() const;
 
 private:
-  std::unique_ptr<TItemPedidoMardo> CriarItem() const;
-  std::unique_ptr<TPizza> CriarPizza(const TJsonValue& pizza) const;
+  std::unique_ptr<TItemPedidoMardo> CriarItem(TProdutosDosItens& produtos) const;
+  std::unique_ptr<TPizza> CriarPizza(const TJsonValue& pizza, TProdutosDosItens& produtos) const;
 
   TJsonValue elemento_;
   bool novo_ = false;
@@ -131,6 +133,7 @@ private:
   bool Cancelar(int32_t id, TResponse& response);
 
   std::unique_ptr<TPedidoMardo> pedido_;
+  TProdutosDosItens produtos_;  // of the request's items, read together
   std::vector<std::unique_ptr<TPedidoMardoItemAdapter>> adaptadores_;
   std::string localizacao_;
   std::string numeroForaDoLimite_;  // the "numero" given, when it does not fit

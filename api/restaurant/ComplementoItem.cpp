@@ -1,5 +1,7 @@
 #include "api/restaurant/ComplementoItem.h"
 
+#include "foundation/data/Connection.h"
+#include "foundation/data/Field.h"
 #include "foundation/data/Query.h"
 #include "foundation/util/Strings.h"
 
@@ -11,9 +13,28 @@ namespace {
 
 constexpr char kSelect[] = "SELECT * FROM TMrdAdicionalItem WHERE IdItem = :IdItem";
 constexpr char kDelete[] = "DELETE FROM TMrdAdicionalItem WHERE IdItem = :IdItem";
-constexpr char kInsert[] =
-    "INSERT INTO TMrdAdicionalItem (IdItem, Descricao, Valor, Quantidade) "
-    "VALUES (:IdItem, :Descricao, :Valor, :Quantidade)";
+
+// An item's complements in runs of up to kPorComando rows a statement, in their order: one text for every
+// count, prepared once per connection. The slots past the run stay NULL.
+constexpr size_t kPorComando = 8;
+
+const std::string& SqlInserir() {
+  static const std::string sql = [] {
+    std::string parametros = "IdItem INTEGER = ?";
+    std::string corpo;
+    for (size_t i = 1; i <= kPorComando; ++i) {
+      const std::string n = std::to_string(i);
+      parametros +=
+          ", Descricao" + n + " VARCHAR(100) = ?, Valor" + n + " NUMERIC(15,4) = ?, Quantidade" + n + " INTEGER = ?";
+      corpo += " IF (Descricao" + n +
+               " IS NOT NULL) THEN INSERT INTO TMrdAdicionalItem (IdItem, Descricao, Valor, Quantidade) VALUES "
+               "(:IdItem, :Descricao" +
+               n + ", :Valor" + n + ", :Quantidade" + n + ");";
+    }
+    return "EXECUTE BLOCK (" + parametros + ") AS BEGIN" + corpo + " END";
+  }();
+  return sql;
+}
 
 }  // namespace
 
@@ -65,15 +86,20 @@ void TComplementosItem::Salvar(int32_t idItem, bool novo) {
     query.ParamByName("IdItem").SetAsInteger(idItem);
     query.ExecSQL();
   }
-  if (Count() == 0) return;
-  query.SetSQL(kInsert);
+  std::vector<fb::Value> valores;
+  const auto executar = [&] {
+    valores.resize(1 + 3 * kPorComando);
+    Connection().ExecuteDirect(SqlInserir(), valores);
+    valores.clear();
+  };
   for (const TComplementoItem& complemento : *this) {
-    query.ParamByName("IdItem").SetAsInteger(idItem);
-    query.ParamByName("Descricao").SetAsString(complemento.Descricao);
-    query.ParamByName("Valor").SetAsCurrency(complemento.Valor);
-    query.ParamByName("Quantidade").SetAsInteger(complemento.Quantidade);
-    query.ExecSQL();
+    if (valores.empty()) valores.emplace_back(int64_t{idItem});
+    valores.push_back(zyl::VariantToFb(zyl::Variant(complemento.Descricao)));
+    valores.push_back(zyl::VariantToFb(zyl::Variant(complemento.Valor)));
+    valores.emplace_back(int64_t{complemento.Quantidade});
+    if (valores.size() == 1 + 3 * kPorComando) executar();
   }
+  if (!valores.empty()) executar();
 }
 
 zyl::Currency TComplementosItem::Total() const {

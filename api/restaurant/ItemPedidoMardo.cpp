@@ -3,7 +3,6 @@
 #include "api/restaurant/PedidoMardo.h"
 #include "catalog/Comissionado.h"
 #include "catalog/Produto.h"
-#include "catalog/SubGrupoProduto.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/data/Parametros.h"
@@ -58,25 +57,28 @@ void TItemPedidoMardo::Initialize() {
 }
 
 void TItemPedidoMardo::Load(int64_t idProduto) {
-  std::unique_ptr<vexa::TProduto> produto = vexa::TProduto::BuscarPorId(idProduto);
-  if (!produto) throw zyl::ERecordNotFound(zyl::Format("Produto %d não encontrado!", idProduto));
-  SetProduto(std::move(produto));
+  TProdutosDosItens produtos;
+  SetProduto(produtos.Obter(static_cast<int32_t>(idProduto)));
+}
+
+void TItemPedidoMardo::SetProduto(const TProdutoDoItem& produto) {
+  if (!produto.Falha.empty()) throw zyl::ERecordNotFound(produto.Falha);
+  IdProduto = produto.IdProduto;
+  Descricao = produto.Descricao;
+  Fracionado = produto.Fracionado;
+  VendeMeiaPorcao = produto.VendeMeiaPorcao;
+  MeiaPorcao = produto.VendeMeiaPorcao;
+  ValorMeiaPorcao = zyl::Currency::FromDouble(produto.ValorMeiaPorcao);
+  Impressoras = produto.Impressoras;
+  Quantidade = 1;
+  const vexa::TPromocaoProduto* promocao = produto.Promocao.get();
+  // A club promotion needs a customer of the club; a table has none.
+  EmPromocao = promocao && promocao->EstaVigente() && !promocao->ClubeDesconto;
+  unitario_ = zyl::Currency::FromDouble(EmPromocao ? promocao->PrecoVista : produto.Preco);
 }
 
 void TItemPedidoMardo::SetProduto(std::unique_ptr<vexa::TProduto> produto) {
-  IdProduto = produto->IdProduto;
-  Descricao = produto->Descricao;
-  Fracionado = produto->Fracionado;
-  VendeMeiaPorcao = produto->VendeMeiaPorcao;
-  MeiaPorcao = produto->VendeMeiaPorcao;
-  ValorMeiaPorcao = zyl::Currency::FromDouble(produto->ValorMeiaPorcao);
-  Impressoras = produto->IdsImpressoras;
-  if (produto->GetIdSubGrupo() > 0) Impressoras = zyl::ConcatInts(Impressoras, produto->SubGrupo().IdsImpressoras);
-  Quantidade = 1;
-  std::unique_ptr<vexa::TPromocaoProduto> promocao = vexa::LocalizarPromocao(IdProduto);
-  // A club promotion needs a customer of the club; a table has none.
-  EmPromocao = promocao && promocao->EstaVigente() && !promocao->ClubeDesconto;
-  unitario_ = zyl::Currency::FromDouble(EmPromocao ? promocao->PrecoVista : produto->GetPreco());
+  SetProduto(TProdutoDoItem::DoProduto(*produto));
   produto_ = std::move(produto);
 }
 

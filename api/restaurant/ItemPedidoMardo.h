@@ -2,10 +2,12 @@
 
 // One product consumed at a table or card (TMrdProdutosConsumidos): its quantity, unit price, the waiter's
 // service percentage, the flavour names and its priced complements. An item saves itself; the order's item
-// list saves it when it joins or changes. Items read by the list carry the product facts of the list's query
-// and read the product itself only when asked for it.
+// list saves it when it joins or changes. An item carries the facts it takes from its product (a new one
+// from TProdutosDosItens, one read by the list from the list's query) and reads the whole product only when
+// asked for it.
 
 #include "api/restaurant/ComplementoItem.h"
+#include "api/restaurant/ProdutosDosItens.h"
 #include "foundation/data/ActiveRecord.h"
 #include "foundation/util/Currency.h"
 #include "foundation/util/DateTime.h"
@@ -71,6 +73,13 @@ public:
     item->Load(idProduto);
     return item;
   }
+  // A new item of a product already read.
+  template <class T = TItemPedidoMardo>
+  static std::unique_ptr<T> Criar(const TProdutoDoItem& produto) {
+    std::unique_ptr<T> item = zyl::NewRecord<T>();
+    item->SetProduto(produto);
+    return item;
+  }
 
   // ---- virtual slots, in their order ----
   // Unitario x Quantidade (a half portion priced apart), plus the complements, rounded to cents.
@@ -92,7 +101,8 @@ public:
   // ---- the record ----
   // Now, quantity 1, the session's company, user and terminal, Impresso by parameter 526.
   void Initialize() override;
-  // The product of that id (ERecordNotFound "Produto %d não encontrado!"), then SetProduto.
+  // What the item takes of the product of that id (ERecordNotFound "Produto %d não encontrado!"), then
+  // SetProduto.
   void Load(int64_t idProduto) override;
   // A row of the item list's query.
   void LoadFromDataSet(zyl::IDataSet& dataSet) override;
@@ -108,7 +118,9 @@ public:
   void AssignTo(zyl::TActiveRecord& target) const override;
 
   // Takes the product: its id, description, flags, printers, quantity 1 and its price (the promotion's when
-  // one is in force).
+  // one is in force). ERecordNotFound with the product's Falha when it has one.
+  void SetProduto(const TProdutoDoItem& produto);
+  // The same, keeping the loaded product as the item's.
   void SetProduto(std::unique_ptr<vexa::TProduto> produto);
   // The product, read on first use (ERecordNotFound "Produto %d não encontrado!").
   vexa::TProduto& Produto();

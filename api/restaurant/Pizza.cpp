@@ -1,6 +1,5 @@
 #include "api/restaurant/Pizza.h"
 
-#include "catalog/Produto.h"
 #include "foundation/util/Exception.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Numbers.h"
@@ -107,10 +106,10 @@ std::unique_ptr<TPizza> TPizza::Criar(int64_t idProdutoTamanho) {
   return Criar(TamanhoDoProduto(idProdutoTamanho), nullptr, nullptr);
 }
 
-std::unique_ptr<TPizza> TPizza::Criar(std::unique_ptr<vexa::TProduto> produtoTamanho) {
-  std::unique_ptr<TTamanhoPizza> tamanho = TamanhoDoProduto(produtoTamanho->IdProduto);
+std::unique_ptr<TPizza> TPizza::Criar(const TProdutoDoItem& produtoTamanho) {
+  std::unique_ptr<TTamanhoPizza> tamanho = TamanhoDoProduto(produtoTamanho.IdProduto);
   std::unique_ptr<TPizza> pizza = zyl::NewRecord<TPizza>();
-  pizza->SetProduto(std::move(produtoTamanho));
+  pizza->SetProduto(produtoTamanho);
   pizza->tamanho_ = std::move(tamanho);
   return pizza;
 }

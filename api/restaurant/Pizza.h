@@ -53,7 +53,7 @@ public:
   // código deve ser de um produto do tamanho de pizza.".
   static std::unique_ptr<TPizza> Criar(int64_t idProdutoTamanho);
   // The same with the size's product already read (not read again); the same errors.
-  static std::unique_ptr<TPizza> Criar(std::unique_ptr<vexa::TProduto> produtoTamanho);
+  static std::unique_ptr<TPizza> Criar(const TProdutoDoItem& produtoTamanho);
   // A pizza of the size's product with the edge and crust given (either may be null); a size without product
   // raises ZylException "Tamanho de pizza inválido.".
   static std::unique_ptr<TPizza> Criar(std::unique_ptr<TTamanhoPizza> tamanho, std::unique_ptr<TBordaPizza> borda,

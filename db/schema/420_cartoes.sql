@@ -36,6 +36,9 @@ INSERT INTO TFinBandeira (IdBandeira, Nome, Tipo) VALUES (25, 'Verocheque', 24);
 INSERT INTO TFinBandeira (IdBandeira, Nome, Tipo) VALUES (26, 'VR', 25);
 INSERT INTO TFinBandeira (IdBandeira, Nome, Tipo) VALUES (27, 'Ticket', 26);
 INSERT INTO TFinBandeira (IdBandeira, Nome, Tipo) VALUES (28, 'Outros', 27);
+/* The rows are committed before a table refers to TFinBandeira: isql keeps them in an open transaction,
+   and the engine refuses a foreign key to a table that transaction holds. */
+COMMIT;
 
 /* An acquirer is also a customer (IdAdquirente = the person's IdCliente), which holds its name and CNPJ. */
 CREATE TABLE TFinAdquirente (

@@ -3,6 +3,8 @@
 #include "foundation/data/TableList.h"
 #include "foundation/util/Utf8.h"
 
+#include <algorithm>
+
 namespace zyl {
 
 namespace {
@@ -41,6 +43,22 @@ std::string TextoInsertComValores(const std::string& tabela, const TValoresSql& 
 
 std::string TextoUpdateComValores(const std::string& tabela, const TValoresSql& colunas, const TValoresSql& chave) {
   return "UPDATE " + tabela + " SET " + Juntar(colunas, ", ", true) + " WHERE " + Juntar(chave, " AND ", true);
+}
+
+std::string MarcasDaLista(const std::string& nome) {
+  std::string texto;
+  for (size_t i = 1; i <= kMarcasDaLista; ++i) texto += (i > 1 ? ", :" : ":") + nome + std::to_string(i);
+  return texto;
+}
+
+void PorLoteDeIds(IQuery& query, const std::string& nome, std::span<const int32_t> ids,
+                  const std::function<void()>& executar) {
+  for (size_t inicio = 0; inicio < ids.size(); inicio += kMarcasDaLista) {
+    const std::span<const int32_t> lote = ids.subspan(inicio, std::min(kMarcasDaLista, ids.size() - inicio));
+    for (size_t i = 0; i < kMarcasDaLista; ++i)
+      query.ParamByName(nome + std::to_string(i + 1)).SetAsInteger(lote[std::min(i, lote.size() - 1)]);
+    executar();
+  }
 }
 
 Variant ReferenciaOuNulo(int64_t id) {

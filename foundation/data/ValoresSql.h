@@ -7,6 +7,8 @@
 #include "foundation/util/Variant.h"
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +27,16 @@ void AbrirComValores(IQuery& query, const std::string& sql, const TValoresSql& v
 std::string TextoInsertComValores(const std::string& tabela, const TValoresSql& colunas);
 // "UPDATE <tabela> SET A = :A, B = :B WHERE K = :K AND ..." for the columns and the key of the lists.
 std::string TextoUpdateComValores(const std::string& tabela, const TValoresSql& colunas, const TValoresSql& chave);
+
+// Ids a statement takes as a list in a fixed number of marks, so that one text (prepared once per connection)
+// serves a list of any length: the list runs in chunks of kMarcasDaLista.
+constexpr size_t kMarcasDaLista = 16;
+// ":<nome>1, :<nome>2, ..., :<nome>16", to write inside IN (...).
+std::string MarcasDaLista(const std::string& nome);
+// For each chunk of the ids: binds it to the marks of `nome` (the marks past its end repeat its last id) and
+// calls `executar`. Nothing for no ids.
+void PorLoteDeIds(IQuery& query, const std::string& nome, std::span<const int32_t> ids,
+                  const std::function<void()>& executar);
 
 // An optional reference to another row: 0 (none) as NULL, as the statement builder writes it.
 Variant ReferenciaOuNulo(int64_t id);

@@ -210,6 +210,32 @@ TEST_F(PromocaoProdutoTest, TheItemsFinderCanBeReplacedAndPutBack) {
   EXPECT_EQ(chamadas, 1);
 }
 
+// Several products at once answer as one by one: the company's rows only, a product's first row when it has
+// two origins, and the installed finder asked once per product when there is one.
+TEST_F(PromocaoProdutoTest, SeveralProductsAtOnceAnswerAsOneByOne) {
+  for (const char* linha : {"1, 10, 0, 9.5", "1, 10, 1, 7", "2, 11, 0, 8", "1, 12, 0, 6"})
+    Exec(std::string("INSERT INTO TEstProdutoPromocao (Empresa, IdProduto, Origem, PrecoVista, PrecoPrazo) VALUES (") +
+         linha + ", 10)");
+  const std::vector<int32_t> ids{10, 11, 12, 10, 13};
+  std::unordered_map<int32_t, std::unique_ptr<TPromocaoProduto>> promocoes = LocalizarPromocoes(ids);
+  ASSERT_EQ(promocoes.size(), 2u);
+  for (int32_t id : {10, 12}) {
+    ASSERT_TRUE(promocoes.contains(id)) << id;
+    EXPECT_EQ(promocoes[id]->PrecoVista, LocalizarPromocao(id)->PrecoVista) << id;
+    EXPECT_EQ(promocoes[id]->State, zyl::TActiveRecord::StatePersisted);
+  }
+
+  std::vector<int32_t> perguntados;
+  SetBuscaPromocao([&](int32_t idProduto) {
+    perguntados.push_back(idProduto);
+    return idProduto == 13 ? Promocao(idProduto, 1, 2) : nullptr;
+  });
+  promocoes = LocalizarPromocoes(ids);
+  EXPECT_EQ(perguntados, (std::vector<int32_t>{10, 11, 12, 13}));
+  ASSERT_EQ(promocoes.size(), 1u);
+  EXPECT_DOUBLE_EQ(promocoes.at(13)->PrecoVista, 1);
+}
+
 // In force by the server's clock: the test stops the local clock, so the server's time stays where it was
 // measured, and writes every date relative to the server's today.
 class PromocaoVigenteTest : public mardo::test::SessaoTest {

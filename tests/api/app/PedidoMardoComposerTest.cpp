@@ -249,6 +249,56 @@ TEST_F(PedidoMardoComposerTest, PizzaComMassaEBorda) {
             (std::vector<std::string>{std::to_string(idPizza) + "|M"}));
 }
 
+// What a post costs the database: its products are read together, so an item more costs its own row and no
+// read of its product; an order of ten items like the app's (a pizza of two flavours, complements) stays
+// within 70 statements.
+TEST_F(PedidoMardoComposerTest, OsProdutosDaPostagemSaoLidosJuntos) {
+  const auto comandos = [](int numero, const std::vector<TJsonValue>& itens) {
+    const uint64_t antes = Main().StatementCount();
+    const TResposta resposta = Post("/pedidos", Pedido(numero, itens));
+    EXPECT_EQ(resposta.Status, 200) << resposta.Body;
+    return Main().StatementCount() - antes;
+  };
+  std::vector<TJsonValue> doze;
+  for (int idProduto = 101; idProduto <= 112; ++idProduto) doze.push_back(Item(idProduto, 1, 10));
+  comandos(5, doze);  // the session's parameters and the tables' columns are read once
+  EXPECT_EQ(comandos(2, doze) - comandos(1, {Item(101, 1, 10)}), 11u);
+
+  TJsonValue burguer = Item(101, 1, 28.90);
+  burguer["complementos"] = TJsonValue::parse(R"([{"descricao": "BACON EXTRA", "valor": 5}, {"descricao": "OVO",
+    "valor": 3}])");
+  TJsonValue bacon = Item(103, 1, 31);
+  bacon["complementos"] = TJsonValue::parse(R"([{"descricao": "CHEDDAR", "valor": 4, "quantidade": 2}])");
+  TJsonValue pizza = Item(115, 1, 0);
+  pizza["pizza"] =
+      TJsonValue::parse(R"({"id_massa": 3, "id_borda": 2, "sabores": [{"id_sabor": 1}, {"id_sabor": 2}]})");
+  std::vector<TJsonValue> itens{burguer, bacon, pizza};
+  for (int idProduto : {102, 104, 105, 106, 110, 111, 112}) itens.push_back(Item(idProduto, 1, 10));
+  EXPECT_LE(comandos(3, itens), 70u);
+}
+
+// Nothing of a product outlives the post that read it: a change another program commits is what the next
+// post takes (its description, and the fractions it now allows).
+TEST_F(PedidoMardoComposerTest, ProdutoAlteradoPorOutroProgramaChegaAPostagemSeguinte) {
+  const auto descricoes = [] {
+    return Linhas("SELECT Descricao, Quantidade FROM TMrdProdutosConsumidos WHERE IdProduto = 107 ORDER BY Id");
+  };
+  EXPECT_EQ(Post("/pedidos", Pedido(4, {Item(107, 1, 4)})).Status, 200);
+  EXPECT_EQ(Post("/pedidos", Pedido(4, {Item(107, 0.5, 4)})).Status, 409);
+  auto outro = fb::Attachment::Attach(test::ParamsFor(Path()));
+  const auto alterar = [&](const std::string& descricao, const char* fracionado) {
+    auto transacao = outro->StartTransaction();
+    outro->Execute(*transacao, "UPDATE TEstProduto SET Descricao = '" + descricao + "', Fracionado = '" + fracionado +
+                                   "' WHERE IdProduto = 107");
+    transacao->Commit();
+  };
+  alterar("AGUA COM GAS 500ML", "S");
+  EXPECT_EQ(Post("/pedidos", Pedido(4, {Item(107, 0.5, 4)})).Status, 200);
+  alterar("AGUA MINERAL 500ML", "N");
+  EXPECT_EQ(Post("/pedidos", Pedido(4, {Item(107, 0.5, 4)})).Status, 409);
+  EXPECT_EQ(descricoes(), (std::vector<std::string>{"AGUA MINERAL 500ML|1", "AGUA COM GAS 500ML|0.5"}));
+}
+
 TEST_F(PedidoMardoComposerTest, PedidoDeCartaoGuardaALocalizacaoComoDado) {
   TJsonValue primeiro = Item(105, 1, 6.50);
   primeiro["local_consumo"] = "2";

@@ -1,7 +1,11 @@
 // Restaurant items: quantity and price checks, half portions, complements, the print flag, deletion through
 // the change callback, and the load of an order's items.
 
+#include "catalog/Produto.h"
 #include "foundation/data/DatabaseSchema.h"
+#include "foundation/util/Numbers.h"
+#include "foundation/util/Strings.h"
+#include "orders/PromocaoProduto.h"
 #include "tests/api/restaurant/PedidoMardoTeste.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +39,113 @@ TEST_F(ItemPedidoMardoTest, ProdutoPreencheOItem) {
   } catch (const zyl::ERecordNotFound& e) {
     EXPECT_STREQ(e.what(), "Produto 999 não encontrado!");
   }
+}
+
+// What an item takes of its product, read with the item's own statement and taken from the whole product:
+// the same, and as expected.
+struct CasoProdutoDoItem {
+  const char* Nome;
+  const char* Sql;  // run before, when not empty
+  int Produto;
+  // Id, description, fractional, sells half portions, half portion ordered, its price, printers, unit price,
+  // promotion in force.
+  const char* Item;
+};
+
+class ProdutoDoItemTest : public ItemPedidoMardoTest, public ::testing::WithParamInterface<CasoProdutoDoItem> {
+protected:
+  static std::string Texto(const TItemPedidoMardo& item) {
+    return zyl::Format("%d|%s|%s|%s|%s|%.2f|%s|%.2f|%s", item.IdProduto, item.Descricao, zyl::BoolToSN(item.Fracionado),
+                       zyl::BoolToSN(item.VendeMeiaPorcao), zyl::BoolToSN(item.MeiaPorcao),
+                       item.ValorMeiaPorcao.ToDouble(), zyl::JoinInts(item.Impressoras, ","),
+                       item.Unitario().ToDouble(), zyl::BoolToSN(item.EmPromocao));
+  }
+};
+
+TEST_P(ProdutoDoItemTest, LeituraDoItemIgualAoProdutoCarregado) {
+  const CasoProdutoDoItem& caso = GetParam();
+  if (*caso.Sql) Exec(caso.Sql);
+  // The server's time is measured against the fixed clock as the test set it, not as it stood before.
+  zyl::ResetServerNow();
+  auto lido = TItemPedidoMardo::Criar(caso.Produto);
+  auto doProduto = zyl::NewRecord<TItemPedidoMardo>();
+  doProduto->SetProduto(vexa::TProduto::BuscarPorId(caso.Produto));
+  EXPECT_EQ(Texto(*lido), caso.Item);
+  EXPECT_EQ(Texto(*doProduto), caso.Item);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ProdutoDoItemTest,
+    ::testing::Values(CasoProdutoDoItem{"Simples", "", 10, "10|REFRIGERANTE|N|N|N|0.00|1,2,2,3|6.00|N"},
+                      CasoProdutoDoItem{"FracionadoComMeiaPorcao", "", 11, "11|PICANHA|S|S|S|20.00|1,2,2,3|35.00|N"},
+                      CasoProdutoDoItem{"SemImpressorasProprias",
+                                        "UPDATE TEstProduto SET IdsImpressoras = NULL WHERE IdProduto = 10", 10,
+                                        "10|REFRIGERANTE|N|N|N|0.00|2,3|6.00|N"},
+                      CasoProdutoDoItem{"SemSubGrupo", "UPDATE TEstProduto SET IdSubGrupo = NULL WHERE IdProduto = 10",
+                                        10, "10|REFRIGERANTE|N|N|N|0.00|1,2|6.00|N"},
+                      // The retail price, not the price of the last save.
+                      CasoProdutoDoItem{"PrecoDeVarejo", "UPDATE TEstProduto SET PrecoVenda = 7 WHERE IdProduto = 10",
+                                        10, "10|REFRIGERANTE|N|N|N|0.00|1,2,2,3|6.00|N"},
+                      CasoProdutoDoItem{"PromocaoVigente",
+                                        "INSERT INTO TEstProdutoPromocao (Empresa, IdProduto, Origem, PrecoVista, "
+                                        "PrecoPrazo, Inicio, Termino) VALUES (1, 10, 0, 4.5, 5, "
+                                        "'2000-01-01', '2100-01-01')",
+                                        10, "10|REFRIGERANTE|N|N|N|0.00|1,2,2,3|4.50|S"},
+                      CasoProdutoDoItem{"PromocaoDeClube",
+                                        "INSERT INTO TEstProdutoPromocao (Empresa, IdProduto, Origem, PrecoVista, "
+                                        "PrecoPrazo, Inicio, Termino, ClubeDesconto) VALUES (1, 10, 0, 4.5, 5, "
+                                        "'2000-01-01', '2100-01-01', 'S')",
+                                        10, "10|REFRIGERANTE|N|N|N|0.00|1,2,2,3|6.00|N"},
+                      CasoProdutoDoItem{"PromocaoVencida",
+                                        "INSERT INTO TEstProdutoPromocao (Empresa, IdProduto, Origem, PrecoVista, "
+                                        "PrecoPrazo, Inicio, Termino) VALUES (1, 10, 0, 4.5, 5, "
+                                        "'2000-01-01', '2001-01-01')",
+                                        10, "10|REFRIGERANTE|N|N|N|0.00|1,2,2,3|6.00|N"},
+                      CasoProdutoDoItem{"PromocaoDeOutraEmpresa",
+                                        "INSERT INTO TEstProdutoPromocao (Empresa, IdProduto, Origem, "
+                                        "PrecoVista, PrecoPrazo, Inicio, Termino) VALUES (2, 10, 0, 4.5, "
+                                        "5, '2000-01-01', '2100-01-01')",
+                                        10, "10|REFRIGERANTE|N|N|N|0.00|1,2,2,3|6.00|N"}),
+    [](const auto& info) { return std::string(info.param.Nome); });
+
+// The products of a post read together: a statement for each 16 products and one for their promotions, each
+// promotion with its own product; a product not found is told as the item's read tells it, and nothing is
+// read twice.
+TEST_F(ItemPedidoMardoTest, ProdutosDeUmaPostagemLidosJuntos) {
+  std::vector<int32_t> ids;
+  for (int id = 20; id < 40; ++id) {
+    Produto(id, "PRODUTO " + std::to_string(id), id);
+    ids.push_back(id);
+  }
+  ids.push_back(20);
+  ids.push_back(999);
+  for (int id : {21, 37})
+    Exec(
+        zyl::Format("INSERT INTO TEstProdutoPromocao (Empresa, IdProduto, Origem, PrecoVista, PrecoPrazo, Inicio, "
+                    "Termino) VALUES (1, %d, 0, %d, %d, '2000-01-01', '2100-01-01')",
+                    id, id - 10, id - 10));
+  TProdutosDosItens produtos;
+  const uint64_t antes = Main().StatementCount();
+  produtos.Ler(ids);
+  EXPECT_EQ(Main().StatementCount() - antes, 4u);
+  for (int id = 20; id < 40; ++id) {
+    SCOPED_TRACE(id);
+    const TProdutoDoItem& produto = produtos.Obter(id);
+    EXPECT_EQ(produto.Descricao, "PRODUTO " + std::to_string(id));
+    EXPECT_EQ(produto.Preco, id);
+    EXPECT_EQ(produto.Impressoras, (std::vector<int>{1, 2, 2, 3}));
+    EXPECT_EQ(produto.Promocao ? produto.Promocao->PrecoVista : 0, id == 21 || id == 37 ? id - 10 : 0);
+  }
+  EXPECT_EQ(produtos.Buscar(999), nullptr);
+  try {
+    produtos.Obter(999);
+    FAIL();
+  } catch (const zyl::ERecordNotFound& e) {
+    EXPECT_STREQ(e.what(), "Produto 999 não encontrado!");
+  }
+  EXPECT_EQ(Main().StatementCount() - antes, 4u);
+  EXPECT_EQ(produtos.Obter(10).Descricao, "REFRIGERANTE");
+  EXPECT_EQ(Main().StatementCount() - antes, 6u);
 }
 
 struct CasoQuantidade {
@@ -170,6 +281,28 @@ TEST_F(ItemPedidoMardoTest, SaveGravaLinhaEComplementos) {
   item->Save();
   EXPECT_EQ(Scalar(zyl::Format("SELECT LIST(Descricao) FROM TMrdAdicionalItem WHERE IdItem = %d", item->Id)).AsString(),
             "Vinagrete");
+}
+
+// Eight complements a statement: ten are written in two, in their order, with accents, four decimals, an
+// empty description and a description of the column's full length kept as given.
+TEST_F(ItemPedidoMardoTest, ComplementosGravadosOitoPorComando) {
+  auto complementos = zyl::NewCollection<TComplementosItem>();
+  std::vector<std::string> esperado;
+  for (int i = 1; i <= 10; ++i) {
+    std::string descricao = i == 1 ? "" : i == 2 ? std::string(100, 'X') : zyl::Format("AÇÚCAR %d", i);
+    esperado.push_back(zyl::Format("%s|%.4f|%d", descricao, 0.1234 * i, i));
+    complementos->Adicionar(TComplementoItem::Criar(descricao, Dinheiro(0.1234 * i), i));
+  }
+  const uint64_t antes = Main().StatementCount();
+  complementos->Salvar(4242, true);
+  EXPECT_EQ(Main().StatementCount() - antes, 2u);
+  std::vector<std::string> lido;
+  auto query = zyl::OpenQuery(
+      "SELECT Descricao, Valor, Quantidade FROM TMrdAdicionalItem WHERE IdItem = 4242 ORDER BY RDB$DB_KEY");
+  for (; !query->Eof(); query->Next())
+    lido.push_back(zyl::Format("%s|%.4f|%d", query->Fields()[0].AsString(), query->Fields()[1].AsFloat(),
+                               query->Fields()[2].AsInteger()));
+  EXPECT_EQ(lido, esperado);
 }
 
 TEST_F(ItemPedidoMardoTest, QuantidadeZeroApagaOItemEASuaFila) {
