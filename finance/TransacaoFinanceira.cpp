@@ -226,8 +226,9 @@ void TTransacaoFinanceira::SetTransacaoPix(std::unique_ptr<TTransacaoPix> transa
 TChequesDoLancamento& TTransacaoFinanceira::Cheques() {
   if (!cheques_) {
     cheques_ = zyl::NewCollection<TChequesDoLancamento>();
-    if (State == StatePersisted && IdLancamento > 0) cheques_->Carregar(IdLancamento);
+    if (State != StateNew && IdLancamento > 0) cheques_->Carregar(IdLancamento);
   }
+  if (IdLancamento > 0) cheques_->IdLancamento = IdLancamento;
   return *cheques_;
 }
 
@@ -236,7 +237,7 @@ TLancamentosCentroCusto& TTransacaoFinanceira::CentrosCusto(uint8_t tipoLancamen
   if (!lista) {
     lista = zyl::NewRecord<TLancamentosCentroCusto>(static_cast<uint8_t>(tipoLancamento == 0 ? 0 : 1));
     lista->ValorBase = valor_;
-    if (State == StatePersisted && IdLancamento > 0) lista->Carregar({kOrigemRateioLancamento, IdLancamento});
+    if (State != StateNew && IdLancamento > 0) lista->Carregar({kOrigemRateioLancamento, IdLancamento});
   }
   return *lista;
 }
