@@ -388,45 +388,55 @@ void TTransacaoFinanceira::AjustarDatas() {
   }
 }
 
+zyl::TValoresSql TTransacaoFinanceira::ColunasMovimento(int32_t conta, int32_t conta2, char tipo) {
+  return {
+      {"IdFilial", zyl::Variant(IdFilial)},
+      {"IdConta", zyl::Variant(conta)},
+      {"IdConta2", zyl::Variant(conta2)},
+      {"IdOperacao", zyl::Variant(idOperacao_)},
+      {"IdCheque", zyl::Variant(IdCheque)},
+      {"Tipo", zyl::Variant(std::string(1, tipo))},
+      {"Data", zyl::DataOuNulo(Data)},
+      {"Vencimento", zyl::DataOuNulo(Vcto)},
+      {"Conciliacao", zyl::DataOuNulo(Conciliacao)},
+      {"Complemento", zyl::Variant(zyl::CortadoParaColuna(Connection(), TableName(), "Complemento", complemento_))},
+      {"Cheque", zyl::Variant(cheque_)},
+      {"Dinheiro", zyl::Variant(dinheiro_)},
+      {"Valor", zyl::Variant(cheque_ + dinheiro_)},
+  };
+}
+
+void TTransacaoFinanceira::Atualizar(const zyl::TValoresSql& valores, int32_t idLancamento) {
+  const zyl::TValoresSql chave = Chave(Empresa, idLancamento);
+  zyl::TValoresSql todos = valores;
+  todos.insert(todos.end(), chave.begin(), chave.end());
+  zyl::ExecutarComValores(GetQuery(), zyl::TextoUpdateComValores(TableName(), valores, chave), todos);
+}
+
 void TTransacaoFinanceira::GravarLinha() {
   if (valor_ == zyl::Currency()) return;
   AjustarDatas();
   const char tipo = Tipo == 'C' || Tipo == 'D' ? Tipo : LetraOperacao();
   auto colunas = [&](int32_t idLancamento) {
-    return zyl::TValoresSql{
-        {"IdTransferencia", zyl::Variant(EhTransferencia() ? idLancamento : 0)},
-        {"IdDeposito", zyl::Variant(IdDeposito)},
-        {"IdColaborador", zyl::Variant(idColaborador_)},
-        {"IdConta", zyl::Variant(idConta_)},
-        {"IdConta2", zyl::Variant(idConta2_)},
-        {"IdOperacao", zyl::Variant(idOperacao_)},
-        {"IdCheque", zyl::Variant(IdCheque)},
-        {"Tipo", zyl::Variant(std::string(1, tipo))},
-        {"Data", zyl::DataOuNulo(Data)},
-        {"Vencimento", zyl::DataOuNulo(Vcto)},
-        {"Conciliacao", zyl::DataOuNulo(Conciliacao)},
-        {"Complemento", zyl::Variant(zyl::CortadoParaColuna(Connection(), TableName(), "Complemento", complemento_))},
-        {"Cheque", zyl::Variant(cheque_)},
-        {"Dinheiro", zyl::Variant(dinheiro_)},
-        {"Valor", zyl::Variant(cheque_ + dinheiro_)},
-        {"IdRecibo", zyl::Variant(IdRecibo)},
-        {"IdFilial", zyl::Variant(IdFilial)},
-        {"IdTipoDespesa", zyl::Variant(idTipoDespesa_)},
-        {"IdOrigem", zyl::Variant(IdOrigem)},
-        {"Origem", zyl::Variant(Origem)},
-        {"IdFornecedor", zyl::Variant(idFornecedor_)},
-        {"IdCliente", zyl::Variant(idCliente_)},
-        {"IdQuitacao", zyl::Variant(IdQuitacao)},
-        {"IdColLancamento", zyl::Variant(IdColLancamento)},
-        {"IdTransacaoPix", zyl::TextoOuNulo(IdTransacaoPix())},
-    };
+    zyl::TValoresSql valores = ColunasMovimento(idConta_, idConta2_, tipo);
+    valores.insert(valores.end(), {
+                                      {"IdTransferencia", zyl::Variant(EhTransferencia() ? idLancamento : 0)},
+                                      {"IdDeposito", zyl::Variant(IdDeposito)},
+                                      {"IdColaborador", zyl::Variant(idColaborador_)},
+                                      {"IdRecibo", zyl::Variant(IdRecibo)},
+                                      {"IdTipoDespesa", zyl::Variant(idTipoDespesa_)},
+                                      {"IdOrigem", zyl::Variant(IdOrigem)},
+                                      {"Origem", zyl::Variant(Origem)},
+                                      {"IdFornecedor", zyl::Variant(idFornecedor_)},
+                                      {"IdCliente", zyl::Variant(idCliente_)},
+                                      {"IdQuitacao", zyl::Variant(IdQuitacao)},
+                                      {"IdColLancamento", zyl::Variant(IdColLancamento)},
+                                      {"IdTransacaoPix", zyl::TextoOuNulo(IdTransacaoPix())},
+                                  });
+    return valores;
   };
   if (State == StatePersisted && IdLancamento > 0) {
-    const zyl::TValoresSql valores = colunas(IdLancamento);
-    const zyl::TValoresSql chave = Chave(Empresa, IdLancamento);
-    zyl::TValoresSql todos = valores;
-    todos.insert(todos.end(), chave.begin(), chave.end());
-    zyl::ExecutarComValores(GetQuery(), zyl::TextoUpdateComValores(TableName(), valores, chave), todos);
+    Atualizar(colunas(IdLancamento), IdLancamento);
   } else {
     zyl::InserirComProximoId(
         [this] { return NextId(TableName(), "IdLancamento", Empresa); },
@@ -454,22 +464,9 @@ void TTransacaoFinanceira::GravarLinha() {
 void TTransacaoFinanceira::GravarContrapartida() {
   if (IdLancamento <= 0) return;
   auto colunas = [&] {
-    return zyl::TValoresSql{
-        {"IdTransferencia", zyl::Variant(IdLancamento)},
-        {"IdFilial", zyl::Variant(IdFilial)},
-        {"IdConta", zyl::Variant(idConta2_)},
-        {"IdConta2", zyl::Variant(idConta_)},
-        {"IdOperacao", zyl::Variant(idOperacao_)},
-        {"IdCheque", zyl::Variant(IdCheque)},
-        {"Tipo", zyl::Variant(std::string("C"))},
-        {"Data", zyl::DataOuNulo(Data)},
-        {"Vencimento", zyl::DataOuNulo(Vcto)},
-        {"Conciliacao", zyl::DataOuNulo(Conciliacao)},
-        {"Complemento", zyl::Variant(zyl::CortadoParaColuna(Connection(), TableName(), "Complemento", complemento_))},
-        {"Cheque", zyl::Variant(cheque_)},
-        {"Dinheiro", zyl::Variant(dinheiro_)},
-        {"Valor", zyl::Variant(cheque_ + dinheiro_)},
-    };
+    zyl::TValoresSql valores = ColunasMovimento(idConta2_, idConta_, 'C');
+    valores.emplace_back("IdTransferencia", zyl::Variant(IdLancamento));
+    return valores;
   };
   int32_t existente = 0;
   zyl::IQuery& query = GetQuery();
@@ -477,11 +474,7 @@ void TTransacaoFinanceira::GravarContrapartida() {
   if (!query.Eof()) existente = query.FieldByName("IdLancamento").AsInteger();
   query.Close();
   if (existente > 0) {
-    const zyl::TValoresSql valores = colunas();
-    const zyl::TValoresSql chave = Chave(Empresa, existente);
-    zyl::TValoresSql todos = valores;
-    todos.insert(todos.end(), chave.begin(), chave.end());
-    zyl::ExecutarComValores(query, zyl::TextoUpdateComValores(TableName(), valores, chave), todos);
+    Atualizar(colunas(), existente);
     return;
   }
   zyl::InserirComProximoId(

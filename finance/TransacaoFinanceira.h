@@ -10,6 +10,7 @@
 #include "finance/OperacaoFinanceira.h"
 #include "finance/TransacaoPix.h"
 #include "foundation/data/ActiveRecord.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Currency.h"
 #include "foundation/util/DateTime.h"
 
@@ -185,6 +186,10 @@ private:
   char LetraOperacao() const;
   bool EhTransferencia() const;
   void AjustarDatas();
+  // The columns both rows of a posting write, with the accounts and the side given.
+  zyl::TValoresSql ColunasMovimento(int32_t conta, int32_t conta2, char tipo);
+  // An UPDATE of those columns on the company's posting of that id.
+  void Atualizar(const zyl::TValoresSql& valores, int32_t idLancamento);
   void GravarLinha();
   void GravarContrapartida();
   void GravarDespesa();
