@@ -8,6 +8,7 @@
 #include "foundation/util/DateTime.h"
 #include "foundation/util/Exception.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/InsercaoConcorrente.h"
 #include "tests/support/SessaoTeste.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,21 @@ TEST_F(TransacaoFinanceiraTest, ATransferWritesBothRowsAndEitherLoadsTheSource) 
   lido->Save();
   EXPECT_EQ(Contar("TCtaLancamento", "1 = 1"), 1);
   EXPECT_EQ(Contar("TCtaLancamento", "IdTransferencia = 0 AND IdLancamento = " + std::to_string(id)), 1);
+}
+
+TEST_F(TransacaoFinanceiraTest, ATransferWhoseIdIsTakenMeanwhileTakesTheNextOnes) {
+  Exec("INSERT INTO TCtaLancamento (Empresa, IdLancamento, Valor) VALUES (1, 1, 1)");
+  mardo::test::TInsercaoConcorrente outra(Path(),
+                                          "INSERT INTO TCtaLancamento (Empresa, IdLancamento, Valor) VALUES (1, 2, 2)");
+  auto transferencia = Novo(kCaixa, kOpTransferencia, 250);
+  transferencia->SetIdConta2(kBanco);
+  transferencia->Save();
+  outra.Terminar();
+  EXPECT_EQ(transferencia->IdLancamento, 3);
+  EXPECT_EQ(Scalar("SELECT LIST(IdLancamento || ':' || IdTransferencia || Tipo, ' ') FROM (SELECT * FROM "
+                   "TCtaLancamento WHERE Valor = 250 ORDER BY IdLancamento)")
+                .AsString(),
+            "3:3D 4:3C");
 }
 
 TEST_F(TransacaoFinanceiraTest, ALoadedPostingThatIsMissingSaysSo) {
