@@ -385,5 +385,58 @@ TEST_P(CodificarTest, AccentedTextInTheBrandsEncoding) {
 
 INSTANTIATE_TEST_SUITE_P(Marcas, CodificarTest, testing::ValuesIn(kCodificarCases), mardo::test::CaseNameOfText{});
 
+// --- Printing -----------------------------------------------------------------------------------------
+
+class ImprimirTest : public testing::Test {
+protected:
+  void SetUp() override {
+    arquivo_ = std::filesystem::temp_directory_path() / ("cupom-" + std::to_string(::getpid()) + ".bin");
+    std::filesystem::remove(arquivo_);
+  }
+  void TearDown() override { std::filesystem::remove(arquivo_); }
+
+  std::string Conteudo() const {
+    std::ifstream in(arquivo_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // The message of the failure Imprimir raises on that port.
+  static std::string Falha(const std::string& porta) {
+    TImpressoraESCPOS impressora = Impressora(TMarcaImpressora::iEpson);
+    impressora.Porta(porta);
+    try {
+      impressora.Imprimir("x");
+    } catch (const zyl::ZylException& erro) {
+      return erro.what();
+    }
+    return "(no failure)";
+  }
+
+  std::filesystem::path arquivo_;
+};
+
+TEST_F(ImprimirTest, AReceiptReachesTheFileByteForByteAndLaterOnesAreAppended) {
+  TImpressoraESCPOS impressora = Impressora(TMarcaImpressora::iDaruma);
+  impressora.Porta("FILE:" + arquivo_.string());
+  const std::string cupom =
+      impressora.Inicializa +
+      impressora.TraduzirTags("<ce><n>" + impressora.Codificar("Pão de queijo") + "</n></ce>\n</linha_simples>\n") +
+      impressora.QRCode("https://exemplo/qr?p=1") + impressora.Corte;
+  impressora.Imprimir(cupom);
+  impressora.Imprimir("fim");
+  EXPECT_EQ(ParaHex(Conteudo()), ParaHex(cupom + "fim"));
+  EXPECT_NE(Conteudo().find("P\xE3o de queijo"), std::string::npos);
+}
+
+TEST_F(ImprimirTest, APortThatFailsGivesTheMessageWithTheCause) {
+  const std::string prefixo = "Falha na impressão. Verifique a configuração da impressora. Erro: ";
+  EXPECT_EQ(Falha(""), prefixo + "Porta da impressora não informada");
+  const std::string ausente = Falha("FILE:/nonexistent-folder/cupom.bin");
+  EXPECT_EQ(ausente.rfind(prefixo + "Porta FILE:/nonexistent-folder/cupom.bin: ", 0), 0u) << ausente;
+  // A device that takes no bytes: the write fails after a successful open.
+  const std::string cheio = Falha("FILE:/dev/full");
+  EXPECT_EQ(cheio.rfind(prefixo + "Porta FILE:/dev/full: ", 0), 0u) << cheio;
+}
+
 }  // namespace
 }  // namespace vexa
