@@ -44,6 +44,17 @@ const char* HistoricoFixo(uint8_t idMovimentoTipo) {
 
 }  // namespace
 
+std::string DadosChequeMovimentado(zyl::IDataSet& cheque) {
+  const zyl::TFormatSettings& exibicao = zyl::DisplayFormatSettings();
+  auto texto = [&](const char* nome) { return cheque.FieldByName(nome).AsString(); };
+  return std::string("Houve movimentação com cheque abaixo após esta operação.\r\n") + "Comp......: " + texto("Comp") +
+         "\r\nBanco.....: " + texto("Banco") + "\r\nAgencia...: " + texto("Agencia") +
+         "\r\nConta.....: " + texto("Conta") + "\r\nNr Cheque.: " + texto("Numero") +
+         "\r\nValor.....: " + zyl::Format(exibicao, "%.2f", cheque.FieldByName("Valor").AsCurrency()) +
+         "\r\nVencimento: " + zyl::DateToStr(cheque.FieldByName("Vencimento").AsDateTime(), exibicao) +
+         "\r\nCpf/Cnpj..: " + zyl::FormatCpfCnpj(texto("CpfCnpj"));
+}
+
 // ---- TCheque -----------------------------------------------------------------------------------------------
 
 std::unique_ptr<TCheque> TCheque::CreateDoDataSet(zyl::IDataSet& linha) {

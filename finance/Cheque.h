@@ -15,6 +15,10 @@ namespace vexa {
 
 class TCliente;
 
+// "Houve movimentação com cheque abaixo após esta operação." and the cheque of the current row (Comp, Banco,
+// Agencia, Conta, Numero, Valor, Vencimento, CpfCnpj), one field a line: what a refusal to undo shows.
+std::string DadosChequeMovimentado(zyl::IDataSet& cheque);
+
 // Movement kinds the finance code names.
 inline constexpr uint8_t kMovChequeDigitado = 14;
 

@@ -1,5 +1,6 @@
 #include "finance/Financeiro.h"
 
+#include "finance/Cheque.h"
 #include "finance/FormasRegistro.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
@@ -73,17 +74,6 @@ constexpr std::array<const char*, 7> kEstorno{
 
 constexpr char kNaoEPossivelCancelar[] = "Não é possível cancelar a operação !!!\r\n";
 
-std::string MensagemChequeMovimentado(zyl::IDataSet& cheque) {
-  const zyl::TFormatSettings& exibicao = zyl::DisplayFormatSettings();
-  auto texto = [&](const char* nome) { return cheque.FieldByName(nome).AsString(); };
-  return std::string(kNaoEPossivelCancelar) + "Houve movimentação com cheque abaixo após esta operação.\r\n" +
-         "Comp......: " + texto("Comp") + "\r\nBanco.....: " + texto("Banco") + "\r\nAgencia...: " + texto("Agencia") +
-         "\r\nConta.....: " + texto("Conta") + "\r\nNr Cheque.: " + texto("Numero") +
-         "\r\nValor.....: " + zyl::Format(exibicao, "%.2f", cheque.FieldByName("Valor").AsCurrency()) +
-         "\r\nVencimento: " + zyl::DateToStr(cheque.FieldByName("Vencimento").AsDateTime(), exibicao) +
-         "\r\nCpf/Cnpj..: " + zyl::FormatCpfCnpj(texto("CpfCnpj"));
-}
-
 }  // namespace
 
 std::string DescricaoTipoOrigem(uint8_t tipoOrigem) {
@@ -139,7 +129,7 @@ void TFinanceiroSobre<Porta>::Estornar() {
                                {"IdRegistro", zyl::Variant(IdRegistro)}};
   zyl::IQueryPtr query = zyl::NewQuery();
   zyl::AbrirComValores(*query, kChequeMovimentado, chave);
-  if (!query->Eof()) throw zyl::ZylException(MensagemChequeMovimentado(*query));
+  if (!query->Eof()) throw zyl::ZylException(std::string(kNaoEPossivelCancelar) + DadosChequeMovimentado(*query));
   zyl::AbrirComValores(*query, kParcelaRecebida, chave);
   if (!query->Eof())
     throw zyl::ZylException(std::string(kNaoEPossivelCancelar) +

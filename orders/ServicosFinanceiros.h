@@ -74,6 +74,21 @@ struct TParcelaCrediario {
   zyl::TDateTime Vencimento;
 };
 
+// A PIX payment to post into a receipt: the posting's operation and text, and its PIX transaction, either
+// one already saved (IdTransacaoPix) or a new one of the fields below.
+struct TLancamentoPix {
+  int32_t IdOperacao = 0;
+  std::string Complemento;
+  std::string IdTransacaoPix;
+  int32_t IdPSP = 0;
+  int32_t IdConta = 0;
+  std::string TxId;
+  std::string ChavePix;
+  zyl::Currency Valor;
+  std::string TextoQrCode;
+  std::string Location;  // a dynamic charge's payload address
+};
+
 // The ledger postings of a receipt, among them PIX charges.
 class ITransacoesFinanceiras {
 public:
@@ -89,6 +104,8 @@ public:
   virtual std::unique_ptr<ITransacoesFinanceiras> CreateCopia() const = 0;
   // Appends a copy of the other list's posting.
   virtual void AdicionarCopia(const ITransacoesFinanceiras& outra, int indice) = 0;
+  // Appends a PIX posting of that payment; its amount goes to the PIX total.
+  virtual void AdicionarLancamentoPix(const TLancamentoPix& lancamento) = 0;
 };
 
 // A receipt: the means by which an amount is received.

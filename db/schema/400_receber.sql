@@ -129,6 +129,7 @@ CREATE TABLE TRecCreditoMovimento (
 );
 
 CREATE INDEX IDX_TRECCREDITOMOV_REGISTRO ON TRecCreditoMovimento (Empresa, IdRegistro);
+CREATE INDEX IDX_TRECCREDITOMOV_LANC ON TRecCreditoMovimento (Empresa, IdCtaLancamento);
 CREATE SEQUENCE TRecCreditoMovimento_Gen;
 
 /* What commissions read of receivables: the document's kind and card side (IdTipo 3 is a card document,
@@ -229,6 +230,7 @@ CREATE TABLE TRecChequeMovimento (
 );
 
 CREATE INDEX IDX_TRECCHEQUEMOV_CHEQUE ON TRecChequeMovimento (Empresa, IdCheque);
+CREATE INDEX IDX_TRECCHEQUEMOV_LANC ON TRecChequeMovimento (Empresa, IdLancamento);
 CREATE SEQUENCE TRecChequeMovimento_Gen;
 
 /* A movement notes where the cheque came from (-1: its first movement, the one it entered with) and moves

@@ -69,14 +69,57 @@ CREATE TABLE TPixRecebido (
   CONSTRAINT TPIXRECEBIDO_PK PRIMARY KEY (Id)
 );
 
-/* The postings of the financial accounts; those of a register entry go with it. */
+/* The postings of the financial accounts; those of a register entry go with it. Tipo 'C' credit, 'D' debit.
+   Both rows of a transfer carry the source posting's id in IdTransferencia; the counterpart is the 'C' row
+   whose own id differs. */
 CREATE TABLE TCtaLancamento (
-  Empresa      INTEGER NOT NULL,
-  IdLancamento INTEGER NOT NULL,
-  IdConta      INTEGER,
-  IdRegistro   INTEGER,
-  Valor        NUMERIC(15,4) DEFAULT 0,
+  Empresa         INTEGER NOT NULL,
+  IdLancamento    INTEGER NOT NULL,
+  IdFilial        INTEGER,
+  IdConta         INTEGER,
+  IdConta2        INTEGER,
+  IdOperacao      INTEGER,
+  Tipo            CHAR(1),
+  Valor           NUMERIC(15,4) DEFAULT 0,
+  Dinheiro        NUMERIC(15,4) DEFAULT 0,
+  Cheque          NUMERIC(15,4) DEFAULT 0,
+  Data            DATE,
+  Vencimento      DATE,
+  Conciliacao     DATE,
+  Complemento     VARCHAR(200),
+  Origem          VARCHAR(5),
+  IdOrigem        INTEGER,
+  IdPeriodo       INTEGER,
+  IdRegistro      INTEGER,
+  IdCheque        INTEGER,
+  IdDeposito      INTEGER,
+  IdTransferencia INTEGER DEFAULT 0,
+  PagDocumento    INTEGER,
+  IdPagBaixa      INTEGER,
+  IdRecBaixa      INTEGER,
+  IdQuitacao      INTEGER,
+  IdRecibo        INTEGER,
+  IdTipoDespesa   INTEGER,
+  IdFornecedor    INTEGER,
+  IdCliente       INTEGER,
+  IdColaborador   INTEGER,
+  IdColLancamento INTEGER,
+  Usuario         VARCHAR(30),
+  IdTransacaoPix  VARCHAR(36),
   CONSTRAINT TCTALANCAMENTO_PK PRIMARY KEY (Empresa, IdLancamento)
 );
 
 CREATE INDEX IDX_TCTALANCAMENTO_REGISTRO ON TCtaLancamento (Empresa, IdRegistro);
+CREATE INDEX IDX_TCTALANCAMENTO_TRANSF ON TCtaLancamento (Empresa, IdTransferencia);
+CREATE INDEX IDX_TCTALANCAMENTO_COL ON TCtaLancamento (Empresa, IdColLancamento);
+
+/* A scheduled posting settled by a ledger posting; it goes when that posting is deleted. */
+CREATE TABLE TCTAAgendamentoBaixado (
+  Empresa       INTEGER NOT NULL,
+  IdAgendamento INTEGER NOT NULL,
+  IdLancamento  INTEGER NOT NULL,
+  Data          DATE,
+  CONSTRAINT TCTAAGENDAMENTOBAIXADO_PK PRIMARY KEY (Empresa, IdAgendamento, IdLancamento)
+);
+
+CREATE INDEX IDX_TCTAAGENDBAIXADO_LANC ON TCTAAgendamentoBaixado (Empresa, IdLancamento);

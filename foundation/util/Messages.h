@@ -12,7 +12,7 @@
 
 namespace zyl {
 
-enum class TMessageKind { Confirmacao = 0, Pergunta = 1, Informacao = 2 };
+enum class TMessageKind { Confirmacao = 0, Pergunta = 1, Informacao = 2, Erro = 3 };
 
 using TMessageHook = std::function<bool(const std::string& text, TMessageKind kind)>;
 

@@ -90,6 +90,9 @@ public:
   void AdicionarCopia(const ITransacoesFinanceiras& outra, int indice) override {
     Itens.push_back(dynamic_cast<const TTransacoesFinanceirasFalsas&>(outra).Itens.at(static_cast<size_t>(indice)));
   }
+  void AdicionarLancamentoPix(const TLancamentoPix& lancamento) override {
+    Itens.push_back({true, !lancamento.Location.empty(), lancamento.Valor, false});
+  }
 };
 
 // An order's receipt that keeps every form it is given and records its loads and writes.

@@ -1,0 +1,63 @@
+// Loading the ledger postings of a register entry of 50 postings over 3 accounts and 2 operations, as a
+// cancellation and the receipts read them: the statements per posting and the time per entry. Accounts and
+// operations are read once per list, so the statements per posting stay near one.
+
+#include "bench/BancoPedidos.h"
+#include "finance/TransacoesFinanceiras.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using bench_pedidos::Db;
+
+constexpr int kRegistro = 901;
+constexpr int kLancamentos = 50;
+
+void Preparar() {
+  static const bool pronto = [] {
+    Db();
+    zyl::StartTransaction();
+    zyl::ExecuteSQL(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN "
+        "  WHILE (I <= 3) DO BEGIN "
+        "    INSERT INTO TCtaConta (Empresa, IdConta, Tipo, Descricao) VALUES (1, 800 + :I, 0, 'CAIXA ' || :I); "
+        "    I = I + 1; "
+        "  END "
+        "  INSERT INTO TCtaOperacao (Empresa, IdOperacao, DebitoCredito, TipoOperacao, Descricao) "
+        "    VALUES (1, 801, 'C', 0, 'ENTRADA'); "
+        "  INSERT INTO TCtaOperacao (Empresa, IdOperacao, DebitoCredito, TipoOperacao, Descricao) "
+        "    VALUES (1, 802, 'D', 0, 'SAIDA'); "
+        "  I = 1; "
+        "  WHILE (I <= 50) DO BEGIN "
+        "    INSERT INTO TCtaLancamento (Empresa, IdLancamento, IdConta, IdOperacao, Tipo, Valor, Dinheiro, Data, "
+        "      Vencimento, Conciliacao, Complemento, Origem, IdRegistro, IdTransferencia) "
+        "      VALUES (1, 9000 + :I, 801 + MOD(:I, 3), 801 + MOD(:I, 2), IIF(MOD(:I, 2) = 0, 'C', 'D'), 10, 10, "
+        "      CURRENT_DATE, CURRENT_DATE, CURRENT_DATE, 'LANCAMENTO ' || :I, 'REG', 901, 0); "
+        "    I = I + 1; "
+        "  END "
+        "END");
+    zyl::Commit();
+    return true;
+  }();
+  benchmark::DoNotOptimize(pronto);
+}
+
+void BM_LocalizarPorRegistro50Lancamentos(benchmark::State& state) {
+  Preparar();
+  zyl::StartTransaction();
+  uint64_t comandos = 0;
+  for (auto _ : state) {
+    const uint64_t antes = Db().main->StatementCount();
+    std::unique_ptr<vexa::TTransacoesFinanceiras> lista = vexa::TTransacoesFinanceiras::LocalizarPorRegistro(kRegistro);
+    comandos += Db().main->StatementCount() - antes;
+    if (lista->GetCount() != kLancamentos || lista->TotalOutros != zyl::Currency::FromInt(500))
+      state.SkipWithError("lançamentos errados");
+  }
+  zyl::Commit();
+  state.counters["comandos/lancamento"] = benchmark::Counter(static_cast<double>(comandos) /
+                                                             static_cast<double>(state.iterations() * kLancamentos));
+}
+BENCHMARK(BM_LocalizarPorRegistro50Lancamentos)->Iterations(500)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
