@@ -2,6 +2,7 @@
 
 #include "finance/Crediario.h"
 #include "finance/FormasRegistro.h"
+#include "foundation/data/Parametros.h"
 #include "foundation/util/DataDeTrabalho.h"
 #include "foundation/util/Exception.h"
 #include "foundation/util/Format.h"
@@ -29,10 +30,15 @@ constexpr uint8_t kValorCreditoUtilizado = 10;
 constexpr uint8_t kValorCreditoDeixado = 11;
 constexpr uint8_t kMovimentoChequeTroco = 2;
 
-// Postings on financial accounts come with the ledger; until then a receipt that needs one is refused
-// before anything is written.
-[[noreturn]] void LancamentosIndisponiveis() {
-  throw zyl::ZylException("Lançamentos financeiros não disponíveis nesta versão");
+// The posting gets the entry, the settlement links and the origin, and is saved.
+void GravarLancamento(TTransacaoFinanceira& lancamento, int32_t idPeriodo, int32_t idRegistro, int32_t idRecBaixa,
+                      int32_t idQuitacao, const std::string& origem) {
+  lancamento.IdPeriodo = idPeriodo;
+  lancamento.IdRegistro = idRegistro;
+  lancamento.IdRecBaixa = idRecBaixa;
+  lancamento.IdQuitacao = idQuitacao;
+  lancamento.Origem = origem;
+  lancamento.Save();
 }
 
 void GravarCreditoPessoa(uint8_t tipo, int32_t idPessoa, zyl::Currency valor, int32_t idRegistro, int32_t idPedido,
@@ -107,7 +113,14 @@ void TTrocoRecebimento::GravarCheques() {
 }
 
 void TTrocoRecebimento::GravarLancamentos() {
-  if (Lancamentos.Total() > kZero) LancamentosIndisponiveis();
+  if (Lancamentos.Total() <= kZero) return;
+  for (int i = 0; i < Lancamentos.GetCount(); ++i) {
+    TTransacaoFinanceira& lancamento = Lancamentos.GetTransacao(i);
+    recebimento_.GravarFormaDoTroco(kFormaContaFinanceira, kValorContaFinanceira,
+                                    "Troco do cliente com conta financeira", -lancamento.Valor());
+    GravarLancamento(lancamento, recebimento_.IdPeriodoDoTroco(), recebimento_.IdRegistroDoTroco(),
+                     recebimento_.IdRecBaixaDoTroco(), recebimento_.IdQuitacaoDoTroco(), recebimento_.OrigemDoTroco());
+  }
 }
 
 void TTrocoRecebimento::GravarCredito() {
@@ -155,14 +168,12 @@ void TRecebimentoSobre<Porta>::Clear() {
   cheques_.clear();
   Cartoes.Clear();
   crediario_.clear();
-  Lancamentos = TTransacoesFinanceiras();
+  Lancamentos.Clear();
   Troco.Clear();
 }
 
 template <class Porta>
 bool TRecebimentoSobre<Porta>::Save() {
-  if (ValorDinheiroCaixa != Troco.DinheiroCaixa || Lancamentos.Total() > kZero || Troco.Lancamentos.Total() > kZero)
-    LancamentosIndisponiveis();
   // A card refused after the cash lines would leave them written without their cards.
   Cartoes.Validar();
   RegistrarDinheiro();
@@ -193,8 +204,29 @@ template <class Porta>
 void TRecebimentoSobre<Porta>::RegistrarDinheiro() {
   if (ValorDinheiroCaixa > kZero)
     this->GravarFormaRegistro(kFormaDinheiro, kFormaDinheiro, "Dinheiro (Caixa Padrão)", ValorDinheiroCaixa);
-  // The net of the cash box goes to the default cash account as a posting.
-  if (ValorDinheiroCaixa - Troco.DinheiroCaixa != kZero) LancamentosIndisponiveis();
+  // The net of the cash box goes to the default cash account: in as a credit, out (change) as a debit.
+  const zyl::Currency liquido = ValorDinheiroCaixa - Troco.DinheiroCaixa;
+  if (liquido == kZero) return;
+  std::unique_ptr<TTransacaoFinanceira> lancamento = zyl::NewRecord<TTransacaoFinanceira>();
+  lancamento->SetIdConta(zyl::Parametro(zyl::TParametroEnum::GerCaixaPadrao)->AsInteger());
+  lancamento->Data = DataLancamento;
+  lancamento->SetIdFornecedor(IdFornecedor);
+  if (liquido > kZero) {
+    lancamento->SetIdOperacao(zyl::Parametro(zyl::TParametroEnum::RecOperacaoPadrao)->AsInteger());
+    lancamento->Tipo = 'C';
+    lancamento->SetComplemento(Historico());
+    lancamento->SetDinheiro(liquido);
+    PrepararLancamentoEntrada(*lancamento);
+  } else {
+    lancamento->SetIdOperacao(zyl::Parametro(zyl::TParametroEnum::RecOperacaoPadraoTroco)->AsInteger());
+    lancamento->Tipo = 'D';
+    lancamento->SetComplemento(zyl::Format("TROCO CONCEDIDO AO CLIENTE: [%s]", cliente_.Nome));
+    lancamento->SetDinheiro(-liquido);
+    PrepararLancamentoSaida(*lancamento);
+  }
+  lancamento->SetCheque(kZero);
+  GravarLancamento(*lancamento, this->IdPeriodo, this->IdRegistro, IdRecBaixa, IdQuitacao,
+                   CodigoTipoOrigem(this->TipoOrigem));
 }
 
 template <class Porta>
@@ -230,7 +262,25 @@ void TRecebimentoSobre<Porta>::GravarCrediario() {
 
 template <class Porta>
 void TRecebimentoSobre<Porta>::GravarLancamentos() {
-  if (Lancamentos.Total() > kZero) LancamentosIndisponiveis();
+  if (Lancamentos.Total() <= kZero) return;
+  for (int i = 0; i < Lancamentos.GetCount(); ++i) {
+    TTransacaoFinanceira& lancamento = Lancamentos.GetTransacao(i);
+    std::unique_ptr<TFormaRegistro> forma = zyl::NewRecord<TFormaRegistro>();
+    if (lancamento.EhPix() && lancamento.TransacaoPix()) {
+      forma->SetTransacaoPix(*lancamento.TransacaoPix());
+      forma->Valor = lancamento.Valor();
+    } else {
+      forma->TipoForma = kFormaContaFinanceira;
+      forma->TipoValor = kValorContaFinanceira;
+      forma->Valor = lancamento.Valor();
+    }
+    forma->IdRegistro = this->IdRegistro;
+    forma->Descricao = lancamento.ToString();
+    FillRegistro(*forma);
+    forma->Save();
+    GravarLancamento(lancamento, this->IdPeriodo, this->IdRegistro, IdRecBaixa, IdQuitacao,
+                     CodigoTipoOrigem(this->TipoOrigem));
+  }
 }
 
 template <class Porta>

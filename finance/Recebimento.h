@@ -25,6 +25,10 @@ public:
   virtual const TClienteRec& ClienteDoTroco() const = 0;
   virtual uint8_t TipoCreditoDoTroco() const = 0;
   virtual std::string DescricaoOrigemDoTroco() const = 0;
+  // The links and origin code the change's postings take.
+  virtual int32_t IdRecBaixaDoTroco() const = 0;
+  virtual int32_t IdQuitacaoDoTroco() const = 0;
+  virtual std::string OrigemDoTroco() const = 0;
   // A line under the receipt's entry, completed as its own lines are.
   virtual void GravarFormaDoTroco(uint8_t tipoForma, uint8_t tipoValor, const std::string& descricao,
                                   zyl::Currency valor) = 0;
@@ -136,6 +140,9 @@ public:
   const TClienteRec& ClienteDoTroco() const override { return cliente_; }
   uint8_t TipoCreditoDoTroco() const override { return TipoCredito; }
   std::string DescricaoOrigemDoTroco() const override { return this->DescricaoOrigem(); }
+  int32_t IdRecBaixaDoTroco() const override { return IdRecBaixa; }
+  int32_t IdQuitacaoDoTroco() const override { return IdQuitacao; }
+  std::string OrigemDoTroco() const override { return CodigoTipoOrigem(this->TipoOrigem); }
   void GravarFormaDoTroco(uint8_t tipoForma, uint8_t tipoValor, const std::string& descricao,
                           zyl::Currency valor) override {
     this->GravarFormaRegistro(tipoForma, tipoValor, descricao, valor);
@@ -146,6 +153,9 @@ public:
 protected:
   // The cash-box line and its posting (net of the cash-box change).
   virtual void RegistrarDinheiro();
+  // Adjust the cash-box postings before they are saved; nothing here.
+  virtual void PrepararLancamentoEntrada(TTransacaoFinanceira& lancamento) { (void)lancamento; }
+  virtual void PrepararLancamentoSaida(TTransacaoFinanceira& lancamento) { (void)lancamento; }
   // Copies every amount, means and the change of another receipt.
   void AssignRecebimento(const TRecebimentoSobre& outro);
 

@@ -62,6 +62,16 @@ void Inserir(zyl::IQuery& query, int32_t empresa, int32_t idPedido, const TLinha
        {"IdTransacaoPix", linha.IdTransacaoPix}});
 }
 
+// The transaction of a PIX row while it still pays the order: a charge still active or concluded, or a static
+// PIX (already received, it has no charge status). Gone or removed since: none.
+std::unique_ptr<TTransacaoPix> PixAindaValido(const std::string& id) {
+  std::unique_ptr<TTransacaoPix> pix = TTransacaoPix::LocalizarPorId(id);
+  if (!pix || !pix->EhCobrancaDinamica()) return pix;
+  const TStatusCobrancaPix status = pix->Cobranca().Status;
+  if (status == TStatusCobrancaPix::stcATIVA || status == TStatusCobrancaPix::stcCONCLUIDA) return pix;
+  return nullptr;
+}
+
 }  // namespace
 
 TRecebimentoPedido::TRecebimentoPedido() : TRecebimentoSobre<IRecebimentoPedido>(kOrigemRegistroPedido) {
@@ -98,6 +108,14 @@ void TRecebimentoPedido::GravarFormasPedido() {
              zyl::Variant(cartao.NumeroAutorizacao),
              zyl::Variant(cartao.QtdeParcela),
              {}});
+  // Every PIX posting, static ones included: a terminal's PIX is a payment of the order as well.
+  for (int i = 0; i < Lancamentos.GetCount(); ++i) {
+    const TTransacaoFinanceira& lancamento = Lancamentos.GetTransacao(i);
+    const TTransacaoPix* pix = lancamento.EhPix() ? lancamento.TransacaoPix() : nullptr;
+    if (!pix) continue;
+    Inserir(*query, empresa, IdPedido,
+            {"PIX", "Pix", pix->Valor, hoje, {}, {}, zyl::Variant(pix->TxId), {}, zyl::Variant(pix->Id)});
+  }
   for (const TChequeRecebido& cheque : GetCheques())
     Inserir(*query, empresa, IdPedido,
             {"CHEQUE",
@@ -146,6 +164,11 @@ void TRecebimentoPedido::CarregarFormasPedido(int32_t idPedido) {
         ValorConvenio += valor;
         break;
       case kTipoPix:
+        if (std::unique_ptr<TTransacaoPix> pix = PixAindaValido(query->FieldByName("IdTransacaoPix").AsString())) {
+          std::unique_ptr<TTransacaoFinanceira> lancamento = zyl::NewRecord<TTransacaoFinanceira>();
+          lancamento->SetTransacaoPix(std::move(pix));
+          Lancamentos.AdicionarTransacao(std::move(lancamento));
+        }
         break;
       case kTipoCheque: {
         TChequeRecebido cheque;

@@ -24,7 +24,7 @@ public:
   // cash, agreement, cards, PIX postings still active, cheques and store-credit instalments.
   void CarregarFormasPedido(int32_t idPedido) override;
   // Deletes the order's rows of the session company and writes one row per means: agreement, cash, each
-  // card, each PIX posting, each cheque, each store-credit instalment.
+  // card, each PIX posting (static or a charge), each cheque, each store-credit instalment.
   void GravarFormasPedido() override;
 };
 

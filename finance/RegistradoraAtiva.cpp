@@ -2,6 +2,8 @@
 
 #include "finance/Financeiro.h"
 #include "finance/RegistroFinanceiro.h"
+#include "finance/SangriaSuprimento.h"
+#include "finance/TransacoesFinanceiras.h"
 #include "foundation/data/FirebirdEventBus.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/SessaoAtiva.h"
@@ -60,22 +62,11 @@ IFinanceiro& PrepararFinanceiroPedido(TPedido& pedido, zyl::TDateTime abertura) 
   return pedido.GetFinanceiro();
 }
 
-// A PIX charge of the receipt still waits for its payment.
+// A PIX charge of the receipt still waits for its payment (it is tied to the order then); a static PIX is
+// paid already.
 bool CobrancaPixPendente(IRecebimentoPedido& recebimento, int32_t idPedido) {
-  (void)idPedido;
-  // Postings come with the ledger: until then a receipt holds no charge.
-  return recebimento.GetTransacoes().GetCount() > 0 && recebimento.GetTransacoes().PossuiCobrancaPix();
-}
-
-// The drawer's failures are shown, never raised.
-void AbrirGavetaDoPedido() {
-  zyl::Notificar("Gaveta", "Abertura de gaveta não disponível nesta versão");
-}
-
-// Reverses the withdrawal or supply of a cancelled entry.
-void CancelarSangriaSuprimento(const TRegistroFinanceiro& registro) {
-  // Withdrawals and supplies come with the cash drawer: no entry of theirs is written in this build.
-  (void)registro;
+  auto* lancamentos = dynamic_cast<TTransacoesFinanceiras*>(&recebimento.GetTransacoes());
+  return lancamentos && lancamentos->VincularCobrancaPixPendente(idPedido);
 }
 
 uint8_t TipoRegistroDoPedido(uint8_t tipoVenda) {
@@ -194,7 +185,7 @@ void TRegistradoraAtiva::RegistroCancelado(int32_t empresa, int32_t idRegistro) 
   std::unique_ptr<TRegistroFinanceiro> registro = TRegistroFinanceiro::LocalizarPorId(idRegistro);
   if (!registro) return;
   if (registro->TipoRegistro != kRegistroSangria && registro->TipoRegistro != kRegistroSuprimento) return;
-  CancelarSangriaSuprimento(*registro);
+  TSangriaSuprimento::Cancelar(registro->IdPeriodo, registro->IdRegistro, registro->TipoRegistro);
 }
 
 void TRegistradoraAtiva::RegistrarPedido(TPedido& pedido) {
@@ -210,7 +201,7 @@ void TRegistradoraAtiva::RegistrarPedido(TPedido& pedido) {
       case tvOrdemServico:
       case tvDevolucaoVenda:
       case tvVendaMardo:
-        AbrirGavetaDoPedido();
+        AbrirGaveta(OpcoesGaveta ? OpcoesGaveta() : TOpcoesGaveta{});
         break;
       default:
         break;

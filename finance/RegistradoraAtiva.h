@@ -7,6 +7,7 @@
 // period (under the payment lock) while the main thread may reload the period on a cross-process event, so
 // the period is guarded by a lock of its own and read through copies.
 
+#include "finance/Gaveta.h"
 #include "finance/PeriodoFinanceiro.h"
 #include "finance/Registradora.h"
 #include "foundation/util/EventBus.h"
@@ -38,6 +39,9 @@ public:
   ~TRegistradoraAtiva() override;
 
   static constexpr const char* kEventoPeriodoAtualizado = "EVT_PERIODO_ATUALIZADO";
+
+  // How the drawer is reached after a sale (tests give their own port); the defaults when unset.
+  std::function<TOpcoesGaveta()> OpcoesGaveta;
 
   // Told, with the active register, when its period was reloaded or reports a change.
   std::function<void(zyl::TActiveRecord&)> OnPeriodoAtualizado;

@@ -18,7 +18,7 @@ zyl::Currency TTroco::ValorTotal() const {
 
 void TTroco::Clear() {
   DinheiroRegistradora = DinheiroCaixa = ValorCredito = zyl::Currency();
-  Lancamentos = TTransacoesFinanceiras();
+  Lancamentos.Clear();
 }
 
 void TTroco::Save() {

@@ -6,6 +6,7 @@
 #include "finance/RecebimentoPedido.h"
 #include "finance/RecebimentosCartao.h"
 #include "finance/RegistroServicosFinanceiros.h"
+#include "finance/TransacaoPix.h"
 
 #include "catalog/DadosEmpresaAtual.h"
 #include "foundation/data/ActiveRecord.h"
@@ -57,7 +58,19 @@ protected:
       creditos_.push_back(movimento);
     };
     Limpar({"TRecChequeMovimento", "TRecCheque", "TRegRegistroForma", "TRecParcela", "TRecDocumento",
-            "TFinBandeira_Adquirente", "TFinAdquirente", "TRecClienteEmpresa", "TVdaPedidoForma"});
+            "TFinBandeira_Adquirente", "TFinAdquirente", "TRecClienteEmpresa", "TVdaPedidoForma", "TCtaLancamento",
+            "TCtaConta", "TCtaOperacao", "TPixTransacao"});
+    Exec("INSERT INTO TCtaConta (Empresa, IdConta, Tipo, Descricao) VALUES (1, 1, 0, 'CAIXA')");
+    Exec("INSERT INTO TCtaConta (Empresa, IdConta, Tipo, Descricao, Banco) VALUES (1, 7, 1, 'SICOOB', '756')");
+    Exec(
+        "INSERT INTO TCtaOperacao (Empresa, IdOperacao, DebitoCredito, TipoOperacao, Descricao) VALUES (1, 51, "
+        "'C', 0, 'VENDA')");
+    Exec(
+        "INSERT INTO TCtaOperacao (Empresa, IdOperacao, DebitoCredito, TipoOperacao, Descricao) VALUES (1, 52, "
+        "'D', 0, 'TROCO')");
+    Parametro(zyl::TParametroEnum::GerCaixaPadrao, 1);
+    Parametro(zyl::TParametroEnum::RecOperacaoPadrao, 51);
+    Parametro(zyl::TParametroEnum::RecOperacaoPadraoTroco, 52);
     Exec("DELETE FROM TGerPessoa WHERE CPFCNPJ = '01425787000104'");
     Exec(
         "UPDATE OR INSERT INTO TRegRegistro (Empresa, IdRegistro, IdPeriodo, Valor) VALUES (1, 900, 3, 0) "
@@ -99,6 +112,33 @@ protected:
     query->Open(sql);
     for (; !query->Eof(); query->Next()) valores.push_back(query->Fields().at(0).AsString());
     return valores;
+  }
+  // "<account>/<operation>/<side>/<cash>/<period>/<origin>/<text>" per posting of the entry.
+  static std::vector<std::string> Lancamentos() {
+    return Coluna(
+        "SELECT IdConta || '/' || IdOperacao || '/' || Tipo || '/' || CAST(Dinheiro AS NUMERIC(15,2)) || '/' || "
+        "IdPeriodo || '/' || Origem || '/' || Complemento FROM TCtaLancamento WHERE IdRegistro = 900 ORDER BY "
+        "IdLancamento");
+  }
+  // A saved PIX transaction into account 7: a dynamic charge when `location` is set.
+  static std::string Pix(const std::string& txId, double valor, const std::string& location = {}) {
+    auto transacao = zyl::NewRecord<TTransacaoPix>(1, 7);
+    transacao->TxId = txId;
+    transacao->ChavePix = "caixa@cantina.com.br";
+    transacao->Valor = Reais(valor);
+    if (!location.empty()) {
+      transacao->Cobranca().TipoCobranca = TTipoCobrancaPix::tcoCob;
+      transacao->Cobranca().Status = TStatusCobrancaPix::stcATIVA;
+      transacao->Cobranca().Location = location;
+    }
+    transacao->Save();
+    return transacao->Id;
+  }
+  static std::unique_ptr<TTransacaoFinanceira> LancamentoPix(const std::string& id) {
+    auto lancamento = zyl::NewRecord<TTransacaoFinanceira>();
+    lancamento->SetIdOperacao(51);
+    lancamento->SetTransacaoPix(TTransacaoPix::LocalizarPorId(id));
+    return lancamento;
   }
   static int Contar(const std::string& tabela) { return Scalar("SELECT COUNT(*) FROM " + tabela).AsInteger(); }
 
@@ -178,6 +218,65 @@ TEST_F(RecebimentoGravacaoTest, AReceiptWritesEveryMeansInItsOrderLessTheChange)
   EXPECT_EQ(lido.ValorConvenio, Reais(5));
   EXPECT_EQ(lido.ValorCreditoUtilizado, Reais(6));
   EXPECT_EQ(lido.Troco.ValorCredito, Reais(-1));
+}
+
+TEST_F(RecebimentoGravacaoTest, TheCashBoxNetIsPostedOnTheDefaultCashAccount) {
+  // 100.00 into the cash box with 20.00 change from it: 80.00 comes in.
+  std::unique_ptr<TRecebimentoPedido> recebimento = Recebimento();
+  recebimento->SetUsaRegistradora(false);
+  recebimento->SetValorDinheiro(Reais(100));
+  recebimento->Troco.DinheiroCaixa = Reais(20);
+  EXPECT_EQ(recebimento->ValorTotal(), Reais(80));
+  recebimento->Save();
+  EXPECT_EQ(Linhas(), (std::vector<std::string>{"1|1|Dinheiro (Caixa Padrão)|100.00|77",
+                                                "12|18|Troco em dinheiro (Caixa Padrão)|-20.00|77"}));
+  EXPECT_EQ(Lancamentos(), (std::vector<std::string>{"1/51/C/80.00/3/VDA/REGISTRO DE PEDIDO: 0000077 [MARIA]"}));
+
+  // Cash into the register, change from the cash box: the box pays it out.
+  Limpar({"TRegRegistroForma", "TCtaLancamento"});
+  recebimento = Recebimento();
+  recebimento->SetValorDinheiro(Reais(50));
+  recebimento->Troco.DinheiroCaixa = Reais(10);
+  recebimento->Save();
+  EXPECT_EQ(Lancamentos(), (std::vector<std::string>{"1/52/D/10.00/3/VDA/TROCO CONCEDIDO AO CLIENTE: [MARIA]"}));
+}
+
+TEST_F(RecebimentoGravacaoTest, APixPostingIsItsLineAndItsPostingUnderTheEntry) {
+  std::unique_ptr<TRecebimentoPedido> recebimento = Recebimento();
+  const std::string id = Pix("TX1", 35);
+  recebimento->Lancamentos.AdicionarTransacao(LancamentoPix(id));
+  EXPECT_EQ(recebimento->ValorTotal(), Reais(35));
+  recebimento->Save();
+  EXPECT_EQ(Linhas(), (std::vector<std::string>{"15|21|PIX 756 - SICOOB (AG: - CC: -)|35.00|77"}));
+  EXPECT_EQ(Coluna("SELECT IdTransacaoPix FROM TRegRegistroForma WHERE IdRegistro = 900"),
+            (std::vector<std::string>{id}));
+  EXPECT_EQ(Coluna("SELECT IdConta || '/' || IdPeriodo || '/' || Origem || '/' || CAST(Valor AS NUMERIC(15,2)) FROM "
+                   "TCtaLancamento WHERE IdRegistro = 900"),
+            (std::vector<std::string>{"7/3/VDA/35.00"}));
+}
+
+TEST_F(RecebimentoGravacaoTest, EveryPixPostingOfAnOrderRoundTripsWhileItsTransactionIsAlive) {
+  std::unique_ptr<TRecebimentoPedido> recebimento = Recebimento();
+  const std::string estatico = Pix("TX-TERMINAL", 10);
+  const std::string cobranca = Pix("TX-COB", 20, "pix.cantina/qr/1");
+  const std::string cancelada = Pix("TX-OLD", 5, "pix.cantina/qr/2");
+  for (const std::string& id : {estatico, cobranca, cancelada})
+    recebimento->Lancamentos.AdicionarTransacao(LancamentoPix(id));
+  recebimento->GravarFormasPedido();
+  EXPECT_EQ(Coluna("SELECT TipoForma || '|' || Descricao || '|' || CAST(Valor AS NUMERIC(15,2)) || '|' || Lote || "
+                   "'|' || IdTransacaoPix FROM TVdaPedidoForma ORDER BY IdPedidoForma"),
+            (std::vector<std::string>{"PIX|Pix|10.00|TX-TERMINAL|" + estatico, "PIX|Pix|20.00|TX-COB|" + cobranca,
+                                      "PIX|Pix|5.00|TX-OLD|" + cancelada}));
+
+  // A charge removed at its provider meanwhile is not read back.
+  Exec("UPDATE TPixTransacao SET Status = 'REMOVIDA_PELO_USUARIO_RECEBEDOR' WHERE Id = '" + cancelada + "'");
+  TRecebimentoPedido lido;
+  lido.CarregarFormasPedido(kPedido);
+  ASSERT_EQ(lido.Lancamentos.GetCount(), 2);
+  EXPECT_EQ(lido.Lancamentos.GetTransacao(0).IdTransacaoPix(), estatico);
+  EXPECT_EQ(lido.Lancamentos.GetTransacao(1).IdTransacaoPix(), cobranca);
+  EXPECT_TRUE(lido.Lancamentos.GetTransacao(1).TransacaoPix()->EhCobrancaDinamica());
+  EXPECT_EQ(lido.GetTransacoes().GetTotalPix(), Reais(30));
 }
 
 TEST_F(RecebimentoGravacaoTest, ACardWithoutAcquirerIsRefusedBeforeAnythingIsWritten) {
