@@ -3,7 +3,10 @@
 
 #include "finance/RecebimentoPedido.h"
 #include "finance/RegistradoraAtiva.h"
+#include "finance/RegistroFinanceiro.h"
 #include "finance/RegistroServicosFinanceiros.h"
+#include "finance/SangriaSuprimento.h"
+#include "finance/TransacaoPix.h"
 #include "foundation/data/Query.h"
 #include "orders/EventosComissao.h"
 #include "orders/ModuloComissao.h"
@@ -13,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -30,7 +36,16 @@ protected:
     ComissaoTest::SetUp();
     anteriores_ = ServicosFinanceiros();
     RegistrarServicosFinanceiros();
-    Limpar({"TRegRegistroForma", "TRegRegistro", "TRegPeriodo", "TRegRegistradora"});
+    Limpar({"TRegRegistroForma", "TRegRegistro", "TRegPeriodo", "TRegRegistradora", "TCtaLancamento", "TCtaConta",
+            "TCtaOperacao", "TPixTransacao"});
+    Exec("INSERT INTO TCtaConta (Empresa, IdConta, Tipo, Descricao) VALUES (1, 1, 0, 'CAIXA')");
+    Exec("INSERT INTO TCtaConta (Empresa, IdConta, Tipo, Descricao, Banco) VALUES (1, 7, 1, 'SICOOB', '756')");
+    for (const char* operacao : {"(1, 51, 'C', 'VENDA')", "(1, 327, 'C', 'SANGRIA')", "(1, 328, 'D', 'SUPRIMENTO')"})
+      Exec(std::string("INSERT INTO TCtaOperacao (Empresa, IdOperacao, DebitoCredito, Descricao) VALUES ") + operacao);
+    Parametro(zyl::TParametroEnum::GerCaixaPadrao, 1);
+    Parametro(zyl::TParametroEnum::RegOperacaoSangria, 327);
+    Parametro(zyl::TParametroEnum::RegOperacaoSuprimento, 328);
+    Parametro(zyl::TParametroEnum::RegUtilizaGAVETA, false);
     Exec("INSERT INTO TRegRegistradora (Empresa, IdRegistradora, Descricao) VALUES (1, 3, 'CAIXA 3')");
     Exec(
         "INSERT INTO TRegPeriodo (Empresa, IdPeriodo, IdRegistradora, AberturaData, AberturaHora, Status) VALUES "
@@ -70,6 +85,23 @@ protected:
     recebimento.Clear();
     recebimento.SetValorDinheiro(Currency::FromDouble(dinheiro));
     return recebimento;
+  }
+  // The sale's receipt takes a PIX posting of a saved transaction into account 7; a charge when `location` is set.
+  void PagarPix(double valor, const std::string& location = {}) {
+    auto transacao = zyl::NewRecord<TTransacaoPix>(1, 7);
+    transacao->TxId = "TX" + std::to_string(valor);
+    transacao->ChavePix = "caixa@cantina.com.br";
+    transacao->Valor = Currency::FromDouble(valor);
+    if (!location.empty()) {
+      transacao->Cobranca().TipoCobranca = TTipoCobrancaPix::tcoCob;
+      transacao->Cobranca().Status = TStatusCobrancaPix::stcATIVA;
+      transacao->Cobranca().Location = location;
+    }
+    transacao->Save();
+    auto lancamento = zyl::NewRecord<TTransacaoFinanceira>();
+    lancamento->SetIdOperacao(51);
+    lancamento->SetTransacaoPix(std::move(transacao));
+    Pagar(0).Lancamentos.AdicionarTransacao(std::move(lancamento));
   }
   // "<entries>:<stored status>:<stored entry>", and the entries as "<kind>/<period>/<order>/<value>".
   std::string Estado() {
@@ -184,13 +216,88 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Orçamento # não pode ser registrado !!!"}),
     mardo::test::CaseNameOfText());
 
-TEST_F(RegistrarPedidoTest, ACancelledSaleEntryLeavesTheRegisterAlone) {
+TEST_F(RegistrarPedidoTest, AnOrderWithALivePixChargeWaitsForItAStaticPixRegisters) {
+  mardo::test::TContadorEventos<TEventoPedidoRegistrado> registrados;
   Venda();
+  PagarPix(100, "pix.cantina/qr/1");
+  registradora_->RegistrarPedido(*venda_);
+  EXPECT_EQ(venda_->Status, 1);
+  EXPECT_EQ(Estado(), "0:1:0");
+  EXPECT_EQ(Scalar("SELECT TipoForma || ':' || CAST(Valor AS NUMERIC(15,2)) FROM TVdaPedidoForma WHERE IdPedido = " +
+                   std::to_string(venda_->IdPedido))
+                .AsString(),
+            "PIX:100.00");
+  // The charge now names its order.
+  EXPECT_EQ(Scalar("SELECT IdPedido FROM TPixTransacao WHERE TxId = 'TX100.000000'").AsInteger(), venda_->IdPedido);
+  EXPECT_EQ(registrados.Quantidade, 0);
+
+  Venda();
+  PagarPix(100);
+  registradora_->RegistrarPedido(*venda_);
+  EXPECT_EQ(venda_->Status, 3);
+  EXPECT_EQ(Scalar("SELECT TipoForma || '/' || TipoValor FROM TRegRegistroForma WHERE IdRegistro = " +
+                   std::to_string(venda_->IdRegistro))
+                .AsString(),
+            "15/21");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TCtaLancamento WHERE Origem = 'VDA' AND IdRegistro = " +
+                   std::to_string(venda_->IdRegistro))
+                .AsInteger(),
+            1);
+  EXPECT_EQ(registrados.Quantidade, 1);
+}
+
+struct TCasoGaveta {
+  std::string Text;
+  uint8_t TipoVenda;
+  bool Abre;
+};
+
+class GavetaRegistroTest : public RegistrarPedidoTest, public testing::WithParamInterface<TCasoGaveta> {};
+
+TEST_P(GavetaRegistroTest, TheDrawerOpensAfterASaleOnly) {
+  const std::string arquivo = testing::TempDir() + "gaveta_" + GetParam().Text;
+  std::remove(arquivo.c_str());
+  Parametro(zyl::TParametroEnum::RegUtilizaGAVETA, true);
+  Parametro(zyl::TParametroEnum::EcfCupomImpressoraMarca, 0);
+  Parametro(zyl::TParametroEnum::EcfCupomImpressoraPorta, "FILE:" + arquivo);
+  Venda();
+  venda_->TipoVenda = GetParam().TipoVenda;
   Pagar(100);
   registradora_->RegistrarPedido(*venda_);
+  EXPECT_EQ(venda_->Status, 3);
+  std::ifstream lido(arquivo, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(lido)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, GetParam().Abre ? std::string("\x1B\x70\x00\x19\xFA", 5) : std::string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaveta, GavetaRegistroTest,
+                         testing::Values(TCasoGaveta{"venda_mardo", tvVendaMardo, true},
+                                         TCasoGaveta{"compra", tvCompra, false}),
+                         mardo::test::CaseNameOfText());
+
+TEST_F(RegistrarPedidoTest, ACancelledSupplyIsReversedBySessionsRegister) {
+  auto suprimento = zyl::NewRecord<TSangriaSuprimento>();
+  suprimento->Tipo = kRegistroSuprimento;
+  suprimento->IdPeriodo = kPeriodo;
+  suprimento->Descricao = "Troco do dia";
+  suprimento->Valor = Currency::FromInt(35);
+  suprimento->Save();
+  zyl::GetEventBus().Publish(std::make_unique<TEventoRegistroCancelado>(1, suprimento->IdRegistro, 0));
+  EXPECT_EQ(Scalar("SELECT Tipo || '/' || Complemento FROM TCtaLancamento WHERE IdRegistro = " +
+                   std::to_string(suprimento->IdRegistro))
+                .AsString(),
+            "C/CANCELAMENTO DE SUPRIMENTO DA REGISTRADORA");
+}
+
+TEST_F(RegistrarPedidoTest, ACancelledSaleEntryLeavesTheRegisterAlone) {
+  Venda();
+  PagarPix(100);
+  registradora_->RegistrarPedido(*venda_);
   const std::string antes = Estado();
+  const std::string lancamentos = Scalar("SELECT LIST(Tipo || Complemento) FROM TCtaLancamento").AsString();
   zyl::GetEventBus().Publish(std::make_unique<TEventoRegistroCancelado>(1, venda_->IdRegistro, venda_->IdPedido));
   EXPECT_EQ(Estado(), antes);
+  EXPECT_EQ(Scalar("SELECT LIST(Tipo || Complemento) FROM TCtaLancamento").AsString(), lancamentos);
 }
 
 }  // namespace
