@@ -1,13 +1,15 @@
-// Registering paid sales at the active register: each sale of 99.00 paid 39.00 in cash and 60.00 by a credit
-// card in 3, registered under a new entry. Reported: the statements and the time per registration, beside
-// the same rows written by raw prepared statements (the entry, two form lines, the acquirer's receivable with
-// its three instalments and the order's header). The sales are saved outside the timed part.
+// Registering paid sales at the active register: each sale of 99.00 paid 29.00 in cash, 60.00 by a credit
+// card in 3 and 10.00 by a terminal's (static) PIX, registered under a new entry. Reported: the statements and
+// the time per registration, beside the same rows written by raw prepared statements (the entry, three form
+// lines, the acquirer's receivable with its three instalments, the PIX posting and the order's header). The
+// sales and their PIX transactions are saved outside the timed part.
 
 #include "bench/BancoPedidos.h"
 #include "catalog/Produto.h"
 #include "finance/RecebimentoPedido.h"
 #include "finance/RegistradoraAtiva.h"
 #include "finance/RegistroServicosFinanceiros.h"
+#include "finance/TransacaoPix.h"
 #include "orders/PedidoVenda.h"
 
 #include <benchmark/benchmark.h>
@@ -31,6 +33,10 @@ vexa::TRegistradoraAtiva& Registradora() {
     zyl::ExecuteSQL(
         "UPDATE OR INSERT INTO TGerCidade (IdCidade, Nome, UF) VALUES (3998, 'CUIABA', 'MT') MATCHING "
         "(IdCidade)");
+    zyl::ExecuteSQL("INSERT INTO TCtaConta (Empresa, IdConta, Tipo, Descricao, Banco) VALUES (1, 7, 1, 'PIX', '756')");
+    zyl::ExecuteSQL(
+        "INSERT INTO TCtaOperacao (Empresa, IdOperacao, DebitoCredito, Descricao) VALUES (1, 51, 'C', "
+        "'VENDA')");
     zyl::ExecuteSQL("INSERT INTO TRegRegistradora (Empresa, IdRegistradora, Descricao) VALUES (1, 1, 'CAIXA')");
     zyl::ExecuteSQL(
         "INSERT INTO TRegPeriodo (Empresa, IdPeriodo, IdRegistradora, AberturaData, AberturaHora, Status) VALUES "
@@ -53,11 +59,20 @@ std::unique_ptr<vexa::TPedidoVenda> VendaPaga() {
   venda->AdicionarItem(vexa::TItemPedido::Criar(std::move(produto), 10));
   venda->Save();
   vexa::IRecebimentoPedido& recebimento = venda->PrepararRecebimento();
-  recebimento.SetValorDinheiro(zyl::Currency::FromInt(39));
+  recebimento.SetValorDinheiro(zyl::Currency::FromInt(29));
   vexa::TTransacaoCartao cartao = vexa::TTransacaoCartao::CreateComAdquirente(
       vexa::kCartaoCredito, 1, vexa::RAdquirente{"REDE", "01425787000104", {}}, zyl::Currency::FromInt(60));
   cartao.SetQtdeParcela(3);
   recebimento.AdicionarTransacaoCartao(cartao);
+  auto pix = zyl::NewRecord<vexa::TTransacaoPix>(1, 7);
+  pix->TxId = "TX" + std::to_string(venda->IdPedido);
+  pix->ChavePix = "caixa@cantina.com.br";
+  pix->Valor = zyl::Currency::FromInt(10);
+  pix->Save();
+  auto lancamento = zyl::NewRecord<vexa::TTransacaoFinanceira>();
+  lancamento->SetIdOperacao(51);
+  lancamento->SetTransacaoPix(std::move(pix));
+  dynamic_cast<vexa::TRecebimentoPedido&>(recebimento).Lancamentos.AdicionarTransacao(std::move(lancamento));
   return venda;
 }
 
@@ -99,6 +114,11 @@ void BM_MesmasLinhasPreparadas(benchmark::State& state) {
       "VALUES (1, NEXT VALUE FOR TRecDocumento_Gen, 1, 3, ?, 3, 'VDA', ?)",
       "INSERT INTO TRecParcela (Empresa, IdParcela, IdDocumento, Parcela, Valor, Vencimento) VALUES (1, NEXT VALUE "
       "FOR TRecParcela_Gen, 0, 1, ?, ?)",
+      "INSERT INTO TRegRegistroForma (Empresa, IdRegistroForma, IdRegistro, Valor, Descricao, TipoForma, TipoValor, "
+      "IdPedido, IdTransacaoPix) VALUES (1, NEXT VALUE FOR TRegRegistroForma_Gen, 0, ?, 'PIX', 15, 21, ?, 'pix')",
+      "INSERT INTO TCtaLancamento (Empresa, IdLancamento, IdConta, IdOperacao, Tipo, Valor, Dinheiro, Origem, "
+      "IdRegistro, IdTransacaoPix) VALUES (1, (SELECT COALESCE(MAX(IdLancamento), 0) + 1 FROM TCtaLancamento), 7, "
+      "51, 'C', ?, ?, 'VDA', 0, 'pix')",
       "UPDATE TVdaPedido SET Status = 3, IdRegistro = ? WHERE Empresa = 1 AND IdPedido = ?",
   };
   std::vector<std::unique_ptr<fb::Statement>> comandos;
@@ -110,7 +130,7 @@ void BM_MesmasLinhasPreparadas(benchmark::State& state) {
     comandos[0]->Bind(1, pedido);
     comandos[0]->Execute(*tra);
     for (int forma : {1, 2}) {
-      comandos[forma]->Bind(0, fb::Scaled{forma == 1 ? 390000 : 600000, -4});
+      comandos[forma]->Bind(0, fb::Scaled{forma == 1 ? 290000 : 600000, -4});
       comandos[forma]->Bind(1, pedido);
       comandos[forma]->Execute(*tra);
     }
@@ -122,9 +142,15 @@ void BM_MesmasLinhasPreparadas(benchmark::State& state) {
       comandos[4]->Bind(1, fb::Date{2026, static_cast<int>(parcela) + 1, 13});
       comandos[4]->Execute(*tra);
     }
-    comandos[5]->Bind(0, pedido);
+    comandos[5]->Bind(0, fb::Scaled{100000, -4});
     comandos[5]->Bind(1, pedido);
     comandos[5]->Execute(*tra);
+    comandos[6]->Bind(0, fb::Scaled{100000, -4});
+    comandos[6]->Bind(1, fb::Scaled{100000, -4});
+    comandos[6]->Execute(*tra);
+    comandos[7]->Bind(0, pedido);
+    comandos[7]->Bind(1, pedido);
+    comandos[7]->Execute(*tra);
   }
   tra->Rollback();
 }
