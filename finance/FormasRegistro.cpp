@@ -30,6 +30,7 @@ constexpr std::array<const char*, 16> kNomesTipoForma{"Indefinido",
 // Lines with their PIX transaction, in the order they were written (the change is the last negative one).
 #define SELECT_FORMAS                                                                                         \
   "SELECT Frm.IdRegistro, Frm.IdRegistroForma, Frm.TipoForma, Frm.Descricao, Frm.TipoValor, Frm.Valor, "      \
+  "Frm.IdPedido AS IdPedidoForma, Frm.IdCheque, Frm.IdParcela, "                                              \
   "Frm.Vencimento, Frm.QtdeParcela, Frm.tipo_bandeira, Frm.cartao_tipo, "                                     \
   "COALESCE(Frm.forma_captura, 0) AS forma_captura, Frm.NSU, Frm.numero_autorizacao, Frm.cnpj_adquirente, "   \
   "Pix.Id, Pix.IdPSP, Pix.IdPedido, Pix.IdContaFinanceira, Pix.TxId, Pix.ChavePix, Pix.TextoQrCode, "         \
@@ -89,6 +90,12 @@ void TFormaRegistro::LoadFromDataSet(zyl::IDataSet& linha) {
   TipoValor = static_cast<uint8_t>(linha.FieldByName("TipoValor").AsInteger());
   Valor = linha.FieldByName("Valor").AsCurrency();
   Descricao = linha.FieldByName("Descricao").AsString();
+  // The lines a receipt reads back name their cheque and instalment.
+  if (linha.FieldExists("IdCheque")) {
+    IdPedido = linha.FieldByName("IdPedidoForma").AsInteger();
+    IdCheque = linha.FieldByName("IdCheque").AsInteger();
+    IdParcela = linha.FieldByName("IdParcela").AsInteger();
+  }
   if (TipoForma == kFormaCartao) {
     Cartao.Bandeira = static_cast<uint8_t>(linha.FieldByName("tipo_bandeira").AsInteger());
     Cartao.Tipo = static_cast<uint8_t>(linha.FieldByName("cartao_tipo").AsInteger());

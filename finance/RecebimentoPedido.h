@@ -1,8 +1,8 @@
 #pragma once
 
 // The receipt of a sales order: origin kind 1 ("Registro de pedido"), customer-credit movements of kind 2.
-// The order's planned means of payment (TVdaPedidoForma) are read and rewritten by the classes that
-// complete it; this build leaves the stored rows as they are.
+// While the order is open its planned means of payment live in TVdaPedidoForma, one row per means; the
+// receipt rewrites those rows and rebuilds itself from them.
 
 #include "finance/Recebimento.h"
 
@@ -17,13 +17,15 @@ public:
   // The origin's long name and ": %.7d [%s]" with the order id and the customer's name.
   std::string Historico() const override;
   // The order id in 7 digits.
-  std::string DocumentoOrigem() const;
-  // The movement kind given to the cheques received.
-  static constexpr uint8_t TipoMovimentoCheque() { return 3; }
-  // Clears the receipt and keeps the order id; the stored rows are read by the classes that complete it.
+  std::string DocumentoOrigem() const override;
+  // Cheques of a sale enter the register with movement kind 3.
+  uint8_t TipoMovimentoCheque() const override { return 3; }
+  // Clears the receipt, keeps the order id and takes every row of the order in the session company:
+  // cash, agreement, cards, PIX postings still active, cheques and store-credit instalments.
   void CarregarFormasPedido(int32_t idPedido) override;
-  // Leaves the stored rows as they are (see above).
-  void GravarFormasPedido() override {}
+  // Deletes the order's rows of the session company and writes one row per means: agreement, cash, each
+  // card, each PIX posting (static or a charge), each cheque, each store-credit instalment.
+  void GravarFormasPedido() override;
 };
 
 }  // namespace vexa

@@ -1,9 +1,18 @@
 #include "finance/RegistradoraAtiva.h"
 
+#include "finance/Financeiro.h"
+#include "finance/RegistroFinanceiro.h"
+#include "finance/SangriaSuprimento.h"
+#include "finance/TransacoesFinanceiras.h"
 #include "foundation/data/FirebirdEventBus.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/log/LogManager.h"
 #include "foundation/util/Notifier.h"
+#include "orders/DevolucaoVenda.h"
+#include "orders/EventosComissao.h"
+#include "orders/PedidoCompra.h"
+#include "orders/PedidoVenda.h"
 
 #include <atomic>
 
@@ -15,6 +24,61 @@ std::atomic<TRegistradoraAtiva*> registradoraSessao{nullptr};
 
 bool ParametroLigado(zyl::TParametroEnum numero) {
   return zyl::Parametro(numero)->AsBoolean();
+}
+
+constexpr uint8_t kStatusPendente = 1;
+constexpr uint8_t kStatusNaoRegistrado = 2;
+constexpr uint8_t kStatusRegistrado = 3;
+constexpr uint8_t kOperacaoCondicional = 3;
+
+// What registering reads of an order's financial record beyond its port.
+struct TTotalFinanceiro {
+  zyl::Currency ValorTotal;
+  bool UsaRegistradora = true;
+};
+
+template <class Porta>
+bool LerTotal(IFinanceiro& financeiro, TTotalFinanceiro& total) {
+  auto* base = dynamic_cast<TFinanceiroSobre<Porta>*>(&financeiro);
+  if (!base) return false;
+  total = {base->ValorTotal(), base->UsaRegistradora};
+  return true;
+}
+
+TTotalFinanceiro TotalDoFinanceiro(IFinanceiro& financeiro) {
+  TTotalFinanceiro total;
+  if (LerTotal<IRecebimentoPedido>(financeiro, total) || LerTotal<IRecebimento>(financeiro, total) ||
+      LerTotal<IFinanceiro>(financeiro, total))
+    return total;
+  if (auto* pagamento = dynamic_cast<IPagamento*>(&financeiro)) return {pagamento->ValorTotal(), true};
+  throw zyl::ZylException("Financeiro do pedido sem total");
+}
+
+// The order's financial record as the register writes it.
+IFinanceiro& PrepararFinanceiroPedido(TPedido& pedido, zyl::TDateTime abertura) {
+  if (auto* compra = dynamic_cast<TPedidoCompra*>(&pedido)) return compra->PrepararPagamentoCaixa(abertura);
+  if (auto* devolucao = dynamic_cast<TDevolucaoVenda*>(&pedido)) return devolucao->PrepararPagamento();
+  if (auto* venda = dynamic_cast<TPedidoVenda*>(&pedido)) return venda->PrepararRecebimento();
+  return pedido.GetFinanceiro();
+}
+
+// A PIX charge of the receipt still waits for its payment (it is tied to the order then); a static PIX is
+// paid already.
+bool CobrancaPixPendente(IRecebimentoPedido& recebimento, int32_t idPedido) {
+  auto* lancamentos = dynamic_cast<TTransacoesFinanceiras*>(&recebimento.GetTransacoes());
+  return lancamentos && lancamentos->VincularCobrancaPixPendente(idPedido);
+}
+
+uint8_t TipoRegistroDoPedido(uint8_t tipoVenda) {
+  switch (tipoVenda) {
+    case tvDevolucaoVenda:
+      return kRegistroDevolucaoVenda;
+    case tvCompra:
+    case tvCompraInsumo:
+      return kRegistroCompra;
+    default:
+      return kRegistroVenda;
+  }
 }
 
 }  // namespace
@@ -33,7 +97,8 @@ void TRegistradoraAtiva::Initialize() {
   periodo_->OnChange = [this](zyl::TActiveRecord& periodo) { PeriodoNotificado(periodo); };
   barramento_ = zyl::FirebirdEventBus();
   if (barramento_) barramento_->Subscribe(kEventoPeriodoAtualizado, this, &TRegistradoraAtiva::EventoPeriodoAtualizado);
-  zyl::GetEventBus().Subscribe<TInterfacePrincipalInicializada, TEventoFechamentoPeriodo>(*this);
+  zyl::GetEventBus().Subscribe<TInterfacePrincipalInicializada, TEventoFechamentoPeriodo, TEventoRegistroCancelado>(
+      *this);
   inscrito_ = true;
 }
 
@@ -83,10 +148,12 @@ void TRegistradoraAtiva::CarregarRegistradoraPadrao() {
 void TRegistradoraAtiva::SelecionarPeriodoDoDia() {
   // The period is looked up and opened apart, then taken in one step under the lock.
   std::unique_ptr<TPeriodoFinanceiro> periodo = zyl::NewRecord<TPeriodoFinanceiro>();
-  if (periodo->LocalizarPeriodoDoDia(IdRegistradora)) {
+  // The lookup takes any status; a closed period takes no more payments, so it is never made current.
+  if (periodo->LocalizarPeriodoDoDia(IdRegistradora) && periodo->Status != TPeriodoFinanceiro::StatusFechado) {
     SetPeriodo(*periodo);
     return;
   }
+  periodo = zyl::NewRecord<TPeriodoFinanceiro>();
   if (!ParametroLigado(zyl::TParametroEnum::RegPeriodoAbre)) return;
   periodo->SetIdRegistradora(IdRegistradora);
   periodo->IdUsuarioPeriodo = UsuarioExclusivo ? IdUsuarioPadrao : zyl::IdUsuarioSessao();
@@ -106,7 +173,89 @@ void TRegistradoraAtiva::Handle(zyl::TEvent& event) {
   } else if (event.EventClass().InheritsFrom(zyl::EventClassOf<TEventoFechamentoPeriodo>())) {
     const auto& fechamento = static_cast<const TEventoFechamentoPeriodo&>(event);
     if (fechamento.Periodo) PeriodoFechado(fechamento.Periodo->IdPeriodo);
+  } else if (event.EventClass().InheritsFrom(zyl::EventClassOf<TEventoRegistroCancelado>())) {
+    const auto& cancelado = static_cast<const TEventoRegistroCancelado&>(event);
+    RegistroCancelado(cancelado.Empresa, cancelado.IdRegistro);
   }
+}
+
+void TRegistradoraAtiva::RegistroCancelado(int32_t empresa, int32_t idRegistro) {
+  if (idRegistro == 0 || empresa != zyl::IdEmpresaSessao()) return;
+  // The event names the entry only: its kind and period are read from it.
+  std::unique_ptr<TRegistroFinanceiro> registro = TRegistroFinanceiro::LocalizarPorId(idRegistro);
+  if (!registro) return;
+  if (registro->TipoRegistro != kRegistroSangria && registro->TipoRegistro != kRegistroSuprimento) return;
+  TSangriaSuprimento::Cancelar(registro->IdPeriodo, registro->IdRegistro, registro->TipoRegistro);
+}
+
+void TRegistradoraAtiva::RegistrarPedido(TPedido& pedido) {
+  if (!VerificarRegistroPedido(pedido)) return;
+  zyl::RootLogger()->InfoFmt("Registrando %s...", pedido.ToString());
+  // One copy of the period for the whole registration: the main thread may reload the current one meanwhile.
+  std::unique_ptr<TPeriodoFinanceiro> periodo = zyl::NewRecord<TPeriodoFinanceiro>();
+  CopiarPeriodo(*periodo);
+  GravarRegistroPedido(pedido, *periodo);
+  if (ParametroLigado(zyl::TParametroEnum::RegUtilizaGAVETA)) {
+    switch (pedido.TipoVenda) {
+      case tvVenda:
+      case tvOrdemServico:
+      case tvDevolucaoVenda:
+      case tvVendaMardo:
+        AbrirGaveta(OpcoesGaveta ? OpcoesGaveta() : TOpcoesGaveta{});
+        break;
+      default:
+        break;
+    }
+  }
+  zyl::GetEventBus().Publish(std::make_unique<TEventoPedidoRegistrado>(pedido));
+}
+
+bool TRegistradoraAtiva::VerificarRegistroPedido(TPedido& pedido) {
+  if (pedido.Status == kStatusRegistrado) return false;
+  if (pedido.GetNaturezaOperacao().TipoOperacao == kOperacaoCondicional)
+    throw ErroRegistradora("Não é permitido registrar Condicional !!!");
+  if (pedido.Status != kStatusNaoRegistrado)
+    throw ErroRegistradora("A situação atual do Pedido não permite que ele seja registrado. Verifique !!!");
+  std::string mensagem;
+  if (!pedido.PodeRegistrar(mensagem)) throw ErroRegistradora(mensagem);
+  if (pedido.MovimentaFinanceiro() || ParametroLigado(zyl::TParametroEnum::VdaRegistraVendaSemFinanceiro)) {
+    auto* venda = dynamic_cast<TPedidoVenda*>(&pedido);
+    if (venda && CobrancaPixPendente(venda->PrepararRecebimento(), pedido.IdPedido)) {
+      pedido.GravarStatus(kStatusPendente);
+      venda->PrepararRecebimento().GravarFormasPedido();
+      return false;
+    }
+    return true;
+  }
+  pedido.SetStatus(kStatusRegistrado);
+  return false;
+}
+
+void TRegistradoraAtiva::GravarRegistroPedido(TPedido& pedido, const TPeriodoFinanceiro& periodo) {
+  IFinanceiro& financeiro = PrepararFinanceiroPedido(pedido, periodo.Abertura.Data);
+  const TTotalFinanceiro total = TotalDoFinanceiro(financeiro);
+  std::unique_ptr<TRegistroFinanceiro> registro;
+  if (pedido.IdRegistro != 0) {
+    // A later partial payment adds to the order's entry.
+    registro = zyl::NewRecord<TRegistroFinanceiro>(TipoRegistroDoPedido(pedido.TipoVenda));
+    registro->Load(pedido.IdRegistro);
+    registro->Valor += total.ValorTotal;
+    registro->AtualizarValor();
+  } else {
+    registro = zyl::NewRecord<TRegistroFinanceiro>(TipoRegistroDoPedido(pedido.TipoVenda));
+    registro->UsaRegistradora = total.UsaRegistradora;
+    registro->IdPeriodo = periodo.IdPeriodo;
+    registro->IdPedido = pedido.IdPedido;
+    registro->Valor = total.ValorTotal;
+    registro->Save();
+  }
+  financeiro.SetIdPeriodo(registro->IdPeriodo);
+  financeiro.SetIdRegistro(registro->IdRegistro);
+  financeiro.Save();
+  pedido.IdRegistro = registro->IdRegistro;
+  const int64_t liquido = zyl::Currency::FromDouble(pedido.TotalLiquido()).Scaled();
+  if (liquido - registro->Valor.Scaled() < 100 || !pedido.MovimentaFinanceiro()) pedido.SetStatus(kStatusRegistrado);
+  pedido.InternalSave();
 }
 
 void TRegistradoraAtiva::EventoPeriodoAtualizado(const std::string& nome) {

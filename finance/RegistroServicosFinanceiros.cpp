@@ -4,6 +4,7 @@
 #include "finance/FormasRegistro.h"
 #include "finance/ParcelaReceber.h"
 #include "finance/Parcelamento.h"
+#include "finance/RecebimentoDevolucao.h"
 #include "finance/RecebimentoPedido.h"
 #include "finance/RegistroFinanceiro.h"
 
@@ -13,10 +14,19 @@ void RegistrarServicosFinanceiros() {
   TServicosFinanceiros& servicos = ServicosFinanceiros();
   servicos.CriarRecebimento = [](uint8_t origem) -> std::unique_ptr<IFinanceiro> {
     if (origem == kOrigemRegistroPedido) return std::make_unique<TRecebimentoPedido>();
+    // The return receipt holds a financial base through each of its two ports; either one will do.
+    if (origem == kOrigemDevolucaoCompra)
+      return std::unique_ptr<IRecebimentoDevolucao>(std::make_unique<TRecebimentoDevolucao>());
     return std::make_unique<TRecebimento>(origem);
   };
   servicos.CriarRecebimentoPedido = []() -> std::unique_ptr<IRecebimentoPedido> {
     return std::make_unique<TRecebimentoPedido>();
+  };
+  servicos.CriarRecebimentoSimples = []() -> std::unique_ptr<IRecebimento> {
+    return std::make_unique<TRecebimento>(0);
+  };
+  servicos.CriarRecebimentoDevolucao = []() -> std::unique_ptr<IRecebimentoDevolucao> {
+    return std::make_unique<TRecebimentoDevolucao>();
   };
   servicos.CriarFinanceiroSimples = []() -> std::unique_ptr<IFinanceiro> {
     return std::make_unique<TFinanceiroSimples>();

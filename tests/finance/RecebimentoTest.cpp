@@ -84,16 +84,9 @@ TEST(RecebimentoTest, OrderReceiptTextsAndCredit) {
   EXPECT_EQ(CodigoTipoOrigem(recebimento.TipoOrigem), "VDA");
   EXPECT_EQ(DescricaoTipoOrigem(18), "Devolução de compra");
   EXPECT_EQ(CodigoTipoOrigem(19), "---");
-
-  recebimento.SetValor(Reais(50));
-  recebimento.CarregarFormasPedido(321);
-  EXPECT_EQ(recebimento.GetIdPedido(), 321);
-  EXPECT_EQ(recebimento.GetValor(), Currency());
 }
 
-TEST(RecebimentoTest, WritingIsRefusedNotSkipped) {
-  TRecebimentoPedido recebimento;
-  EXPECT_THROW(recebimento.Save(), zyl::ZylException);
+TEST(RecebimentoTest, AnEmptyPostingListHasNoPosting) {
   TTransacoesFinanceiras lancamentos;
   EXPECT_EQ(lancamentos.GetCount(), 0);
   EXPECT_THROW(lancamentos.EhPix(0), zyl::ZylException);

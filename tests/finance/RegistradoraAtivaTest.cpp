@@ -146,6 +146,26 @@ TEST_F(RegistradoraAtivaTest, PeriodOfTheDayWithoutOpeningOrRefused) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TRegPeriodo").AsInteger(), 1);
 }
 
+TEST_F(RegistradoraAtivaTest, AClosedPeriodOfTheDayIsNeverMadeCurrent) {
+  InserirPeriodo(5, 3, "09.05.2024", 1);
+  InserirPeriodo(6, 3, "10.05.2024", 2);
+  registradora_->Load(3);
+  auto atual = zyl::NewRecord<TPeriodoFinanceiro>();
+  atual->Load(5);
+  registradora_->SetPeriodo(*atual);
+  // Without opening, the current period stays.
+  Parametro(TParametroEnum::RegPeriodoAbre, false);
+  registradora_->SelecionarPeriodoDoDia();
+  EXPECT_EQ(registradora_->GetIdPeriodo(), 5);
+  // With it, a new period of the day is opened.
+  Parametro(TParametroEnum::RegPeriodoAbre, true);
+  registradora_->SelecionarPeriodoDoDia();
+  EXPECT_GT(registradora_->GetIdPeriodo(), 6);
+  EXPECT_EQ(Scalar("SELECT Status FROM TRegPeriodo WHERE IdPeriodo = " + std::to_string(registradora_->GetIdPeriodo()))
+                .AsInteger(),
+            1);
+}
+
 TEST_F(RegistradoraAtivaTest, PeriodFollowsItsClosingAndOtherPrograms) {
   InserirPeriodo(5, 3, "10.05.2024", 1);
   registradora_->Load(3);

@@ -48,11 +48,16 @@ TEST_F(VendaComFinanceiroTest, AStoreCreditConditionFillsThePlanAndTheReceipt) {
   EXPECT_EQ(recebimento.GetValor(), Currency::FromInt(100));
   EXPECT_EQ(recebimento.Saldo(), Currency());
 
-  // Saved and read back: the receipt holds no stored forms yet, and nothing fails.
+  // Saved, the planned instalments are the order's payment rows; read back, the receipt holds them again.
   venda_->Save();
   std::unique_ptr<TPedidoVenda> lida = zyl::NewRecord<TPedidoVenda>();
   lida->Load(venda_->IdPedido);
   EXPECT_EQ(lida->Recebimento().GetIdPedido(), venda_->IdPedido);
+  EXPECT_EQ(Valores(lida->Recebimento().GetParcelasCrediario()), (std::vector<double>{34, 33, 33}));
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TVdaPedidoForma WHERE TipoForma = 'CREDIARIO' AND IdPedido = " +
+                   std::to_string(venda_->IdPedido))
+                .AsInteger(),
+            3);
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+#include "finance/RecebimentoDevolucao.h"
+
+#include "foundation/data/ActiveRecord.h"
+#include "foundation/util/Exception.h"
+#include "foundation/util/Format.h"
+
+namespace vexa {
+
+TRecebimentoDevolucao::TRecebimentoDevolucao() : TRecebimento(kOrigemDevolucaoCompra) {}
+
+void TRecebimentoDevolucao::Validate() const {
+  if (ValorTotal() <= zyl::Currency()) throw zyl::EValidationError("Nenhum valor foi informado!");
+}
+
+zyl::Currency TRecebimentoDevolucao::ValorTotal() const {
+  return TRecebimento::ValorTotal() + ValorParcelasAbatidas + ValorSemMovimento + ValorCreditoConcedido;
+}
+
+std::string TRecebimentoDevolucao::Historico() const {
+  return zyl::Format("Devolução de compra nr: %.6d da Nota de entrada nr: %.6d [%s]", IdPedido, Nota, NomeFornecedor);
+}
+
+std::string TRecebimentoDevolucao::HistoricoFornecedor() const {
+  return zyl::Format("%s FORNECEDOR: %.5d-%s", DescricaoOrigem(), IdFornecedor, NomeFornecedor);
+}
+
+bool TRecebimentoDevolucao::Save() {
+  Validate();
+  // Supplier credit comes with the payables; refused before anything is written.
+  if (ValorCreditoConcedido > zyl::Currency())
+    throw zyl::ZylException("Crédito de fornecedor não disponível nesta versão");
+  TRecebimento::Save();
+  if (ValorSemMovimento != zyl::Currency()) GravarFormaRegistro(11, 17, "Sem Movimento financeiro", ValorSemMovimento);
+  if (ValorParcelasAbatidas != zyl::Currency()) GravarFormaRegistro(8, 14, "Parcelas abatidas", ValorParcelasAbatidas);
+  return true;
+}
+
+void TRecebimentoDevolucao::Clear() {
+  TRecebimento::Clear();
+  ValorSemMovimento = ValorParcelasAbatidas = ValorCreditoConcedido = zyl::Currency();
+}
+
+std::unique_ptr<IRecebimentoDevolucao> TRecebimentoDevolucao::Copiar() const {
+  auto copia = std::make_unique<TRecebimentoDevolucao>();
+  copia->AssignRecebimento(*this);
+  copia->ValorSemMovimento = ValorSemMovimento;
+  copia->ValorParcelasAbatidas = ValorParcelasAbatidas;
+  copia->ValorCreditoConcedido = ValorCreditoConcedido;
+  copia->Nota = Nota;
+  copia->NomeFornecedor = NomeFornecedor;
+  return copia;
+}
+
+}  // namespace vexa
