@@ -1,5 +1,7 @@
 #include "tests/support/CupsdTeste.h"
 
+#include "tests/support/RawSocket.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -38,20 +40,6 @@ void Gravar(const fs::path& arquivo, const std::string& texto, fs::perms modo = 
 std::string Ler(const fs::path& arquivo) {
   std::ifstream in(arquivo, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-int PortaLivre() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in endereco{};
-  endereco.sin_family = AF_INET;
-  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t tamanho = sizeof endereco;
-  int porta = 0;
-  if (::bind(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) == 0 &&
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&endereco), &tamanho) == 0)
-    porta = ntohs(endereco.sin_port);
-  ::close(s);
-  return porta;
 }
 
 bool Atende(int porta) {
@@ -113,7 +101,7 @@ private:
            "if [ $# -ge 6 ]; then cat \"$6\" >>\"$out\"; else cat >>\"$out\"; fi\n",
            fs::perms::owner_all);
 
-    porta_ = PortaLivre();
+    porta_ = FreePort();
     if (porta_ == 0) throw std::runtime_error("no free port on 127.0.0.1");
     const std::string p = pasta_.string();
     Gravar(pasta_ / "root/cupsd.conf",
