@@ -38,13 +38,14 @@ public:
   std::string Descricao() const;
 };
 
-struct TVeiculo {
-  std::string Placa;
-  std::string Km;
-};
-
 // The sale a receipt prints.
 struct TDadosVenda {
+  // Plate and odometer as printed; nested, as the catalogue's vehicle class has the same name.
+  struct TVeiculo {
+    std::string Placa;
+    std::string Km;
+  };
+
   int32_t Caixa = 0;
   // Counter of the fiscal printer's document.
   int32_t COO = 0;
