@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 namespace platform::print {
 namespace {
@@ -111,6 +114,79 @@ TEST(PrinterDeviceTest, AFailedWriteStillClosesTheDeviceAndReportsTheWriteError)
   } catch (const PrinterPortError& e) {
     EXPECT_STREQ(e.what(), "Porta FILE:/dev/full: No space left on device");
   }
+}
+
+// A listener on 127.0.0.1 that plays a network printer.
+class ImpressoraDeRede {
+public:
+  ImpressoraDeRede() {
+    escuta_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t tamanho = sizeof local;
+    ::bind(escuta_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    ::listen(escuta_, 1);
+    ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&local), &tamanho);
+    porta_ = "TCP:127.0.0.1:" + std::to_string(ntohs(local.sin_port));
+  }
+  ~ImpressoraDeRede() {
+    if (conexao_ >= 0) ::close(conexao_);
+    ::close(escuta_);
+  }
+  const std::string& Porta() const { return porta_; }
+  int Aceitar() { return conexao_ = ::accept(escuta_, nullptr, nullptr); }
+  // Drops the connection with a reset, as a printer switched off mid-job.
+  void Reiniciar() {
+    const linger abortar{1, 0};
+    ::setsockopt(conexao_, SOL_SOCKET, SO_LINGER, &abortar, sizeof abortar);
+    ::close(conexao_);
+    conexao_ = -1;
+  }
+
+private:
+  int escuta_ = -1;
+  int conexao_ = -1;
+  std::string porta_;
+};
+
+PortOptions Curtas() {
+  PortOptions opcoes;
+  opcoes.connectTimeout = std::chrono::milliseconds(500);
+  opcoes.sendTimeout = std::chrono::milliseconds(200);
+  return opcoes;
+}
+
+TEST(TcpPortTest, APrinterThatKeepsTheConnectionOpenHasTakenEveryAcknowledgedByte) {
+  ImpressoraDeRede impressora;
+  std::unique_ptr<PrinterPort> porta = MakePrinterPort(impressora.Porta(), Curtas());
+  porta->Open();
+  const int conexao = impressora.Aceitar();
+  porta->Write("cupom");
+  // It never reads nor closes: its system has acknowledged the bytes all the same.
+  EXPECT_NO_THROW(porta->Close());
+  EXPECT_FALSE(porta->IsOpen());
+  char lido[8] = {};
+  EXPECT_EQ(::recv(conexao, lido, sizeof lido, MSG_DONTWAIT), 5);
+  EXPECT_STREQ(lido, "cupom");
+}
+
+TEST(TcpPortTest, APrinterThatResetsTheConnectionFailsThePrint) {
+  ImpressoraDeRede impressora;
+  std::unique_ptr<PrinterPort> porta = MakePrinterPort(impressora.Porta(), Curtas());
+  porta->Open();
+  impressora.Aceitar();
+  impressora.Reiniciar();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_THROW(
+      {
+        porta->Write("cupom");
+        porta->Close();
+      },
+      PrinterPortError);
+  // Closing after the failure only lets the connection go.
+  EXPECT_NO_THROW(porta->Close());
+  EXPECT_FALSE(porta->IsOpen());
 }
 
 }  // namespace
