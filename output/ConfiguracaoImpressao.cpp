@@ -8,7 +8,9 @@ namespace vexa {
 
 namespace {
 
-zyl::Variant Valor(zyl::TParametroEnum numero) { return zyl::ValorParametro(numero); }
+zyl::Variant Valor(zyl::TParametroEnum numero) {
+  return zyl::ValorParametro(numero);
+}
 
 }  // namespace
 
@@ -21,7 +23,8 @@ std::string TConfiguracaoImpressao::Descricao() const {
 }
 
 TConfiguracaoImpressaoPedido::TConfiguracaoImpressaoPedido()
-    : TConfiguracaoImpressao(static_cast<TMetodoImpressao>(Valor(zyl::TParametroEnum::VdaPedidoTipoImpressao).AsInteger())) {
+    : TConfiguracaoImpressao(
+          static_cast<TMetodoImpressao>(Valor(zyl::TParametroEnum::VdaPedidoTipoImpressao).AsInteger())) {
   Carregar();
 }
 

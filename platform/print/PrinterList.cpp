@@ -80,7 +80,9 @@ int IndiceImpressora(const std::string& nome) {
   return -1;
 }
 
-int IndiceImpressoraAtual() { return tAtual; }
+int IndiceImpressoraAtual() {
+  return tAtual;
+}
 
 void SelecionarImpressora(int indice) {
   if (indice != -1) {
@@ -110,9 +112,9 @@ void InformacoesImpressora(TPrinterInfo& info) {
                    nome.c_str());
   ipp_t* pedido = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   ippAddString(pedido, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  static const char* const kAtributos[] = {"printer-name",     "device-uri",          "printer-info",
-                                           "printer-location", "printer-make-and-model", "printer-state",
-                                           "printer-is-shared", "queued-job-count",    "job-priority-default"};
+  static const char* const kAtributos[] = {
+      "printer-name",  "device-uri",        "printer-info",     "printer-location",    "printer-make-and-model",
+      "printer-state", "printer-is-shared", "queued-job-count", "job-priority-default"};
   ippAddStrings(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(std::size(kAtributos)), nullptr, kAtributos);
   std::unique_ptr<ipp_t, decltype(&ippDelete)> resposta(cupsDoRequest(CUPS_HTTP_DEFAULT, pedido, "/"), &ippDelete);

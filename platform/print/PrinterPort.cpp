@@ -57,20 +57,20 @@ void WriteWhole(const std::string& port, const std::string& bytes, WriteCall cal
 
 speed_t SpeedOf(int baud) {
   static constexpr std::array<std::pair<int, speed_t>, 15> kSpeeds{{{300, B300},
-                                                                     {600, B600},
-                                                                     {1200, B1200},
-                                                                     {1800, B1800},
-                                                                     {2400, B2400},
-                                                                     {4800, B4800},
-                                                                     {9600, B9600},
-                                                                     {19200, B19200},
-                                                                     {38400, B38400},
-                                                                     {57600, B57600},
-                                                                     {115200, B115200},
-                                                                     {230400, B230400},
-                                                                     {460800, B460800},
-                                                                     {921600, B921600},
-                                                                     {1000000, B1000000}}};
+                                                                    {600, B600},
+                                                                    {1200, B1200},
+                                                                    {1800, B1800},
+                                                                    {2400, B2400},
+                                                                    {4800, B4800},
+                                                                    {9600, B9600},
+                                                                    {19200, B19200},
+                                                                    {38400, B38400},
+                                                                    {57600, B57600},
+                                                                    {115200, B115200},
+                                                                    {230400, B230400},
+                                                                    {460800, B460800},
+                                                                    {921600, B921600},
+                                                                    {1000000, B1000000}}};
   for (const auto& [rate, speed] : kSpeeds)
     if (rate == baud) return speed;
   return B0;
@@ -185,8 +185,7 @@ public:
     if (fd_ < 0) Fail(port_, "não está aberta");
     if (bytes.empty()) return;
     failed_ = true;
-    WriteWhole(port_, bytes,
-               [this](const char* data, size_t size) { return ::send(fd_, data, size, MSG_NOSIGNAL); });
+    WriteWhole(port_, bytes, [this](const char* data, size_t size) { return ::send(fd_, data, size, MSG_NOSIGNAL); });
     failed_ = false;
   }
   void Close() override {
@@ -240,7 +239,8 @@ private:
     const auto deadline = std::chrono::steady_clock::now() + options_.sendTimeout;
     char discard[256];
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd p{fd_, POLLIN, 0};
       const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
       if (ready < 0 && errno == EINTR) continue;
@@ -329,8 +329,10 @@ PortTarget ResolvePort(const std::string& port) {
     return {PortTarget::Kind::File, port.substr(5)};
   }
   if (port.rfind("/dev/", 0) == 0 && port.size() > 5) return {PortTarget::Kind::Device, port};
-  if (const int n = WindowsPortNumber(port, "COM")) return {PortTarget::Kind::Device, "/dev/ttyS" + std::to_string(n - 1)};
-  if (const int n = WindowsPortNumber(port, "LPT")) return {PortTarget::Kind::Device, "/dev/lp" + std::to_string(n - 1)};
+  if (const int n = WindowsPortNumber(port, "COM"))
+    return {PortTarget::Kind::Device, "/dev/ttyS" + std::to_string(n - 1)};
+  if (const int n = WindowsPortNumber(port, "LPT"))
+    return {PortTarget::Kind::Device, "/dev/lp" + std::to_string(n - 1)};
   if (StartsWithNoCase(port, "RAW:")) {
     if (port.size() == 4) Fail(port, "fila de impressão não informada");
     return {PortTarget::Kind::Queue, port.substr(4)};

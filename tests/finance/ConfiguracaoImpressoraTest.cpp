@@ -28,11 +28,10 @@ TEST_P(PortaESCPOSTest, ThePortNameOrDeviceGivesThePortText) {
 INSTANTIATE_TEST_SUITE_P(
     Portas, PortaESCPOSTest,
     testing::Values(PortaCase{"com_one_digit", "COM3:", "COM3"}, PortaCase{"com_two_digits", "COM10:", "COM10"},
-                    PortaCase{"com_three_digits_cut_to_two", "COM123:", "COM12"},
-                    PortaCase{"lpt", "LPT1:", "LPT1"}, PortaCase{"com_before_lpt", "LPT2:COM1", "COM1"},
-                    PortaCase{"commas_and_points_kept", "COM.1:", "COM.1"},
-                    PortaCase{"windows_usb_port", "USB001", ""}, PortaCase{"empty", "", ""},
-                    PortaCase{"serial_device", "serial:/dev/ttyS2?baud=9600", "COM3"},
+                    PortaCase{"com_three_digits_cut_to_two", "COM123:", "COM12"}, PortaCase{"lpt", "LPT1:", "LPT1"},
+                    PortaCase{"com_before_lpt", "LPT2:COM1", "COM1"},
+                    PortaCase{"commas_and_points_kept", "COM.1:", "COM.1"}, PortaCase{"windows_usb_port", "USB001", ""},
+                    PortaCase{"empty", "", ""}, PortaCase{"serial_device", "serial:/dev/ttyS2?baud=9600", "COM3"},
                     PortaCase{"serial_device_two_digits", "serial:/dev/ttyS9", "COM10"},
                     PortaCase{"parallel_device", "parallel:/dev/lp0", "LPT1"},
                     PortaCase{"usb_device", "usb://Bematech/MP-4200", ""},
@@ -62,8 +61,7 @@ struct ImpressoraCase {
   std::string Atual;
 };
 
-class PortaDaImpressoraTest : public PortaImpressoraESCPOSTest,
-                              public testing::WithParamInterface<ImpressoraCase> {};
+class PortaDaImpressoraTest : public PortaImpressoraESCPOSTest, public testing::WithParamInterface<ImpressoraCase> {};
 
 TEST_P(PortaDaImpressoraTest, TheNamedPrinterBecomesCurrentAndGivesItsPort) {
   MARDO_REQUIRE_CUPSD();
@@ -72,15 +70,15 @@ TEST_P(PortaDaImpressoraTest, TheNamedPrinterBecomesCurrentAndGivesItsPort) {
   EXPECT_EQ(NomeImpressoraAtual(), GetParam().Atual);
 }
 
-INSTANTIATE_TEST_SUITE_P(Impressoras, PortaDaImpressoraTest,
-                         testing::Values(ImpressoraCase{"serial_name_in_capitals", "BALCAO", "COM3", "Balcao"},
-                                         ImpressoraCase{"serial_two_digits_lower_case", "serial10", "COM10", "Serial10"},
-                                         ImpressoraCase{"parallel", "Paralela", "LPT1", "Paralela"},
-                                         ImpressoraCase{"usb", "Usb", "", "Usb"},
-                                         ImpressoraCase{"socket", "Rede", "", "Rede"},
-                                         // No printer has that name: the default one is used.
-                                         ImpressoraCase{"unknown_name_is_the_default", "LPT1", "", "Cozinha"}),
-                         mardo::test::CaseNameOfText{});
+INSTANTIATE_TEST_SUITE_P(
+    Impressoras, PortaDaImpressoraTest,
+    testing::Values(ImpressoraCase{"serial_name_in_capitals", "BALCAO", "COM3", "Balcao"},
+                    ImpressoraCase{"serial_two_digits_lower_case", "serial10", "COM10", "Serial10"},
+                    ImpressoraCase{"parallel", "Paralela", "LPT1", "Paralela"}, ImpressoraCase{"usb", "Usb", "", "Usb"},
+                    ImpressoraCase{"socket", "Rede", "", "Rede"},
+                    // No printer has that name: the default one is used.
+                    ImpressoraCase{"unknown_name_is_the_default", "LPT1", "", "Cozinha"}),
+    mardo::test::CaseNameOfText{});
 
 }  // namespace
 }  // namespace vexa

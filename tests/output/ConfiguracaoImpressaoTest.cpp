@@ -36,12 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
     Metodos, DescricaoTest,
     testing::Values(DescricaoCase{"spool_daruma_without_port", TMetodoImpressao::tImpSpool, TMarcaImpressora::iDaruma,
                                   "", "", "Impressora \"\" via \"Spool\" Marca \"iDaruma\" Porta \"\""},
-                    DescricaoCase{"port_epson", TMetodoImpressao::tImpPorta, TMarcaImpressora::iEpson, "Caixa",
-                                  "COM1", "Impressora \"Caixa\" via \"Porta\" Marca \"iEpson\" Porta \"COM1\""},
+                    DescricaoCase{"port_epson", TMetodoImpressao::tImpPorta, TMarcaImpressora::iEpson, "Caixa", "COM1",
+                                  "Impressora \"Caixa\" via \"Porta\" Marca \"iEpson\" Porta \"COM1\""},
                     DescricaoCase{"port_bematech", TMetodoImpressao::tImpPorta, TMarcaImpressora::iBematech, "",
                                   "RAW:Caixa", "Impressora \"\" via \"Porta\" Marca \"iBematech\" Porta \"RAW:Caixa\""},
-                    DescricaoCase{"spool_diebold", TMetodoImpressao::tImpSpool, TMarcaImpressora::iDiebold,
-                                  "Laser", "LPT1", "Impressora \"Laser\" via \"Spool\" Marca \"iDiebold\" Porta \"LPT1\""}),
+                    DescricaoCase{"spool_diebold", TMetodoImpressao::tImpSpool, TMarcaImpressora::iDiebold, "Laser",
+                                  "LPT1", "Impressora \"Laser\" via \"Spool\" Marca \"iDiebold\" Porta \"LPT1\""}),
     mardo::test::CaseNameOfText{});
 
 TEST(ConfiguracaoImpressaoTest, ANewConfigurationPrintsOneCopyOfFortyEightColumnsOnThisComputer) {

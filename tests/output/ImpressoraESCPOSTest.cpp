@@ -537,7 +537,8 @@ TEST_F(ImprimirTest, ARawQueueOfTheSchedulerPrintsTheReceiptAsOneJob) {
   EXPECT_EQ(ParaHex(mardo::test::AguardarSaidaFilaCups("Cozinha", cupom.size())), ParaHex(cupom));
 
   EXPECT_EQ(Falha("RAW:Parada"), kPrefixo + std::string("Porta RAW:Parada: fila de impressão parada"));
-  EXPECT_EQ(Falha("RAW:Inexistente"), kPrefixo + std::string("Porta RAW:Inexistente: fila de impressão não encontrada"));
+  EXPECT_EQ(Falha("RAW:Inexistente"),
+            kPrefixo + std::string("Porta RAW:Inexistente: fila de impressão não encontrada"));
   EXPECT_EQ(mardo::test::SaidaFilaCups("Parada"), "");
 }
 

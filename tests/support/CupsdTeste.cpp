@@ -31,8 +31,8 @@ namespace fs = std::filesystem;
 constexpr char kCupsd[] = "/usr/sbin/cupsd";
 constexpr char kUsuarioRoot[] = "mardo-cups";
 
-void Gravar(const fs::path& arquivo, const std::string& texto, fs::perms modo = fs::perms::owner_read |
-                                                                                 fs::perms::owner_write) {
+void Gravar(const fs::path& arquivo, const std::string& texto,
+            fs::perms modo = fs::perms::owner_read | fs::perms::owner_write) {
   std::ofstream(arquivo, std::ios::binary) << texto;
   fs::permissions(arquivo, modo);
 }
@@ -104,11 +104,10 @@ private:
     porta_ = FreePort();
     if (porta_ == 0) throw std::runtime_error("no free port on 127.0.0.1");
     const std::string p = pasta_.string();
-    Gravar(pasta_ / "root/cupsd.conf",
-           "Listen 127.0.0.1:" + std::to_string(porta_) +
-               "\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
-               "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
-               "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
+    Gravar(pasta_ / "root/cupsd.conf", "Listen 127.0.0.1:" + std::to_string(porta_) +
+                                           "\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+                                           "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                                           "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
     Gravar(pasta_ / "root/cups-files.conf",
            "ServerRoot " + p + "/root\nRequestRoot " + p + "/spool\nCacheDir " + p + "/cache\nStateDir " + p +
                "/state\nTempDir " + p + "/tmp\nErrorLog " + p + "/log/error_log\nAccessLog " + p +
@@ -128,12 +127,10 @@ private:
                fila("Printer", "Usb", "usb://Bematech/MP-4200") + fila("Printer", "Rede", "socket://10.0.0.5:9100") +
                fila("Printer", "Arquivo", "file:///dev/null"));
     if (::geteuid() == 0)
-      for (const auto& item : fs::recursive_directory_iterator(pasta_))
-        ::lchown(item.path().c_str(), uid, gid);
+      for (const auto& item : fs::recursive_directory_iterator(pasta_)) ::lchown(item.path().c_str(), uid, gid);
     if (::lchown(p.c_str(), uid, gid) != 0) throw std::runtime_error("chown failed");
 
-    const std::string conf = p + "/root/cupsd.conf", arquivos = p + "/root/cups-files.conf",
-                      log = p + "/log/cupsd.out";
+    const std::string conf = p + "/root/cupsd.conf", arquivos = p + "/root/cups-files.conf", log = p + "/log/cupsd.out";
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -181,9 +178,13 @@ Cupsd& Instancia() {
 
 }  // namespace
 
-const std::string& CupsdIndisponivel() { return Instancia().Erro(); }
+const std::string& CupsdIndisponivel() {
+  return Instancia().Erro();
+}
 
-std::string SaidaFilaCups(const std::string& fila) { return Ler(Instancia().Saida(fila)); }
+std::string SaidaFilaCups(const std::string& fila) {
+  return Ler(Instancia().Saida(fila));
+}
 
 std::string AguardarSaidaFilaCups(const std::string& fila, std::size_t bytes) {
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);

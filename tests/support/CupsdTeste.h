@@ -36,11 +36,11 @@ std::string AguardarSaidaFilaCups(const std::string& fila, std::size_t bytes);
 
 }  // namespace mardo::test
 
-#define MARDO_REQUIRE_CUPSD()                                                            \
-  do {                                                                                   \
-    if (!::mardo::test::CupsdIndisponivel().empty()) {                                   \
-      if (std::getenv("MARDO_TEST_CUPSD_REQUIRED"))                                      \
+#define MARDO_REQUIRE_CUPSD()                                                                 \
+  do {                                                                                        \
+    if (!::mardo::test::CupsdIndisponivel().empty()) {                                        \
+      if (std::getenv("MARDO_TEST_CUPSD_REQUIRED"))                                           \
         GTEST_FAIL() << "the private cupsd must run: " << ::mardo::test::CupsdIndisponivel(); \
-      GTEST_SKIP() << "needs a private cupsd: " << ::mardo::test::CupsdIndisponivel();   \
-    }                                                                                    \
+      GTEST_SKIP() << "needs a private cupsd: " << ::mardo::test::CupsdIndisponivel();        \
+    }                                                                                         \
   } while (0)

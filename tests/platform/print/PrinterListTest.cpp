@@ -26,16 +26,15 @@ TEST_P(NomePortaTest, TheDeviceUriAsAPortName) {
   EXPECT_EQ(NomePortaDispositivo(GetParam().Uri), GetParam().Nome);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Uris, NomePortaTest,
-    testing::Values(PortaCase{"serial_with_options", "serial:/dev/ttyS2?baud=9600", "COM3:"},
-                    PortaCase{"serial_two_digits", "serial:/dev/ttyS9", "COM10:"},
-                    PortaCase{"parallel", "parallel:/dev/lp0", "LPT1:"},
-                    PortaCase{"usb_serial_adapter", "serial:/dev/ttyUSB0", "serial:/dev/ttyUSB0"},
-                    PortaCase{"usb", "usb://Bematech/MP-4200", "usb://Bematech/MP-4200"},
-                    PortaCase{"socket", "socket://10.0.0.5:9100", "socket://10.0.0.5:9100"},
-                    PortaCase{"file", "file:///dev/null", "file:///dev/null"}),
-    mardo::test::CaseNameOfText{});
+INSTANTIATE_TEST_SUITE_P(Uris, NomePortaTest,
+                         testing::Values(PortaCase{"serial_with_options", "serial:/dev/ttyS2?baud=9600", "COM3:"},
+                                         PortaCase{"serial_two_digits", "serial:/dev/ttyS9", "COM10:"},
+                                         PortaCase{"parallel", "parallel:/dev/lp0", "LPT1:"},
+                                         PortaCase{"usb_serial_adapter", "serial:/dev/ttyUSB0", "serial:/dev/ttyUSB0"},
+                                         PortaCase{"usb", "usb://Bematech/MP-4200", "usb://Bematech/MP-4200"},
+                                         PortaCase{"socket", "socket://10.0.0.5:9100", "socket://10.0.0.5:9100"},
+                                         PortaCase{"file", "file:///dev/null", "file:///dev/null"}),
+                         mardo::test::CaseNameOfText{});
 
 class PrinterListTest : public testing::Test {
 protected:

@@ -7,8 +7,8 @@
 
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -37,19 +37,16 @@ TEST_P(ResolvePortTest, ThePortTextNamesItsTarget) {
 }
 
 using K = PortTarget::Kind;
-INSTANTIATE_TEST_SUITE_P(Textos, ResolvePortTest,
-                         testing::Values(AlvoCase{"FILE:/tmp/cupom.bin", K::File, "/tmp/cupom.bin"},
-                                         AlvoCase{"/dev/usb/lp0", K::Device, "/dev/usb/lp0"},
-                                         AlvoCase{"COM1", K::Device, "/dev/ttyS0"},
-                                         AlvoCase{"com3", K::Device, "/dev/ttyS2"},
-                                         AlvoCase{"COM10", K::Device, "/dev/ttyS9"},
-                                         AlvoCase{"LPT1", K::Device, "/dev/lp0"},
-                                         AlvoCase{"LPT2", K::Device, "/dev/lp1"},
-                                         AlvoCase{"TCP:192.168.0.50:9100", K::Tcp, "192.168.0.50", 9100},
-                                         AlvoCase{"TCP:impressora.local:9100", K::Tcp, "impressora.local", 9100},
-                                         AlvoCase{"TCP:[::1]:9100", K::Tcp, "::1", 9100},
-                                         AlvoCase{"RAW:Cozinha 1", K::Queue, "Cozinha 1"}),
-                         mardo::test::CaseNameOfText{});
+INSTANTIATE_TEST_SUITE_P(
+    Textos, ResolvePortTest,
+    testing::Values(AlvoCase{"FILE:/tmp/cupom.bin", K::File, "/tmp/cupom.bin"},
+                    AlvoCase{"/dev/usb/lp0", K::Device, "/dev/usb/lp0"}, AlvoCase{"COM1", K::Device, "/dev/ttyS0"},
+                    AlvoCase{"com3", K::Device, "/dev/ttyS2"}, AlvoCase{"COM10", K::Device, "/dev/ttyS9"},
+                    AlvoCase{"LPT1", K::Device, "/dev/lp0"}, AlvoCase{"LPT2", K::Device, "/dev/lp1"},
+                    AlvoCase{"TCP:192.168.0.50:9100", K::Tcp, "192.168.0.50", 9100},
+                    AlvoCase{"TCP:impressora.local:9100", K::Tcp, "impressora.local", 9100},
+                    AlvoCase{"TCP:[::1]:9100", K::Tcp, "::1", 9100}, AlvoCase{"RAW:Cozinha 1", K::Queue, "Cozinha 1"}),
+    mardo::test::CaseNameOfText{});
 
 struct RecusaCase {
   const char* Text;
@@ -70,20 +67,17 @@ TEST_P(PortaRecusadaTest, IsRefusedBeforeAnythingOpens) {
 }
 
 // A bare name was once taken for a queue; it now has to say RAW:.
-INSTANTIATE_TEST_SUITE_P(Textos, PortaRecusadaTest,
-                         testing::Values(RecusaCase{"empty", ""}, RecusaCase{"bare_queue_name", "Cozinha"},
-                                         RecusaCase{"com_zero", "COM0"}, RecusaCase{"com_without_number", "COM"},
-                                         RecusaCase{"com_letters", "COMx"}, RecusaCase{"lpt_without_number", "LPT"},
-                                         RecusaCase{"plain_path", "/tmp/cupom.bin"}, RecusaCase{"dev_alone", "/dev/"},
-                                         RecusaCase{"file_without_path", "FILE:"},
-                                         RecusaCase{"raw_without_queue", "RAW:"},
-                                         RecusaCase{"tcp_without_port", "TCP:impressora"},
-                                         RecusaCase{"tcp_port_zero", "TCP:impressora:0"},
-                                         RecusaCase{"tcp_port_too_big", "TCP:impressora:65536"},
-                                         RecusaCase{"tcp_without_host", "TCP::9100"},
-                                         RecusaCase{"tcp_port_letters", "TCP:impressora:91a0"},
-                                         RecusaCase{"shell_text", "$(touch /tmp/x)"}),
-                         mardo::test::CaseNameOfText{});
+INSTANTIATE_TEST_SUITE_P(
+    Textos, PortaRecusadaTest,
+    testing::Values(RecusaCase{"empty", ""}, RecusaCase{"bare_queue_name", "Cozinha"}, RecusaCase{"com_zero", "COM0"},
+                    RecusaCase{"com_without_number", "COM"}, RecusaCase{"com_letters", "COMx"},
+                    RecusaCase{"lpt_without_number", "LPT"}, RecusaCase{"plain_path", "/tmp/cupom.bin"},
+                    RecusaCase{"dev_alone", "/dev/"}, RecusaCase{"file_without_path", "FILE:"},
+                    RecusaCase{"raw_without_queue", "RAW:"}, RecusaCase{"tcp_without_port", "TCP:impressora"},
+                    RecusaCase{"tcp_port_zero", "TCP:impressora:0"},
+                    RecusaCase{"tcp_port_too_big", "TCP:impressora:65536"}, RecusaCase{"tcp_without_host", "TCP::9100"},
+                    RecusaCase{"tcp_port_letters", "TCP:impressora:91a0"}, RecusaCase{"shell_text", "$(touch /tmp/x)"}),
+    mardo::test::CaseNameOfText{});
 
 TEST(PrinterDeviceTest, AShortWriteFailsWithoutWritingTheRest) {
   const std::filesystem::path arquivo =
@@ -98,7 +92,9 @@ TEST(PrinterDeviceTest, AShortWriteFailsWithoutWritingTheRest) {
       PrinterDevice{"FILE:" + arquivo.string(), 9600}.Send(std::string(100, 'x'));
     } catch (const PrinterPortError& e) {
       // The limit applies to the error output too: the exit code tells the message.
-      std::exit(std::string(e.what()) == "Porta FILE:" + arquivo.string() + ": gravação incompleta (10 de 100 bytes)" ? 0 : 2);
+      std::exit(std::string(e.what()) == "Porta FILE:" + arquivo.string() + ": gravação incompleta (10 de 100 bytes)"
+                    ? 0
+                    : 2);
     }
     std::exit(1);
   };
