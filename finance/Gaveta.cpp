@@ -16,41 +16,52 @@ constexpr int kTentativas = 5;
 constexpr std::chrono::milliseconds kPausa{300};
 
 struct TComandoGaveta {
-  uint8_t Marca;
+  TMarcaImpressora Marca;
   std::string_view Bytes;
 };
 
 // Drawer 1 (pin 2) of each brand's command set, pulse times as their manuals give them.
 constexpr std::array<TComandoGaveta, 4> kComandos{{
-    {kMarcaEpson, std::string_view("\x1B\x70\x00\x19\xFA", 5)},    // ESC p 0 25 250
-    {kMarcaBematech, std::string_view("\x1B\x76\x8C", 3)},         // ESC v 140
-    {kMarcaDaruma, std::string_view("\x1B\x70", 2)},               // ESC p
-    {kMarcaDiebold, std::string_view("\x1B\x70\x00\x0A\x64", 5)},  // ESC p 0 10 100
+    {TMarcaImpressora::iEpson, std::string_view("\x1B\x70\x00\x19\xFA", 5)},    // ESC p 0 25 250
+    {TMarcaImpressora::iBematech, std::string_view("\x1B\x76\x8C", 3)},         // ESC v 140
+    {TMarcaImpressora::iDaruma, std::string_view("\x1B\x70", 2)},               // ESC p
+    {TMarcaImpressora::iDiebold, std::string_view("\x1B\x70\x00\x0A\x64", 5)},  // ESC p 0 10 100
 }};
 
 }  // namespace
 
-uint8_t MarcaGaveta(int marca) {
-  return marca == kMarcaEpson || marca == kMarcaDaruma || marca == kMarcaDiebold ? static_cast<uint8_t>(marca)
-                                                                                 : kMarcaBematech;
+TMarcaImpressora MarcaGaveta(int marca) {
+  switch (marca) {
+    case static_cast<int>(TMarcaImpressora::iEpson):
+    case static_cast<int>(TMarcaImpressora::iDaruma):
+    case static_cast<int>(TMarcaImpressora::iDiebold):
+      return static_cast<TMarcaImpressora>(marca);
+    default:
+      return TMarcaImpressora::iBematech;
+  }
 }
 
-std::string_view ComandoAbrirGaveta(uint8_t marca) {
+std::string_view ComandoAbrirGaveta(TMarcaImpressora marca) {
   for (const TComandoGaveta& comando : kComandos)
     if (comando.Marca == marca) return comando.Bytes;
-  return kComandos[kMarcaBematech].Bytes;
+  return kComandos[static_cast<size_t>(TMarcaImpressora::iBematech)].Bytes;
 }
 
 void AbrirGaveta(const TOpcoesGaveta& opcoes) {
   try {
-    const uint8_t marca = MarcaGaveta(zyl::ValorParametro(zyl::TParametroEnum::EcfCupomImpressoraMarca).AsInteger());
-    const std::string porta = zyl::ValorParametro(zyl::TParametroEnum::EcfCupomImpressoraPorta).AsString();
-    if (porta.empty()) return;
-    std::unique_ptr<platform::print::PrinterPort> impressora =
-        opcoes.CriarPorta ? opcoes.CriarPorta(porta) : platform::print::MakePrinterPort(porta);
-    for (int tentativa = 0; tentativa < kTentativas && !impressora->IsOpen(); ++tentativa) {
+    const TConfiguracaoImpressora impressora{
+        MarcaGaveta(zyl::ValorParametro(zyl::TParametroEnum::EcfCupomImpressoraMarca).AsInteger()),
+        PortaImpressoraESCPOS(zyl::ValorParametro(zyl::TParametroEnum::EcfCupomImpressoraPorta).AsString())};
+    if (impressora.Porta.empty()) return;
+    platform::print::PortOptions opcoesPorta;
+    opcoesPorta.baud = zyl::ValorParametro(zyl::TParametroEnum::EcfCupomImpressoraBaud).AsInteger();
+    std::unique_ptr<platform::print::PrinterPort> porta;
+    for (int tentativa = 0; tentativa < kTentativas && !(porta && porta->IsOpen()); ++tentativa) {
       try {
-        impressora->Open();
+        if (!porta)
+          porta = opcoes.CriarPorta ? opcoes.CriarPorta(impressora.Porta)
+                                    : platform::print::MakePrinterPort(impressora.Porta, opcoesPorta);
+        porta->Open();
       } catch (const platform::print::PrinterPortError&) {
         if (opcoes.Pausa)
           opcoes.Pausa(kPausa);
@@ -59,9 +70,9 @@ void AbrirGaveta(const TOpcoesGaveta& opcoes) {
       }
     }
     // A printer that never became active gets no command and shows nothing.
-    if (!impressora->IsOpen()) return;
-    impressora->Write(std::string(ComandoAbrirGaveta(marca)));
-    impressora->Close();
+    if (!porta || !porta->IsOpen()) return;
+    porta->Write(std::string(ComandoAbrirGaveta(impressora.Marca)));
+    porta->Close();
   } catch (const std::exception& e) {
     zyl::ExibirMensagem(e.what(), zyl::TMessageKind::Erro);
   }

@@ -301,20 +301,9 @@ std::string TImpressoraESCPOS::QRCode(std::string_view dados) const {
 }
 
 void TImpressoraESCPOS::Imprimir(const std::string& texto) const {
-  std::unique_ptr<platform::print::PrinterPort> porta;
   try {
-    porta = platform::print::MakePrinterPort(porta_);
-    porta->Open();
-    porta->Write(texto);
-    porta->Close();
+    Dispositivo.Send(texto);
   } catch (const std::exception& erro) {
-    if (porta) {
-      try {
-        porta->Close();
-      } catch (const std::exception&) {
-        // The first error is the one to report.
-      }
-    }
     throw zyl::ZylException(
         zyl::Format("Falha na impressão. Verifique a configuração da impressora. Erro: %s", erro.what()));
   }

@@ -4,14 +4,13 @@
 // written in (<n>bold</n>, <ce>, <ean13>…), the text encoding each brand reads, and sending a finished
 // receipt to the printer's port in one piece.
 
-#include <cstdint>
+#include "finance/ConfiguracaoImpressora.h"
+#include "platform/print/PrinterPort.h"
+
 #include <string>
 #include <string_view>
 
 namespace vexa {
-
-// Stored as this number in the parameters and print settings; an unknown number prints as Epson.
-enum class TMarcaImpressora : uint8_t { iEpson = 0, iBematech = 1, iDaruma = 2, iDiebold = 3 };
 
 // Barcode settings; all zero unless an owner changes them, and the brands' defaults apply to zeros.
 struct TConfigBarras {
@@ -27,6 +26,8 @@ public:
   // Characters per line in the small font.
   int Colunas = 48;
   TConfigBarras Barras;
+  // Where Imprimir sends the receipt: the port text and a terminal's speed.
+  platform::print::PrinterDevice Dispositivo;
 
   std::string Inicializa, EspacoEntreLinhas, PaginaCodigo;
   std::string NegritoLiga, NegritoDesliga, ExpandidoLiga, ExpandidoDesliga;
@@ -42,10 +43,10 @@ public:
   // Loads the command set and the columns of Marca. Diebold only writes the commands it has.
   void SelecionarComandos();
 
-  void Porta(const std::string& porta) { porta_ = porta; }
-  const std::string& Porta() const { return porta_; }
-  void Baud(int baud) { baud_ = baud; }
-  int Baud() const { return baud_; }
+  void Porta(const std::string& porta) { Dispositivo.Port = porta; }
+  const std::string& Porta() const { return Dispositivo.Port; }
+  void Baud(int baud) { Dispositivo.Baud = baud; }
+  int Baud() const { return Dispositivo.Baud; }
 
   // The text (UTF-8) as the printer reads it: UTF-8 for Bematech, Windows-1252 for the others, '?' for a
   // character the code page lacks.
@@ -59,13 +60,10 @@ public:
   // The command that prints the data as a QR code on this brand.
   std::string QRCode(std::string_view dados) const;
 
-  // Sends the text to the port in one piece, the port closed in every case. Any failure, a short write
-  // included, raises "Falha na impressão…" with the port's error; nothing is retried.
+  // Sends the text to the device in one piece, the device closed in every case. Any failure (an empty or
+  // unknown port text, a device that does not open, a short write, a refused job) raises "Falha na
+  // impressão…" with the device's error; nothing is retried.
   void Imprimir(const std::string& texto) const;
-
-private:
-  std::string porta_ = "COM1";
-  int baud_ = 9600;
 };
 
 }  // namespace vexa

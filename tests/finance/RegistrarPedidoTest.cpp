@@ -10,6 +10,7 @@
 #include "foundation/data/Query.h"
 #include "orders/EventosComissao.h"
 #include "orders/ModuloComissao.h"
+#include "platform/print/PrinterPort.h"
 #include "tests/orders/ComissaoTeste.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ContadorEventos.h"
@@ -259,7 +260,17 @@ TEST_P(GavetaRegistroTest, TheDrawerOpensAfterASaleOnly) {
   std::remove(arquivo.c_str());
   Parametro(zyl::TParametroEnum::RegUtilizaGAVETA, true);
   Parametro(zyl::TParametroEnum::EcfCupomImpressoraMarca, 0);
-  Parametro(zyl::TParametroEnum::EcfCupomImpressoraPorta, "FILE:" + arquivo);
+  // The drawer's port is the NFC-e printer's raw queue; its bytes are captured in a file instead.
+  Parametro(zyl::TParametroEnum::EcfCupomTipoImpressao, 0);
+  Parametro(zyl::TParametroEnum::NFCeNomeImpressora, "Caixa");
+  registradora_->OpcoesGaveta = [arquivo] {
+    TOpcoesGaveta opcoes;
+    opcoes.CriarPorta = [arquivo](const std::string& porta) {
+      EXPECT_EQ(porta, "RAW:Caixa");
+      return platform::print::MakePrinterPort("FILE:" + arquivo);
+    };
+    return opcoes;
+  };
   Venda();
   venda_->TipoVenda = GetParam().TipoVenda;
   Pagar(100);

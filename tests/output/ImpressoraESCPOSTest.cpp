@@ -4,9 +4,14 @@
 #include "foundation/util/Exception.h"
 #include "output/ImpressoraESCPOS.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/CupsdTeste.h"
+#include "tests/support/RawSocket.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,6 +21,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vexa {
@@ -412,6 +418,13 @@ protected:
     return "(no failure)";
   }
 
+  // A receipt whose line ends a terminal not in raw mode would turn into CR LF.
+  static std::string Cupom(TImpressoraESCPOS& impressora) {
+    return impressora.Inicializa + impressora.TraduzirTags("<n>" + impressora.Codificar("Açaí") + "</n>\n") +
+           impressora.Corte;
+  }
+
+  static constexpr char kPrefixo[] = "Falha na impressão. Verifique a configuração da impressora. Erro: ";
   std::filesystem::path arquivo_;
 };
 
@@ -436,6 +449,97 @@ TEST_F(ImprimirTest, APortThatFailsGivesTheMessageWithTheCause) {
   // A device that takes no bytes: the write fails after a successful open.
   const std::string cheio = Falha("FILE:/dev/full");
   EXPECT_EQ(cheio.rfind(prefixo + "Porta FILE:/dev/full: ", 0), 0u) << cheio;
+  EXPECT_EQ(Falha("/dev/mardo-ausente"), prefixo + "Porta /dev/mardo-ausente: No such file or directory");
+  // Refused before any device is touched; a bare name is not taken for a queue.
+  EXPECT_EQ(Falha("Cozinha"), prefixo + "Porta Cozinha: tipo de porta desconhecido");
+  EXPECT_EQ(Falha("RAW:"), prefixo + "Porta RAW:: fila de impressão não informada");
+  const std::string recusada = "TCP:127.0.0.1:" + std::to_string(mardo::test::FreePort());
+  EXPECT_EQ(Falha(recusada), prefixo + "Porta " + recusada + ": Connection refused");
+}
+
+TEST_F(ImprimirTest, APtyTakesTheReceiptRawAtTheBaudRate) {
+  const int mestre = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(mestre, 0);
+  ASSERT_EQ(::grantpt(mestre), 0);
+  ASSERT_EQ(::unlockpt(mestre), 0);
+  const std::string escravo = ::ptsname(mestre);
+  // Held open so that the settings the print left can be read after it closed the device.
+  const int lado = ::open(escravo.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(lado, 0);
+
+  TImpressoraESCPOS impressora = Impressora(TMarcaImpressora::iEpson);
+  impressora.Porta(escravo);
+  impressora.Baud(19200);
+  const std::string cupom = Cupom(impressora);
+  impressora.Imprimir(cupom);
+
+  termios lidas{};
+  ASSERT_EQ(::tcgetattr(lado, &lidas), 0);
+  EXPECT_EQ(::cfgetospeed(&lidas), static_cast<speed_t>(B19200));
+  EXPECT_EQ(::cfgetispeed(&lidas), static_cast<speed_t>(B19200));
+  EXPECT_EQ(lidas.c_oflag & OPOST, 0u);
+  EXPECT_EQ(lidas.c_lflag & (ICANON | ECHO), 0u);
+  std::string recebido;
+  char bloco[256];
+  pollfd p{mestre, POLLIN, 0};
+  while (recebido.size() < cupom.size() && ::poll(&p, 1, 2000) > 0) {
+    const ssize_t n = ::read(mestre, bloco, sizeof bloco);
+    if (n <= 0) break;
+    recebido.append(bloco, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(ParaHex(recebido), ParaHex(cupom));
+
+  impressora.Baud(12345);
+  try {
+    impressora.Imprimir(cupom);
+    ADD_FAILURE() << "printed at 12345 baud";
+  } catch (const zyl::ZylException& erro) {
+    EXPECT_EQ(erro.what(), kPrefixo + ("Porta " + escravo + ": velocidade não suportada: 12345"));
+  }
+  ::close(lado);
+  ::close(mestre);
+}
+
+TEST_F(ImprimirTest, ANetworkPrinterGetsTheReceiptAndTheConnectionEndsCleanly) {
+  const int escuta = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t tamanho = sizeof local;
+  ASSERT_EQ(::bind(escuta, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+  ASSERT_EQ(::listen(escuta, 1), 0);
+  ASSERT_EQ(::getsockname(escuta, reinterpret_cast<sockaddr*>(&local), &tamanho), 0);
+  // The printer reads to the end of the data, then closes its side.
+  std::string recebido;
+  std::thread impressoraDeRede([escuta, &recebido] {
+    const int conexao = ::accept(escuta, nullptr, nullptr);
+    char bloco[256];
+    ssize_t n;
+    while ((n = ::read(conexao, bloco, sizeof bloco)) > 0) recebido.append(bloco, static_cast<size_t>(n));
+    ::close(conexao);
+  });
+
+  TImpressoraESCPOS impressora = Impressora(TMarcaImpressora::iBematech);
+  impressora.Porta("TCP:127.0.0.1:" + std::to_string(ntohs(local.sin_port)));
+  const std::string cupom = Cupom(impressora);
+  impressora.Imprimir(cupom);
+  impressoraDeRede.join();
+  ::close(escuta);
+  EXPECT_EQ(ParaHex(recebido), ParaHex(cupom));
+}
+
+TEST_F(ImprimirTest, ARawQueueOfTheSchedulerPrintsTheReceiptAsOneJob) {
+  MARDO_REQUIRE_CUPSD();
+  TImpressoraESCPOS impressora = Impressora(TMarcaImpressora::iDaruma);
+  impressora.Porta("RAW:Cozinha");
+  const std::string cupom = Cupom(impressora) + impressora.QRCode("https://exemplo/qr?p=1");
+  impressora.Imprimir(cupom);
+  EXPECT_EQ(ParaHex(mardo::test::AguardarSaidaFilaCups("Cozinha", cupom.size())), ParaHex(cupom));
+
+  EXPECT_EQ(Falha("RAW:Parada"), kPrefixo + std::string("Porta RAW:Parada: fila de impressão parada"));
+  EXPECT_EQ(Falha("RAW:Inexistente"),
+            kPrefixo + std::string("Porta RAW:Inexistente: fila de impressão não encontrada"));
+  EXPECT_EQ(mardo::test::SaidaFilaCups("Parada"), "");
 }
 
 }  // namespace
