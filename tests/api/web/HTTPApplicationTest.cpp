@@ -96,6 +96,9 @@ protected:
     for (int i = 0; i < 500 && app.Server().BoundPort() == 0; ++i) std::this_thread::sleep_for(10ms);
     port = app.Server().BoundPort();
     ASSERT_NE(port, 0);
+    // The port is bound a moment before the start line is written.
+    const std::string started = "INFO Servidor HTTP iniciado na porta " + std::to_string(port);
+    for (int i = 0; i < 500 && !Logged(started); ++i) std::this_thread::sleep_for(10ms);
   }
   std::string Exchange(const std::string& bytes, const std::string& address = "127.0.0.1") {
     RawSocket client = RawSocket::Connect(port, address);
