@@ -15,6 +15,7 @@
 #include "foundation/util/Clock.h"
 #include "foundation/util/DataDeTrabalho.h"
 #include "foundation/util/Exception.h"
+#include "tests/support/InsercaoConcorrente.h"
 #include "tests/support/SessaoTeste.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,19 @@ TEST_F(CreditoTest, AReturnReceiptGrantingCreditWritesTheSuppliersKindFiveMoveme
                    "Descricao FROM TPagCreditoMovimento WHERE IdRegistro = 900"),
             (std::vector<std::string>{"5|25.00|6|" + recebimento.Historico()}));
   EXPECT_EQ(SaldoFornecedor(), Reais(25));
+}
+
+TEST_F(CreditoTest, AMovementWhoseIdIsTakenMeanwhileTakesTheNextOne) {
+  mardo::test::TInsercaoConcorrente outra(
+      Path(), "INSERT INTO TPagCreditoMovimento (Empresa, IdMovimento, IdFornecedor, Valor) VALUES (1, 1, 3, 7)");
+  std::unique_ptr<TCreditoFornecedorMovimento> movimento = zyl::NewRecord<TCreditoFornecedorMovimento>();
+  movimento->TipoMovimento = kCreditoFornecedorTroco;
+  movimento->IdFornecedor = 3;
+  movimento->Valor = Reais(10);
+  movimento->Save();  // waits for the other insert, meets its key, takes 2
+  outra.Terminar();
+  EXPECT_EQ(movimento->IdMovimento, 2);
+  EXPECT_EQ(SaldoFornecedor(), Reais(17));
 }
 
 TEST_F(CreditoTest, KindNamesComeFromTheTable) {
