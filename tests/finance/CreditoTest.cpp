@@ -56,13 +56,6 @@ protected:
     SessaoComParametrosTest::TearDown();
   }
 
-  static std::vector<std::string> Coluna(const std::string& sql) {
-    std::vector<std::string> valores;
-    zyl::IQueryPtr query = zyl::NewQuery();
-    query->Open(sql);
-    for (; !query->Eof(); query->Next()) valores.push_back(query->Fields().at(0).AsString());
-    return valores;
-  }
   static std::string Texto(const std::string& sql) { return Scalar(sql).AsString(); }
   static Currency SaldoCliente() { return Scalar("SELECT CreditoSaldo FROM TGerPessoa WHERE IdPessoa = 42").AsCurrency(); }
   static Currency SaldoFornecedor() {

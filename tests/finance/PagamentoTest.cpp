@@ -65,13 +65,6 @@ protected:
     pagamento->HistoricoFixo = "Compra nr: 000012 [ATACADO BOM PRECO]";
     return pagamento;
   }
-  static std::vector<std::string> Coluna(const std::string& sql) {
-    std::vector<std::string> valores;
-    zyl::IQueryPtr query = zyl::NewQuery();
-    query->Open(sql);
-    for (; !query->Eof(); query->Next()) valores.push_back(query->Fields().at(0).AsString());
-    return valores;
-  }
   // "TipoForma|TipoValor|Descricao|Valor" per line of the entry, in the order written.
   static std::vector<std::string> Linhas() {
     return Coluna(

@@ -24,6 +24,8 @@ using zyl::Currency;
 
 class RegistrarCompraDevolucaoTest : public CompraTest {
 protected:
+  using mardo::test::SessaoTest::Coluna;
+
   void SetUp() override {
     CompraTest::SetUp();
     anteriores_ = ServicosFinanceiros();
@@ -52,13 +54,6 @@ protected:
     CompraTest::TearDown();
   }
 
-  static std::vector<std::string> Coluna(const std::string& sql) {
-    std::vector<std::string> valores;
-    zyl::IQueryPtr query = zyl::NewQuery();
-    query->Open(sql);
-    for (; !query->Eof(); query->Next()) valores.push_back(query->Fields().at(0).AsString());
-    return valores;
-  }
   static std::vector<std::string> Linhas(int registro) {
     return Coluna(
         "SELECT TipoForma || '|' || TipoValor || '|' || Descricao || '|' || CAST(Valor AS NUMERIC(15,2)) FROM "
