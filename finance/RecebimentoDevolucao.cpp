@@ -1,5 +1,6 @@
 #include "finance/RecebimentoDevolucao.h"
 
+#include "finance/CreditoFornecedorMovimento.h"
 #include "foundation/data/ActiveRecord.h"
 #include "foundation/util/Exception.h"
 #include "foundation/util/Format.h"
@@ -26,12 +27,20 @@ std::string TRecebimentoDevolucao::HistoricoFornecedor() const {
 
 bool TRecebimentoDevolucao::Save() {
   Validate();
-  // Supplier credit comes with the payables; refused before anything is written.
-  if (ValorCreditoConcedido > zyl::Currency())
-    throw zyl::ZylException("Crédito de fornecedor não disponível nesta versão");
   TRecebimento::Save();
   if (ValorSemMovimento != zyl::Currency()) GravarFormaRegistro(11, 17, "Sem Movimento financeiro", ValorSemMovimento);
   if (ValorParcelasAbatidas != zyl::Currency()) GravarFormaRegistro(8, 14, "Parcelas abatidas", ValorParcelasAbatidas);
+  if (ValorCreditoConcedido > zyl::Currency()) {
+    GravarFormaRegistro(5, 11, "Crédito concedido", ValorCreditoConcedido);
+    std::unique_ptr<TCreditoFornecedorMovimento> movimento = zyl::NewRecord<TCreditoFornecedorMovimento>();
+    movimento->TipoMovimento = kCreditoFornecedorDevolucaoCompra;
+    movimento->IdFornecedor = IdFornecedor;
+    movimento->Valor = ValorCreditoConcedido;
+    movimento->IdBaixa = IdRecBaixa;
+    movimento->IdRegistro = IdRegistro;
+    movimento->Descricao = Historico();
+    movimento->Save();
+  }
   return true;
 }
 

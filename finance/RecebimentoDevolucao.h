@@ -29,8 +29,7 @@ public:
   // The origin's long name, " FORNECEDOR: ", the supplier id in 5 digits, "-" and its name.
   std::string HistoricoFornecedor() const;
   // Validate, the receipt's writing, then (11, 17) "Sem Movimento financeiro", (8, 14) "Parcelas abatidas"
-  // and (5, 11) "Crédito concedido" with the supplier's credit movement. Supplier credit is not written in
-  // this build: a credit granted is refused (ZylException) before anything is written.
+  // and (5, 11) "Crédito concedido" with the supplier's credit movement of kind 5.
   bool Save() override;
   void Clear() override;
 

@@ -1,14 +1,45 @@
 #include "finance/RegistroServicosFinanceiros.h"
 
+#include "finance/CreditoPessoa.h"
 #include "finance/Financeiro.h"
+#include "finance/Fornecedor.h"
 #include "finance/FormasRegistro.h"
+#include "finance/Pagamento.h"
 #include "finance/ParcelaReceber.h"
 #include "finance/Parcelamento.h"
 #include "finance/RecebimentoDevolucao.h"
 #include "finance/RecebimentoPedido.h"
 #include "finance/RegistroFinanceiro.h"
+#include "finance/TransacaoFinanceira.h"
 
 namespace vexa {
+
+namespace {
+
+// Payments, suppliers and credit movements, for orders and for the postings' side records.
+void RegistrarPagamentosECreditos() {
+  TServicosFinanceiros& servicos = ServicosFinanceiros();
+  servicos.CriarPagamento = [](uint8_t tipo) -> std::unique_ptr<IPagamento> {
+    return std::make_unique<TPagamento>(tipo);
+  };
+  servicos.CriarFornecedor = []() -> std::unique_ptr<IFornecedor> { return zyl::NewRecord<TFornecedor>(); };
+  servicos.GravarCreditoPessoa = [](const TMovimentoCreditoPessoa& movimento) {
+    TCreditoPessoa::CreateDoMovimento(movimento)->Save();
+  };
+  EscritasLancamento().CreditoCliente = [](const TTransacaoFinanceira& lancamento, uint8_t tipo, zyl::Currency valor,
+                                           const std::string& descricao) {
+    std::unique_ptr<TCreditoPessoa> credito = zyl::NewRecord<TCreditoPessoa>(tipo);
+    credito->IdCliente = lancamento.IdCliente();
+    credito->Valor = valor;
+    credito->IdRegistro = lancamento.IdRegistro;
+    credito->IdCtaLancamento = lancamento.IdLancamento;
+    credito->IdRecibo = lancamento.IdRecibo;
+    credito->Descricao = descricao;
+    credito->Save();
+  };
+}
+
+}  // namespace
 
 void RegistrarServicosFinanceiros() {
   TServicosFinanceiros& servicos = ServicosFinanceiros();
@@ -44,6 +75,7 @@ void RegistrarServicosFinanceiros() {
   servicos.CriarRegistroFinanceiro = [](uint8_t tipo) -> std::unique_ptr<IRegistroFinanceiro> {
     return zyl::NewRecord<TRegistroFinanceiro>(tipo);
   };
+  RegistrarPagamentosECreditos();
 }
 
 }  // namespace vexa

@@ -38,6 +38,28 @@ constexpr std::array<std::string_view, 21> kTabelasSatelite{"TNFEProdutos",
 
 }  // namespace
 
+TDadosEmitente DadosEmitente(const TEmitenteAdapter& emitente) {
+  TDadosEmitente dados;
+  dados.CNPJCPF = emitente.CNPJCPF();
+  dados.xNome = emitente.xNome();
+  dados.xFant = emitente.xFant();
+  dados.IE = emitente.IE();
+  const TEnderecoEmitente& origem = emitente.Endereco();
+  nfe::TEnderDest& endereco = dados.Endereco;
+  endereco.xLgr = origem.xLgr();
+  endereco.nro = origem.nro();
+  endereco.xCpl = origem.xCpl();
+  endereco.xBairro = origem.xBairro();
+  endereco.cMun = origem.cMun();
+  endereco.xMun = origem.xMun();
+  endereco.UF = origem.UF();
+  endereco.CEP = origem.CEP();
+  endereco.cPais = origem.cPais();
+  endereco.xPais = origem.xPais();
+  endereco.fone = origem.fone();
+  return dados;
+}
+
 void PreencherEmitenteNFe(const IEmitente& emitente, nfe::TEmit& emit) {
   emit.CNPJCPF = emitente.GetCpfCnpj();
   emit.IE = emitente.GetRGIE();

@@ -4,6 +4,7 @@
 // issuer with an address, so that a supplier can be registered from it; the reverse filling of that
 // group from the company; and the removal of a document's satellite rows before they are written again.
 
+#include "finance/Fornecedor.h"
 #include "fiscal/Empresa.h"
 #include "platform/nfe/NFe.h"
 
@@ -85,6 +86,9 @@ public:
 private:
   const nfe::TEmit& emit_;
 };
+
+// The issuer's values a supplier is registered from (TFornecedor::CreateDoEmitente).
+TDadosEmitente DadosEmitente(const TEmitenteAdapter& emitente);
 
 // Fills the issuer group from an issuer: documents, names and address; IEST, CRT and cMun are left as
 // they are.

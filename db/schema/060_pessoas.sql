@@ -66,6 +66,7 @@ CREATE TABLE TGerPessoa (
   Mensalidade           NUMERIC(15, 4) DEFAULT 0,
   Cliente               CHAR(1) DEFAULT 'S',
   CreditoSaldo          DOUBLE PRECISION DEFAULT 0,
+  dhUltCashback         TIMESTAMP,
   Usuario               VARCHAR(30),
   CONSTRAINT TGERPESSOA_PK PRIMARY KEY (IdPessoa)
 );

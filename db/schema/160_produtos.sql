@@ -125,11 +125,25 @@ CREATE TABLE TEstProdutoCategoria (
 
 /* The code a supplier gives the product. */
 CREATE TABLE TEstProdutoFornecedor (
-  IdProduto    INTEGER NOT NULL,
-  IdFornecedor INTEGER NOT NULL,
-  Codigo       VARCHAR(60) NOT NULL,
+  IdProduto           INTEGER NOT NULL,
+  IdFornecedor        INTEGER NOT NULL,
+  Codigo              VARCHAR(60) NOT NULL,
+  QtdeEmbalagem       NUMERIC(15,4) DEFAULT 1,
+  IdGrupoIcms         INTEGER,
+  CodNCM              VARCHAR(10),
+  CodCEST             VARCHAR(10),
+  IcmsPropriopRedBC   DOUBLE PRECISION DEFAULT 0,
+  IcmsPropriopICMS    DOUBLE PRECISION DEFAULT 0,
+  IcmsSubDevidoManual CHAR(1) DEFAULT 'N',
+  IcmsSubDevidopRedBC DOUBLE PRECISION DEFAULT 0,
+  IcmsSubDevidopMVA   DOUBLE PRECISION DEFAULT 0,
+  IcmsSubDevidopICMS  DOUBLE PRECISION DEFAULT 0,
+  Med_vPMC            DOUBLE PRECISION DEFAULT 0,
+  Med_cProdANVISA     VARCHAR(20),
   CONSTRAINT TESTPRODUTOFORNECEDOR_PK PRIMARY KEY (IdProduto, IdFornecedor, Codigo)
 );
+
+CREATE INDEX IDX_TESTPRODFORN_CODIGO ON TEstProdutoFornecedor (IdFornecedor, Codigo);
 
 /* One row per price change of a packaging (or cost change) of a loaded product. */
 CREATE GENERATOR GEN_TESTHISTORICOPRECO_ID;

@@ -16,3 +16,13 @@ CREATE TABLE TEstSolicitacao (
 );
 
 CREATE INDEX IDX_TESTSOLICITACAO_PEDIDO ON TEstSolicitacao (Empresa, IdPedido);
+
+/* A purchase requisition of a supplier (what the supplier deletion guard reads). */
+CREATE TABLE TReqCompra (
+  Empresa      INTEGER NOT NULL,
+  IdRequisicao INTEGER NOT NULL,
+  IdFornecedor INTEGER,
+  CONSTRAINT TREQCOMPRA_PK PRIMARY KEY (Empresa, IdRequisicao)
+);
+
+CREATE INDEX IDX_TREQCOMPRA_FORNECEDOR ON TReqCompra (IdFornecedor);

@@ -112,25 +112,53 @@ CREATE TABLE TRecBaixaParcela (
 
 CREATE INDEX IDX_TRECBAIXAPARCELA_PARCELA ON TRecBaixaParcela (Empresa, IdParcela);
 
-/* A movement of a customer's credit: granted (positive) or used (negative), under a register entry. */
+/* A movement of a customer's credit: granted (positive) or used (negative), under a register entry. IdTipo is
+   the movement kind (1 granted by a return, 2 used by an order, 3 used by a settlement, 6/7 credit or debit
+   on account, 11 cashback). The id is the generator's when the insert leaves it out. */
 CREATE TABLE TRecCreditoMovimento (
   Empresa          INTEGER NOT NULL,
   IdMovimento      INTEGER NOT NULL,
   IdCliente        INTEGER NOT NULL,
-  TipoMovimento    SMALLINT DEFAULT 1,
+  IdTipo           SMALLINT DEFAULT 1,
   Data             DATE,
+  Hora             TIMESTAMP,
   Valor            NUMERIC(15,4) DEFAULT 0,
   IdRegistro       INTEGER,
+  IdBaixa          INTEGER,
   IdPedido         INTEGER,
   IdCtaLancamento  INTEGER,
+  IdRecibo         INTEGER,
+  IdRetorno        INTEGER,
   Descricao        VARCHAR(200),
   Valido           CHAR(1) DEFAULT 'S',
+  Usuario          VARCHAR(30),
   CONSTRAINT TRECCREDITOMOVIMENTO_PK PRIMARY KEY (Empresa, IdMovimento)
 );
 
 CREATE INDEX IDX_TRECCREDITOMOV_REGISTRO ON TRecCreditoMovimento (Empresa, IdRegistro);
 CREATE INDEX IDX_TRECCREDITOMOV_LANC ON TRecCreditoMovimento (Empresa, IdCtaLancamento);
+CREATE INDEX IDX_TRECCREDITOMOV_CLIENTE ON TRecCreditoMovimento (IdCliente);
 CREATE SEQUENCE TRecCreditoMovimento_Gen;
+
+SET TERM ^ ;
+CREATE TRIGGER TRECCREDITOMOVIMENTO_BI FOR TRecCreditoMovimento ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.IdMovimento IS NULL OR NEW.IdMovimento = 0) THEN
+    NEW.IdMovimento = NEXT VALUE FOR TRecCreditoMovimento_Gen;
+END^
+
+/* The person's balance is the sum of its valid movements in every company; orders read it from the person. */
+CREATE TRIGGER TRECCREDITOMOVIMENTO_SALDO FOR TRecCreditoMovimento ACTIVE AFTER INSERT OR UPDATE OR DELETE
+POSITION 0 AS
+BEGIN
+  IF (NOT INSERTING) THEN
+    UPDATE TGerPessoa SET CreditoSaldo = (SELECT COALESCE(SUM(Valor), 0) FROM TRecCreditoMovimento
+      WHERE IdCliente = OLD.IdCliente AND COALESCE(Valido, 'S') = 'S') WHERE IdPessoa = OLD.IdCliente;
+  IF (NOT DELETING) THEN
+    UPDATE TGerPessoa SET CreditoSaldo = (SELECT COALESCE(SUM(Valor), 0) FROM TRecCreditoMovimento
+      WHERE IdCliente = NEW.IdCliente AND COALESCE(Valido, 'S') = 'S') WHERE IdPessoa = NEW.IdCliente;
+END^
+SET TERM ; ^
 
 /* What commissions read of receivables: the document's kind and card side (IdTipo 3 is a card document,
    DebitoCredito 'D' or 'C'), whether an instalment's commission was released with the sale, the

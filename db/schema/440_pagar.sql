@@ -1,30 +1,130 @@
 /* Payables (module TPag). */
 
-/* A movement of a supplier's credit: granted (positive) or used (negative), under a register entry. */
+/* Suppliers, shared by every company (keyed by IdFornecedor alone; Empresa is the company that registered
+   one). An employee is a supplier flagged Colaborador. Tipo 'J', 'F' or 'E'; indIEDest holds the NF-e code
+   '1', '2' or '9'; FormaDeSincronismo 'TODOS', 'CFOR', 'CFAB' or 'CBAR'. CreditoSaldo follows the valid
+   movements of TPagCreditoMovimento and is never written by the program. */
+CREATE TABLE TPagFornecedor (
+  IdFornecedor             INTEGER NOT NULL,
+  Empresa                  INTEGER,
+  Nome                     VARCHAR(100),
+  Fantasia                 VARCHAR(100),
+  Tipo                     CHAR(1) DEFAULT 'J',
+  Atividade                SMALLINT DEFAULT 5,
+  CPFCNPJ                  VARCHAR(20),
+  RGIE                     VARCHAR(20),
+  OrgaoExpedidor           VARCHAR(20),
+  InscProdutor             VARCHAR(20),
+  CNAE                     VARCHAR(10),
+  Endereco                 VARCHAR(60),
+  Numero                   VARCHAR(10),
+  Complemento              VARCHAR(60),
+  Bairro                   VARCHAR(60),
+  IdCidade                 INTEGER,
+  CEP                      VARCHAR(10),
+  CaixaPostal              VARCHAR(10),
+  Fone                     VARCHAR(20),
+  Fax                      VARCHAR(20),
+  HomePage                 VARCHAR(100),
+  Email                    VARCHAR(100),
+  Contato                  VARCHAR(60),
+  ContatoFone              VARCHAR(20),
+  VendedorNome             VARCHAR(60),
+  VendedorFoneCom          VARCHAR(20),
+  VendedorFoneRes          VARCHAR(20),
+  VendedorFoneCel          VARCHAR(20),
+  VendedorEmail            VARCHAR(100),
+  DataCadastro             TIMESTAMP,
+  DataAdmissao             DATE,
+  DataDemissao             DATE,
+  DiaEspecifico            INTEGER,
+  Status                   CHAR(1) DEFAULT 'A',
+  Obs                      BLOB SUB_TYPE TEXT,
+  Matricula                VARCHAR(20),
+  Colaborador              CHAR(1) DEFAULT 'N',
+  Salario                  DOUBLE PRECISION DEFAULT 0,
+  IdCargo                  INTEGER,
+  IdUsuario                INTEGER,
+  IdCentroCusto            INTEGER,
+  IdPlanoConta             INTEGER,
+  IdDepartamento           INTEGER,
+  IdDespesaTipo            INTEGER,
+  AtualizaNCM              CHAR(1) DEFAULT 'N',
+  AtualizaCEST             CHAR(1) DEFAULT 'N',
+  IdTributacao             INTEGER,
+  RegimeTributario         CHAR(1) DEFAULT '1',
+  indIEDest                CHAR(1) DEFAULT '9',
+  ReducaoICMS              DOUBLE PRECISION DEFAULT 0,
+  ReducaoMVA               DOUBLE PRECISION DEFAULT 0,
+  CreditoIcmsLimitado      CHAR(1) DEFAULT 'N',
+  CreditoIcmsLimiteMaximo  DOUBLE PRECISION DEFAULT 0,
+  CreditoIcmsForcarCalculo CHAR(1) DEFAULT 'N',
+  CreditoICMS              DOUBLE PRECISION DEFAULT 0,
+  FormaDeSincronismo       VARCHAR(10) DEFAULT 'TODOS',
+  Usuario                  VARCHAR(30),
+  CreditoSaldo             NUMERIC(15,4) DEFAULT 0,
+  CONSTRAINT TPAGFORNECEDOR_PK PRIMARY KEY (IdFornecedor)
+);
+
+CREATE INDEX IDX_TPAGFORNECEDOR_CPFCNPJ ON TPagFornecedor (CPFCNPJ);
+
+/* A movement of a supplier's credit: positive adds to it, negative uses it. TipoMovimento 1 change left as
+   credit, 2 credit used, 3 advance paid, 4 money received back, 5 credit of a purchase return. A cancelled
+   movement keeps its row with Valido 'N'. Data and Hora are the database's at insert. */
 CREATE TABLE TPagCreditoMovimento (
-  Empresa        INTEGER NOT NULL,
-  IdMovimento    INTEGER NOT NULL,
-  IdFornecedor   INTEGER,
-  TipoMovimento  SMALLINT DEFAULT 1,
-  Data           DATE,
-  Valor          NUMERIC(15,4) DEFAULT 0,
-  IdRegistro     INTEGER,
-  IdPagDocumento INTEGER,
-  IdPagBaixa     INTEGER,
-  IdRecBaixa     INTEGER,
-  Descricao      VARCHAR(200),
-  Usuario        VARCHAR(30),
+  Empresa          INTEGER NOT NULL,
+  IdMovimento      INTEGER NOT NULL,
+  IdFornecedor     INTEGER,
+  TipoMovimento    SMALLINT DEFAULT 0,
+  Data             DATE DEFAULT CURRENT_DATE,
+  Hora             TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  Valor            NUMERIC(15,4) DEFAULT 0,
+  IdRegistro       INTEGER,
+  IdBaixa          INTEGER,
+  IdDocumento      INTEGER,
+  IdRecibo         INTEGER,
+  PelaRegistradora CHAR(1) DEFAULT 'N',
+  Valido           CHAR(1) DEFAULT 'S',
+  Descricao        VARCHAR(200),
+  Usuario          VARCHAR(30),
   CONSTRAINT TPAGCREDITOMOVIMENTO_PK PRIMARY KEY (Empresa, IdMovimento)
 );
 
 CREATE INDEX IDX_TPAGCREDITOMOV_REGISTRO ON TPagCreditoMovimento (Empresa, IdRegistro);
+CREATE INDEX IDX_TPAGCREDITOMOV_FORNECEDOR ON TPagCreditoMovimento (IdFornecedor);
 CREATE SEQUENCE TPagCreditoMovimento_Gen;
+
+SET TERM ^ ;
+/* The supplier's balance is the sum of its valid movements in every company. */
+CREATE TRIGGER TPAGCREDITOMOVIMENTO_SALDO FOR TPagCreditoMovimento ACTIVE AFTER INSERT OR UPDATE OR DELETE
+POSITION 0 AS
+BEGIN
+  IF (NOT INSERTING) THEN
+    UPDATE TPagFornecedor SET CreditoSaldo = (SELECT COALESCE(SUM(Valor), 0) FROM TPagCreditoMovimento
+      WHERE IdFornecedor = OLD.IdFornecedor AND COALESCE(Valido, 'S') = 'S') WHERE IdFornecedor = OLD.IdFornecedor;
+  IF (NOT DELETING) THEN
+    UPDATE TPagFornecedor SET CreditoSaldo = (SELECT COALESCE(SUM(Valor), 0) FROM TPagCreditoMovimento
+      WHERE IdFornecedor = NEW.IdFornecedor AND COALESCE(Valido, 'S') = 'S') WHERE IdFornecedor = NEW.IdFornecedor;
+END^
+SET TERM ; ^
+
+/* A payment of payables (what the supplier deletion guard reads). */
+CREATE TABLE TPagBaixa (
+  Empresa      INTEGER NOT NULL,
+  IdBaixa      INTEGER NOT NULL,
+  IdFornecedor INTEGER,
+  CONSTRAINT TPAGBAIXA_PK PRIMARY KEY (Empresa, IdBaixa)
+);
+
+CREATE INDEX IDX_TPAGBAIXA_FORNECEDOR ON TPagBaixa (IdFornecedor);
 
 /* A payable document; one made for an expense posting carries the posting in IdCtaLancamento. */
 CREATE TABLE TPagDocumento (
   Empresa         INTEGER NOT NULL,
   IdDocumento     INTEGER NOT NULL,
   IdCtaLancamento INTEGER,
+  IdFornecedor    INTEGER,
+  IdColaborador   INTEGER,
   Valor           NUMERIC(15,4) DEFAULT 0,
   CONSTRAINT TPAGDOCUMENTO_PK PRIMARY KEY (Empresa, IdDocumento)
 );
@@ -48,6 +148,7 @@ CREATE TABLE TColLancamento (
   IdLancamento    INTEGER NOT NULL,
   IdCtaLancamento INTEGER,
   IdColaborador   INTEGER,
+  IdFornecedor    INTEGER,
   Valor           NUMERIC(15,4) DEFAULT 0,
   CONSTRAINT TCOLLANCAMENTO_PK PRIMARY KEY (Empresa, IdLancamento)
 );

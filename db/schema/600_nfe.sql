@@ -10,3 +10,13 @@ CREATE TABLE TNFEDuplicata (
   Valor           NUMERIC(15,2) DEFAULT 0,
   CONSTRAINT TNFEDUPLICATA_PK PRIMARY KEY (Empresa, IdNota, NumeroDuplicata)
 );
+
+/* An incoming invoice of a supplier (what the supplier deletion guard reads). */
+CREATE TABLE TNFNNota (
+  Empresa      INTEGER NOT NULL,
+  IdNota       INTEGER NOT NULL,
+  IdFornecedor INTEGER,
+  CONSTRAINT TNFNNOTA_PK PRIMARY KEY (Empresa, IdNota)
+);
+
+CREATE INDEX IDX_TNFNNOTA_FORNECEDOR ON TNFNNota (IdFornecedor);

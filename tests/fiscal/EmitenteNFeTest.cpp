@@ -77,6 +77,20 @@ TEST_F(EmitenteNFeTest, AdapterAnswersTheGroupsFields) {
   EXPECT_EQ(adaptador.CRT(), 3);
   EXPECT_EQ(adaptador.Endereco().cMun(), 3550308);
   EXPECT_EQ(adaptador.Endereco().CEP(), 1001000);
+
+  // What a supplier is registered from.
+  emit.xFant = "FORN";
+  emit.IE = "123";
+  emit.enderEmit.xMun = "SAO PAULO";
+  emit.enderEmit.fone = "1133334444";
+  const TDadosEmitente dados = DadosEmitente(adaptador);
+  EXPECT_EQ(dados.CNPJCPF, "11222333000181");
+  EXPECT_EQ(dados.xFant, "FORN");
+  EXPECT_EQ(dados.IE, "123");
+  EXPECT_EQ(dados.Endereco.cMun, 3550308);
+  EXPECT_EQ(dados.Endereco.CEP, 1001000);
+  EXPECT_EQ(dados.Endereco.xMun, "SAO PAULO");
+  EXPECT_EQ(dados.Endereco.fone, "1133334444");
 }
 
 TEST_F(EmitenteNFeTest, DeletesOnlyTheDocumentsRowsOfAKnownTable) {

@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mardo::test {
 
@@ -71,6 +72,14 @@ protected:
   }
   // The first column of the first row; Empty when there is none.
   static zyl::Variant Scalar(const std::string& sql) { return zyl::QueryScalar(sql); }
+  // The first column of every row, as text.
+  static std::vector<std::string> Coluna(const std::string& sql) {
+    std::vector<std::string> valores;
+    zyl::IQueryPtr query = zyl::NewQuery();
+    query->Open(sql);
+    for (; !query->Eof(); query->Next()) valores.push_back(query->Fields().at(0).AsString());
+    return valores;
+  }
 
   std::shared_ptr<TSessaoTeste> sessao_;
 
