@@ -17,8 +17,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace vexa {
+class TRegistradoraAtiva;
+}
 
 namespace mardo {
+
+// A quantity paid of one item of the order.
+struct TQuantidadePaga {
+  int32_t IdItem = 0;
+  zyl::Currency Quantidade;
+};
 
 // An operation the restaurant order refuses (an invalid item).
 ZYL_DECLARE_EXCEPTION(EOperacaoInvalida, zyl::ZylException);
@@ -145,6 +156,15 @@ public:
   // A fee line: the product priced at the value, quantity 1, the description.
   static std::unique_ptr<vexa::TItemPedido> ItemDeTaxa(int32_t idProduto, const std::string& descricao,
                                                        zyl::Currency valor);
+
+  // Registers the sale at the register (status 2, the attendant as salesperson) and takes its entry. Once
+  // nothing is left to pay: Periodo = the opening of the register's period, status 4 unless it is 7, the
+  // totals, TEventoVendaMardoFaturada, the ticket closed; at status 4 the table or card is unbound unless
+  // parameter 513 keeps it for the desktop's checking. Then the order is saved and OnAlterado fires. Runs in
+  // the caller's transaction.
+  void Faturar(vexa::TRegistradoraAtiva& registradora, const std::vector<TQuantidadePaga>* pagas = nullptr);
+  // Adds each quantity to the QtdePaga of the item of that id and saves the item.
+  void AplicarQuantidadesPagas(const std::vector<TQuantidadePaga>& pagas);
 
   // ---- the customer ticket ----
   // The order's ticket, created on first use with the order's id, type letter and number.

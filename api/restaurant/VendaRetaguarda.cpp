@@ -6,9 +6,13 @@
 #include "api/restaurant/PedidoMardo.h"
 #include "api/restaurant/Pizza.h"
 #include "catalog/Produto.h"
+#include "finance/RegistradoraAtiva.h"
 #include "foundation/data/Parametros.h"
+#include "foundation/data/Query.h"
+#include "foundation/util/EventBus.h"
 #include "foundation/util/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mardo {
@@ -16,6 +20,13 @@ namespace mardo {
 namespace {
 
 constexpr uint8_t kVendaNaoRegistrada = 2;
+constexpr uint8_t kSituacaoFaturado = 4;
+constexpr uint8_t kSituacaoAguardandoConferencia = 7;
+
+constexpr char kFichaAberta[] =
+    "SELECT FIRST 1 IdFicha FROM TMrdFicha WHERE IdMovimentacao = ? AND COALESCE(Situacao, '') <> 'F' "
+    "ORDER BY IdFicha DESC";
+constexpr char kDesvincularMesa[] = "UPDATE TMrdMesaCartao SET IdPedidoMardo = NULL WHERE IdPedidoMardo = :IdPedido";
 
 constexpr char kGravarIdPedido[] =
     "UPDATE TMrdMovimentacao SET IdPedido = :IdPedido WHERE IdMovimentacao = :IdMovimentacao";
@@ -112,7 +123,17 @@ void TPedidoMardo::AtualizarVenda() {
     throw;
   }
   venda.EndUpdate();
-  venda.SetDesconto((Desconto + DescontoParceiro).ToDouble());
+  // A discount may reach beyond the products (the app allows up to products + fees): the products take what
+  // they can hold and the rest comes off the fee lines, so the sale totals what the order charges.
+  const zyl::Currency descontos = Desconto + DescontoParceiro;
+  const zyl::Currency produtos = std::max(zyl::Currency::FromDouble(zyl::RoundABNT(venda.TotalBruto, 2)), zyl::Currency());
+  zyl::Currency excesso = descontos > produtos ? descontos - produtos : zyl::Currency();
+  venda.SetDesconto((descontos - excesso).ToDouble());
+  const auto abater = [&excesso](zyl::Currency valor) {
+    const zyl::Currency abatido = std::min(valor, excesso);
+    excesso -= abatido;
+    return valor - abatido;
+  };
 
   const auto taxa = [&venda](const TTaxa& taxa, zyl::Currency valor) {
     if (valor <= zyl::Currency()) return;
@@ -127,9 +148,9 @@ void TPedidoMardo::AtualizarVenda() {
     venda.Itens().EndUpdate();
     venda.CalcularTotais();
   };
-  taxa(kServico, Servicos);
-  taxa(kCouvert, TotalCouvert());
-  taxa(kEntrega, TaxaEntrega);
+  taxa(kServico, abater(Servicos));
+  taxa(kCouvert, abater(TotalCouvert()));
+  taxa(kEntrega, abater(TaxaEntrega));
 
   venda.ArredondarTotalLiquido();
   venda.PrepararRecebimento().SetValor(Saldo());
@@ -142,6 +163,50 @@ void TPedidoMardo::AtualizarVenda() {
     query.ParamByName("IdMovimentacao").SetAsInteger(IdMovimentacao);
     query.ExecSQL();
   }
+}
+
+void TPedidoMardo::AplicarQuantidadesPagas(const std::vector<TQuantidadePaga>& pagas) {
+  for (const TQuantidadePaga& paga : pagas) {
+    for (TItemPedidoMardo& item : *itens_) {
+      if (item.Id != paga.IdItem) continue;
+      item.QtdePaga += paga.Quantidade.ToDouble();
+      item.Save();
+      break;
+    }
+  }
+}
+
+void TPedidoMardo::Faturar(vexa::TRegistradoraAtiva& registradora, const std::vector<TQuantidadePaga>* pagas) {
+  if (pagas) AplicarQuantidadesPagas(*pagas);
+  TVendaRetaguarda& venda = *retaguarda_;
+  venda.Status = kVendaNaoRegistrada;
+  venda.SetIdComissionado(Atendente.Id);
+  registradora.RegistrarPedido(venda);
+  IdRegistro = venda.IdRegistro;
+  RecalcularTotais();
+  if (Saldo() == zyl::Currency()) {
+    Periodo = registradora.GetDataAbertura();
+    if (Situacao != kSituacaoAguardandoConferencia) {
+      Situacao = kSituacaoFaturado;
+      // The desktop checks a table awaiting checking (513) before freeing it.
+      if (!zyl::Parametro(zyl::TParametroEnum::MardoMobileAguardandoConferencia)->AsBoolean()) {
+        zyl::IQuery& query = GetQuery();
+        query.SetSQL(kDesvincularMesa);
+        query.ParamByName("IdPedido").SetAsInteger(IdMovimentacao);
+        query.ExecSQL();
+      }
+    }
+    GravarTotais();
+    zyl::GetEventBus().Publish(std::make_unique<TEventoVendaMardoFaturada>(*this));
+    // A loaded order knows its ticket only by the ticket's row.
+    if (!TemFicha()) {
+      const zyl::Variant idFicha = zyl::QueryScalarParams(kFichaAberta, {zyl::Variant(IdMovimentacao)});
+      if (!idFicha.IsEmptyOrNull() && idFicha.AsInteger() > 0) GetFicha().Load(idFicha.AsInteger());
+    }
+    if (TemFicha()) GetFicha().Fechar();
+  }
+  Save();
+  if (OnAlterado) OnAlterado(*this);
 }
 
 }  // namespace mardo
