@@ -17,3 +17,7 @@ INSERT INTO TGerParametros (IdParametro, Parametro, Valor, Empresa) VALUES (40, 
 INSERT INTO TGerParametros (IdParametro, Parametro, Valor, Empresa) VALUES (41, 'GERCAIXAPADRAO', '1', 1);
 INSERT INTO TGerParametros (IdParametro, Parametro, Valor, Empresa) VALUES (42, 'MARDOMOBILEIDCONTAPIX', '2', 1);
 ALTER SEQUENCE GEN_TGERPARAMETROS_ID RESTART WITH 42;
+
+/* A pizza's flavours are sold as fractions of the pizza: the back-office sale takes each flavour with its
+   share (0.5 for a half), which a product not sold in fractions refuses. */
+UPDATE TEstProduto SET Fracionado = 'S' WHERE IdSubGrupo = 4;
