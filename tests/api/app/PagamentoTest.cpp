@@ -142,11 +142,11 @@ TEST_F(PagamentoTest, CashForPartThenTheRestClosesTheTable) {
   EXPECT_EQ(mesa["pagamentos"][0]["valor"], 50);
   EXPECT_EQ(Scalar("SELECT IdPedidoMardo FROM TMrdMesaCartao WHERE Numero = 7 AND Tipo = 'M'").AsInteger(), 1);
 
-  TAnswer resto = Pagar(R"({"id_pedido_mardo": 1, "tipo_forma": 1, "valor": 68.08})");
+  TAnswer resto = Pagar(R"({"id_pedido_mardo": 1, "tipo_forma": 1, "valor": 68.09})");
   ASSERT_EQ(resto.Status, 200) << resto.Body << Log();
   EXPECT_EQ(resto.Body, kOk);
   EXPECT_EQ(Situacao(1), "E");
-  EXPECT_EQ(Formas(1), (std::vector<std::string>{"1:50.00", "1:68.08"}));
+  EXPECT_EQ(Formas(1), (std::vector<std::string>{"1:50.00", "1:68.09"}));
   EXPECT_EQ(Contar("SELECT COUNT(*) FROM TRegRegistro"), 1);
   EXPECT_FALSE(Scalar("SELECT Periodo FROM TMrdMovimentacao WHERE IdMovimentacao = 1").IsEmptyOrNull());
   EXPECT_EQ(faturadas.Quantidade, 1);
