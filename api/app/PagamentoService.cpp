@@ -12,6 +12,7 @@
 #include "finance/Adquirente.h"
 #include "finance/PSP.h"
 #include "finance/RegistradoraAtiva.h"
+#include "finance/TransacaoPix.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
 #include "foundation/log/LogManager.h"
@@ -187,15 +188,23 @@ vexa::TLancamentoPix TPagamentoService::TransacaoPixTerminal(const RInfoRecebime
   std::string identificador = zyl::Trim(p.Cartao.NumeroAutorizacao);
   if (identificador.empty()) identificador = zyl::Trim(p.Cartao.NSU);
   if (identificador.empty()) throw zyl::ZylException("Recebimento PIX sem identificador da transacao Stone.");
+  // Saved here, in the payment's transaction: the receipt links its line to a saved transaction only.
+  std::unique_ptr<vexa::TTransacaoPix> transacao = zyl::NewRecord<vexa::TTransacaoPix>(psp->IdPSP, idConta);
+  transacao->TxId = "stone-" + identificador;
+  transacao->ChavePix = zyl::Trim(psp->ChavePix).empty() ? std::string(kChavePixTerminal) : psp->ChavePix;
+  transacao->Valor = p.Valor;
+  transacao->QrCode = kQrCodePixTerminal;
+  transacao->Save();
   vexa::TLancamentoPix lancamento;
   lancamento.IdOperacao = psp->IdOperacaoFinanceira;
   lancamento.Complemento = kComplementoPixTerminal;
-  lancamento.IdPSP = psp->IdPSP;
+  lancamento.IdTransacaoPix = transacao->Id;
+  lancamento.IdPSP = transacao->IdPSP;
   lancamento.IdConta = idConta;
-  lancamento.TxId = "stone-" + identificador;
-  lancamento.ChavePix = zyl::Trim(psp->ChavePix).empty() ? std::string(kChavePixTerminal) : psp->ChavePix;
-  lancamento.Valor = p.Valor;
-  lancamento.TextoQrCode = kQrCodePixTerminal;
+  lancamento.TxId = transacao->TxId;
+  lancamento.ChavePix = transacao->ChavePix;
+  lancamento.Valor = transacao->Valor;
+  lancamento.TextoQrCode = transacao->QrCode;
   return lancamento;
 }
 
