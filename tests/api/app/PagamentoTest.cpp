@@ -2,13 +2,16 @@
 // registers: what each payment writes, what it refuses, and what a failure leaves behind.
 
 #include "api/app/CodigoBandeira.h"
+#include "api/app/MardoDatabase.h"
 #include "api/app/PagamentoService.h"
+#include "api/app/ResolverPeriodo.h"
 #include "api/app/Rotas.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/restaurant/PedidoMardo.h"
 #include "api/web/HTTPApplication.h"
 #include "catalog/RegistroServicosProduto.h"
 #include "finance/Adquirente.h"
+#include "finance/RegistradoraAtiva.h"
 #include "finance/RegistroServicosFinanceiros.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
@@ -471,6 +474,49 @@ TEST_F(PagamentoTest, AFailureAfterTheRegistrationLeavesNothing) {
             kOk);
   EXPECT_EQ(Situacao(42), "E");
   EXPECT_GT(Gravado(42).Comissoes, antes.Comissoes);
+}
+
+// Invoicing called as a payment calls it: an order awaiting checking stays so, and paid quantities add up.
+TEST_F(PagamentoTest, InvoicingKeepsAnOrderAwaitingCheckingAndAddsPaidQuantities) {
+  NovoPedido(43, 18, 20, 0);
+  Main().ExecuteDirect("UPDATE TMrdMovimentacao SET Situacao = 'A' WHERE IdMovimentacao = 43");
+  mardo::test::TContadorEventos<mardo::TEventoVendaMardoFaturada> faturadas;
+  {
+    mardo::IMardoTransactionPtr transacao = mardo::BeginTransaction();
+    mardo::ResolverPeriodo(0, 0);
+    std::unique_ptr<mardo::TPedidoMardo> pedido = mardo::TPedidoMardo::BuscarPorId(43);
+    pedido->PrepararRecebimento().SetValorDinheiro(zyl::Currency::FromDouble(20));
+    pedido->AtualizarVenda();
+    const std::vector<mardo::TQuantidadePaga> pagas{{1043, zyl::Currency::FromDouble(0.5)},
+                                                    {1043, zyl::Currency::FromDouble(0.25)},
+                                                    {999999, zyl::Currency::FromDouble(1)}};
+    pedido->Faturar(*vexa::RegistradoraAtivaSessao(), &pagas);
+    transacao->Commit();
+  }
+  EXPECT_EQ(Situacao(43), "A");
+  EXPECT_EQ(faturadas.Quantidade, 1);
+  EXPECT_FALSE(Scalar("SELECT Periodo FROM TMrdMovimentacao WHERE IdMovimentacao = 43").IsEmptyOrNull());
+  EXPECT_EQ(Scalar("SELECT IdPedidoMardo FROM TMrdMesaCartao WHERE Numero = 18 AND Tipo = 'M'").AsInteger(), 43);
+  EXPECT_EQ(Scalar("SELECT QtdePaga FROM TMrdProdutosConsumidos WHERE Id = 1043").AsFloat(), 0.75);
+}
+
+// The index that keeps another process from recording a terminal's NSU twice on one entry.
+TEST_F(PagamentoTest, OneEntryHoldsAnNsuOnceBlankOnesAnyNumberOfTimes) {
+  const auto linha = [](int id, int registro, const char* nsu) {
+    Main().ExecuteDirect("INSERT INTO TRegRegistroForma (Empresa, IdRegistroForma, IdRegistro, TipoForma, Valor, NSU) "
+                         "VALUES (1, ?, ?, 3, 1, " +
+                             std::string(nsu ? "?" : "NULL") + ")",
+                         nsu ? std::vector<fb::Value>{int64_t{id}, int64_t{registro}, std::string(nsu)}
+                              : std::vector<fb::Value>{int64_t{id}, int64_t{registro}});
+  };
+  linha(90001, 9001, "555");
+  EXPECT_ANY_THROW(linha(90002, 9001, " 555 "));
+  linha(90003, 9002, "555");  // another entry
+  linha(90004, 9001, "");
+  linha(90005, 9001, "  ");
+  linha(90006, 9001, nullptr);
+  linha(90007, 9001, nullptr);
+  Main().ExecuteDirect("DELETE FROM TRegRegistroForma WHERE IdRegistroForma > 90000");
 }
 
 // ---- the payment record, without a database ----
