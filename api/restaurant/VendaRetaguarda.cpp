@@ -54,6 +54,14 @@ void IncluirNaVenda(TVendaRetaguarda& venda, std::unique_ptr<vexa::TItemPedido> 
     venda.AdicionarItem(std::move(linha));
 }
 
+// The active lines' net totals, to the cent.
+zyl::Currency LiquidoDasLinhas(TVendaRetaguarda& venda) {
+  double total = 0;
+  for (const vexa::TItemPedido& item : venda.Itens())
+    if (!item.EstaCancelado()) total += item.GetTotalLiquido();
+  return zyl::Currency::FromDouble(zyl::RoundABNT(total, 2));
+}
+
 // Resumes the sale's recalculation while a failure passes: the failure is the one to report.
 template <class F>
 void RetomarSemFalhar(F retomar) {
@@ -123,13 +131,25 @@ void TPedidoMardo::AtualizarVenda() {
     throw;
   }
   venda.EndUpdate();
-  // A discount may reach beyond the products (the app allows up to products + fees): the products take what
-  // they can hold and the rest comes off the fee lines, so the sale totals what the order charges.
+  // A discount may reach beyond the products (the app allows up to products + fees). The lines take what
+  // they can hold; what they cannot (a line's complements are an increase, which a discount never reaches)
+  // comes off the increases, then off the fee lines, so the sale totals what the order charges.
   const zyl::Currency descontos = Desconto + DescontoParceiro;
-  const zyl::Currency produtos = std::max(zyl::Currency::FromDouble(zyl::RoundABNT(venda.TotalBruto, 2)), zyl::Currency());
-  zyl::Currency excesso = descontos > produtos ? descontos - produtos : zyl::Currency();
-  venda.SetDesconto((descontos - excesso).ToDouble());
+  const zyl::Currency antes = LiquidoDasLinhas(venda);
+  venda.SetDesconto(std::min(descontos, antes).ToDouble());
+  zyl::Currency excesso = descontos - (antes - LiquidoDasLinhas(venda));
+  if (excesso > zyl::Currency()) {
+    for (vexa::TItemPedido& linha : venda.Itens()) {
+      if (linha.EstaCancelado() || linha.Acrescimo <= zyl::Currency()) continue;
+      const zyl::Currency abatido = std::min(linha.Acrescimo, excesso);
+      linha.SetAcrescimo(linha.Acrescimo - abatido);
+      excesso -= abatido;
+      if (excesso <= zyl::Currency()) break;
+    }
+    venda.CalcularTotais();
+  }
   const auto abater = [&excesso](zyl::Currency valor) {
+    if (excesso <= zyl::Currency()) return valor;
     const zyl::Currency abatido = std::min(valor, excesso);
     excesso -= abatido;
     return valor - abatido;
