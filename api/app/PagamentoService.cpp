@@ -45,10 +45,17 @@ constexpr char kNsuRegistrado[] =
     "SELECT FIRST 1 Frm.NSU FROM TRegRegistroForma Frm JOIN TMrdMovimentacao Ped "
     "ON Ped.Empresa = Frm.Empresa AND Ped.IdRegistro = Frm.IdRegistro "
     "WHERE Frm.Empresa = ? AND TRIM(Frm.NSU) = ? AND Ped.IdMovimentacao = ?";
+// PIX lines carry no NSU: a repeated PIX notification is known by its transaction's identifier.
+constexpr char kPixRegistrado[] =
+    "SELECT FIRST 1 1 FROM TRegRegistroForma Frm JOIN TMrdMovimentacao Ped "
+    "ON Ped.Empresa = Frm.Empresa AND Ped.IdRegistro = Frm.IdRegistro "
+    "JOIN TPixTransacao Pix ON Pix.Id = Frm.IdTransacaoPix "
+    "WHERE Frm.Empresa = ? AND Ped.IdMovimentacao = ? AND Pix.TxId = ?";
 constexpr char kTipoDoPedido[] = "SELECT Tipo FROM TMrdMovimentacao WHERE IdMovimentacao = ? AND Empresa = ?";
 constexpr char kFormaHabilitada[] =
     "SELECT FIRST 1 1 FROM TRegRegistroForma WHERE Empresa = ? AND IdRegistro = ? AND TipoForma IN (%s)";
 
+constexpr char kPrefixoTxIdTerminal[] = "stone-";
 constexpr char kChavePixTerminal[] = "PIX MAQUININHA STONE";
 constexpr char kQrCodePixTerminal[] = "PIX RECEBIDO NA MAQUININHA STONE";
 constexpr char kComplementoPixTerminal[] = "Recebimento Pix - Stone";
@@ -179,18 +186,31 @@ bool TPagamentoService::RegistroTemFormaHabilitada(int32_t idRegistro) {
   return !achado.IsEmptyOrNull();
 }
 
+std::string IdentificadorPixTerminal(const RInfoRecebimento& p) {
+  const std::string autorizacao = zyl::Trim(p.Cartao.NumeroAutorizacao);
+  return autorizacao.empty() ? zyl::Trim(p.Cartao.NSU) : autorizacao;
+}
+
+bool TPagamentoService::PixJaRegistrado(int32_t idPedidoMardo, const RInfoRecebimento& pagamento) {
+  const std::string identificador = IdentificadorPixTerminal(pagamento);
+  if (idPedidoMardo < 1 || identificador.empty() || !EhPix(pagamento)) return false;
+  const zyl::Variant achado =
+      zyl::QueryScalarParams(kPixRegistrado, {zyl::Variant(Configuracao().idEmpresa()), zyl::Variant(idPedidoMardo),
+                                              zyl::Variant(kPrefixoTxIdTerminal + identificador)});
+  return !achado.IsEmptyOrNull();
+}
+
 vexa::TLancamentoPix TPagamentoService::TransacaoPixTerminal(const RInfoRecebimento& p) {
   const int32_t idConta = zyl::Parametro(TParametroEnum::MardoMobileIdContaPix)->AsInteger();
   if (idConta <= 0)
     throw zyl::ZylException("Parametro MardoMobileIdContaPix nao configurado para registrar recebimento PIX.");
   std::unique_ptr<vexa::TPSP> psp = zyl::NewRecord<vexa::TPSP>();
   psp->CarregarPorContaFinanceira(idConta);
-  std::string identificador = zyl::Trim(p.Cartao.NumeroAutorizacao);
-  if (identificador.empty()) identificador = zyl::Trim(p.Cartao.NSU);
+  const std::string identificador = IdentificadorPixTerminal(p);
   if (identificador.empty()) throw zyl::ZylException("Recebimento PIX sem identificador da transacao Stone.");
   // Saved here, in the payment's transaction: the receipt links its line to a saved transaction only.
   std::unique_ptr<vexa::TTransacaoPix> transacao = zyl::NewRecord<vexa::TTransacaoPix>(psp->IdPSP, idConta);
-  transacao->TxId = "stone-" + identificador;
+  transacao->TxId = kPrefixoTxIdTerminal + identificador;
   transacao->ChavePix = zyl::Trim(psp->ChavePix).empty() ? std::string(kChavePixTerminal) : psp->ChavePix;
   transacao->Valor = p.Valor;
   transacao->QrCode = kQrCodePixTerminal;
@@ -238,7 +258,7 @@ void TPagamentoService::Registrar(const RInfoRecebimento& p, bool venda) {
   // The lock outlives the transaction: the next payment of the order sees this one committed.
   TTravaPagamento trava;
   IMardoTransactionPtr transacao = BeginTransaction();
-  if (NsuJaRegistrado(p.IdPedidoMardo, p.Cartao.NSU)) {
+  if (NsuJaRegistrado(p.IdPedidoMardo, p.Cartao.NSU) || PixJaRegistrado(p.IdPedidoMardo, p)) {
     Ignorar(zyl::Format("/pedidos/pagar ignorado motivo=nsu_ja_registrado id_pedido_mardo=%d nsu=\"%s\"",
                         p.IdPedidoMardo, Campo(p.Cartao.NSU)));
     return;

@@ -56,6 +56,9 @@ struct RInfoRecebimento {
 // from a "STONE" acquirer that sent both an NSU and an authorisation.
 bool EhPix(const RInfoRecebimento& pagamento);
 
+// The terminal's identifier of a PIX: the authorisation, or the NSU when it has none (both trimmed).
+std::string IdentificadorPixTerminal(const RInfoRecebimento& pagamento);
+
 // The brand code a card stores: the table's code, or 27 ("other") for a brand outside it.
 uint8_t BandeiraArmazenada(const std::string& bandeira);
 
@@ -71,6 +74,8 @@ public:
   // Whether a payment-form line of the configured company with that NSU (trimmed) is on the order's register
   // entry; false for an id below 1 or a blank NSU.
   static bool NsuJaRegistrado(int32_t idPedidoMardo, const std::string& nsu);
+  // Whether the order's register entry already holds the PIX of that terminal transaction (its TxId).
+  static bool PixJaRegistrado(int32_t idPedidoMardo, const RInfoRecebimento& pagamento);
   // Whether the company's order is a ticket ("B" or "F").
   static bool ModoFicha(int32_t idPedidoMardo);
   // Parameter 714 for PIX; else 712 for cash, 713 for card; false for any other kind.

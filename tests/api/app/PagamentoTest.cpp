@@ -227,6 +227,11 @@ TEST_F(PagamentoTest, PixByKindOrByBrandIsAPostingOfTheTerminalsAccount) {
                 .Body,
             kOk)
       << Log();
+  // The terminal repeating a PIX notification: known by its transaction, acknowledged, not recorded again.
+  EXPECT_EQ(Pagar(R"({"id_pedido_mardo": 22, "tipo_forma": 15, "valor": 30, "nsu_host": "N9", "cod_aut": "AUT7"})")
+                .Body,
+            kOk);
+  EXPECT_TRUE(Logado("motivo=nsu_ja_registrado id_pedido_mardo=22")) << Log();
   ASSERT_EQ(Pagar(R"({"id_pedido_mardo": 22, "tipo_forma": 3, "bandeira": "pix", "valor": 20, "nsu_host": "N2"})")
                 .Body,
             kOk)
