@@ -290,8 +290,8 @@ void TPagamentoService::Registrar(const RInfoRecebimento& p, bool venda) {
   vexa::IRecebimentoPedido& recebimento = pedido->PrepararRecebimento();
   recebimento.SetIdPeriodo(idPeriodo);
   if (p.TipoForma == kFormaDinheiro) {
-    Logar(zyl::Format("/pedidos/pagar adicionando forma=dinheiro id_pedido_mardo=%d valor=%.4f",
-                      pedido->IdMovimentacao, p.Valor.ToDouble()));
+    Logar(zyl::Format("/pedidos/pagar adicionando forma=dinheiro id_pedido_mardo=%d valor=%.4f", pedido->IdMovimentacao,
+                      p.Valor.ToDouble()));
     recebimento.SetValorDinheiro(recebimento.GetValorDinheiro() + p.Valor);
   } else if (EhPix(p)) {
     Logar(zyl::Format("/pedidos/pagar adicionando forma=pix id_pedido_mardo=%d valor=%.4f nsu=\"%s\" rede=\"%s\"",
@@ -299,11 +299,11 @@ void TPagamentoService::Registrar(const RInfoRecebimento& p, bool venda) {
                       LimparTextoLog(p.Rede, kLimiteRedeLog)));
     recebimento.GetTransacoes().AdicionarLancamentoPix(TransacaoPixTerminal(p));
   } else {
-    Logar(zyl::Format(
-        "/pedidos/pagar adicionando forma=cartao id_pedido_mardo=%d valor=%.4f tipo_cartao=%d nsu=\"%s\" "
-        "bandeira=\"%s\" rede=\"%s\"",
-        pedido->IdMovimentacao, p.Valor.ToDouble(), p.TipoCartao, Campo(p.Cartao.NSU), Campo(p.Bandeira),
-        LimparTextoLog(p.Rede, kLimiteRedeLog)));
+    Logar(
+        zyl::Format("/pedidos/pagar adicionando forma=cartao id_pedido_mardo=%d valor=%.4f tipo_cartao=%d nsu=\"%s\" "
+                    "bandeira=\"%s\" rede=\"%s\"",
+                    pedido->IdMovimentacao, p.Valor.ToDouble(), p.TipoCartao, Campo(p.Cartao.NSU), Campo(p.Bandeira),
+                    LimparTextoLog(p.Rede, kLimiteRedeLog)));
     vexa::RTransacaoCartao dados = p.Cartao;
     dados.Adquirente = vexa::TAdquirente::LocalizarOuCriar(p.Rede)->ParaRegistro();
     recebimento.AdicionarTransacaoCartao(vexa::TTransacaoCartao::CreateComDados(dados));
@@ -347,10 +347,10 @@ void TPagamentoService::DecidirNFCe(const RInfoRecebimento& p, bool venda, int32
   const bool permitido = habilitada && (venda || !ficha);
   const bool parametro = Ligado(TParametroEnum::MardoMobileEmiteNFCe);
   const bool emitir = parametro && permitido && saldo == zyl::Currency();
-  Logar(zyl::Format(
-      "/pedidos/pagar nfce decisao id_pedido_mardo=%d emitir=%s parametro=%s finalizadora_habilitada=%s "
-      "ficha_mobile=%s venda=%s total_liquido=%.4f",
-      idPedidoMardo, SN(emitir), SN(parametro), SN(permitido), SN(ficha), SN(venda), saldo.ToDouble()));
+  Logar(
+      zyl::Format("/pedidos/pagar nfce decisao id_pedido_mardo=%d emitir=%s parametro=%s finalizadora_habilitada=%s "
+                  "ficha_mobile=%s venda=%s total_liquido=%.4f",
+                  idPedidoMardo, SN(emitir), SN(parametro), SN(permitido), SN(ficha), SN(venda), saldo.ToDouble()));
   // The emission itself is not part of this program yet: the decision is all there is to record.
 }
 

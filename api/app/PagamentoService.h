@@ -40,7 +40,7 @@ struct RInfoRecebimento {
   int32_t IdPeriodo = 0;
   int32_t IdRegistradora = 0;
   zyl::Currency Valor;
-  uint8_t TipoForma = 0;  // 0: not sent
+  uint8_t TipoForma = 0;   // 0: not sent
   int32_t TipoCartao = 0;  // 3: PIX on the terminal
   std::string Bandeira;
   std::string Rede;  // the acquirer's name

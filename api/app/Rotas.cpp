@@ -226,17 +226,22 @@ void RegistrarPedido(TRequest&, const TJsonValue& corpo, const TJsonValue& atend
   TPedidoMardoComposer().RegistrarPedido(corpo, atendente, response);
 }
 
+// The fields of an authorised NFC-e, in the order the app reads them.
+void CamposAutorizada(const TResultadoNFCe& r, TJsonValue& resposta) {
+  resposta["nfce_autorizada"] = true;
+  resposta["nfce_numero"] = r.Numero;
+  resposta["nfce_serie"] = r.Serie;
+  resposta["nfce_chave"] = r.Chave;
+  resposta["nfce_qrcode"] = r.QrCode;
+  resposta["nfce_xml"] = r.Xml;
+}
+
 // The NFC-e fields of a payment's answer, after its "status".
 void CamposNFCe(const TResultadoNFCe& r, TJsonValue& resposta) {
   if (r.Emitindo) {
     resposta["nfce_emitindo"] = true;
   } else if (r.Autorizada) {
-    resposta["nfce_autorizada"] = true;
-    resposta["nfce_numero"] = r.Numero;
-    resposta["nfce_serie"] = r.Serie;
-    resposta["nfce_chave"] = r.Chave;
-    resposta["nfce_qrcode"] = r.QrCode;
-    resposta["nfce_xml"] = r.Xml;
+    CamposAutorizada(r, resposta);
   } else if (!r.Mensagem.empty()) {
     resposta["nfce_erro"] = r.Mensagem;
   }
@@ -267,14 +272,8 @@ void SituacaoNFCe(TRequest& request, TResponse& response, const TJsonValue&) {
   if (!status) {
     resposta["nfce_situacao"] = "nao_encontrada";
   } else if (status->Situacao == 'A') {
-    const TResultadoNFCe& r = status->Resultado;
     resposta["nfce_situacao"] = "autorizada";
-    resposta["nfce_autorizada"] = true;
-    resposta["nfce_numero"] = r.Numero;
-    resposta["nfce_serie"] = r.Serie;
-    resposta["nfce_chave"] = r.Chave;
-    resposta["nfce_qrcode"] = r.QrCode;
-    resposta["nfce_xml"] = r.Xml;
+    CamposAutorizada(status->Resultado, resposta);
   } else if (status->Situacao == 'P') {
     resposta["nfce_situacao"] = "emitindo";
   } else {

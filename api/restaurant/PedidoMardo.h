@@ -147,8 +147,9 @@ public:
   // Rebuilds the sale from the order and saves it: condition -1, one line per item (a pizza's flavours in its
   // place), the discount Desconto + DescontoParceiro, the service, couvert and delivery lines, the net total
   // rounded, the receipt's amount to receive = Saldo, status 2. What of the discount the lines cannot take
-  // comes off their increases, then off the service, couvert and delivery (a fee brought to 0 has no line). Writes inside the caller's transaction and
-  // never commits: without an active transaction it raises EOperacaoInvalida and writes nothing.
+  // comes off their increases, then off the service, couvert and delivery (a fee brought to 0 has no line). Writes
+  // inside the caller's transaction and never commits: without an active transaction it raises EOperacaoInvalida and
+  // writes nothing.
   void AtualizarVenda();
   // A sale line for the item: its product priced at the item's unit price, its quantity and DescricaoCompleta;
   // a half portion (fraction exactly 0.5 of a product that sells them) folds the half price and complements

@@ -15,10 +15,10 @@
 #include "finance/RegistroServicosFinanceiros.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
+#include "foundation/util/Utf8.h"
 #include "orders/EventosComissao.h"
 #include "tests/api/app/AppFixture.h"
 #include "tests/support/CapturaLog.h"
-#include "foundation/util/Utf8.h"
 #include "tests/support/ContadorEventos.h"
 
 #include <gtest/gtest.h>
@@ -181,7 +181,6 @@ TEST_F(PagamentoTest, CashForPartThenTheRestClosesTheTable) {
   EXPECT_TRUE(Logado("WARN PagamentoMardo: /pedidos/pagar ignorado motivo=saldo_zero id_pedido_mardo=1")) << Log();
 }
 
-
 TEST_F(PagamentoTest, WithCheckingOnAPaidOrderAwaitsItAndKeepsItsTable) {
   NovoPedido(20, 2, 40, 0);
   zyl::Parametro(TParametroEnum::MardoMobileAguardandoConferencia)->SetValor(true);
@@ -223,17 +222,16 @@ TEST_F(PagamentoTest, ACardTakesANewAcquirerItsBrandAndInstalments) {
 // A PIX on the terminal, by kind or by brand, goes in as a PIX posting of parameter 514's account.
 TEST_F(PagamentoTest, PixByKindOrByBrandIsAPostingOfTheTerminalsAccount) {
   NovoPedido(22, 4, 100, 0);
-  ASSERT_EQ(Pagar(R"({"id_pedido_mardo": 22, "tipo_forma": 15, "valor": 30, "nsu_host": "N1", "cod_aut": " AUT7 "})")
-                .Body,
-            kOk)
+  ASSERT_EQ(
+      Pagar(R"({"id_pedido_mardo": 22, "tipo_forma": 15, "valor": 30, "nsu_host": "N1", "cod_aut": " AUT7 "})").Body,
+      kOk)
       << Log();
   // The terminal repeating a PIX notification: known by its transaction, acknowledged, not recorded again.
-  EXPECT_EQ(Pagar(R"({"id_pedido_mardo": 22, "tipo_forma": 15, "valor": 30, "nsu_host": "N9", "cod_aut": "AUT7"})")
-                .Body,
-            kOk);
+  EXPECT_EQ(
+      Pagar(R"({"id_pedido_mardo": 22, "tipo_forma": 15, "valor": 30, "nsu_host": "N9", "cod_aut": "AUT7"})").Body,
+      kOk);
   EXPECT_TRUE(Logado("motivo=nsu_ja_registrado id_pedido_mardo=22")) << Log();
-  ASSERT_EQ(Pagar(R"({"id_pedido_mardo": 22, "tipo_forma": 3, "bandeira": "pix", "valor": 20, "nsu_host": "N2"})")
-                .Body,
+  ASSERT_EQ(Pagar(R"({"id_pedido_mardo": 22, "tipo_forma": 3, "bandeira": "pix", "valor": 20, "nsu_host": "N2"})").Body,
             kOk)
       << Log();
   // A provider without a key: the posting carries the terminal's text in its place.
@@ -279,9 +277,10 @@ TEstadoGravado Gravado(int id) {
   e.Pix = zyl::QueryScalar("SELECT COUNT(*) FROM TPixTransacao").AsInteger();
   e.Comissoes = zyl::QueryScalar("SELECT COUNT(*) FROM TVdaPedidoComissao").AsInteger();
   e.Vendas = zyl::QueryScalar("SELECT COUNT(*) FROM TVdaPedido").AsInteger();
-  e.Pedido = zyl::QueryScalar("SELECT Situacao || '/' || COALESCE(IdRegistro, 0) || '/' || COALESCE(IdPedido, 0) || "
-                              "'/' || COALESCE(Periodo, '') FROM TMrdMovimentacao WHERE IdMovimentacao = " +
-                              std::to_string(id))
+  e.Pedido = zyl::QueryScalar(
+                 "SELECT Situacao || '/' || COALESCE(IdRegistro, 0) || '/' || COALESCE(IdPedido, 0) || "
+                 "'/' || COALESCE(Periodo, '') FROM TMrdMovimentacao WHERE IdMovimentacao = " +
+                 std::to_string(id))
                  .AsString();
   return e;
 }
@@ -349,11 +348,13 @@ TEST_F(PagamentoTest, RepeatedUnknownAndOtherCompanysPaymentsAreAcknowledgedAndI
   EXPECT_EQ(Pagar(R"({"id_pedido_mardo": 26, "tipo_forma": 1, "valor": 10})").Body, kOk);
   EXPECT_EQ(Gravado(25), depois);
   EXPECT_EQ(Situacao(26), "C");
-  EXPECT_TRUE(Logado("WARN PagamentoMardo: /pedidos/pagar ignorado motivo=nsu_ja_registrado id_pedido_mardo=25 "
-                     "nsu=\"777\""))
+  EXPECT_TRUE(
+      Logado("WARN PagamentoMardo: /pedidos/pagar ignorado motivo=nsu_ja_registrado id_pedido_mardo=25 "
+             "nsu=\"777\""))
       << Log();
-  EXPECT_TRUE(Logado("WARN PagamentoMardo: /pedidos/pagar ignorado motivo=pedido_nao_encontrado id_pedido_mardo=999 "
-                     "id_pedido_vexa=0"));
+  EXPECT_TRUE(
+      Logado("WARN PagamentoMardo: /pedidos/pagar ignorado motivo=pedido_nao_encontrado id_pedido_mardo=999 "
+             "id_pedido_vexa=0"));
   EXPECT_TRUE(Logado("WARN PagamentoMardo: /pedidos/pagar ignorado motivo=pedido_nao_encontrado id_pedido_mardo=26"));
 }
 
@@ -361,7 +362,8 @@ struct TCasoDecisao {
   const char* Nome;
   const char* Tipo;  // the order's type letter
   bool Parametro515;
-  bool Dinheiro712;
+  const char* Forma;        // the payment's kind in the body
+  const char* Habilitadas;  // the kinds whose automatic NFC-e is on (parameters 712, 713, 714)
   bool Venda;
   double Valor;  // of an order of 50.00
   const char* Linha;
@@ -374,33 +376,59 @@ TEST_P(DecisaoNFCeTest, TheDecisionLineSaysWhyAndNothingIsAnswered) {
   static int id = 30;
   ++id;
   NovoPedido(id, 10 + id % 5, 50, 0, caso.Tipo);
+  const std::string habilitadas = caso.Habilitadas;
   zyl::Parametro(TParametroEnum::MardoMobileEmiteNFCe)->SetValor(caso.Parametro515);
-  zyl::Parametro(TParametroEnum::MardoMobileEmiteNFCeDinheiro)->SetValor(caso.Dinheiro712);
+  zyl::Parametro(TParametroEnum::MardoMobileEmiteNFCeDinheiro)->SetValor(habilitadas.find('D') != std::string::npos);
+  zyl::Parametro(TParametroEnum::MardoMobileEmiteNFCeCartao)->SetValor(habilitadas.find('C') != std::string::npos);
+  zyl::Parametro(TParametroEnum::MardoMobileEmiteNFCePix)->SetValor(habilitadas.find('P') != std::string::npos);
   const std::string venda = caso.Venda ? R"(, "venda": true)" : "";
-  const std::string corpo = R"({"id_pedido_mardo": )" + std::to_string(id) + R"(, "tipo_forma": 1, "valor": )" +
-                            std::to_string(caso.Valor) + venda + "}";
+  const std::string corpo = R"({"id_pedido_mardo": )" + std::to_string(id) + ", " + caso.Forma + R"(, "nsu_host": "D)" +
+                            std::to_string(id) + R"(", "rede_aut": "STONE", "valor": )" + std::to_string(caso.Valor) +
+                            venda + "}";
   EXPECT_EQ(Pagar(corpo).Body, kOk) << Log();
   EXPECT_TRUE(Logado("INFO PagamentoMardo: /pedidos/pagar nfce decisao id_pedido_mardo=" + std::to_string(id) + " " +
                      caso.Linha))
       << Log();
 }
 
+constexpr char kDinheiro[] = R"("tipo_forma": 1)";
+constexpr char kCartao[] = R"("tipo_forma": 3, "tipo_cartao": 1)";
+constexpr char kPixNoCartao[] = R"("tipo_forma": 3, "bandeira": "PIX")";
+
 INSTANTIATE_TEST_SUITE_P(
     Casos, DecisaoNFCeTest,
     ::testing::Values(
-        TCasoDecisao{"TablePaidWithCashEnabled", "M", true, true, false, 50,
+        TCasoDecisao{"TablePaidWithCashEnabled", "M", true, kDinheiro, "D", false, 50,
                      "emitir=S parametro=S finalizadora_habilitada=S ficha_mobile=N venda=N total_liquido=0.0000"},
-        TCasoDecisao{"BalanceLeft", "M", true, true, false, 20,
+        TCasoDecisao{"BalanceLeft", "M", true, kDinheiro, "D", false, 20,
                      "emitir=N parametro=S finalizadora_habilitada=S ficha_mobile=N venda=N total_liquido=30.0000"},
-        TCasoDecisao{"CashNotEnabled", "M", true, false, false, 50,
+        TCasoDecisao{"CashNotEnabled", "M", true, kDinheiro, "CP", false, 50,
                      "emitir=N parametro=S finalizadora_habilitada=N ficha_mobile=N venda=N total_liquido=0.0000"},
-        TCasoDecisao{"AutomaticEmissionOff", "M", false, true, false, 50,
+        TCasoDecisao{"CardEnabled", "M", true, kCartao, "C", false, 50,
+                     "emitir=S parametro=S finalizadora_habilitada=S ficha_mobile=N venda=N total_liquido=0.0000"},
+        TCasoDecisao{"PixOnTheCardWithOnlyCardsEnabled", "M", true, kPixNoCartao, "C", false, 50,
+                     "emitir=N parametro=S finalizadora_habilitada=N ficha_mobile=N venda=N total_liquido=0.0000"},
+        TCasoDecisao{"PixOnTheCardEnabled", "M", true, kPixNoCartao, "P", false, 50,
+                     "emitir=S parametro=S finalizadora_habilitada=S ficha_mobile=N venda=N total_liquido=0.0000"},
+        TCasoDecisao{"AutomaticEmissionOff", "M", false, kDinheiro, "D", false, 50,
                      "emitir=N parametro=N finalizadora_habilitada=S ficha_mobile=N venda=N total_liquido=0.0000"},
-        TCasoDecisao{"TicketWithoutSale", "B", true, true, false, 50,
+        TCasoDecisao{"TicketWithoutSale", "B", true, kDinheiro, "D", false, 50,
                      "emitir=N parametro=S finalizadora_habilitada=N ficha_mobile=S venda=N total_liquido=0.0000"},
-        TCasoDecisao{"TicketSoldAsSale", "B", true, true, true, 50,
+        TCasoDecisao{"TicketSoldAsSale", "B", true, kDinheiro, "D", true, 50,
                      "emitir=S parametro=S finalizadora_habilitada=S ficha_mobile=S venda=S total_liquido=0.0000"}),
     PeloNome());
+
+// A kind not enabled is allowed when the order's entry already holds a line of an enabled kind.
+TEST_F(PagamentoTest, TheEntrysEnabledKindAllowsTheNFCeOfAPaymentOfAnother) {
+  NovoPedido(44, 19, 50, 0);
+  zyl::Parametro(TParametroEnum::MardoMobileEmiteNFCe)->SetValor(true);
+  zyl::Parametro(TParametroEnum::MardoMobileEmiteNFCeCartao)->SetValor(true);
+  ASSERT_EQ(
+      Pagar(R"({"id_pedido_mardo": 44, "tipo_forma": 3, "valor": 20, "rede_aut": "STONE", "nsu_host": "E1"})").Body,
+      kOk);
+  ASSERT_EQ(Pagar(R"({"id_pedido_mardo": 44, "tipo_forma": 1, "valor": 30})").Body, kOk);
+  EXPECT_TRUE(Logado("nfce decisao id_pedido_mardo=44 emitir=S parametro=S finalizadora_habilitada=S")) << Log();
+}
 
 // The app accepts a discount up to products + fees; the excess comes off the fee lines.
 TEST_F(PagamentoTest, ADiscountBeyondTheProductsComesOffTheFeesAndTheRestCloses) {
@@ -440,8 +468,10 @@ TEST_F(PagamentoTest, ConcurrentNotificationsRecordEachPaymentOnce) {
   EXPECT_EQ(aoMesmoTempo(outra, outra), std::make_pair(std::string(kOk), std::string(kOk))) << Log();
   EXPECT_EQ(Formas(41), (std::vector<std::string>{"3:10.00", "3:20.00"}));
 
-  const std::string c1 = R"({"id_pedido_mardo": 41, "tipo_forma": 3, "valor": 25, "rede_aut": "STONE", "nsu_host": "C-3"})";
-  const std::string c2 = R"({"id_pedido_mardo": 41, "tipo_forma": 3, "valor": 15, "rede_aut": "STONE", "nsu_host": "D-4"})";
+  const std::string c1 =
+      R"({"id_pedido_mardo": 41, "tipo_forma": 3, "valor": 25, "rede_aut": "STONE", "nsu_host": "C-3"})";
+  const std::string c2 =
+      R"({"id_pedido_mardo": 41, "tipo_forma": 3, "valor": 15, "rede_aut": "STONE", "nsu_host": "D-4"})";
   EXPECT_EQ(aoMesmoTempo(c1, c2), std::make_pair(std::string(kOk), std::string(kOk))) << Log();
   std::vector<std::string> formas = Formas(41);
   std::sort(formas.begin() + 2, formas.end());
@@ -474,9 +504,9 @@ TEST_F(PagamentoTest, AFailureAfterTheRegistrationLeavesNothing) {
   EXPECT_EQ(Gravado(42), antes);
   EXPECT_EQ(Formas(42), std::vector<std::string>{"1:30.00"});
   // The same payment goes through once the failure is gone.
-  ASSERT_EQ(Pagar(R"({"id_pedido_mardo": 42, "tipo_forma": 3, "valor": 50, "rede_aut": "STONE", "nsu_host": "F-1"})")
-                .Body,
-            kOk);
+  ASSERT_EQ(
+      Pagar(R"({"id_pedido_mardo": 42, "tipo_forma": 3, "valor": 50, "rede_aut": "STONE", "nsu_host": "F-1"})").Body,
+      kOk);
   EXPECT_EQ(Situacao(42), "E");
   EXPECT_GT(Gravado(42).Comissoes, antes.Comissoes);
 }
@@ -508,11 +538,12 @@ TEST_F(PagamentoTest, InvoicingKeepsAnOrderAwaitingCheckingAndAddsPaidQuantities
 // The index that keeps another process from recording a terminal's NSU twice on one entry.
 TEST_F(PagamentoTest, OneEntryHoldsAnNsuOnceBlankOnesAnyNumberOfTimes) {
   const auto linha = [](int id, int registro, const char* nsu) {
-    Main().ExecuteDirect("INSERT INTO TRegRegistroForma (Empresa, IdRegistroForma, IdRegistro, TipoForma, Valor, NSU) "
-                         "VALUES (1, ?, ?, 3, 1, " +
-                             std::string(nsu ? "?" : "NULL") + ")",
-                         nsu ? std::vector<fb::Value>{int64_t{id}, int64_t{registro}, std::string(nsu)}
-                              : std::vector<fb::Value>{int64_t{id}, int64_t{registro}});
+    Main().ExecuteDirect(
+        "INSERT INTO TRegRegistroForma (Empresa, IdRegistroForma, IdRegistro, TipoForma, Valor, NSU) "
+        "VALUES (1, ?, ?, 3, 1, " +
+            std::string(nsu ? "?" : "NULL") + ")",
+        nsu ? std::vector<fb::Value>{int64_t{id}, int64_t{registro}, std::string(nsu)}
+            : std::vector<fb::Value>{int64_t{id}, int64_t{registro}});
   };
   linha(90001, 9001, "555");
   EXPECT_ANY_THROW(linha(90002, 9001, " 555 "));
@@ -542,10 +573,12 @@ TEST_P(EhPixTest, ByKindBrandCardKindOrTheStoneSignature) {
 INSTANTIATE_TEST_SUITE_P(
     Casos, EhPixTest,
     ::testing::Values(
-        TCasoPix{"Kind15", R"({"tipo_forma": 15})", true}, TCasoPix{"Cash", R"({"tipo_forma": 1, "bandeira": "PIX"})", false},
+        TCasoPix{"Kind15", R"({"tipo_forma": 15})", true},
+        TCasoPix{"Cash", R"({"tipo_forma": 1, "bandeira": "PIX"})", false},
         TCasoPix{"CardBrandPixAnyCase", R"({"tipo_forma": 3, "bandeira": " Pix "})", true},
         TCasoPix{"CardKind3", R"({"tipo_forma": 3, "tipo_cartao": 3})", true},
-        TCasoPix{"StoneSignature", R"({"tipo_forma": 3, "rede_aut": "stone sa", "nsu_host": "1", "cod_aut": "2"})", true},
+        TCasoPix{"StoneSignature", R"({"tipo_forma": 3, "rede_aut": "stone sa", "nsu_host": "1", "cod_aut": "2"})",
+                 true},
         TCasoPix{"StoneWithoutAuthorisation",
                  R"({"tipo_forma": 3, "rede_aut": "STONE", "nsu_host": "1", "cod_aut": " "})", false},
         TCasoPix{"StoneWithBrand",

@@ -114,10 +114,10 @@ protected:
 };
 
 TEST_F(RotasTest, EveryRouteButStopAndTheFallbackWantsCredentials) {
-  for (const char* path : {"/login", "/mesas/bloqueadas/5", "/cartoes/bloqueados/3", "/pedidos/bloqueia",
-                           "/pedidos/libera", "/pedidos/atualizadesconto", "/pedidos/atualizastatuspedido",
-                           "/pedidos/cancelar", "/pedidos/pagar", "/pedidos/7/nfce", "/pedidos", "/configuracoes",
-                           "/empresa"}) {
+  for (const char* path :
+       {"/login", "/mesas/bloqueadas/5", "/cartoes/bloqueados/3", "/pedidos/bloqueia", "/pedidos/libera",
+        "/pedidos/atualizadesconto", "/pedidos/atualizastatuspedido", "/pedidos/cancelar", "/pedidos/pagar",
+        "/pedidos/7/nfce", "/pedidos", "/configuracoes", "/empresa"}) {
     SCOPED_TRACE(path);
     const TAnswer answer = Call(path, {"Authorization: " + BasicHeader("MARIA", "errada")}, "{}");
     EXPECT_EQ(answer.Status, 401);

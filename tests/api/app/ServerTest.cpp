@@ -344,7 +344,9 @@ TEST(ServerPagamentoTest, PaymentsOfATableOverHttp) {
       "Descricao, Quantidade, Unitario, Hora, Impresso, Atendente, TaxadeServico, IdUsuario, EhPizza) VALUES (50, 0, "
       "50, 1, 3, 101, 'X-BURGUER', 1, 100, CURRENT_TIMESTAMP, 'S', 1, 0, 1, 'N');\n");
   ASSERT_TRUE(server.WaitFor("Servidor HTTP iniciado na porta")) << server.Console();
-  const auto pagar = [&server](const std::string& body) { return THttpAnswer(server.Post("/pedidos/pagar", kMaria, body)).Body; };
+  const auto pagar = [&server](const std::string& body) {
+    return THttpAnswer(server.Post("/pedidos/pagar", kMaria, body)).Body;
+  };
   const auto pagamentos = [&server] {
     const THttpAnswer mesa(server.Get("/mesas/3", kMaria));
     server.Get("/pedidos/libera", kMaria);
@@ -365,9 +367,10 @@ TEST(ServerPagamentoTest, PaymentsOfATableOverHttp) {
                              R"( "bandeira": "VISA", "rede_aut": "STONE", "nsu_host": "N-30", "parcelas": 2})";
   EXPECT_EQ(aoMesmoTempo(cartao, cartao), ok + ok) << server.Console();
   EXPECT_EQ(pagar(cartao), ok);
-  EXPECT_EQ(aoMesmoTempo(R"({"id_pedido_mardo": 50, "tipo_forma": 3, "valor": 10, "rede_aut": "STONE", "nsu_host": "N-10"})",
-                         R"({"id_pedido_mardo": 50, "tipo_forma": 3, "valor": 15, "rede_aut": "STONE", "nsu_host": "N-15"})"),
-            ok + ok);
+  EXPECT_EQ(
+      aoMesmoTempo(R"({"id_pedido_mardo": 50, "tipo_forma": 3, "valor": 10, "rede_aut": "STONE", "nsu_host": "N-10"})",
+                   R"({"id_pedido_mardo": 50, "tipo_forma": 3, "valor": 15, "rede_aut": "STONE", "nsu_host": "N-15"})"),
+      ok + ok);
   const std::string parcial = pagamentos();
   EXPECT_EQ(std::count(parcial.begin(), parcial.end(), '{'), 6) << parcial;  // the order, its item, 4 payments
   for (const char* nsu : {"\"nsu\":\"N-30\"", "\"nsu\":\"N-10\"", "\"nsu\":\"N-15\""})
