@@ -9,6 +9,7 @@
 #include "api/app/MardoConfig.h"
 #include "api/app/MardoDatabase.h"
 #include "api/app/MesasCartoes.h"
+#include "api/app/PagamentoService.h"
 #include "api/app/PedidoMardoComposer.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/web/HTTPApplication.h"
@@ -225,6 +226,45 @@ void RegistrarPedido(TRequest&, const TJsonValue& corpo, const TJsonValue& atend
   TPedidoMardoComposer().RegistrarPedido(corpo, atendente, response);
 }
 
+// The fields of an authorised NFC-e, in the order the app reads them.
+void CamposAutorizada(const TResultadoNFCe& r, TJsonValue& resposta) {
+  resposta["nfce_autorizada"] = true;
+  resposta["nfce_numero"] = r.Numero;
+  resposta["nfce_serie"] = r.Serie;
+  resposta["nfce_chave"] = r.Chave;
+  resposta["nfce_qrcode"] = r.QrCode;
+  resposta["nfce_xml"] = r.Xml;
+}
+
+// The NFC-e fields of a payment's answer, after its "status".
+void CamposNFCe(const TResultadoNFCe& r, TJsonValue& resposta) {
+  if (r.Emitindo) {
+    resposta["nfce_emitindo"] = true;
+  } else if (r.Autorizada) {
+    CamposAutorizada(r, resposta);
+  } else if (!r.Mensagem.empty()) {
+    resposta["nfce_erro"] = r.Mensagem;
+  }
+}
+
+void Pagar(TRequest&, const TJsonValue& corpo, const TJsonValue&, TResponse& response) {
+  TPagamentoService servico;
+  try {
+    servico.Pagar(corpo);
+  } catch (const EPagamentoInvalido& e) {
+    response.AnswerText(400, zyl::UserMessage(e));
+    return;
+  } catch (const std::exception& e) {
+    zyl::RootLogger()->ErrorFmt("Pagamento %s: %s", ExceptionClassName(e), UmaLinha(e.what()));
+    response.AnswerText(500, zyl::UserMessage(e));
+    return;
+  }
+  TJsonValue resposta = TJsonValue::object();
+  resposta["status"] = 100;
+  CamposNFCe(servico.Resultado(), resposta);
+  WriteJson(response, resposta);
+}
+
 void SituacaoNFCe(TRequest& request, TResponse& response, const TJsonValue&) {
   const std::int64_t idPedido = zyl::StrToInt64Def(request.RouteParam("id"), 0);
   const std::optional<TEmissaoNFCeStatus> status = Consultar(idPedido);
@@ -232,14 +272,8 @@ void SituacaoNFCe(TRequest& request, TResponse& response, const TJsonValue&) {
   if (!status) {
     resposta["nfce_situacao"] = "nao_encontrada";
   } else if (status->Situacao == 'A') {
-    const TResultadoNFCe& r = status->Resultado;
     resposta["nfce_situacao"] = "autorizada";
-    resposta["nfce_autorizada"] = true;
-    resposta["nfce_numero"] = r.Numero;
-    resposta["nfce_serie"] = r.Serie;
-    resposta["nfce_chave"] = r.Chave;
-    resposta["nfce_qrcode"] = r.QrCode;
-    resposta["nfce_xml"] = r.Xml;
+    CamposAutorizada(status->Resultado, resposta);
   } else if (status->Situacao == 'P') {
     resposta["nfce_situacao"] = "emitindo";
   } else {
@@ -365,7 +399,7 @@ std::vector<TRota> TabelaRotas(THTTPApplication& application) {
       {15, "/pedidos/atualizadesconto", ComCorpoJson(AtualizarDesconto)},
       {16, "/pedidos/atualizastatuspedido", Autenticada(AtualizarStatusPedido)},
       {17, "/pedidos/cancelar", ComCorpoJson(CancelarPedido)},
-      {18, "/pedidos/pagar", {}},        // pay (JSON)
+      {18, "/pedidos/pagar", ComCorpoJson(Pagar)},
       {19, "/pedidos/emitir-nfce", {}},  // emit NFC-e (JSON)
       {20, "/pedidos/:id/nfce", Autenticada(SituacaoNFCe)},
       {21, "/produtos", Autenticada(Produtos)},

@@ -17,8 +17,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace vexa {
+class TRegistradoraAtiva;
+}
 
 namespace mardo {
+
+// A quantity paid of one item of the order.
+struct TQuantidadePaga {
+  int32_t IdItem = 0;
+  zyl::Currency Quantidade;
+};
 
 // An operation the restaurant order refuses (an invalid item).
 ZYL_DECLARE_EXCEPTION(EOperacaoInvalida, zyl::ZylException);
@@ -135,8 +146,10 @@ public:
   // ---- the back-office sale ----
   // Rebuilds the sale from the order and saves it: condition -1, one line per item (a pizza's flavours in its
   // place), the discount Desconto + DescontoParceiro, the service, couvert and delivery lines, the net total
-  // rounded, the receipt's amount to receive = Saldo, status 2. Writes inside the caller's transaction and
-  // never commits: without an active transaction it raises EOperacaoInvalida and writes nothing.
+  // rounded, the receipt's amount to receive = Saldo, status 2. What of the discount the lines cannot take
+  // comes off their increases, then off the service, couvert and delivery (a fee brought to 0 has no line). Writes
+  // inside the caller's transaction and never commits: without an active transaction it raises EOperacaoInvalida and
+  // writes nothing.
   void AtualizarVenda();
   // A sale line for the item: its product priced at the item's unit price, its quantity and DescricaoCompleta;
   // a half portion (fraction exactly 0.5 of a product that sells them) folds the half price and complements
@@ -145,6 +158,15 @@ public:
   // A fee line: the product priced at the value, quantity 1, the description.
   static std::unique_ptr<vexa::TItemPedido> ItemDeTaxa(int32_t idProduto, const std::string& descricao,
                                                        zyl::Currency valor);
+
+  // Registers the sale at the register (status 2, the attendant as salesperson) and takes its entry. Once
+  // nothing is left to pay: Periodo = the opening of the register's period, status 4 unless it is 7, the
+  // totals, TEventoVendaMardoFaturada, the ticket closed; at status 4 the table or card is unbound unless
+  // parameter 513 keeps it for the desktop's checking. Then the order is saved and OnAlterado fires. Runs in
+  // the caller's transaction.
+  void Faturar(vexa::TRegistradoraAtiva& registradora, const std::vector<TQuantidadePaga>* pagas = nullptr);
+  // Adds each quantity to the QtdePaga of the item of that id and saves the item.
+  void AplicarQuantidadesPagas(const std::vector<TQuantidadePaga>& pagas);
 
   // ---- the customer ticket ----
   // The order's ticket, created on first use with the order's id, type letter and number.

@@ -6,9 +6,13 @@
 #include "api/restaurant/PedidoMardo.h"
 #include "api/restaurant/Pizza.h"
 #include "catalog/Produto.h"
+#include "finance/RegistradoraAtiva.h"
 #include "foundation/data/Parametros.h"
+#include "foundation/data/Query.h"
+#include "foundation/util/EventBus.h"
 #include "foundation/util/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mardo {
@@ -16,6 +20,13 @@ namespace mardo {
 namespace {
 
 constexpr uint8_t kVendaNaoRegistrada = 2;
+constexpr uint8_t kSituacaoFaturado = 4;
+constexpr uint8_t kSituacaoAguardandoConferencia = 7;
+
+constexpr char kFichaAberta[] =
+    "SELECT FIRST 1 IdFicha FROM TMrdFicha WHERE IdMovimentacao = ? AND COALESCE(Situacao, '') <> 'F' "
+    "ORDER BY IdFicha DESC";
+constexpr char kDesvincularMesa[] = "UPDATE TMrdMesaCartao SET IdPedidoMardo = NULL WHERE IdPedidoMardo = :IdPedido";
 
 constexpr char kGravarIdPedido[] =
     "UPDATE TMrdMovimentacao SET IdPedido = :IdPedido WHERE IdMovimentacao = :IdMovimentacao";
@@ -41,6 +52,14 @@ void IncluirNaVenda(TVendaRetaguarda& venda, std::unique_ptr<vexa::TItemPedido> 
     venda.IncluirItem(std::move(linha));
   else
     venda.AdicionarItem(std::move(linha));
+}
+
+// The active lines' net totals, to the cent.
+zyl::Currency LiquidoDasLinhas(TVendaRetaguarda& venda) {
+  double total = 0;
+  for (const vexa::TItemPedido& item : venda.Itens())
+    if (!item.EstaCancelado()) total += item.GetTotalLiquido();
+  return zyl::Currency::FromDouble(zyl::RoundABNT(total, 2));
 }
 
 // Resumes the sale's recalculation while a failure passes: the failure is the one to report.
@@ -112,7 +131,29 @@ void TPedidoMardo::AtualizarVenda() {
     throw;
   }
   venda.EndUpdate();
-  venda.SetDesconto((Desconto + DescontoParceiro).ToDouble());
+  // A discount may reach beyond the products (the app allows up to products + fees). The lines take what
+  // they can hold; what they cannot (a line's complements are an increase, which a discount never reaches)
+  // comes off the increases, then off the fee lines, so the sale totals what the order charges.
+  const zyl::Currency descontos = Desconto + DescontoParceiro;
+  const zyl::Currency antes = LiquidoDasLinhas(venda);
+  venda.SetDesconto(std::min(descontos, antes).ToDouble());
+  zyl::Currency excesso = descontos - (antes - LiquidoDasLinhas(venda));
+  if (excesso > zyl::Currency()) {
+    for (vexa::TItemPedido& linha : venda.Itens()) {
+      if (linha.EstaCancelado() || linha.Acrescimo <= zyl::Currency()) continue;
+      const zyl::Currency abatido = std::min(linha.Acrescimo, excesso);
+      linha.SetAcrescimo(linha.Acrescimo - abatido);
+      excesso -= abatido;
+      if (excesso <= zyl::Currency()) break;
+    }
+    venda.CalcularTotais();
+  }
+  const auto abater = [&excesso](zyl::Currency valor) {
+    if (excesso <= zyl::Currency()) return valor;
+    const zyl::Currency abatido = std::min(valor, excesso);
+    excesso -= abatido;
+    return valor - abatido;
+  };
 
   const auto taxa = [&venda](const TTaxa& taxa, zyl::Currency valor) {
     if (valor <= zyl::Currency()) return;
@@ -127,9 +168,9 @@ void TPedidoMardo::AtualizarVenda() {
     venda.Itens().EndUpdate();
     venda.CalcularTotais();
   };
-  taxa(kServico, Servicos);
-  taxa(kCouvert, TotalCouvert());
-  taxa(kEntrega, TaxaEntrega);
+  taxa(kServico, abater(Servicos));
+  taxa(kCouvert, abater(TotalCouvert()));
+  taxa(kEntrega, abater(TaxaEntrega));
 
   venda.ArredondarTotalLiquido();
   venda.PrepararRecebimento().SetValor(Saldo());
@@ -142,6 +183,50 @@ void TPedidoMardo::AtualizarVenda() {
     query.ParamByName("IdMovimentacao").SetAsInteger(IdMovimentacao);
     query.ExecSQL();
   }
+}
+
+void TPedidoMardo::AplicarQuantidadesPagas(const std::vector<TQuantidadePaga>& pagas) {
+  for (const TQuantidadePaga& paga : pagas) {
+    for (TItemPedidoMardo& item : *itens_) {
+      if (item.Id != paga.IdItem) continue;
+      item.QtdePaga += paga.Quantidade.ToDouble();
+      item.Save();
+      break;
+    }
+  }
+}
+
+void TPedidoMardo::Faturar(vexa::TRegistradoraAtiva& registradora, const std::vector<TQuantidadePaga>* pagas) {
+  if (pagas) AplicarQuantidadesPagas(*pagas);
+  TVendaRetaguarda& venda = *retaguarda_;
+  venda.Status = kVendaNaoRegistrada;
+  venda.SetIdComissionado(Atendente.Id);
+  registradora.RegistrarPedido(venda);
+  IdRegistro = venda.IdRegistro;
+  RecalcularTotais();
+  if (Saldo() == zyl::Currency()) {
+    Periodo = registradora.GetDataAbertura();
+    if (Situacao != kSituacaoAguardandoConferencia) {
+      Situacao = kSituacaoFaturado;
+      // The desktop checks a table awaiting checking (513) before freeing it.
+      if (!zyl::Parametro(zyl::TParametroEnum::MardoMobileAguardandoConferencia)->AsBoolean()) {
+        zyl::IQuery& query = GetQuery();
+        query.SetSQL(kDesvincularMesa);
+        query.ParamByName("IdPedido").SetAsInteger(IdMovimentacao);
+        query.ExecSQL();
+      }
+    }
+    GravarTotais();
+    zyl::GetEventBus().Publish(std::make_unique<TEventoVendaMardoFaturada>(*this));
+    // A loaded order knows its ticket only by the ticket's row.
+    if (!TemFicha()) {
+      const zyl::Variant idFicha = zyl::QueryScalarParams(kFichaAberta, {zyl::Variant(IdMovimentacao)});
+      if (!idFicha.IsEmptyOrNull() && idFicha.AsInteger() > 0) GetFicha().Load(idFicha.AsInteger());
+    }
+    if (TemFicha()) GetFicha().Fechar();
+  }
+  Save();
+  if (OnAlterado) OnAlterado(*this);
 }
 
 }  // namespace mardo

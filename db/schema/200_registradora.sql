@@ -90,6 +90,11 @@ CREATE TABLE TRegRegistroForma (
 );
 
 CREATE INDEX IDX_TREGREGISTROFORMA_REGISTRO ON TRegRegistroForma (Empresa, IdRegistro);
+/* A terminal's notification repeated by another process must not record the card twice: one NSU per
+   register entry (blank NSUs are NULL keys and never collide). Not in a patch: a database that already
+   repeats an NSU keeps working without it. */
+CREATE UNIQUE INDEX UNQ_TREGREGISTROFORMA_NSU ON TRegRegistroForma
+  COMPUTED BY (Empresa || '/' || IdRegistro || '/' || NULLIF(TRIM(NSU), ''));
 CREATE SEQUENCE TRegRegistroForma_Gen;
 
 /* The planned means of payment of an open order. */

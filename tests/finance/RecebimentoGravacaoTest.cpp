@@ -296,7 +296,10 @@ TEST_F(RecebimentoGravacaoTest, ACardWithoutAcquirerIsRefusedBeforeAnythingIsWri
 TEST_F(RecebimentoGravacaoTest, CardReceivablesAreTheAcquirersWithTheirInstalments) {
   std::unique_ptr<TRecebimentoPedido> recebimento = Recebimento();
   recebimento->AdicionarTransacaoCartao(Cartao(kCartaoCredito, 100, 3));
-  recebimento->AdicionarTransacaoCartao(Cartao(kCartaoDebito, 50, 1));
+  // Each card transaction has its own NSU: an entry holds an NSU once.
+  TTransacaoCartao debito = Cartao(kCartaoDebito, 50, 1);
+  debito.NSU = "123457";
+  recebimento->AdicionarTransacaoCartao(debito);
   recebimento->Save();
 
   // One acquirer for both cards, created once by its CNPJ.

@@ -687,12 +687,16 @@ TEST_F(PedidoMardoComposerTest, DescontoNumaTransacao) {
     EXPECT_EQ(resposta.Body, "");
     EXPECT_EQ(Linhas(zyl::Format("SELECT Situacao, Desconto FROM TMrdMovimentacao WHERE IdMovimentacao = %d", id)),
               (std::vector<std::string>{"F|" + zyl::FloatToStr(desconto)}));
-    // The sale rebuilt: its three lines and the service's, the discount, not registered.
+    // The sale rebuilt: its three lines and the service's, the discount, not registered. A discount of the
+    // whole order takes the service with it: no line of nothing is left.
     const std::string venda = zyl::Format("(SELECT IdPedido FROM TMrdMovimentacao WHERE IdMovimentacao = %d)", id);
     EXPECT_EQ(Valor("SELECT Status FROM TVdaPedido WHERE Empresa = 1 AND IdPedido = " + venda).AsInteger(), 2);
     EXPECT_EQ(Linhas("SELECT IdProduto FROM TEstProdutoMovimento WHERE Empresa = 1 AND IdPedido = " + venda +
                      " ORDER BY IdProduto"),
-              (std::vector<std::string>{"101", "105", "112", "901"}));
+              desconto > 84.90 ? (std::vector<std::string>{"101", "105", "112"})
+                               : (std::vector<std::string>{"101", "105", "112", "901"}));
+    EXPECT_NEAR(Valor("SELECT TotalLiquido FROM TVdaPedido WHERE Empresa = 1 AND IdPedido = " + venda).AsFloat(),
+                93.39 - desconto, 0.005);
   }
   EXPECT_EQ(Linhas("SELECT v.Desconto FROM TVdaPedido v JOIN TMrdMovimentacao m ON m.IdPedido = v.IdPedido AND "
                    "m.Empresa = v.Empresa WHERE m.IdMovimentacao = " +

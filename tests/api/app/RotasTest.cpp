@@ -114,9 +114,10 @@ protected:
 };
 
 TEST_F(RotasTest, EveryRouteButStopAndTheFallbackWantsCredentials) {
-  for (const char* path : {"/login", "/mesas/bloqueadas/5", "/cartoes/bloqueados/3", "/pedidos/bloqueia",
-                           "/pedidos/libera", "/pedidos/atualizadesconto", "/pedidos/atualizastatuspedido",
-                           "/pedidos/cancelar", "/pedidos/7/nfce", "/pedidos", "/configuracoes", "/empresa"}) {
+  for (const char* path :
+       {"/login", "/mesas/bloqueadas/5", "/cartoes/bloqueados/3", "/pedidos/bloqueia", "/pedidos/libera",
+        "/pedidos/atualizadesconto", "/pedidos/atualizastatuspedido", "/pedidos/cancelar", "/pedidos/pagar",
+        "/pedidos/7/nfce", "/pedidos", "/configuracoes", "/empresa"}) {
     SCOPED_TRACE(path);
     const TAnswer answer = Call(path, {"Authorization: " + BasicHeader("MARIA", "errada")}, "{}");
     EXPECT_EQ(answer.Status, 401);
@@ -126,7 +127,7 @@ TEST_F(RotasTest, EveryRouteButStopAndTheFallbackWantsCredentials) {
 }
 
 TEST_F(RotasTest, PathsOfRoutesNotServedYetReachTheFallback) {
-  for (const char* path : {"/xyz", "/mesas", "/grupos", "/cartoes", "/pedidos/pagar", "/pedidos/emitir-nfce"}) {
+  for (const char* path : {"/xyz", "/mesas", "/grupos", "/cartoes", "/pedidos/emitir-nfce"}) {
     SCOPED_TRACE(path);
     const TAnswer answer = Call(path, {Maria()});
     EXPECT_EQ(answer.Status, 200);

@@ -333,4 +333,63 @@ TEST(ServerStopTest, StopWithAThousandIdleConnectionsEndsAtOnceWithCodeZero) {
   }
 }
 
+// Payments of one order over HTTP, each notification on its own connection: cash, one card notification
+// repeated in a row and from two clients at once, two cards at once, then the rest in cash.
+TEST(ServerPagamentoTest, PaymentsOfATableOverHttp) {
+  TServer server(
+      "INSERT INTO TMrdMovimentacao (Empresa, IdMovimentacao, Numero, Abertura, Tipo, Situacao, Servicos, PessoasQtde, "
+      "CouvertQtde, CouvertValor, Atendente) VALUES (1, 50, 3, CURRENT_TIMESTAMP, 'M', 'C', 0, 1, 1, 0, 1);\n"
+      "UPDATE TMrdMesaCartao SET IdPedidoMardo = 50, Status = 1 WHERE Numero = 3 AND Tipo = 'M';\n"
+      "INSERT INTO TMrdProdutosConsumidos (Id, IdItemOrigem, IdMovimentacao, Empresa, NumeroMesa, IdProduto, "
+      "Descricao, Quantidade, Unitario, Hora, Impresso, Atendente, TaxadeServico, IdUsuario, EhPizza) VALUES (50, 0, "
+      "50, 1, 3, 101, 'X-BURGUER', 1, 100, CURRENT_TIMESTAMP, 'S', 1, 0, 1, 'N');\n");
+  ASSERT_TRUE(server.WaitFor("Servidor HTTP iniciado na porta")) << server.Console();
+  const auto pagar = [&server](const std::string& body) {
+    return THttpAnswer(server.Post("/pedidos/pagar", kMaria, body)).Body;
+  };
+  const auto pagamentos = [&server] {
+    const THttpAnswer mesa(server.Get("/mesas/3", kMaria));
+    server.Get("/pedidos/libera", kMaria);
+    return mesa.Body;
+  };
+  const auto aoMesmoTempo = [&pagar](const std::string& a, const std::string& b) {
+    std::string ra, rb;
+    std::thread ta([&] { ra = pagar(a); });
+    std::thread tb([&] { rb = pagar(b); });
+    ta.join();
+    tb.join();
+    return ra + rb;
+  };
+  const std::string ok = "{\"status\":100}\r\n";
+
+  EXPECT_EQ(pagar(R"({"id_pedido_mardo": 50, "tipo_forma": 1, "valor": 40})"), ok) << server.Console();
+  const std::string cartao = R"({"id_pedido_mardo": 50, "tipo_forma": 3, "tipo_cartao": 1, "valor": 30,)"
+                             R"( "bandeira": "VISA", "rede_aut": "STONE", "nsu_host": "N-30", "parcelas": 2})";
+  EXPECT_EQ(aoMesmoTempo(cartao, cartao), ok + ok) << server.Console();
+  EXPECT_EQ(pagar(cartao), ok);
+  EXPECT_EQ(
+      aoMesmoTempo(R"({"id_pedido_mardo": 50, "tipo_forma": 3, "valor": 10, "rede_aut": "STONE", "nsu_host": "N-10"})",
+                   R"({"id_pedido_mardo": 50, "tipo_forma": 3, "valor": 15, "rede_aut": "STONE", "nsu_host": "N-15"})"),
+      ok + ok);
+  const std::string parcial = pagamentos();
+  EXPECT_EQ(std::count(parcial.begin(), parcial.end(), '{'), 6) << parcial;  // the order, its item, 4 payments
+  for (const char* nsu : {"\"nsu\":\"N-30\"", "\"nsu\":\"N-10\"", "\"nsu\":\"N-15\""})
+    EXPECT_NE(parcial.find(nsu), std::string::npos) << parcial;
+
+  EXPECT_EQ(pagar(R"({"id_pedido_mardo": 50, "tipo_forma": 1, "valor": 5})"), ok);
+  ASSERT_TRUE(server.WaitFor("PagamentoMardo: /pedidos/pagar pedido quitado id_pedido_mardo=50")) << server.Console();
+  const std::string console = server.Console();
+  std::size_t repetidas = 0;
+  for (std::size_t at = 0; (at = console.find("motivo=nsu_ja_registrado id_pedido_mardo=50", at)) != std::string::npos;
+       ++at)
+    ++repetidas;
+  EXPECT_EQ(repetidas, 2u) << console;
+  EXPECT_NE(console.find("faturamento gravado id_pedido_mardo=50 id_retaguarda=1 id_registro=1 total_liquido=0.0000 "
+                         "status=E"),
+            std::string::npos)
+      << console;
+  // The table is free again.
+  EXPECT_NE(pagamentos().find("\"id_pedido_mardo\":\"\""), std::string::npos);
+}
+
 }  // namespace
