@@ -3,6 +3,7 @@
 // The real mardo-api binary run by a test, its standard output and error output piped back.
 // MARDO_API_BINARY is defined by the build for the test programs that run it.
 
+#include "tests/support/Espera.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ public:
   // Standard output up to the first line end, waiting at most 10 s.
   std::string ReadLine() {
     std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + Espera(std::chrono::seconds(10));
     while (std::chrono::steady_clock::now() < deadline) {
       pollfd p{out_, POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) continue;

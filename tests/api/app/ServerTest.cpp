@@ -1,6 +1,7 @@
 // The real server binary on the demo data, end to end: discovery over UDP and the HTTP routes on
 // 127.0.0.1, with the exact bytes an app receives.
 
+#include "tests/support/Espera.h"
 #include "tests/support/RawSocket.h"
 #include "tests/support/TestDatabase.h"
 
@@ -25,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using mardo::test::DemoScript;
+using mardo::test::Espera;
 using mardo::test::RawSocket;
 using namespace std::chrono_literals;
 
@@ -71,7 +73,7 @@ public:
   }
 
   // Whether the console shows the text within the time.
-  bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = 20s) {
+  bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = Espera(20s)) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return console_.find(text) != std::string::npos; });
   }
@@ -80,7 +82,7 @@ public:
     return console_;
   }
   // The exit code, waiting at most the time (-1 when it is still running).
-  int Exit(std::chrono::milliseconds timeout = 10s) {
+  int Exit(std::chrono::milliseconds timeout = Espera(10s)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
       int status = 0;
@@ -149,17 +151,19 @@ public:
     std::ofstream(logo_, std::ios::binary) << std::string("\x89PNG\r\n", 6);
     server_ = std::make_unique<TServer>("UPDATE TGerParametros SET Valor = '" + logo_ +
                                         "' WHERE Parametro = 'MARDOMOBILELOGOCLIENTE';\n");
-    ASSERT_TRUE(server_->WaitFor("Servidor HTTP iniciado na porta " + std::to_string(server_->httpPort)))
-        << server_->Console();
+    started_ = server_->WaitFor("Servidor HTTP iniciado na porta " + std::to_string(server_->httpPort));
   }
   static void TearDownTestSuite() { server_.reset(); }
 
 protected:
+  // Checked per test: a failure in the suite's set-up would read as skipped tests.
+  void SetUp() override { ASSERT_TRUE(started_) << server_->Console(); }
   static TServer& Server() { return *server_; }
 
 private:
   static inline std::unique_ptr<TServer> server_;
   static inline std::string logo_;
+  static inline bool started_ = false;
 };
 
 TEST_F(ServerTest, AnswersTheDiscoveryDatagram) {
@@ -324,8 +328,8 @@ TEST(ServerStopTest, StopWithAThousandIdleConnectionsEndsAtOnceWithCodeZero) {
   }
   const auto before = std::chrono::steady_clock::now();
   server.Signal(SIGTERM);
-  EXPECT_EQ(server.Exit(10s), 0) << server.Console();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 10s);
+  EXPECT_EQ(server.Exit(), 0) << server.Console();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, Espera(10s));
   for (RawSocket& socket : idle) {
     bool closed = false;
     socket.ReadAll(2s, &closed);
