@@ -267,6 +267,7 @@ void TRecebimentoSobre<Porta>::GravarLancamentos() {
     TTransacaoFinanceira& lancamento = Lancamentos.GetTransacao(i);
     std::unique_ptr<TFormaRegistro> forma = zyl::NewRecord<TFormaRegistro>();
     if (lancamento.EhPix() && lancamento.TransacaoPix()) {
+      lancamento.GravarTransacaoPixNova();
       forma->SetTransacaoPix(*lancamento.TransacaoPix());
       forma->Valor = lancamento.Valor();
     } else {

@@ -110,9 +110,10 @@ void TRecebimentoPedido::GravarFormasPedido() {
              {}});
   // Every PIX posting, static ones included: a terminal's PIX is a payment of the order as well.
   for (int i = 0; i < Lancamentos.GetCount(); ++i) {
-    const TTransacaoFinanceira& lancamento = Lancamentos.GetTransacao(i);
+    TTransacaoFinanceira& lancamento = Lancamentos.GetTransacao(i);
     const TTransacaoPix* pix = lancamento.EhPix() ? lancamento.TransacaoPix() : nullptr;
     if (!pix) continue;
+    lancamento.GravarTransacaoPixNova();
     Inserir(*query, empresa, IdPedido,
             {"PIX", "Pix", pix->Valor, hoje, {}, {}, zyl::Variant(pix->TxId), {}, zyl::Variant(pix->Id)});
   }

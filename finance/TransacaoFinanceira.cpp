@@ -358,6 +358,7 @@ bool TTransacaoFinanceira::Save() {
   CheckValid();
   const bool novo = State == StateNew;
   if (!novo) Cheques().VerificarMovimentacao(true);
+  GravarTransacaoPixNova();
   if (IdLancamento > 0) {
     RemoverRateio(1, {kOrigemRateioLancamento, IdLancamento});
     RemoverRateio(0, {kOrigemRateioLancamento, IdLancamento});
@@ -373,6 +374,10 @@ bool TTransacaoFinanceira::Save() {
   if (Origem == kOrigemLancamentoConta) GravarColaborador();
   if (Origem == kOrigemLancamentoConta || Origem == kOrigemLancamentoDeposito) GravarCheques();
   return true;
+}
+
+void TTransacaoFinanceira::GravarTransacaoPixNova() {
+  if (transacaoPix_ && transacaoPix_->Id.empty()) transacaoPix_->Save();
 }
 
 void TTransacaoFinanceira::AjustarDatas() {

@@ -152,6 +152,8 @@ public:
   const TContaFinanceira* Conta2() const { return conta2_.get(); }
   const TOperacaoFinanceira* Operacao() const { return operacao_.get(); }
   TTransacaoPix* TransacaoPix() const { return transacaoPix_.get(); }
+  // A PIX given by its fields has no row yet: it is stored first, so the lines that name it can.
+  void GravarTransacaoPixNova();
   // Created on first use; a loaded posting reads its own then.
   TChequesDoLancamento& Cheques();
   // Kind 1 fixed assets, 0 cost centres; created (and for a loaded posting read) on first use.

@@ -255,6 +255,27 @@ TEST_F(RecebimentoGravacaoTest, APixPostingIsItsLineAndItsPostingUnderTheEntry) 
             (std::vector<std::string>{"7/3/VDA/35.00"}));
 }
 
+// A terminal's PIX arrives as fields, not as a stored transaction: the receipt stores it, and every line
+// names it.
+TEST_F(RecebimentoGravacaoTest, APixPostingGivenByItsFieldsIsStoredAndNamedByItsLines) {
+  std::unique_ptr<TRecebimentoPedido> recebimento = Recebimento();
+  TLancamentoPix pix;
+  pix.IdOperacao = 51;
+  pix.IdPSP = 1;
+  pix.IdConta = 7;
+  pix.TxId = "TX-TERMINAL";
+  pix.ChavePix = "caixa@cantina.com.br";
+  pix.Valor = Reais(12);
+  recebimento->GetTransacoes().AdicionarLancamentoPix(pix);
+  recebimento->GravarFormasPedido();
+  recebimento->Save();
+  const std::vector<std::string> guardada = Coluna("SELECT Id FROM TPixTransacao WHERE TxId = 'TX-TERMINAL'");
+  ASSERT_EQ(guardada.size(), 1u);
+  EXPECT_EQ(Coluna("SELECT IdTransacaoPix FROM TRegRegistroForma WHERE IdRegistro = 900"), guardada);
+  EXPECT_EQ(Coluna("SELECT IdTransacaoPix FROM TCtaLancamento WHERE IdRegistro = 900"), guardada);
+  EXPECT_EQ(Coluna("SELECT IdTransacaoPix FROM TVdaPedidoForma WHERE TipoForma = 'PIX'"), guardada);
+}
+
 TEST_F(RecebimentoGravacaoTest, EveryPixPostingOfAnOrderRoundTripsWhileItsTransactionIsAlive) {
   std::unique_ptr<TRecebimentoPedido> recebimento = Recebimento();
   const std::string estatico = Pix("TX-TERMINAL", 10);
