@@ -2,23 +2,18 @@
 // as the fiscal document and the receipts read them: the statements and the time per load. One statement per
 // load: the lines come joined to their entry and their PIX transaction.
 
-#include "bench/BancoPedidos.h"
+#include "bench/support/Comandos.h"
 #include "finance/FormasRegistro.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-using bench_pedidos::Db;
-
 constexpr int kRegistro = 900;
 
 void Preparar() {
-  static const bool pronto = [] {
-    Db();
-    zyl::StartTransaction();
-    zyl::ExecuteSQL("INSERT INTO TRegRegistro (Empresa, IdRegistro, Valor) VALUES (1, 900, 400)");
-    zyl::ExecuteSQL(
+  static const bool pronto = bench_pedidos::GravarDados({
+        "INSERT INTO TRegRegistro (Empresa, IdRegistro, Valor) VALUES (1, 900, 400)",
         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN "
         "  WHILE (I <= 10) DO BEGIN "
         "    INSERT INTO TRegRegistroForma (Empresa, IdRegistroForma, IdRegistro, Valor, TipoForma, TipoValor, "
@@ -30,27 +25,21 @@ void Preparar() {
         "      IdTransacaoPix) VALUES (1, 9100 + :I, 900, 20, 15, 21, 'pix-' || :I); "
         "    I = I + 1; "
         "  END "
-        "END");
-    zyl::Commit();
-    return true;
-  }();
+        "END"});
   benchmark::DoNotOptimize(pronto);
 }
 
 void BM_CarregarPorRegistro20Linhas(benchmark::State& state) {
   Preparar();
   zyl::StartTransaction();
-  uint64_t comandos = 0;
+  bench_pedidos::TContadorComandos comandos;
   for (auto _ : state) {
-    const uint64_t antes = Db().main->StatementCount();
     vexa::TFormasRegistro formas;
-    formas.CarregarPorRegistro(kRegistro);
-    comandos += Db().main->StatementCount() - antes;
+    comandos.Contar([&] { formas.CarregarPorRegistro(kRegistro); });
     if (formas.Count() != 20 || formas.TotalPix != zyl::Currency::FromInt(200)) state.SkipWithError("linhas erradas");
   }
   zyl::Commit();
-  state.counters["comandos/carga"] =
-      benchmark::Counter(static_cast<double>(comandos) / static_cast<double>(state.iterations()));
+  comandos.Publicar(state, "comandos/carga");
 }
 BENCHMARK(BM_CarregarPorRegistro20Linhas)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 

@@ -2,23 +2,18 @@
 // cancellation and the receipts read them: the statements per posting and the time per entry. Accounts and
 // operations are read once per list, so the statements per posting stay near one.
 
-#include "bench/BancoPedidos.h"
+#include "bench/support/Comandos.h"
 #include "finance/TransacoesFinanceiras.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-using bench_pedidos::Db;
-
 constexpr int kRegistro = 901;
 constexpr int kLancamentos = 50;
 
 void Preparar() {
-  static const bool pronto = [] {
-    Db();
-    zyl::StartTransaction();
-    zyl::ExecuteSQL(
+  static const bool pronto = bench_pedidos::GravarDados({
         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN "
         "  WHILE (I <= 3) DO BEGIN "
         "    INSERT INTO TCtaConta (Empresa, IdConta, Tipo, Descricao) VALUES (1, 800 + :I, 0, 'CAIXA ' || :I); "
@@ -36,27 +31,22 @@ void Preparar() {
         "      CURRENT_DATE, CURRENT_DATE, CURRENT_DATE, 'LANCAMENTO ' || :I, 'REG', 901, 0); "
         "    I = I + 1; "
         "  END "
-        "END");
-    zyl::Commit();
-    return true;
-  }();
+        "END"});
   benchmark::DoNotOptimize(pronto);
 }
 
 void BM_LocalizarPorRegistro50Lancamentos(benchmark::State& state) {
   Preparar();
   zyl::StartTransaction();
-  uint64_t comandos = 0;
+  bench_pedidos::TContadorComandos comandos;
   for (auto _ : state) {
-    const uint64_t antes = Db().main->StatementCount();
-    std::unique_ptr<vexa::TTransacoesFinanceiras> lista = vexa::TTransacoesFinanceiras::LocalizarPorRegistro(kRegistro);
-    comandos += Db().main->StatementCount() - antes;
+    std::unique_ptr<vexa::TTransacoesFinanceiras> lista =
+        comandos.Contar([] { return vexa::TTransacoesFinanceiras::LocalizarPorRegistro(kRegistro); });
     if (lista->GetCount() != kLancamentos || lista->TotalOutros != zyl::Currency::FromInt(500))
       state.SkipWithError("lançamentos errados");
   }
   zyl::Commit();
-  state.counters["comandos/lancamento"] = benchmark::Counter(static_cast<double>(comandos) /
-                                                             static_cast<double>(state.iterations() * kLancamentos));
+  comandos.Publicar(state, "comandos/lancamento", kLancamentos);
 }
 BENCHMARK(BM_LocalizarPorRegistro50Lancamentos)->Iterations(500)->Unit(benchmark::kMicrosecond);
 

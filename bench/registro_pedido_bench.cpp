@@ -1,10 +1,16 @@
 // Registering paid sales at the active register: each sale of 99.00 paid 29.00 in cash, 60.00 by a credit
 // card in 3 and 10.00 by a terminal's (static) PIX, registered under a new entry. Reported: the statements and
 // the time per registration, beside the same rows written by raw prepared statements (the entry, three form
-// lines, the acquirer's receivable with its three instalments, the PIX posting and the order's header). The
-// sales and their PIX transactions are saved outside the timed part.
+// lines, the acquirer's receivable with its three instalments, the PIX posting, the order's header and its
+// items' movement and batch rows). The sales and their PIX transactions are saved outside the timed part, one
+// transaction per sale on both sides.
+//
+// Measured (Release, the shared 8-core machine at a load of about 19, so read the ratio more than the times):
+//   before: 30 statements, 3.4 ms per registration; raw 0.56 ms, but the raw side then wrote no order row,
+//           movement or batch (its order did not exist) and committed once for all sales
+//   now:    17 statements, 3.1 ms per registration; raw 2.1 ms on the same rows: 1.45x
 
-#include "bench/BancoPedidos.h"
+#include "bench/support/Comandos.h"
 #include "catalog/Produto.h"
 #include "finance/RecebimentoPedido.h"
 #include "finance/RegistradoraAtiva.h"
@@ -26,22 +32,16 @@ constexpr int kVendas = 1000;
 
 vexa::TRegistradoraAtiva& Registradora() {
   static std::unique_ptr<vexa::TRegistradoraAtiva> registradora = [] {
-    Db();
+    Db();  // its finance fakes first: the real finance goes over them
     vexa::RegistrarServicosFinanceiros();
-    zyl::StartTransaction();
-    // The city a new customer (the acquirer) takes.
-    zyl::ExecuteSQL(
-        "UPDATE OR INSERT INTO TGerCidade (IdCidade, Nome, UF) VALUES (3998, 'CUIABA', 'MT') MATCHING "
-        "(IdCidade)");
-    zyl::ExecuteSQL("INSERT INTO TCtaConta (Empresa, IdConta, Tipo, Descricao, Banco) VALUES (1, 7, 1, 'PIX', '756')");
-    zyl::ExecuteSQL(
-        "INSERT INTO TCtaOperacao (Empresa, IdOperacao, DebitoCredito, Descricao) VALUES (1, 51, 'C', "
-        "'VENDA')");
-    zyl::ExecuteSQL("INSERT INTO TRegRegistradora (Empresa, IdRegistradora, Descricao) VALUES (1, 1, 'CAIXA')");
-    zyl::ExecuteSQL(
+    bench_pedidos::GravarDados({
+        // The city a new customer (the acquirer) takes.
+        "UPDATE OR INSERT INTO TGerCidade (IdCidade, Nome, UF) VALUES (3998, 'CUIABA', 'MT') MATCHING (IdCidade)",
+        "INSERT INTO TCtaConta (Empresa, IdConta, Tipo, Descricao, Banco) VALUES (1, 7, 1, 'PIX', '756')",
+        "INSERT INTO TCtaOperacao (Empresa, IdOperacao, DebitoCredito, Descricao) VALUES (1, 51, 'C', 'VENDA')",
+        "INSERT INTO TRegRegistradora (Empresa, IdRegistradora, Descricao) VALUES (1, 1, 'CAIXA')",
         "INSERT INTO TRegPeriodo (Empresa, IdPeriodo, IdRegistradora, AberturaData, AberturaHora, Status) VALUES "
-        "(1, 1, 1, CURRENT_DATE, '08:00:00', 1)");
-    zyl::Commit();
+        "(1, 1, 1, CURRENT_DATE, '08:00:00', 1)"});
     auto ativa = zyl::NewRecord<vexa::TRegistradoraAtiva>();
     ativa->Load(1);
     auto periodo = zyl::NewRecord<vexa::TPeriodoFinanceiro>();
@@ -78,81 +78,100 @@ std::unique_ptr<vexa::TPedidoVenda> VendaPaga() {
 
 void BM_RegistrarVendaPaga(benchmark::State& state) {
   vexa::TRegistradoraAtiva& registradora = Registradora();
-  uint64_t comandos = 0;
+  bench_pedidos::TContadorComandos comandos;
   for (auto _ : state) {
     state.PauseTiming();
     zyl::StartTransaction();
     std::unique_ptr<vexa::TPedidoVenda> venda = VendaPaga();
     state.ResumeTiming();
-    const uint64_t antes = Db().main->StatementCount();
-    registradora.RegistrarPedido(*venda);
-    comandos += Db().main->StatementCount() - antes;
+    comandos.Contar([&] { registradora.RegistrarPedido(*venda); });
     state.PauseTiming();
     zyl::Commit();
     state.ResumeTiming();
     if (venda->Status != 3) state.SkipWithError("venda não registrada");
   }
-  state.counters["comandos/registro"] =
-      benchmark::Counter(static_cast<double>(comandos) / static_cast<double>(state.iterations()));
+  comandos.Publicar(state, "comandos/registro");
 }
 BENCHMARK(BM_RegistrarVendaPaga)->Iterations(kVendas)->Unit(benchmark::kMicrosecond);
 
-// The rows of one registration, each statement prepared once.
+// The rows of one registration, each statement prepared once, on a sale saved as the registration finds it.
 void BM_MesmasLinhasPreparadas(benchmark::State& state) {
   Registradora();
   fb::Attachment& att = Db().main->Attachment();
-  auto tra = att.StartTransaction();
   const std::vector<const char*> textos = {
       "INSERT INTO TRegRegistro (Empresa, IdRegistro, IdPeriodo, TipoRegistro, Valor, IdPedido) VALUES (1, "
-      "NEXT VALUE FOR TRegRegistro_Gen, 1, 1, ?, ?)",
+      "NEXT VALUE FOR TRegRegistro_Gen, 1, 1, ?, ?) RETURNING IdRegistro",
       "INSERT INTO TRegRegistroForma (Empresa, IdRegistroForma, IdRegistro, Valor, Descricao, TipoForma, TipoValor, "
-      "IdPedido) VALUES (1, NEXT VALUE FOR TRegRegistroForma_Gen, 0, ?, 'Dinheiro (Registradora)', 1, 1, ?)",
+      "IdPedido) VALUES (1, NEXT VALUE FOR TRegRegistroForma_Gen, ?, ?, 'Dinheiro (Registradora)', 1, 1, ?)",
       "INSERT INTO TRegRegistroForma (Empresa, IdRegistroForma, IdRegistro, Valor, Descricao, TipoForma, TipoValor, "
       "IdPedido, QtdeParcela, cartao_tipo, tipo_bandeira, cnpj_adquirente) VALUES (1, NEXT VALUE FOR "
-      "TRegRegistroForma_Gen, 0, ?, 'Cartão', 3, 5, ?, 3, 1, 1, '01425787000104')",
+      "TRegRegistroForma_Gen, ?, ?, 'Cartão', 3, 5, ?, 3, 1, 1, '01425787000104')",
       "INSERT INTO TRecDocumento (Empresa, IdDocumento, IdCliente, IdTipo, Valor, QtdeParcela, Origem, IdPedido) "
-      "VALUES (1, NEXT VALUE FOR TRecDocumento_Gen, 1, 3, ?, 3, 'VDA', ?)",
+      "VALUES (1, NEXT VALUE FOR TRecDocumento_Gen, 1, 3, ?, 3, 'VDA', ?) RETURNING IdDocumento",
       "INSERT INTO TRecParcela (Empresa, IdParcela, IdDocumento, Parcela, Valor, Vencimento) VALUES (1, NEXT VALUE "
-      "FOR TRecParcela_Gen, 0, 1, ?, ?)",
+      "FOR TRecParcela_Gen, ?, ?, ?, ?)",
       "INSERT INTO TRegRegistroForma (Empresa, IdRegistroForma, IdRegistro, Valor, Descricao, TipoForma, TipoValor, "
-      "IdPedido, IdTransacaoPix) VALUES (1, NEXT VALUE FOR TRegRegistroForma_Gen, 0, ?, 'PIX', 15, 21, ?, 'pix')",
+      "IdPedido, IdTransacaoPix) VALUES (1, NEXT VALUE FOR TRegRegistroForma_Gen, ?, ?, 'PIX', 15, 21, ?, 'pix')",
       "INSERT INTO TCtaLancamento (Empresa, IdLancamento, IdConta, IdOperacao, Tipo, Valor, Dinheiro, Origem, "
-      "IdRegistro, IdTransacaoPix) VALUES (1, (SELECT COALESCE(MAX(IdLancamento), 0) + 1 FROM TCtaLancamento), 7, "
-      "51, 'C', ?, ?, 'VDA', 0, 'pix')",
-      "UPDATE TVdaPedido SET Status = 3, IdRegistro = ? WHERE Empresa = 1 AND IdPedido = ?",
+      "IdRegistro, IdTransacaoPix) VALUES (1, (SELECT COALESCE(MAX(IdLancamento), 0) + 1 FROM TCtaLancamento "
+      "WHERE Empresa = 1), 7, 51, 'C', ?, ?, 'VDA', ?, 'pix')",
+      "UPDATE TVdaPedido SET Status = 3, IdRegistro = ?, RegistroData = CURRENT_DATE, RegistroHora = "
+      "CURRENT_TIME WHERE Empresa = 1 AND IdPedido = ?",
+      "UPDATE TEstProdutoMovimento SET IdRegistro = ?, Valido = 'S', EstReservado = 0, TipoEntrega = 'I', "
+      "RegistroData = CURRENT_DATE, RegistroHora = CURRENT_TIME WHERE Empresa = 1 AND IdPedido = ?",
+      "UPDATE TEstProdutoMovimentoLote SET Status = 'V' WHERE Empresa = 1 AND IdPedido = ?",
   };
   std::vector<std::unique_ptr<fb::Statement>> comandos;
-  for (const char* texto : textos) comandos.push_back(att.Prepare(*tra, texto));
-  int64_t pedido = 1000000;
+  Db().main->Run([&](fb::Transaction& tra) {
+    for (const char* texto : textos) comandos.push_back(att.Prepare(tra, texto));
+  });
   for (auto _ : state) {
-    ++pedido;
-    comandos[0]->Bind(0, fb::Scaled{990000, -4});
-    comandos[0]->Bind(1, pedido);
-    comandos[0]->Execute(*tra);
-    for (int forma : {1, 2}) {
-      comandos[forma]->Bind(0, fb::Scaled{forma == 1 ? 290000 : 600000, -4});
-      comandos[forma]->Bind(1, pedido);
-      comandos[forma]->Execute(*tra);
-    }
-    comandos[3]->Bind(0, fb::Scaled{600000, -4});
-    comandos[3]->Bind(1, pedido);
-    comandos[3]->Execute(*tra);
-    for (int64_t parcela = 1; parcela <= 3; ++parcela) {
-      comandos[4]->Bind(0, fb::Scaled{200000, -4});
-      comandos[4]->Bind(1, fb::Date{2026, static_cast<int>(parcela) + 1, 13});
-      comandos[4]->Execute(*tra);
-    }
-    comandos[5]->Bind(0, fb::Scaled{100000, -4});
-    comandos[5]->Bind(1, pedido);
-    comandos[5]->Execute(*tra);
-    comandos[6]->Bind(0, fb::Scaled{100000, -4});
-    comandos[6]->Bind(1, fb::Scaled{100000, -4});
-    comandos[6]->Execute(*tra);
-    comandos[7]->Bind(0, pedido);
-    comandos[7]->Bind(1, pedido);
-    comandos[7]->Execute(*tra);
+    state.PauseTiming();
+    zyl::StartTransaction();
+    const int64_t pedido = VendaPaga()->IdPedido;
+    state.ResumeTiming();
+    Db().main->Run([&](fb::Transaction& tra) {
+      comandos[0]->Bind(0, fb::Scaled{990000, -4});
+      comandos[0]->Bind(1, pedido);
+      comandos[0]->Execute(tra);
+      const fb::Value registro = comandos[0]->Output().at(0);
+      for (int forma : {1, 2}) {
+        comandos[forma]->Bind(0, registro);
+        comandos[forma]->Bind(1, fb::Scaled{forma == 1 ? 290000 : 600000, -4});
+        comandos[forma]->Bind(2, pedido);
+        comandos[forma]->Execute(tra);
+      }
+      comandos[3]->Bind(0, fb::Scaled{600000, -4});
+      comandos[3]->Bind(1, pedido);
+      comandos[3]->Execute(tra);
+      const fb::Value documento = comandos[3]->Output().at(0);
+      for (int parcela = 1; parcela <= 3; ++parcela) {
+        comandos[4]->Bind(0, documento);
+        comandos[4]->Bind(1, int64_t{parcela});
+        comandos[4]->Bind(2, fb::Scaled{200000, -4});
+        comandos[4]->Bind(3, fb::Date{2026, parcela + 1, 13});
+        comandos[4]->Execute(tra);
+      }
+      comandos[5]->Bind(0, registro);
+      comandos[5]->Bind(1, fb::Scaled{100000, -4});
+      comandos[5]->Bind(2, pedido);
+      comandos[5]->Execute(tra);
+      comandos[6]->Bind(0, fb::Scaled{100000, -4});
+      comandos[6]->Bind(1, fb::Scaled{100000, -4});
+      comandos[6]->Bind(2, registro);
+      comandos[6]->Execute(tra);
+      for (int linha : {7, 8}) {
+        comandos[linha]->Bind(0, registro);
+        comandos[linha]->Bind(1, pedido);
+        comandos[linha]->Execute(tra);
+      }
+      comandos[9]->Bind(0, pedido);
+      comandos[9]->Execute(tra);
+    });
+    state.PauseTiming();
+    zyl::Commit();
+    state.ResumeTiming();
   }
-  tra->Rollback();
 }
 BENCHMARK(BM_MesmasLinhasPreparadas)->Iterations(kVendas)->Unit(benchmark::kMicrosecond);
 

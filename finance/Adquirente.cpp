@@ -22,6 +22,10 @@ constexpr char kSelectAdquirente[] =
     "C.CPFCNPJ AS CNPJ, A.FormatoArquivo, A.EspecificacaoCSV "
     "FROM TFinAdquirente A JOIN VCliente C ON C.IdCliente = A.IdAdquirente WHERE A.Empresa = :Empresa AND ";
 
+constexpr char kIdPorCNPJ[] =
+    "SELECT A.IdAdquirente FROM TFinAdquirente A JOIN VCliente C ON C.IdCliente = A.IdAdquirente "
+    "WHERE A.Empresa = :Empresa AND C.CPFCNPJ = :Valor ORDER BY A.IdAdquirente ROWS 1";
+
 constexpr char kSelectBandeiras[] =
     "SELECT BA.Empresa, BA.IdBandeiraAdquirente, BA.IdBandeira, B.Nome, B.Tipo, BA.IdAdquirente, BA.Debito, "
     "BA.Credito, BA.TAXA_DEBITO, BA.TAXA_CREDITO FROM TFinBandeira_Adquirente BA "
@@ -277,6 +281,13 @@ std::unique_ptr<TAdquirente> TAdquirente::LocalizarPorCNPJ(const std::string& cn
 
 std::unique_ptr<TAdquirente> TAdquirente::LocalizarPorCNPJNaEmpresa(const std::string& cnpj, int32_t empresa) {
   return Localizar("C.CPFCNPJ = :Valor", {zyl::Variant(empresa), zyl::Variant(zyl::OnlyDigits(cnpj))});
+}
+
+int32_t TAdquirente::IdPorCNPJ(const std::string& cnpj) {
+  zyl::IQueryPtr query = zyl::NewQuery();
+  zyl::AbrirComValores(*query, kIdPorCNPJ,
+                       {{"Empresa", zyl::Variant(zyl::IdEmpresaSessao())}, {"Valor", zyl::Variant(zyl::OnlyDigits(cnpj))}});
+  return query->Eof() ? 0 : query->Fields()[0].AsInteger();
 }
 
 std::unique_ptr<TAdquirente> TAdquirente::LocalizarPorNome(const std::string& texto) {

@@ -207,9 +207,11 @@ bool TContaReceber::Save() {
     RemoverRateiosEPlanoContas();
     // The instalments are settled before the header, so QtdeParcela counts the default one.
     if (GetParcelas().Count() == 0) AdicionarParcela(TParcelaReceber::CreateComValor(Emissao, Valor));
+    // A document inserted now has no instalments yet: nothing to read back or to delete.
+    const bool novo = State != StatePersisted || IdDocumento == 0;
     GravarCabecalho();
-    GravarEntrada();
-    GravarParcelas();
+    GravarEntrada(novo);
+    GravarParcelas(novo);
     TLancamentosCentroCusto& centros = GetRateioCentroCusto();
     TLancamentosCentroCusto& patrimonio = GetRateioPatrimonio();
     for (TLancamentosCentroCusto* rateio : {&centros, &patrimonio}) {
@@ -232,6 +234,7 @@ void TContaReceber::RemoverRateiosEPlanoContas() {
 
 void TContaReceber::GravarCabecalho() {
   zyl::TQueryBuilder& builder = GetQueryBuilder();
+  builder.SetBindValues(true);  // one document per card of every sale: prepared once per attachment
   if (State == StatePersisted && IdDocumento != 0) {
     builder.Init(zyl::TQueryBuilderKind::Update, TableName());
     builder.Where("Empresa", Empresa);
@@ -271,9 +274,10 @@ void TContaReceber::GravarCabecalho() {
   MarkLoaded();
 }
 
-void TContaReceber::GravarEntrada() {
+void TContaReceber::GravarEntrada(bool novo) {
   if (IdDocumento <= 0) return;
-  zyl::DeleteFromTable("TRecParcela", "Empresa = %d AND IdDocumento = %d AND Parcela = 0", Empresa, IdDocumento);
+  if (!novo)
+    zyl::DeleteFromTable("TRecParcela", "Empresa = %d AND IdDocumento = %d AND Parcela = 0", Empresa, IdDocumento);
   if (ValorEntrada <= zyl::Currency()) return;
   auto entrada = zyl::NewRecord<TParcelaReceber>();
   entrada->Empresa = Empresa;
@@ -289,15 +293,26 @@ void TContaReceber::GravarEntrada() {
   entrada->Save();
 }
 
-void TContaReceber::GravarParcelas() {
+void TContaReceber::GravarParcelas(bool novo) {
   // Instalments renegotiated into this document belong to their own documents: shown, never rewritten here.
   std::vector<TParcelaReceber*> novas;
   for (TParcelaReceber& parcela : GetParcelas())
     if (parcela.IdDocumento == 0 || parcela.IdDocumento == IdDocumento || parcela.State == StateNew)
       novas.push_back(&parcela);
-  RecarregarOriginais();
+  if (novo)
+    originais_->Clear();
+  else
+    RecarregarOriginais();
   const int quantidadeNovas = static_cast<int>(novas.size());
   const int maior = std::max(quantidadeNovas, originais_->Count());
+  // The ids of the instalments inserted now, taken in one block.
+  std::vector<TParcelaReceber*> semId;
+  for (int i = originais_->Count(); i < quantidadeNovas; ++i)
+    if (novas[static_cast<size_t>(i)]->IdParcela == 0) semId.push_back(novas[static_cast<size_t>(i)]);
+  if (semId.size() > 1) {
+    int64_t id = zyl::GenIdsPositive("TRecParcela_Gen", static_cast<int32_t>(semId.size()));
+    for (TParcelaReceber* parcela : semId) parcela->IdParcela = static_cast<int32_t>(id++);
+  }
   for (int i = 0; i < maior; ++i) {
     if (i >= quantidadeNovas) {
       originais_->GetParcela(i).Excluir();

@@ -111,8 +111,9 @@ private:
   void VerificarBaixas();
   void RemoverRateiosEPlanoContas();
   void GravarCabecalho();
-  void GravarEntrada();
-  void GravarParcelas();
+  // novo: the document was inserted by this save, so it has no rows to read back or delete.
+  void GravarEntrada(bool novo);
+  void GravarParcelas(bool novo);
 
   std::unique_ptr<TParcelasReceber> parcelas_;
   std::unique_ptr<TParcelasReceber> originais_;

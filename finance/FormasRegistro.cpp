@@ -45,8 +45,6 @@ constexpr char kFormasDoPedido[] =
     SELECT_FORMAS "WHERE Reg.Empresa = :Empresa AND Reg.IdPedido = :Chave ORDER BY Frm.IdRegistroForma";
 #undef SELECT_FORMAS
 
-constexpr char kProximoIdForma[] = "SELECT NEXT VALUE FOR TRegRegistroForma_Gen FROM RDB$DATABASE";
-
 constexpr char kTotalFormas[] =
     "SELECT SUM(Valor) AS Total FROM TRegRegistroForma WHERE Empresa = :Empresa AND IdRegistro = :IdRegistro";
 
@@ -129,11 +127,7 @@ void TFormaRegistro::SetTransacaoPix(const TTransacaoPix& transacao) {
 }
 
 bool TFormaRegistro::Save() {
-  zyl::IQuery& query = GetQuery();
-  zyl::AbrirComValores(query, kProximoIdForma, {});
-  IdRegistroForma = query.Fields()[0].AsInteger();
   zyl::TValoresSql colunas{{"Empresa", zyl::Variant(Empresa)},
-                           {"IdRegistroForma", zyl::Variant(IdRegistroForma)},
                            {"IdRegistro", zyl::Variant(IdRegistro)},
                            {"Valor", zyl::Variant(Valor)},
                            {"Descricao", zyl::TextoOuNulo(Descricao)},
@@ -156,7 +150,11 @@ bool TFormaRegistro::Save() {
   } else if (TipoForma == kFormaPix) {
     colunas.emplace_back("IdTransacaoPix", zyl::TextoOuNulo(pix_->Id));
   }
-  zyl::ExecutarComValores(query, zyl::TextoInsertComValores(TableName(), colunas), colunas);
+  zyl::IQuery& query = GetQuery();
+  zyl::AbrirComValores(
+      query, zyl::TextoInsertComGerador(TableName(), "IdRegistroForma", "TRegRegistroForma_Gen", colunas, "IdRegistroForma"),
+      colunas);
+  IdRegistroForma = query.Fields()[0].AsInteger();
   State = StatePersisted;
   return true;
 }

@@ -114,16 +114,18 @@ std::vector<std::pair<zyl::TDateTime, zyl::Currency>> TRecebimentosCartao::Parce
 }
 
 void TRecebimentosCartao::GerarContaReceber(const RTransacaoCartao& cartao) {
-  std::unique_ptr<TAdquirente> adquirente = TAdquirente::LocalizarPorCNPJ(cartao.Adquirente.CNPJ);
-  if (!adquirente) {
-    adquirente = TAdquirente::Create(cartao.Adquirente.Nome, cartao.Adquirente.CNPJ);
+  // Only the acquirer's id is needed: its brands are not read.
+  int32_t idAdquirente = TAdquirente::IdPorCNPJ(cartao.Adquirente.CNPJ);
+  if (idAdquirente == 0) {
+    std::unique_ptr<TAdquirente> adquirente = TAdquirente::Create(cartao.Adquirente.Nome, cartao.Adquirente.CNPJ);
     adquirente->Save();
+    idAdquirente = adquirente->IdAdquirente;
   }
   auto conta = zyl::NewRecord<TContaReceber>();
   conta->Origem = Origem;
   conta->Documento = DocumentoOrigem;
   conta->SetIdTipo(kTipoDocumentoCartao);
-  conta->IdCliente = adquirente->IdAdquirente;
+  conta->IdCliente = idAdquirente;
   conta->IdPedido = IdPedido;
   conta->IdRegistro = IdRegistro;
   conta->IdRegistroForma = IdRegistroForma;

@@ -254,8 +254,10 @@ void TRegistradoraAtiva::GravarRegistroPedido(TPedido& pedido, const TPeriodoFin
   financeiro.Save();
   pedido.IdRegistro = registro->IdRegistro;
   const int64_t liquido = zyl::Currency::FromDouble(pedido.TotalLiquido()).Scaled();
-  if (liquido - registro->Valor.Scaled() < 100 || !pedido.MovimentaFinanceiro()) pedido.SetStatus(kStatusRegistrado);
-  pedido.InternalSave();
+  if (liquido - registro->Valor.Scaled() < 100 || !pedido.MovimentaFinanceiro())
+    pedido.RegistrarESalvarCabecalho();
+  else
+    pedido.InternalSave();
 }
 
 void TRegistradoraAtiva::EventoPeriodoAtualizado(const std::string& nome) {

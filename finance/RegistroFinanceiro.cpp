@@ -12,9 +12,6 @@ namespace vexa {
 namespace {
 
 constexpr char kSelectRegistro[] = "SELECT * FROM TRegRegistro WHERE Empresa = :Empresa AND IdRegistro = :IdRegistro";
-constexpr char kProximoId[] = "SELECT NEXT VALUE FOR TRegRegistro_Gen FROM RDB$DATABASE";
-constexpr char kDataHora[] =
-    "SELECT Data, Hora FROM TRegRegistro WHERE Empresa = :Empresa AND IdRegistro = :IdRegistro";
 constexpr char kInvalidar[] =
     "UPDATE TRegRegistro SET Valido = 0 WHERE Empresa = :Empresa AND IdRegistro = :IdRegistro";
 constexpr char kAtualizarValor[] =
@@ -87,20 +84,22 @@ void TRegistroFinanceiro::ApagarDependentes() {
 }
 
 void TRegistroFinanceiro::Inserir() {
-  zyl::IQuery& query = GetQuery();
-  zyl::AbrirComValores(query, kProximoId, {});
-  const int32_t id = query.Fields()[0].AsInteger();
   zyl::TValoresSql colunas{{"Empresa", zyl::Variant(Empresa)},
                            {"IdPeriodo", zyl::Variant(IdPeriodo)},
-                           {"IdRegistro", zyl::Variant(id)},
                            {"TipoRegistro", zyl::Variant(static_cast<int>(TipoRegistro))},
                            {"Valido", zyl::Variant(1)},
                            {"Valor", zyl::Variant(Valor)},
                            {"Descricao", zyl::TextoOuNulo(Descricao)}};
   if (IdentificaPedido(TipoRegistro)) colunas.emplace_back("IdPedido", zyl::Variant(IdPedido));
   colunas.emplace_back("Identificador", zyl::Variant(IdentificaPedido(TipoRegistro) ? IdPedido : Identificador));
-  zyl::ExecutarComValores(query, zyl::TextoInsertComValores(TableName(), colunas), colunas);
-  IdRegistro = id;
+  // The id and the moment the row takes by default come back from the insert.
+  zyl::IQuery& query = GetQuery();
+  zyl::AbrirComValores(
+      query, zyl::TextoInsertComGerador(TableName(), "IdRegistro", "TRegRegistro_Gen", colunas, "IdRegistro, Data, Hora"),
+      colunas);
+  IdRegistro = query.FieldByName("IdRegistro").AsInteger();
+  DataHora =
+      zyl::TDateTime(query.FieldByName("Data").AsDateTime().Value() + query.FieldByName("Hora").AsDateTime().Value());
 }
 
 bool TRegistroFinanceiro::Save() {
@@ -113,11 +112,6 @@ bool TRegistroFinanceiro::Save() {
       kNovasTentativas, [this] { Inserir(); }, PausaEntreTentativas);
   if (IdentificaPedido(TipoRegistro)) Identificador = IdPedido;
   Valido = true;
-  zyl::IQuery& query = GetQuery();
-  zyl::AbrirComValores(query, kDataHora,
-                       {{"Empresa", zyl::Variant(Empresa)}, {"IdRegistro", zyl::Variant(IdRegistro)}});
-  DataHora =
-      zyl::TDateTime(query.FieldByName("Data").AsDateTime().Value() + query.FieldByName("Hora").AsDateTime().Value());
   formas_->IdRegistro = IdRegistro;
   formas_->Gravar();
   zyl::TFirebirdEventBus::PostFirebirdEvent(kEventoAtualizado, &Connection());

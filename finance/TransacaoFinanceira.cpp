@@ -9,6 +9,7 @@
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 #include "orders/ServicosFinanceiros.h"
+#include "platform/fb/Client.h"
 
 #include <cmath>
 
@@ -58,6 +59,8 @@ constexpr char kChequeMovimentado[] =
     "Chq.IdUltimoMovimento ORDER BY Mov.IdMovimento";
 
 constexpr uint8_t kOrigemRateioLancamento = 4;
+// As many tries as an id taken as MAX + 1 gets elsewhere.
+constexpr int kTentativasId = 20;
 constexpr uint8_t kMovChequeDespesa = 18;
 constexpr uint8_t kMovChequeDeposito = 19;
 constexpr uint8_t kCreditoEmConta = 6;
@@ -443,27 +446,57 @@ void TTransacaoFinanceira::GravarLinha() {
   if (State == StatePersisted && IdLancamento > 0) {
     Atualizar(colunas(IdLancamento), IdLancamento);
   } else {
-    zyl::InserirComProximoId(
-        [this] { return NextId(TableName(), "IdLancamento", Empresa); },
-        [&](int64_t id) {
-          zyl::TValoresSql valores = colunas(static_cast<int32_t>(id));
-          valores.insert(
-              valores.begin(),
-              {{"Empresa", zyl::Variant(Empresa)},
-               {"IdLancamento", zyl::Variant(static_cast<int32_t>(id))},
-               {"Usuario", zyl::Variant(zyl::CortadoParaColuna(Connection(), TableName(), "Usuario", Usuario))},
-               {"IdPeriodo", zyl::Variant(IdPeriodo)},
-               {"IdRegistro", zyl::Variant(IdRegistro)},
-               {"PagDocumento", zyl::Variant(PagDocumento)},
-               {"IdPagBaixa", zyl::Variant(IdPagBaixa)},
-               {"IdRecBaixa", zyl::Variant(IdRecBaixa)}});
-          zyl::ExecutarComValores(GetQuery(), zyl::TextoInsertComValores(TableName(), valores), valores);
-          IdLancamento = static_cast<int32_t>(id);
-        });
+    auto cabecalho = [&](int32_t id) {
+      zyl::TValoresSql valores = colunas(id);
+      valores.insert(valores.begin(),
+                     {{"Empresa", zyl::Variant(Empresa)},
+                      {"Usuario", zyl::Variant(zyl::CortadoParaColuna(Connection(), TableName(), "Usuario", Usuario))},
+                       {"IdPeriodo", zyl::Variant(IdPeriodo)},
+                       {"IdRegistro", zyl::Variant(IdRegistro)},
+                       {"PagDocumento", zyl::Variant(PagDocumento)},
+                       {"IdPagBaixa", zyl::Variant(IdPagBaixa)},
+                       {"IdRecBaixa", zyl::Variant(IdRecBaixa)}});
+      return valores;
+    };
+    if (EhTransferencia()) {
+      // The row names itself as its transfer: the id is known before the insert.
+      zyl::InserirComProximoId(
+          [this] { return NextId(TableName(), "IdLancamento", Empresa); },
+          [&](int64_t id) {
+            zyl::TValoresSql valores = cabecalho(static_cast<int32_t>(id));
+            valores.insert(valores.begin() + 1, {"IdLancamento", zyl::Variant(static_cast<int32_t>(id))});
+            zyl::ExecutarComValores(GetQuery(), zyl::TextoInsertComValores(TableName(), valores), valores);
+            IdLancamento = static_cast<int32_t>(id);
+          });
+    } else {
+      InserirComMaiorMaisUm(cabecalho(0));
+    }
     State = StatePersisted;
     MarkLoaded();
   }
   IdTransferencia = EhTransferencia() ? IdLancamento : 0;
+}
+
+void TTransacaoFinanceira::InserirComMaiorMaisUm(const zyl::TValoresSql& valores) {
+  // The next id is taken by the insert itself; another program taking the same one first makes the insert
+  // meet its key, and the next try reads the new maximum.
+  std::string nomes = "IdLancamento";
+  std::string marcas = "(SELECT COALESCE(MAX(IdLancamento), 0) + 1 FROM " + TableName() + " WHERE Empresa = :Empresa)";
+  for (const auto& [nome, valor] : valores) {
+    nomes += ", " + nome;
+    marcas += ", :" + nome;
+  }
+  const std::string sql =
+      "INSERT INTO " + TableName() + " (" + nomes + ") VALUES (" + marcas + ") RETURNING IdLancamento";
+  for (int tentativa = 1;; ++tentativa) {
+    try {
+      zyl::AbrirComValores(GetQuery(), sql, valores);
+      IdLancamento = GetQuery().Fields()[0].AsInteger();
+      return;
+    } catch (const fb::Error& e) {
+      if (!zyl::EhChaveDuplicada(e) || tentativa >= kTentativasId) throw;
+    }
+  }
 }
 
 void TTransacaoFinanceira::GravarContrapartida() {

@@ -193,6 +193,8 @@ private:
   // An UPDATE of those columns on the company's posting of that id.
   void Atualizar(const zyl::TValoresSql& valores, int32_t idLancamento);
   void GravarLinha();
+  // Inserts the new row under the company's largest id plus one, taken by the insert itself.
+  void InserirComMaiorMaisUm(const zyl::TValoresSql& valores);
   void GravarContrapartida();
   void GravarDespesa();
   void GravarCentrosCusto();

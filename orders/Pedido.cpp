@@ -331,6 +331,7 @@ void TPedido::PreCadastrarCliente() {
 
 void TPedido::GravarCabecalho() {
   zyl::TQueryBuilder& builder = GetQueryBuilder();
+  builder.SetBindValues(true);  // written on every save and registration: prepared once per attachment
   if (IdPedido == 0) {
     const int32_t novo = ProximoIdPedido();
     builder.Init(zyl::TQueryBuilderKind::Insert, TableName());
@@ -387,7 +388,13 @@ void TPedido::GravarCabecalho() {
   builder.SetValue("FidelidadeTelefone", Beneficiario.Telefone);
   GravarIndicadoresNatureza(builder);
   GravarCamposExtras(builder);
+  if (registroPendente_) {
+    builder.SetValue("RegistroData", registroPendente_->Data);
+    builder.SetValue("RegistroHora", registroPendente_->Hora);
+    builder.SetValue("EstatProcessada", "N");
+  }
   builder.Execute();
+  registroPendente_.reset();
 }
 
 int32_t TPedido::ProximoIdPedido() const {

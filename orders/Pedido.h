@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,12 @@ public:
   virtual int32_t GetIdCliente() const = 0;
   virtual void SetIdCliente(int32_t idCliente) = 0;
   virtual void VincularNotaFiscal(int32_t idNota) = 0;
+};
+
+// The day and the time (in whole seconds) an order was registered, as its row keeps them.
+struct TMomentoRegistro {
+  zyl::TDateTime Data;
+  zyl::TDateTime Hora;
 };
 
 class TPedido : public zyl::TActiveRecord, public virtual IPedido {
@@ -339,6 +346,9 @@ public:
   void GravarStatus(uint8_t status);
   // Writes the status and the registration of the order's row.
   void GravarRegistro();
+  // SetStatus(3), then InternalSave, with the order's row written once: the header carries the status and
+  // the registration.
+  void RegistrarESalvarCabecalho();
   // The order may be cancelled in that status, operation type and with that finance flag.
   static bool PodeCancelar(uint8_t status, uint8_t tipoOperacao, bool movimentaFinanceiro);
   // The status stored for the order.
@@ -376,7 +386,8 @@ private:
   // The status of the order's row, with the registration (server date and time) or with it cleared.
   void GravarSituacao(uint8_t status, bool registrar);
   // Registration of the items' movements and batch rows, and their undoing.
-  void RegistrarMovimentos(int32_t idRegistro);
+  // Without the moment, it is read from the order's row (a re-save keeps the registration as it was).
+  void RegistrarMovimentos(int32_t idRegistro, const std::optional<TMomentoRegistro>& momento = std::nullopt);
   void EstornarMovimentos();
   void CancelarMovimentos();
   void ReativarMovimentos();
@@ -395,6 +406,10 @@ private:
   std::unique_ptr<IFinanceiro> financeiro_;
   std::unique_ptr<TEntrega> entrega_;
   std::unique_ptr<TItensPedido> itens_;
+  // While RegistrarESalvarCabecalho runs, SetStatus(3) leaves the registration to the header; the moment it
+  // took waits here for GravarCabecalho.
+  bool registroNoCabecalho_ = false;
+  std::optional<TMomentoRegistro> registroPendente_;
 };
 
 // A plain owning list of orders.

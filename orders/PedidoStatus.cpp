@@ -107,8 +107,35 @@ bool TPedido::PodeRegistrar(std::string& mensagem) {
 void TPedido::SetStatus(uint8_t status) {
   Status = status;
   if (status != 3) return;
+  if (registroNoCabecalho_) {
+    // In whole seconds, as the header's row keeps it: the movements take the same moment.
+    const zyl::TDateTime agora = zyl::ServerNow();
+    int hora = 0, minuto = 0, segundo = 0, milissegundo = 0;
+    zyl::DecodeTime(agora, hora, minuto, segundo, milissegundo);
+    registroPendente_ = TMomentoRegistro{zyl::DateOf(agora), zyl::EncodeTime(hora, minuto, segundo)};
+    RegistrarMovimentos(IdRegistro, registroPendente_);
+    return;
+  }
   GravarRegistro();
   RegistrarMovimentos(IdRegistro);
+}
+
+void TPedido::RegistrarESalvarCabecalho() {
+  registroNoCabecalho_ = true;
+  try {
+    SetStatus(3);
+  } catch (...) {
+    registroNoCabecalho_ = false;
+    registroPendente_.reset();
+    throw;
+  }
+  registroNoCabecalho_ = false;
+  try {
+    InternalSave();
+  } catch (...) {
+    registroPendente_.reset();
+    throw;
+  }
 }
 
 void TPedido::GravarRegistro() {
@@ -122,6 +149,7 @@ void TPedido::GravarStatus(uint8_t status) {
 
 void TPedido::GravarSituacao(uint8_t status, bool registrar) {
   zyl::TQueryBuilder& builder = GetQueryBuilder();
+  builder.SetBindValues(true);
   builder.Init(zyl::TQueryBuilderKind::Update, TableName());
   builder.SetValue("Status", status);
   if (registrar) {
@@ -165,18 +193,27 @@ void TPedido::AtualizarStatusLotes(const char* status) {
   Executar(kLotesDoPedido, {{"Status", status}, {"Empresa", Empresa}, {"IdPedido", IdPedido}});
 }
 
-void TPedido::RegistrarMovimentos(int32_t idRegistro) {
+void TPedido::RegistrarMovimentos(int32_t idRegistro, const std::optional<TMomentoRegistro>& momento) {
   zyl::Log("Mudando status dos produtos...");
   const uint8_t tipo = GetNaturezaOperacao().TipoOperacao;
   if (Entre(tipo, kTiposMovimentos)) {
-    // The moment of the registration as the header holds it: a re-save of a registered order keeps it.
-    zyl::IQueryPtr gravado = zyl::NewQuery();
-    gravado->SetSQL(kRegistroGravado);
-    gravado->ParamByName("Empresa").SetValue(Empresa);
-    gravado->ParamByName("IdPedido").SetValue(IdPedido);
-    gravado->Open();
-    zyl::Variant data = gravado->Eof() ? zyl::Variant::Null() : gravado->FieldByName("RegistroData").Value();
-    zyl::Variant hora = gravado->Eof() ? zyl::Variant::Null() : gravado->FieldByName("RegistroHora").Value();
+    zyl::Variant data = zyl::Variant::Null();
+    zyl::Variant hora = zyl::Variant::Null();
+    if (momento) {
+      data = momento->Data;
+      hora = momento->Hora;
+    } else {
+      // The moment of the registration as the header holds it: a re-save of a registered order keeps it.
+      zyl::IQueryPtr gravado = zyl::NewQuery();
+      gravado->SetSQL(kRegistroGravado);
+      gravado->ParamByName("Empresa").SetValue(Empresa);
+      gravado->ParamByName("IdPedido").SetValue(IdPedido);
+      gravado->Open();
+      if (!gravado->Eof()) {
+        data = gravado->FieldByName("RegistroData").Value();
+        hora = gravado->FieldByName("RegistroHora").Value();
+      }
+    }
     if (data.IsNull()) {
       const zyl::TDateTime agora = zyl::ServerNow();
       data = zyl::DateOf(agora);

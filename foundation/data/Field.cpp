@@ -131,9 +131,9 @@ bool TField::AsBoolean() const {
 // ---- TParams --------------------------------------------------------------------------------
 
 const TParam* TParams::FindParam(const std::string& name) const {
-  const std::string wanted = AsciiUpperCase(name);
+  // Compared in place: a statement of many values looks each one up, and copies made that cost quadratic.
   for (const auto& p : items_)
-    if (AsciiUpperCase(p.Name()) == wanted) return &p;
+    if (AsciiSameText(p.Name(), name)) return &p;
   return nullptr;
 }
 

@@ -41,6 +41,15 @@ std::string TextoInsertComValores(const std::string& tabela, const TValoresSql& 
   return "INSERT INTO " + tabela + " (" + nomes + ") VALUES (" + Juntar(colunas, ", ", false) + ")";
 }
 
+std::string TextoInsertComGerador(const std::string& tabela, const std::string& colunaId, const std::string& gerador,
+                                  const TValoresSql& colunas, const std::string& retorno) {
+  std::string nomes = colunaId;
+  for (const auto& coluna : colunas) nomes += ", " + coluna.first;
+  std::string valores = "NEXT VALUE FOR " + gerador;
+  if (!colunas.empty()) valores += ", " + Juntar(colunas, ", ", false);
+  return "INSERT INTO " + tabela + " (" + nomes + ") VALUES (" + valores + ") RETURNING " + retorno;
+}
+
 std::string TextoUpdateComValores(const std::string& tabela, const TValoresSql& colunas, const TValoresSql& chave) {
   return "UPDATE " + tabela + " SET " + Juntar(colunas, ", ", true) + " WHERE " + Juntar(chave, " AND ", true);
 }

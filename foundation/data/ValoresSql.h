@@ -25,6 +25,10 @@ void AbrirComValores(IQuery& query, const std::string& sql, const TValoresSql& v
 
 // "INSERT INTO <tabela> (A, B) VALUES (:A, :B)" for the columns of the list.
 std::string TextoInsertComValores(const std::string& tabela, const TValoresSql& colunas);
+// "INSERT INTO <tabela> (<id>, A, B) VALUES (NEXT VALUE FOR <gerador>, :A, :B) RETURNING <retorno>": the new id
+// (and what else the row takes by default) comes back from the insert itself, with no statement of its own.
+std::string TextoInsertComGerador(const std::string& tabela, const std::string& colunaId, const std::string& gerador,
+                                  const TValoresSql& colunas, const std::string& retorno);
 // "UPDATE <tabela> SET A = :A, B = :B WHERE K = :K AND ..." for the columns and the key of the lists.
 std::string TextoUpdateComValores(const std::string& tabela, const TValoresSql& colunas, const TValoresSql& chave);
 

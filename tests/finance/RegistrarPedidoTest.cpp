@@ -145,6 +145,17 @@ TEST_F(RegistrarPedidoTest, PartialPaymentsAddUpInOneEntryAndTheLastRegistersThe
                    std::to_string(entrada))
                 .AsString(),
             "40.00 60.00");
+  // The header's one write carries the registration; the items' movements take the same moment.
+  const std::string pedido = std::to_string(venda_->IdPedido);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TVdaPedido P JOIN TEstProdutoMovimento M ON M.Empresa = P.Empresa AND "
+                   "M.IdPedido = P.IdPedido WHERE P.IdPedido = " +
+                   pedido +
+                   " AND P.RegistroData = M.RegistroData AND P.RegistroHora = M.RegistroHora AND "
+                   "M.IdRegistro = P.IdRegistro AND P.EstatProcessada = 'N'")
+                .AsInteger(),
+            Scalar("SELECT COUNT(*) FROM TEstProdutoMovimento WHERE IdPedido = " + pedido).AsInteger());
+  EXPECT_GT(Scalar("SELECT COUNT(*) FROM TEstProdutoMovimento WHERE IdPedido = " + pedido).AsInteger(), 0);
+  EXPECT_FALSE(Scalar("SELECT RegistroHora FROM TVdaPedido WHERE IdPedido = " + pedido).IsEmptyOrNull());
   EXPECT_EQ(registrados.Quantidade, 2);
   // The commission module ran on the event, before the registration returned.
   EXPECT_EQ(ComissoesPedido(), std::to_string(venda_->IdPedido) + "(" + std::to_string(venda_->IdPedido) +

@@ -1,5 +1,6 @@
 #include "orders/Condicional.h"
 
+#include "tests/orders/FinanceiroDosTestes.h"
 #include "tests/orders/PedidoVendaTeste.h"
 #include "tests/support/CaseName.h"
 
@@ -62,7 +63,11 @@ protected:
   }
 };
 
-TEST_F(CondicionalTest, ALineStillOutAndItsReturnMoveTheConditionalStock) {
+// Over the fakes and over the real finance.
+class CondicionalFinanceiroTest : public TComFinanceiro<CondicionalTest> {};
+INSTANTIATE_FINANCEIRO_FALSO_E_REAL(CondicionalFinanceiroTest);
+
+TEST_P(CondicionalFinanceiroTest, ALineStillOutAndItsReturnMoveTheConditionalStock) {
   std::unique_ptr<TCondicional> condicional = NovaCondicional();
   EXPECT_EQ(condicional->Status, 1);
   EXPECT_EQ(condicional->TipoVenda, tvCondicional);
@@ -124,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, StatusCondicionalTest,
                                            CasoStatus{"back_and_invoiced_to_the_last_unit_is_closed", 6, 4, 5}),
                          mardo::test::CaseNameOfText());
 
-TEST_F(CondicionalTest, AnInvoicingOfKindOneCountsAndAnIdOfZeroTouchesNothing) {
+TEST_P(CondicionalFinanceiroTest, AnInvoicingOfKindOneCountsAndAnIdOfZeroTouchesNothing) {
   Cabecalho(40, 6);
   Movimento(100, 40, 3, 10, 10);
   Movimento(101, 41, 1, 3, -3, 100);
@@ -136,7 +141,7 @@ TEST_F(CondicionalTest, AnInvoicingOfKindOneCountsAndAnIdOfZeroTouchesNothing) {
   EXPECT_EQ(StatusDe(40), 6);
 }
 
-TEST_F(CondicionalTest, ClosingSetsStatusFiveAndInvalidatesItsMovements) {
+TEST_P(CondicionalFinanceiroTest, ClosingSetsStatusFiveAndInvalidatesItsMovements) {
   std::unique_ptr<TCondicional> condicional = NovaCondicional();
   TItemCondicional& item = Linha<TItemCondicional>(*condicional, 4);
   condicional->Save();
@@ -151,7 +156,7 @@ TEST_F(CondicionalTest, ClosingSetsStatusFiveAndInvalidatesItsMovements) {
       Scalar("SELECT EstCondicional FROM TEstProdutoEstoque WHERE Empresa = 1 AND IdProduto = 10").AsFloat(), 0);
 }
 
-TEST_F(CondicionalTest, CancellingAnInvoicingReopensTheConditionalItCameFrom) {
+TEST_P(CondicionalFinanceiroTest, CancellingAnInvoicingReopensTheConditionalItCameFrom) {
   Cabecalho(40, 1);
   Movimento(100, 40, 3, 10, 10);
   venda_->IdPedidoOrigem = 40;

@@ -1,4 +1,5 @@
 #include "orders/FaturamentoCondicional.h"
+#include "tests/orders/FinanceiroDosTestes.h"
 #include "tests/orders/PedidoVendaTeste.h"
 #include "tests/support/CaseName.h"
 
@@ -44,14 +45,18 @@ protected:
   }
 };
 
-TEST_F(FaturamentoCondicionalTest, ANewInvoicingIsKindTwentyWithLinesToInvoice) {
+// Over the fakes and over the real finance.
+class FaturamentoCondicionalFinanceiroTest : public TComFinanceiro<FaturamentoCondicionalTest> {};
+INSTANTIATE_FINANCEIRO_FALSO_E_REAL(FaturamentoCondicionalFinanceiroTest);
+
+TEST_P(FaturamentoCondicionalFinanceiroTest, ANewInvoicingIsKindTwentyWithLinesToInvoice) {
   std::unique_ptr<TFaturamentoCondicional> faturamento = zyl::NewRecord<TFaturamentoCondicional>();
   EXPECT_EQ(faturamento->TipoVenda, tvFaturamentoCondicional);
   EXPECT_EQ(faturamento->Itens().ItemClass, &zyl::RecordClassOf<TItemFaturar>());
   EXPECT_EQ(faturamento->Condicional().IdPedido, 0);
 }
 
-TEST_F(FaturamentoCondicionalTest, SavingAgainDoesNotCountItsOwnEarlierLines) {
+TEST_P(FaturamentoCondicionalFinanceiroTest, SavingAgainDoesNotCountItsOwnEarlierLines) {
   std::unique_ptr<TFaturamentoCondicional> faturamento = NovoFaturamento(3);
   faturamento->Save();
   auto origem = [](const std::string& coluna) { return Coluna(coluna, kLinhaCondicional); };

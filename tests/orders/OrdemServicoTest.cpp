@@ -1,5 +1,6 @@
 #include "foundation/data/SessaoAtiva.h"
 #include "orders/OrdemServico.h"
+#include "tests/orders/FinanceiroDosTestes.h"
 #include "tests/orders/PedidoVendaTeste.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/InsercaoConcorrente.h"
@@ -120,7 +121,11 @@ TEST_F(OrdemServicoTest, ANatureOfAnotherOperationTypeStopsEverySave) {
   EXPECT_EQ(Scalar("SELECT IdNatureza FROM TVdaPedido").AsInteger(), kNaturezaOS);
 }
 
-TEST_F(OrdemServicoTest, SavesAndReadsBackThroughTheJoinQuery) {
+// Over the fakes and over the real finance.
+class OrdemServicoFinanceiroTest : public TComFinanceiro<OrdemServicoTest> {};
+INSTANTIATE_FINANCEIRO_FALSO_E_REAL(OrdemServicoFinanceiroTest);
+
+TEST_P(OrdemServicoFinanceiroTest, SavesAndReadsBackThroughTheJoinQuery) {
   std::unique_ptr<TOrdemServico> ordem = NovaOrdem();
   ordem->Prisma = 12;
   ordem->Previsao = zyl::EncodeDateTime(2026, 12, 20, 17, 30, 0, 0);
@@ -247,7 +252,7 @@ TEST_F(OrdemServicoTest, LoadingAnOrderWithoutServiceOrderFails) {
   EXPECT_EQ(MensagemDe([&] { ordem->CarregarOrdem(99); }), "Ordem de Serviço 99 não foi encontrada!");
 }
 
-TEST_F(OrdemServicoTest, TheSituationFollowsItemsStatusRegistrationAndCancellation) {
+TEST_P(OrdemServicoFinanceiroTest, TheSituationFollowsItemsStatusRegistrationAndCancellation) {
   std::unique_ptr<TOrdemServico> ordem = NovaOrdem();
   ordem->Entrada = 20;
   // The line saves the order before it is written itself.
@@ -302,7 +307,7 @@ TEST_F(OrdemServicoTest, TheSituationFollowsItemsStatusRegistrationAndCancellati
   EXPECT_EQ(StatusGravado(*ordem), 1);
 }
 
-TEST_F(OrdemServicoTest, UndoingTheRegistrationCancelsWhenOrdersAreCancelledWithIt) {
+TEST_P(OrdemServicoFinanceiroTest, UndoingTheRegistrationCancelsWhenOrdersAreCancelledWithIt) {
   Parametro(zyl::TParametroEnum::VdaCancelaPedidoAutomatico, true);
   std::unique_ptr<TOrdemServico> ordem = NovaOrdem();
   ordem->Entrada = 20;
@@ -318,7 +323,7 @@ TEST_F(OrdemServicoTest, UndoingTheRegistrationCancelsWhenOrdersAreCancelledWith
             "Não foi possível reabrir !!!\r\nMotivo: Ordem de serviço não está encerrada.");
 }
 
-TEST_F(OrdemServicoTest, AnnullingTheCancellationWithoutItemRowsReopensAsOpen) {
+TEST_P(OrdemServicoFinanceiroTest, AnnullingTheCancellationWithoutItemRowsReopensAsOpen) {
   std::unique_ptr<TOrdemServico> ordem = NovaOrdem();
   ordem->Save();
   EXPECT_FALSE(ordem->TemItens());
