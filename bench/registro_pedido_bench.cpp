@@ -8,7 +8,9 @@
 // Measured (Release, the shared 8-core machine at a load of about 19, so read the ratio more than the times):
 //   before: 30 statements, 3.4 ms per registration; raw 0.56 ms, but the raw side then wrote no order row,
 //           movement or batch (its order did not exist) and committed once for all sales
-//   now:    17 statements, 3.1 ms per registration; raw 2.1 ms on the same rows: 1.45x
+//   then:   17 statements, 3.1 ms per registration; raw 2.1 ms on the same rows: 1.45x
+//   now, with the postings' descending (Empresa, IdLancamento) index serving MAX + 1 (load about 10):
+//           2.1-2.4 ms per registration (2.5-2.7 ms without it); raw 0.96-1.02 ms (1.7-2.0 ms without it)
 
 #include "bench/support/Comandos.h"
 #include "catalog/Produto.h"

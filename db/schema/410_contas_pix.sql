@@ -112,6 +112,9 @@ CREATE TABLE TCtaLancamento (
 CREATE INDEX IDX_TCTALANCAMENTO_REGISTRO ON TCtaLancamento (Empresa, IdRegistro);
 CREATE INDEX IDX_TCTALANCAMENTO_TRANSF ON TCtaLancamento (Empresa, IdTransferencia);
 CREATE INDEX IDX_TCTALANCAMENTO_COL ON TCtaLancamento (Empresa, IdColLancamento);
+-- A new posting takes the company's MAX(IdLancamento) + 1; descending, MAX is one index step, not a
+-- walk over every posting of the company.
+CREATE DESCENDING INDEX IDX_TCTALANCAMENTO_ULTIMO ON TCtaLancamento (Empresa, IdLancamento);
 
 /* A scheduled posting settled by a ledger posting; it goes when that posting is deleted. */
 CREATE TABLE TCTAAgendamentoBaixado (

@@ -1,5 +1,6 @@
 #include "foundation/util/Messages.h"
 #include "orders/DevolucaoCompra.h"
+#include "tests/orders/FinanceiroDosTestes.h"
 #include "tests/orders/PedidoCompraTeste.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,13 @@ protected:
   std::vector<std::string>& Passos() { return compras_.Registro.Passos; }
 };
 
-TEST_F(DevolucaoCompraTest, ANewReturnIsKindEightWithAPayableOfKindOneAndAnEntryOfKindThree) {
+// The return's own steps over either finance. Those that save or cancel stay TEST_F: they read the fake
+// receipt's fields and steps, and finance's receipt takes its total from the means received, which the
+// fake's total (its amount due) stands for.
+using DevolucaoCompraFinanceiroTest = TComFinanceiro<DevolucaoCompraTest>;
+INSTANTIATE_FINANCEIRO_FALSO_E_REAL(DevolucaoCompraFinanceiroTest);
+
+TEST_P(DevolucaoCompraFinanceiroTest, ANewReturnIsKindEightWithAPayableOfKindOneAndAnEntryOfKindThree) {
   std::unique_ptr<TDevolucaoCompra> devolucao = zyl::NewRecord<TDevolucaoCompra>();
   EXPECT_EQ(devolucao->TipoVenda, tvDevolucaoCompra);
   EXPECT_EQ(devolucao->ContaPagar().GetTipo(), 1);
@@ -88,7 +95,7 @@ TEST_F(DevolucaoCompraTest, SavingWritesHeaderFinanceAndLinesWithTheSuppliersRec
   EXPECT_EQ(Contar("TEstProdutoMovimento", "Empresa = 1 AND IdPedido = " + std::to_string(id)), 1);
 }
 
-TEST_F(DevolucaoCompraTest, WithoutFinanceOnlyTheOrderIsWritten) {
+TEST_P(DevolucaoCompraFinanceiroTest, WithoutFinanceOnlyTheOrderIsWritten) {
   NaturezaSemFinanceiro();
   std::unique_ptr<TDevolucaoCompra> devolucao = NovaDevolucao();
   devolucao->Save();
@@ -117,7 +124,7 @@ TEST_F(DevolucaoCompraTest, AfterLimparAReturnHasAFreshPayableAndEntry) {
   EXPECT_EQ(Recebimento(*devolucao).IdRegistro, 501);
 }
 
-TEST_F(DevolucaoCompraTest, ACopyTakesCopiesOfTheReceiptAndThePayable) {
+TEST_P(DevolucaoCompraFinanceiroTest, ACopyTakesCopiesOfTheReceiptAndThePayable) {
   std::unique_ptr<TDevolucaoCompra> devolucao = NovaDevolucao();
   devolucao->GetRecebimento();
   std::unique_ptr<TDevolucaoCompra> copia = zyl::NewRecord<TDevolucaoCompra>();

@@ -1,5 +1,7 @@
+#include "finance/Pagamento.h"
 #include "orders/DevolucaoVenda.h"
 
+#include "tests/orders/FinanceiroDosTestes.h"
 #include "tests/orders/PedidoVendaTeste.h"
 #include "tests/support/CaseName.h"
 
@@ -65,11 +67,21 @@ protected:
   std::unique_ptr<TDevolucaoVenda> devolucao_;
 };
 
-TEST_F(DevolucaoVendaTest, ANewReturnIsClearedAndKeepsItsConditionAndPrices) {
+// The return's own steps over either finance. The tests that read the fake payment's fields stay TEST_F.
+using DevolucaoVendaFinanceiroTest = TComFinanceiro<DevolucaoVendaTest>;
+INSTANTIATE_FINANCEIRO_FALSO_E_REAL(DevolucaoVendaFinanceiroTest);
+
+// The origin kind the payment was made for, by the fake or by finance.
+uint8_t TipoDoPagamento(IPagamento& base) {
+  if (auto* falso = dynamic_cast<TPagamentoFalso*>(&base)) return falso->Tipo;
+  return dynamic_cast<TPagamento&>(base).TipoOrigem;
+}
+
+TEST_P(DevolucaoVendaFinanceiroTest, ANewReturnIsClearedAndKeepsItsConditionAndPrices) {
   EXPECT_EQ(devolucao_->Status, 2);
   EXPECT_EQ(devolucao_->TipoVenda, tvDevolucaoVenda);
   EXPECT_EQ(devolucao_->IdNatureza, 6);
-  EXPECT_EQ(Base().Tipo, 2);
+  EXPECT_EQ(TipoDoPagamento(devolucao_->GetPagamento().Base()), 2);
   EXPECT_EQ(Baixa().Origem, "DEVOLUCAO");
   const int32_t condicao = devolucao_->IdCondicao;
   Condicao(7, 1);
@@ -89,7 +101,7 @@ TEST_F(DevolucaoVendaTest, ANewReturnIsClearedAndKeepsItsConditionAndPrices) {
   EXPECT_EQ(avisos, 1);
 }
 
-TEST_F(DevolucaoVendaTest, TheSaveTakesTheSalesFlagsIntoItsOwnNatureOnlyAndDoesNotValidate) {
+TEST_P(DevolucaoVendaFinanceiroTest, TheSaveTakesTheSalesFlagsIntoItsOwnNatureOnlyAndDoesNotValidate) {
   // The statistics flag as the sale's row holds it, not as its nature says.
   Exec("UPDATE TVdaPedido SET MovimentaEstatistica = 'S' WHERE IdPedido = " + std::to_string(venda_->IdPedido));
   // Nothing paid: the return is not valid, and is saved all the same.
@@ -292,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, RegerarBoletoTest,
                                            CasoBoleto{"no_instalment", false, 30, 0, 50, false}),
                          mardo::test::CaseNameOfText());
 
-TEST_F(DevolucaoVendaTest, ARegisteredReturnIsNotCancelled) {
+TEST_P(DevolucaoVendaFinanceiroTest, ARegisteredReturnIsNotCancelled) {
   devolucao_->Save();
   devolucao_->Status = 3;
   EXPECT_EQ(MensagemDe([&] { devolucao_->Cancelar("motivo"); }),
@@ -367,7 +379,7 @@ TEST_F(DevolucaoVendaTest, CancellingPutsTheSaleBackAndReissuesItsStoreCreditBol
   EXPECT_EQ(Registros().BoletosCancelados, std::vector<int32_t>{110});
 }
 
-TEST_F(DevolucaoVendaTest, CancellingLeavesTheSalesReturnedQuantitiesOfOtherReturns) {
+TEST_P(DevolucaoVendaFinanceiroTest, CancellingLeavesTheSalesReturnedQuantitiesOfOtherReturns) {
   devolucao_->Save();
   const std::string venda = std::to_string(venda_->IdPedido);
   // What another live return of the same sale left on the sale's lines.

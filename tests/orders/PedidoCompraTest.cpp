@@ -1,5 +1,7 @@
 #include "foundation/util/Clock.h"
 #include "orders/PagamentoCompra.h"
+#include "finance/Pagamento.h"
+#include "tests/orders/FinanceiroDosTestes.h"
 #include "tests/orders/PedidoCompraTeste.h"
 #include "tests/support/CaseName.h"
 
@@ -17,6 +19,12 @@ TPagamentoFalso& PagamentoBase(TPedidoCompra& compra) {
   return dynamic_cast<TPagamentoFalso&>(compra.Pagamento().Base());
 }
 
+// The origin kind the purchase's payment was made for, by the fake or by finance.
+uint8_t TipoDoPagamento(TPedidoCompra& compra) {
+  if (auto* financeiro = dynamic_cast<TPagamento*>(&compra.Pagamento().Base())) return financeiro->TipoOrigem;
+  return PagamentoBase(compra).Tipo;
+}
+
 std::string Status(int idSolicitacao) {
   return zyl::QueryScalar("SELECT Status FROM TEstSolicitacao WHERE IdSolicitacao = " + std::to_string(idSolicitacao))
       .AsString();
@@ -28,9 +36,13 @@ int IdPedidoDaSolicitacao(int idSolicitacao) {
       .AsInteger();
 }
 
+// A purchase's own steps over either finance. The tests that read the fake payment or payable stay TEST_F.
+using CompraFinanceiroTest = TComFinanceiro<CompraTest>;
+INSTANTIATE_FINANCEIRO_FALSO_E_REAL(CompraFinanceiroTest);
+
 // ---- creation and lines ---------------------------------------------------------------------------------
 
-TEST_F(CompraTest, ANewPurchaseOrderIsKindElevenPendingUnderNatureEleven) {
+TEST_P(CompraFinanceiroTest, ANewPurchaseOrderIsKindElevenPendingUnderNatureEleven) {
   std::unique_ptr<TPedidoCompra> compra = NovaCompra();
   EXPECT_EQ(compra->TipoVenda, tvCompra);
   EXPECT_EQ(compra->Status, 1);
@@ -38,12 +50,12 @@ TEST_F(CompraTest, ANewPurchaseOrderIsKindElevenPendingUnderNatureEleven) {
   EXPECT_TRUE(compra->Forma_Pagamento.empty());
   EXPECT_EQ(compra->ProdutosComDiferenca().Count(), 0);
   EXPECT_EQ(compra->Itens().ItemClass, &zyl::RecordClassOf<TItemPedidoCompra>());
-  EXPECT_EQ(PagamentoBase(*compra).Tipo, TPagamentoCompra::kTipoOrigem);
+  EXPECT_EQ(TipoDoPagamento(*compra), TPagamentoCompra::kTipoOrigem);
   // The supplier is the recipient of a purchase.
   EXPECT_EQ(compra->GetDestinatario().GetNome(), "DISTRIBUIDORA ALFA LTDA");
 }
 
-TEST_F(CompraTest, LinesHoldTheOrderedQuantityOnOrderAndNothingAvailable) {
+TEST_P(CompraFinanceiroTest, LinesHoldTheOrderedQuantityOnOrderAndNothingAvailable) {
   const int idSolicitacao = Solicitacao(10, 4);
   std::unique_ptr<TPedidoCompra> compra = NovaCompra();
   AdicionarLinha(*compra, 10, 4, idSolicitacao);
@@ -67,7 +79,7 @@ TEST_F(CompraTest, LinesHoldTheOrderedQuantityOnOrderAndNothingAvailable) {
   EXPECT_EQ(Coluna("IdSolicitacao", lida->Itens().GetItem(0).IdMovimento), idSolicitacao);
 }
 
-TEST_F(CompraTest, SavingAttendsTheRequestsOfTheLines) {
+TEST_P(CompraFinanceiroTest, SavingAttendsTheRequestsOfTheLines) {
   const int idSolicitacao = Solicitacao(10, 4);
   std::unique_ptr<TPedidoCompra> compra = NovaCompra();
   AdicionarLinha(*compra, 10, 4, idSolicitacao);
@@ -104,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, FinalizarCompraTest,
 
 // ---- receipt of the goods -------------------------------------------------------------------------------
 
-TEST_F(CompraTest, ReceivingAndUndoingTouchOnlyThisCompanysRows) {
+TEST_P(CompraFinanceiroTest, ReceivingAndUndoingTouchOnlyThisCompanysRows) {
   std::unique_ptr<TPedidoCompra> compra = NovaCompra();
   AdicionarLinha(*compra, 10, 4);
   AdicionarLinha(*compra, 11, 2);
@@ -180,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, RestanteTest,
                                            CasoRestante{"set_aside", 2, true, 0}),
                          mardo::test::CaseNameOfText());
 
-TEST_F(CompraTest, EverySaveWithTheSameDifferenceAsksAgain) {
+TEST_P(CompraFinanceiroTest, EverySaveWithTheSameDifferenceAsksAgain) {
   std::unique_ptr<TPedidoCompra> compra = NovaCompra();
   AdicionarLinha(*compra, 10, 5, Solicitacao(10, 5));
   compra->ProdutosComDiferenca().Add(10, "ARROZ", 2, 5);
@@ -189,7 +201,7 @@ TEST_F(CompraTest, EverySaveWithTheSameDifferenceAsksAgain) {
   EXPECT_EQ(Contar("TEstSolicitacao", "Observacao STARTING WITH 'Restante'"), 2);
 }
 
-TEST_F(CompraTest, ALineWithoutARequestAsksForItsOwnProduct) {
+TEST_P(CompraFinanceiroTest, ALineWithoutARequestAsksForItsOwnProduct) {
   std::unique_ptr<TPedidoCompra> compra = NovaCompra();
   AdicionarLinha(*compra, 11, 5);
   compra->ProdutosComDiferenca().Add(11, "FEIJAO", 1, 5);
@@ -200,7 +212,7 @@ TEST_F(CompraTest, ALineWithoutARequestAsksForItsOwnProduct) {
 
 // ---- cancellation and copies ----------------------------------------------------------------------------
 
-TEST_F(CompraTest, CancellingOpensTheOrdersRequestsAgain) {
+TEST_P(CompraFinanceiroTest, CancellingOpensTheOrdersRequestsAgain) {
   const int idSolicitacao = Solicitacao(10, 4);
   std::unique_ptr<TPedidoCompra> compra = NovaCompra();
   AdicionarLinha(*compra, 10, 4, idSolicitacao);
@@ -216,7 +228,7 @@ TEST_F(CompraTest, CancellingOpensTheOrdersRequestsAgain) {
   EXPECT_EQ(Status(900), "B");
 }
 
-TEST_F(CompraTest, ACopyKeepsTheProductsWithADifferenceAndThePaymentTerms) {
+TEST_P(CompraFinanceiroTest, ACopyKeepsTheProductsWithADifferenceAndThePaymentTerms) {
   std::unique_ptr<TPedidoCompra> compra = NovaCompra();
   compra->Forma_Pagamento = "A VISTA";
   compra->ProdutosComDiferenca().Add(10, "ARROZ", 2, 5);
@@ -234,7 +246,7 @@ TEST_F(CompraTest, ACopyKeepsTheProductsWithADifferenceAndThePaymentTerms) {
 
 // ---- the payment ----------------------------------------------------------------------------------------
 
-TEST_F(CompraTest, ThePaymentNamesTheSupplierAndTheOrder) {
+TEST_P(CompraFinanceiroTest, ThePaymentNamesTheSupplierAndTheOrder) {
   std::unique_ptr<TPedidoCompra> compra = NovaCompra();
   AdicionarLinha(*compra, 10, 3);
   compra->Save();
@@ -255,10 +267,10 @@ TEST_F(CompraTest, ThePaymentNamesTheSupplierAndTheOrder) {
   EXPECT_EQ(caixa.GetDataMovimento(), abertura);
   // Both preparations pay as a purchase (kind 9).
   EXPECT_EQ(&caixa, &pagamento);
-  EXPECT_EQ(PagamentoBase(*compra).Tipo, 9);
+  EXPECT_EQ(TipoDoPagamento(*compra), 9);
 }
 
-TEST_F(CompraTest, WithoutFinanceTheLoadedOrdersAmountIsPaidWithoutAFinancialEntry) {
+TEST_P(CompraFinanceiroTest, WithoutFinanceTheLoadedOrdersAmountIsPaidWithoutAFinancialEntry) {
   NaturezaCompra(11, false);
   std::unique_ptr<TPedidoCompra> compra = NovaCompra();
   AdicionarLinha(*compra, 10, 3);

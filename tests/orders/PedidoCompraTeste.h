@@ -26,6 +26,11 @@ protected:
         "INSERT INTO TEstNatureza (IdNatureza, Descricao, EntradaSaida, TipoOperacao, Destinatario, "
         "MovimentaFinanceiro, MovimentaEstoque) VALUES (11, 'COMPRA', 'E', 11, 2, 'S', 'S')");
     compras_.Fornecedores[kFornecedor] = {"DISTRIBUIDORA ALFA LTDA", "ALFA", zyl::Currency::FromDouble(12.5)};
+    // The same supplier for finance's own, which reads its row.
+    Limpar({"TPagFornecedor"});
+    Exec(
+        "INSERT INTO TPagFornecedor (IdFornecedor, Empresa, Nome, Fantasia, CreditoSaldo) VALUES (30, 1, "
+        "'DISTRIBUIDORA ALFA LTDA', 'ALFA', 12.5)");
     Produto(10, "ARROZ", 10);
     Produto(11, "FEIJAO", 8);
   }
