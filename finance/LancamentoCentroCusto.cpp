@@ -11,8 +11,10 @@ namespace vexa {
 
 namespace {
 
+// In the order the shares were written: the engine's own order changes with its pages.
 constexpr const char* kSelectRateio =
-    "SELECT * FROM TCCUMovimento WHERE Empresa = %d AND Tipo = 'R' AND TipoLancamento = %d AND %s = %d ";
+    "SELECT * FROM TCCUMovimento WHERE Empresa = %d AND Tipo = 'R' AND TipoLancamento = %d AND %s = %d "
+    "ORDER BY IdMovimento";
 
 // The owner's id column per kind, from kind 1 on.
 constexpr std::array<const char*, 6> kColunasOrigem{"IdPagDocumento",  "IdRecDocumento", "IdRegistro",
