@@ -125,7 +125,8 @@ TEST_F(EmpresaTest, SaveGivesCodeZeroTheNextCodeAndWritesEveryColumnBack) {
 }
 
 TEST_F(EmpresaTest, FiscalAddressTexts) {
-  TNFEndereco endereco;
+  std::unique_ptr<TNFEndereco> novo = zyl::NewRecord<TNFEndereco>();
+  TNFEndereco& endereco = *novo;
   EXPECT_EQ(endereco.GetEndereco(), "NAO INFORMADO");
   EXPECT_EQ(endereco.GetIdCidade(), TNFEndereco::kIdCidadePadrao);
 
@@ -148,11 +149,11 @@ TEST_F(EmpresaTest, FiscalAddressTexts) {
   endereco.SetIdCidade(10);
   EXPECT_EQ(endereco.GetCEP(), "78.000-000");
 
-  TNFEndereco copia;
-  TNFEndereco semBairro;
-  semBairro.Bairro = "";
-  copia.Assign(semBairro);
-  EXPECT_EQ(copia.Bairro, "CENTRO");
+  std::unique_ptr<TNFEndereco> copia = zyl::NewRecord<TNFEndereco>();
+  std::unique_ptr<TNFEndereco> semBairro = zyl::NewRecord<TNFEndereco>();
+  semBairro->Bairro = "";
+  copia->Assign(*semBairro);
+  EXPECT_EQ(copia->Bairro, "CENTRO");
 
   try {
     endereco.SetIdCidade(77);
