@@ -163,6 +163,36 @@ TEST_F(EmpresaTest, FiscalAddressTexts) {
   }
 }
 
+TEST_F(EmpresaTest, AFiscalAddressTakesItsTerritoriesFromTheCitySetInAnyWay) {
+  std::unique_ptr<TNFEndereco> endereco = zyl::NewRecord<TNFEndereco>();
+  std::unique_ptr<TCidade> cuiaba = TCidade::LocalizarPorId(10);
+  ASSERT_NE(cuiaba, nullptr);
+  endereco->AtribuirCidade(*cuiaba);
+  EXPECT_EQ(endereco->Municipio(), CriarTerritorio(5103403, "CUIABÁ"));
+  EXPECT_EQ(endereco->Estado(), CriarTerritorio(51, "MATO GROSSO"));
+  EXPECT_EQ(endereco->Pais(), CriarTerritorio(1058, "BRASIL"));
+  EXPECT_EQ(endereco->GetCEP(), "78.000-000");
+
+  std::unique_ptr<TNFEndereco> assumido = zyl::NewRecord<TNFEndereco>();
+  assumido->AssumirCidade(TCidade::LocalizarPorId(10));
+  EXPECT_EQ(assumido->Municipio(), CriarTerritorio(5103403, "CUIABÁ"));
+  EXPECT_EQ(assumido->Pais(), CriarTerritorio(1058, "BRASIL"));
+
+  // From a plain address the stored district comes as it is; the city and its territories with it.
+  std::unique_ptr<TEndereco> simples = TEndereco::CreateComTipo(TEndereco::kTipoPrincipal);
+  simples->Bairro = "";
+  simples->SetIdCidade(10);
+  std::unique_ptr<TNFEndereco> copia = zyl::NewRecord<TNFEndereco>();
+  copia->Assign(*simples);
+  EXPECT_EQ(copia->Bairro, "");
+  EXPECT_EQ(copia->GetBairro(), "CENTRO");
+  EXPECT_EQ(copia->Estado(), CriarTerritorio(51, "MATO GROSSO"));
+  // Read through the plain interface, the fiscal address still gives the document's texts.
+  copia->Endereco = "RUA JOÃO";
+  const IEndereco& lido = *copia;
+  EXPECT_EQ(lido.GetEndereco(), "RUA JOAO");
+}
+
 TEST_F(EmpresaTest, TheCurrentCompanyTellsTheCatalogueItsRegime) {
   InserirEmpresa(1, "A", ", CRT, Endereco, Numero, Bairro, IdCidade, CEP, Telefone, Atividade, Tipo",
                  ", '3', 'AV. CPA', '12', 'CENTRO', 10, '78005370', '(65) 3322-1100', 4, 8");
