@@ -12,10 +12,6 @@ namespace {
 
 constexpr char kSelect[] = "SELECT * FROM TSpdContador Ctd WHERE Ctd.IdContador = :IdContador";
 
-zyl::Variant Flag(bool valor) {
-  return zyl::Variant(std::string(valor ? "S" : "N"));
-}
-
 }  // namespace
 
 void TContador::Initialize() {
@@ -75,8 +71,8 @@ bool TContador::Save() {
                                  {"Telefone", zyl::Variant(e.Telefone)},
                                  {"Fax", zyl::Variant(e.Fax)},
                                  {"Email", zyl::Variant(e.Email)},
-                                 {"CPFBaixaXML", Flag(CPFBaixaXML)},
-                                 {"CnpjBaixaXML", Flag(CnpjBaixaXML)},
+                                 {"CPFBaixaXML", zyl::Variant(zyl::BoolToSN(CPFBaixaXML))},
+                                 {"CnpjBaixaXML", zyl::Variant(zyl::BoolToSN(CnpjBaixaXML))},
                                  {"NomeSistema", zyl::Variant(NomeSistema)}};
   if (State == StatePersisted) {
     const zyl::TValoresSql chave{{"IdContador", zyl::Variant(IdContador)}};
@@ -91,8 +87,8 @@ bool TContador::Save() {
     todos.emplace_back("IdUsuario", zyl::Variant(zyl::IdUsuarioSessao()));
     zyl::ExecutarComValores(query, zyl::TextoInsertComValores(TableName(), todos), todos);
   };
-  IdContador = static_cast<int32_t>(
-      zyl::InserirComProximoId([this] { return NextId(TableName(), "IdContador"); }, inserir));
+  IdContador =
+      static_cast<int32_t>(zyl::InserirComProximoId([this] { return NextId(TableName(), "IdContador"); }, inserir));
   State = StatePersisted;
   return true;
 }

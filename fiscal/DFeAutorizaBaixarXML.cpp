@@ -66,7 +66,8 @@ void TDFeAutorizaBaixarXML::Carregar(int32_t idNota) {
   itens_.clear();
   IdNota = idNota;
   zyl::IQueryPtr query = zyl::NewQuery();
-  zyl::AbrirComValores(*query, kSelectAutorizados, {{"IdNota", zyl::Variant(idNota)}, {"Empresa", zyl::Variant(Empresa)}});
+  zyl::AbrirComValores(*query, kSelectAutorizados,
+                       {{"IdNota", zyl::Variant(idNota)}, {"Empresa", zyl::Variant(Empresa)}});
   for (; !query->Eof(); query->Next()) Adicionar(TextoCampo(*query, "CPFCNPJ"));
   if (itens_.empty()) CarregarPadroes();
 }

@@ -58,9 +58,8 @@ void TDFeDestinatario::AtribuirDestinatario(const IDestinatario& destinatario) {
   RegistroCNAE().CNAE = CNAE;
   indIEDest = destinatario.GetIndicadorIE();
   Atividade = destinatario.GetAtividade();
-  CRT = destinatario.GetRegimeTributario() == nfe::TRegTrib::RTSimplesNacional
-            ? TRegimeTributario::crtSimplesNacional
-            : TRegimeTributario::crtRegimeNormal;
+  CRT = destinatario.GetRegimeTributario() == nfe::TRegTrib::RTSimplesNacional ? TRegimeTributario::crtSimplesNacional
+                                                                               : TRegimeTributario::crtRegimeNormal;
   destinatario.GetEnderecoPrincipal().AssignTo(Endereco());
 }
 
@@ -118,33 +117,33 @@ bool TDFeDestinatario::Save() {
   const TTerritorio pais = e.Pais();
   zyl::IQuery& query = GetQuery();
   // Insert order of the columns as the desktop programs write them.
-  const zyl::TValoresSql colunas{
-      {"Empresa", zyl::Variant(Empresa)},
-      {"IdNota", zyl::Variant(idNota)},
-      {"TipoPessoa", zyl::Variant(static_cast<int>(TipoPessoa))},
-      {"CGCCPF", zyl::Variant(CnpjCpf())},
-      {"IdEstrangeiro", zyl::Variant(IdEstrangeiro)},
-      {"RazaoSocial", zyl::Variant(zyl::CortadoParaColuna(Connection(), "TNFEDestinatario", "RazaoSocial", RazaoSocial))},
-      {"Nome", zyl::Variant(Nome())},
-      {"indIEDest", zyl::Variant(nfe::ToText(IndIEDest()))},
-      {"IEstadual", zyl::Variant(GetInscricaoEstadual())},
-      {"CRT", zyl::Variant(static_cast<int>(CRT))},
-      {"CNAE", zyl::Variant(CNAE)},
-      {"Atividade", zyl::Variant(Atividade)},
-      {"End_IdCidade", zyl::ReferenciaOuNulo(e.GetIdCidade())},
-      {"End_Endereco", zyl::Variant(e.GetEndereco())},
-      {"End_Numero", zyl::Variant(e.GetNumero())},
-      {"End_Bairro", zyl::Variant(e.GetBairro())},
-      {"End_Complemento", zyl::Variant(e.GetComplemento())},
-      {"End_CEP", zyl::Variant(zyl::OnlyDigits(e.GetCEP()))},
-      {"End_UF", zyl::Variant(e.GetUF())},
-      {"End_cUF", zyl::Variant(estado.Codigo)},
-      {"End_MunicipioCodigo", zyl::Variant(municipio.Codigo)},
-      {"End_MunicipioNome", zyl::Variant(municipio.Nome)},
-      {"End_PaisCodigo", zyl::Variant(pais.Codigo)},
-      {"End_PaisNome", zyl::Variant(pais.Nome)},
-      {"End_Fone", zyl::Variant(e.GetTelefone())},
-      {"End_Email", zyl::Variant(e.Email)}};
+  const zyl::TValoresSql colunas{{"Empresa", zyl::Variant(Empresa)},
+                                 {"IdNota", zyl::Variant(idNota)},
+                                 {"TipoPessoa", zyl::Variant(static_cast<int>(TipoPessoa))},
+                                 {"CGCCPF", zyl::Variant(CnpjCpf())},
+                                 {"IdEstrangeiro", zyl::Variant(IdEstrangeiro)},
+                                 {"RazaoSocial", zyl::Variant(zyl::CortadoParaColuna(Connection(), "TNFEDestinatario",
+                                                                                     "RazaoSocial", RazaoSocial))},
+                                 {"Nome", zyl::Variant(Nome())},
+                                 {"indIEDest", zyl::Variant(nfe::ToText(IndIEDest()))},
+                                 {"IEstadual", zyl::Variant(GetInscricaoEstadual())},
+                                 {"CRT", zyl::Variant(static_cast<int>(CRT))},
+                                 {"CNAE", zyl::Variant(CNAE)},
+                                 {"Atividade", zyl::Variant(Atividade)},
+                                 {"End_IdCidade", zyl::ReferenciaOuNulo(e.GetIdCidade())},
+                                 {"End_Endereco", zyl::Variant(e.GetEndereco())},
+                                 {"End_Numero", zyl::Variant(e.GetNumero())},
+                                 {"End_Bairro", zyl::Variant(e.GetBairro())},
+                                 {"End_Complemento", zyl::Variant(e.GetComplemento())},
+                                 {"End_CEP", zyl::Variant(zyl::OnlyDigits(e.GetCEP()))},
+                                 {"End_UF", zyl::Variant(e.GetUF())},
+                                 {"End_cUF", zyl::Variant(estado.Codigo)},
+                                 {"End_MunicipioCodigo", zyl::Variant(municipio.Codigo)},
+                                 {"End_MunicipioNome", zyl::Variant(municipio.Nome)},
+                                 {"End_PaisCodigo", zyl::Variant(pais.Codigo)},
+                                 {"End_PaisNome", zyl::Variant(pais.Nome)},
+                                 {"End_Fone", zyl::Variant(e.GetTelefone())},
+                                 {"End_Email", zyl::Variant(e.Email)}};
   zyl::ExecutarComValores(query, kDelete, {{"Empresa", zyl::Variant(Empresa)}, {"IdNota", zyl::Variant(idNota)}});
   zyl::ExecutarComValores(query, zyl::TextoInsertComValores("TNFEDestinatario", colunas), colunas);
   IdNota = idNota;

@@ -149,9 +149,9 @@ bool TEmpresa::Save() {
   } else {
     // Another program may take the next code between reading it and inserting: an UPDATE OR INSERT would
     // then overwrite that company.
-    Codigo = static_cast<int32_t>(zyl::InserirComProximoId(
-        [this] { return NextId(TableName(), "Codigo"); },
-        [&](int64_t codigo) { gravar(zyl::TQueryBuilderKind::Insert, codigo); }));
+    Codigo = static_cast<int32_t>(
+        zyl::InserirComProximoId([this] { return NextId(TableName(), "Codigo"); },
+                                 [&](int64_t codigo) { gravar(zyl::TQueryBuilderKind::Insert, codigo); }));
   }
   State = StatePersisted;
   {

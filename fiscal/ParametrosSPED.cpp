@@ -12,23 +12,21 @@ using zyl::TParametroEnum;
 
 constexpr char kSelect[] = "SELECT * FROM TSpdParametros WHERE Empresa = :Empresa";
 
-zyl::Variant Flag(bool valor) {
-  return zyl::Variant(std::string(valor ? "S" : "N"));
-}
-
 // The outgoing coupon totalisers by their column prefix.
 constexpr std::array<const char*, 4> kTotalizadores{"Cupom_TT", "Cupom_FF", "Cupom_II", "Cupom_NN"};
 
 // The parameter-backed booleans, 463..471, in order.
 constexpr std::array<TParametroEnum, 9> kGera{
     TParametroEnum::SpedGeraEntradas,   TParametroEnum::SpedGeraFaturaNotas, TParametroEnum::SpedGeraSaidas,
-    TParametroEnum::SpedGeraItensMod55, TParametroEnum::SpedGeraItensMod65, TParametroEnum::SpedGeraInventario,
-    TParametroEnum::SpedGeraProdutos,   TParametroEnum::SpedGeraCartoes,    TParametroEnum::SpedGeraCopiaXML};
+    TParametroEnum::SpedGeraItensMod55, TParametroEnum::SpedGeraItensMod65,  TParametroEnum::SpedGeraInventario,
+    TParametroEnum::SpedGeraProdutos,   TParametroEnum::SpedGeraCartoes,     TParametroEnum::SpedGeraCopiaXML};
 
 }  // namespace
 
 TParametrosSPED::TParametrosSPED(zyl::TCreateKey key, int32_t empresa, std::shared_ptr<zyl::TParametros> parametros)
-    : TActiveRecord(key), empresa_(empresa), parametros_(std::move(parametros)),
+    : TActiveRecord(key),
+      empresa_(empresa),
+      parametros_(std::move(parametros)),
       contador_(zyl::NewRecord<TContador>()) {
   Carregar();
 }
@@ -78,10 +76,10 @@ bool TParametrosSPED::Save() {
                            {"SistemaContabil", zyl::Variant(SistemaContabil)},
                            {"TipoArquivo", zyl::Variant(zyl::Trim(TipoArquivo))},
                            {"ContaInventario", zyl::Variant(zyl::Trim(ContaInventario))},
-                           {"MovimentoCartaoAuto", Flag(MovimentoCartaoAuto)},
-                           {"GerarBaseIcmsNormal", Flag(Entrada.GerarBaseIcmsNormal)},
-                           {"GerarBaseIcmsSubst", Flag(Entrada.GerarBaseIcmsSubst)},
-                           {"ReprocessarPisCofins", Flag(Entrada.ReprocessarPisCofins)},
+                           {"MovimentoCartaoAuto", zyl::Variant(zyl::BoolToSN(MovimentoCartaoAuto))},
+                           {"GerarBaseIcmsNormal", zyl::Variant(zyl::BoolToSN(Entrada.GerarBaseIcmsNormal))},
+                           {"GerarBaseIcmsSubst", zyl::Variant(zyl::BoolToSN(Entrada.GerarBaseIcmsSubst))},
+                           {"ReprocessarPisCofins", zyl::Variant(zyl::BoolToSN(Entrada.ReprocessarPisCofins))},
                            {"CST_IcmsNormal", zyl::Variant(zyl::Trim(Entrada.Codigos[0].CST))},
                            {"CST_IcmsSubst", zyl::Variant(zyl::Trim(Entrada.Codigos[1].CST))},
                            {"CST_IPI", zyl::Variant(zyl::Trim(Entrada.Codigos[4].CST))}};

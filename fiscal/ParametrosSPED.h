@@ -48,17 +48,17 @@ public:
   TOperacao Entrada;
   TOperacao Saida;
   // Kept in the parameters, not in the row.
-  bool GeraEntradas = false;      // 463
-  bool GeraFaturaNotas = false;   // 464
-  bool GeraSaidas = false;        // 465
-  bool GeraItensMod55 = false;    // 466
-  bool GeraItensMod65 = false;    // 467
-  bool GeraInventario = false;    // 468
-  bool GeraProdutos = false;      // 469
-  bool GeraCartoes = false;       // 470
-  bool GeraCopiaXML = false;      // 471
-  std::string CaminhoDoArquivo;   // 475
-  int32_t FormaDeGeracao = 0;     // 476: detailed or simplified
+  bool GeraEntradas = false;     // 463
+  bool GeraFaturaNotas = false;  // 464
+  bool GeraSaidas = false;       // 465
+  bool GeraItensMod55 = false;   // 466
+  bool GeraItensMod65 = false;   // 467
+  bool GeraInventario = false;   // 468
+  bool GeraProdutos = false;     // 469
+  bool GeraCartoes = false;      // 470
+  bool GeraCopiaXML = false;     // 471
+  std::string CaminhoDoArquivo;  // 475
+  int32_t FormaDeGeracao = 0;    // 476: detailed or simplified
 
   int32_t Empresa() const { return empresa_; }
 

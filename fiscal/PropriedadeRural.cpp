@@ -4,6 +4,7 @@
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ValoresSql.h"
+#include "foundation/util/Strings.h"
 
 namespace vexa {
 
@@ -56,12 +57,9 @@ bool TPropriedadeRural::Save() {
     return true;
   }
   const auto colunas = [&](int32_t id) {
-    return zyl::TValoresSql{{"Nome", zyl::Variant(Nome)},
-                            {"IEstadual", zyl::Variant(IEstadual)},
-                            {"SerieNFe", zyl::Variant(SerieNFe)},
-                            {"Ativo", zyl::Variant(std::string(Ativo ? "S" : "N"))},
-                            {"IdUsuario", zyl::Variant(IdUsuario)},
-                            {"Empresa", zyl::Variant(Empresa)},
+    return zyl::TValoresSql{{"Nome", zyl::Variant(Nome)},           {"IEstadual", zyl::Variant(IEstadual)},
+                            {"SerieNFe", zyl::Variant(SerieNFe)},   {"Ativo", zyl::Variant(zyl::BoolToSN(Ativo))},
+                            {"IdUsuario", zyl::Variant(IdUsuario)}, {"Empresa", zyl::Variant(Empresa)},
                             {"IdPropriedade", zyl::Variant(id)}};
   };
   if (State == StatePersisted) {

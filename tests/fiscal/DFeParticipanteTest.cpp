@@ -15,7 +15,7 @@ namespace {
 
 // A valid IE of Mato Grosso (the state of city 10).
 constexpr char kIEMatoGrosso[] = "0013000001-9";
-constexpr int kMiami = 30;     // abroad: state "EX" of a country other than Brazil
+constexpr int kMiami = 30;      // abroad: state "EX" of a country other than Brazil
 constexpr int kSemCodigo = 40;  // a Brazilian city without its IBGE code
 
 struct TDocumentoTeste : IDocumentoFiscal {
@@ -84,15 +84,20 @@ const std::string kIBGE = " - Falta informar o Código IBGE no cadastro do munic
 INSTANTIATE_TEST_SUITE_P(
     Casos, ValidacaoEmitenteTest,
     testing::Values(
-        TCasoEmitente{"SimplesNFeSemIM", 55, TRegimeTributario::crtSimplesNacional, "", "5611201", 5103403,
-                      {"EMITENTE:", kIM}},
+        TCasoEmitente{
+            "SimplesNFeSemIM", 55, TRegimeTributario::crtSimplesNacional, "", "5611201", 5103403, {"EMITENTE:", kIM}},
         TCasoEmitente{"MEINFeSemIM", 55, TRegimeTributario::crtMEI, "", "", 5103403, {"EMITENTE:", kIM}},
         TCasoEmitente{"RegimeNormalSemIM", 55, TRegimeTributario::crtRegimeNormal, "", "", 5103403, {}},
         TCasoEmitente{"NFCeSemIM", 65, TRegimeTributario::crtSimplesNacional, "", "", 5103403, {}},
-        TCasoEmitente{"IMSemCNAE", 55, TRegimeTributario::crtSimplesNacional, "998877", "", 5103403,
+        TCasoEmitente{"IMSemCNAE",
+                      55,
+                      TRegimeTributario::crtSimplesNacional,
+                      "998877",
+                      "",
+                      5103403,
                       {"EMITENTE:", " - Falta informar o CNAE do Emitente"}},
-        TCasoEmitente{"MunicipioZero", 55, TRegimeTributario::crtRegimeNormal, "998877", "5611201", 0,
-                      {"EMITENTE:", kIBGE}},
+        TCasoEmitente{
+            "MunicipioZero", 55, TRegimeTributario::crtRegimeNormal, "998877", "5611201", 0, {"EMITENTE:", kIBGE}},
         TCasoEmitente{"Completo", 55, TRegimeTributario::crtSimplesNacional, "998877", "5611201", 5103403, {}}),
     NomeDoCaso);
 
@@ -107,8 +112,7 @@ struct TCasoDestinatario {
   std::vector<std::string> linhas;
 };
 
-class ValidacaoDestinatarioTest : public DFeParticipanteTest,
-                                  public testing::WithParamInterface<TCasoDestinatario> {};
+class ValidacaoDestinatarioTest : public DFeParticipanteTest, public testing::WithParamInterface<TCasoDestinatario> {};
 
 TEST_P(ValidacaoDestinatarioTest, Linhas) {
   const TCasoDestinatario& caso = GetParam();
@@ -130,20 +134,31 @@ const std::string kTituloDest = "DESTINATÁRIO:";
 INSTANTIATE_TEST_SUITE_P(
     Casos, ValidacaoDestinatarioTest,
     testing::Values(
-        TCasoDestinatario{"NFePessoaFisicaSemCPF", 55, 1, "", "FULANO", "", 10,
-                          {kTituloDest, " - Falta informar o CPF"}},
-        TCasoDestinatario{"NFeEmpresaSemCNPJ", 55, 0, "", "MERCADO", "", 10,
-                          {kTituloDest, " - Falta informar o CNPJ"}},
+        TCasoDestinatario{
+            "NFePessoaFisicaSemCPF", 55, 1, "", "FULANO", "", 10, {kTituloDest, " - Falta informar o CPF"}},
+        TCasoDestinatario{"NFeEmpresaSemCNPJ", 55, 0, "", "MERCADO", "", 10, {kTituloDest, " - Falta informar o CNPJ"}},
         TCasoDestinatario{"NFeExteriorSemDocumento", 55, 0, "", "MIAMI IMPORTS", "", kMiami, {}},
-        TCasoDestinatario{"NFeSemNomeNemIBGE", 55, 1, "12345678909", "", "", kSemCodigo,
-                          {kTituloDest, " - Falta informar o Código IBGE no cadastro do município.",
-                           " - Falta informar o NOME"}},
-        TCasoDestinatario{"IEInvalidaParaOEstado", 55, 0, "11222333000181", "MERCADO", "123456", 10,
+        TCasoDestinatario{
+            "NFeSemNomeNemIBGE",
+            55,
+            1,
+            "12345678909",
+            "",
+            "",
+            kSemCodigo,
+            {kTituloDest, " - Falta informar o Código IBGE no cadastro do município.", " - Falta informar o NOME"}},
+        TCasoDestinatario{"IEInvalidaParaOEstado",
+                          55,
+                          0,
+                          "11222333000181",
+                          "MERCADO",
+                          "123456",
+                          10,
                           {kTituloDest, " - Inscrição estadual inválida"}},
         TCasoDestinatario{"IEValida", 55, 0, "11222333000181", "MERCADO", kIEMatoGrosso, 10, {}},
         TCasoDestinatario{"Isento", 55, 0, "11222333000181", "MERCADO", "ISENTO", 10, {}},
-        TCasoDestinatario{"NFCeCPFSemNome", 65, 1, "12345678909", "", "", 10,
-                          {kTituloDest, " - Falta informar o NOME"}},
+        TCasoDestinatario{
+            "NFCeCPFSemNome", 65, 1, "12345678909", "", "", 10, {kTituloDest, " - Falta informar o NOME"}},
         TCasoDestinatario{"NFCeAnonimo", 65, 1, "", "", "", 3998, {}}),
     NomeDoCaso);
 
@@ -156,8 +171,7 @@ TEST_F(DFeParticipanteTest, ANewNFCeRecipientIsTheAnonymousConsumerAtTheIssuersA
   TDocumentoTeste nfce;
   nfce.Modelo = 65;
   nfce.Empresa = 4;
-  std::unique_ptr<TDFeDestinatario> destinatario =
-      zyl::NewRecord<TDFeDestinatario>(&nfce, &emitente->GetEndereco());
+  std::unique_ptr<TDFeDestinatario> destinatario = zyl::NewRecord<TDFeDestinatario>(&nfce, &emitente->GetEndereco());
 
   EXPECT_EQ(destinatario->Nome(), "CONSUMIDOR");
   EXPECT_EQ(destinatario->RazaoSocial, "CONSUMIDOR");
@@ -268,10 +282,12 @@ TEST_F(DFeParticipanteTest, RecipientRowRoundTripUnderTheDocumentsCompany) {
 }
 
 TEST_F(DFeParticipanteTest, LoadingReadsThePersonKindTheOlderIEColumnAndTheCitysPostcode) {
-  Exec("INSERT INTO TNFEDestinatario (Empresa, IdNota, TipoPessoa, CGCCPF, Nome, indIEDest, IEstadual, RGIE, "
-       "End_IdCidade, End_CEP) VALUES (1, 7, 1, '11.222.333/0001-81', ' MERCADO ', '1', '', '0013000001-9', 10, '')");
-  Exec("INSERT INTO TNFEDestinatario (Empresa, IdNota, TipoPessoa, CGCCPF, Nome, indIEDest, IEstadual, RGIE, "
-       "End_IdCidade) VALUES (1, 8, 0, '123.456.789-09', 'FULANO', '9', '', '999', 10)");
+  Exec(
+      "INSERT INTO TNFEDestinatario (Empresa, IdNota, TipoPessoa, CGCCPF, Nome, indIEDest, IEstadual, RGIE, "
+      "End_IdCidade, End_CEP) VALUES (1, 7, 1, '11.222.333/0001-81', ' MERCADO ', '1', '', '0013000001-9', 10, '')");
+  Exec(
+      "INSERT INTO TNFEDestinatario (Empresa, IdNota, TipoPessoa, CGCCPF, Nome, indIEDest, IEstadual, RGIE, "
+      "End_IdCidade) VALUES (1, 8, 0, '123.456.789-09', 'FULANO', '9', '', '999', 10)");
   std::unique_ptr<TDFeDestinatario> empresa = zyl::NewRecord<TDFeDestinatario>();
   ASSERT_TRUE(empresa->Carregar(7));
   EXPECT_EQ(empresa->GetTipoPessoa(), TTipoPessoa::tpJuridica);
@@ -369,7 +385,8 @@ TEST_F(DFeParticipanteTest, ParticipantsFromTheComponentsGroups) {
   nfe::TDest dest;
   dest.idEstrangeiro = "P123";
   dest.xNome = "MIAMI IMPORTS";
-  dest.EnderDest = nfe::TEnderDest{"OCEAN DRIVE", "10", "", "SOUTH", 9999999, "EXTERIOR", "EX", 0, 2496, "ESTADOS UNIDOS", ""};
+  dest.EnderDest =
+      nfe::TEnderDest{"OCEAN DRIVE", "10", "", "SOUTH", 9999999, "EXTERIOR", "EX", 0, 2496, "ESTADOS UNIDOS", ""};
   std::unique_ptr<TDFeDestinatario> destinatario = zyl::NewRecord<TDFeDestinatario>();
   destinatario->CarregarDoComponente(dest);
   EXPECT_EQ(destinatario->IdEstrangeiro, "P123");

@@ -38,8 +38,9 @@ protected:
 TEST_F(DFeSatelitesTest, AccountantReadMaskedSavedAsDigits) {
   // A row under id 0 shows that loading accountant 0 reads nothing.
   Exec("INSERT INTO TSpdContador (IdContador, Nome) VALUES (0, 'NINGUEM')");
-  Exec("INSERT INTO TSpdContador (IdContador, Nome, CPF, CNPJ, CRC, CEP, IdCidade, CPFBaixaXML, CnpjBaixaXML) "
-       "VALUES (5, 'CONTABIL', '12345678909', '11444777000161', 'MT-1234', '78005370', 10, 'S', 'N')");
+  Exec(
+      "INSERT INTO TSpdContador (IdContador, Nome, CPF, CNPJ, CRC, CEP, IdCidade, CPFBaixaXML, CnpjBaixaXML) "
+      "VALUES (5, 'CONTABIL', '12345678909', '11444777000161', 'MT-1234', '78005370', 10, 'S', 'N')");
   std::unique_ptr<TContador> contador = zyl::NewRecord<TContador>();
   contador->Load(0);
   EXPECT_EQ(contador->Nome, "");
@@ -108,11 +109,13 @@ TEST_F(DFeSatelitesTest, SpedSettingsInsertForANewCompanyAndWriteOnlyTheirParame
 // ---- download authorisations ---------------------------------------------------------------------------------
 
 TEST_F(DFeSatelitesTest, AuthorisationsFromTheAccountantAndParameter400) {
-  Exec("INSERT INTO TSpdContador (IdContador, Nome, CPF, CNPJ, CPFBaixaXML, CnpjBaixaXML) "
-       "VALUES (5, 'CONTABIL', '12345678909', '11444777000161', 'S', 'N')");
+  Exec(
+      "INSERT INTO TSpdContador (IdContador, Nome, CPF, CNPJ, CPFBaixaXML, CnpjBaixaXML) "
+      "VALUES (5, 'CONTABIL', '12345678909', '11444777000161', 'S', 'N')");
   Exec("INSERT INTO TSpdParametros (Empresa, IdContador) VALUES (1, 5)");
   // A valid CNPJ, an invalid one and the first again.
-  Parametro(TParametroEnum::DFeAutorizacaoDownload, std::string("11222333000181\r\n12345678000100\n11.222.333/0001-81"));
+  Parametro(TParametroEnum::DFeAutorizacaoDownload,
+            std::string("11222333000181\r\n12345678000100\n11.222.333/0001-81"));
 
   TDFeAutorizaBaixarXML autorizados;
   const std::vector<std::string> padroes{"12345678909", "11222333000181"};
@@ -151,8 +154,9 @@ TEST_F(DFeSatelitesTest, PurchaseReferencesAllZeroDeleteTheStoredRow) {
   compra->Gravar(300);
   compra->NotaEmpenho = 77;
   compra->Gravar(300);
-  EXPECT_EQ(Coluna("SELECT Empresa || '|' || PedidoCompra || '|' || Contrato || '|' || NotaEmpenho FROM TNFEInfoCompra"),
-            std::vector<std::string>{"1|15|2025|77"});
+  EXPECT_EQ(
+      Coluna("SELECT Empresa || '|' || PedidoCompra || '|' || Contrato || '|' || NotaEmpenho FROM TNFEInfoCompra"),
+      std::vector<std::string>{"1|15|2025|77"});
 
   std::unique_ptr<TDFeInfoCompra> lida = zyl::NewRecord<TDFeInfoCompra>();
   lida->Carregar(300);
