@@ -1,5 +1,6 @@
 #include "fiscal/DFeConfiguracoes.h"
 
+#include "fiscal/DFeParticipante.h"
 #include "fiscal/DocumentoFiscal.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
@@ -36,7 +37,7 @@ TDFeConfiguracoes::TDFeConfiguracoes(int32_t empresa, int32_t modelo) : Empresa(
     parametros_ = std::make_shared<zyl::TParametros>(empresa, sessao ? sessao->IdUsuario() : 0);
 
   CarregarEmpresa();
-  NomeEmpresa = Emitente.RazaoSocial;
+  NomeEmpresa = Emitente().RazaoSocial;
   Salvar = true;
   PastaSalvar = zyl::JoinPath(zyl::ProgramParentFolder(), "NFe");
   CertificadoSerie = zyl::Trim(LerTexto(TParametroEnum::DFeCertificadoSerie));
@@ -66,33 +67,20 @@ std::string TDFeConfiguracoes::LerTexto(TParametroEnum numero) {
 }
 
 void TDFeConfiguracoes::CarregarEmpresa() {
+  emitente_ = zyl::NewRecord<TDFeEmitente>();
+  emitente_->Empresa = Empresa;
+  emitente_->Modelo = Modelo;
   zyl::IQueryPtr query = zyl::NewQuery();
   query->SetSQL(kSelectEmpresa);
   query->ParamByName("codigo").SetAsInteger(Empresa);
   query->Open();
-  if (query->Eof()) return;  // no company: an empty issuer, refused later by the document's validation
-  TDFeEmitente& e = Emitente;
-  e.Pessoa = query->FieldByName("Pessoa").AsString();
-  e.CRT = query->FieldByName("CRT").AsString();
-  e.CNAE = query->FieldByName("CNAE").AsString();
-  e.RazaoSocial = query->FieldByName("RazaoSocial").AsString();
-  e.NomeFantasia = query->FieldByName("NomeFantasia").AsString();
-  e.CPFCNPJ = zyl::OnlyLettersAndDigits(query->FieldByName("CPFCNPJ").AsString());
-  e.RGIE = query->FieldByName("RGIE").AsString();
-  e.IMunicipal = query->FieldByName("IMunicipal").AsString();
-  e.IdCidade = query->FieldByName("IdCidade").AsInteger();
-  e.Endereco = query->FieldByName("Endereco").AsString();
-  e.Numero = query->FieldByName("Numero").AsString();
-  e.CEP = query->FieldByName("CEP").AsString();
-  e.Telefone = query->FieldByName("Telefone").AsString();
-  e.Bairro = query->FieldByName("Bairro").AsString();
-  e.UF = query->FieldByName("UF").AsString();
-  e.CodigoIBGE = query->FieldByName("CodigoIBGE").AsInteger();
-  e.IdPais = query->FieldByName("IdPais").AsInteger();
+  // No company: an empty issuer, refused later by the document's validation.
+  if (!query->Eof()) emitente_->LoadFromDataSet(*query);
 }
 
 void TDFeConfiguracoes::SetModelo(int32_t modelo) {
   Modelo = modelo;
+  if (emitente_) emitente_->Modelo = modelo;
   if (modelo == 55 || modelo == 65) {
     TParametroEnum numero = modelo == 65 ? TParametroEnum::NfceVersao : TParametroEnum::NfeVersao;
     double versao = Parametros().GetParametro(numero)->AsFloat();
@@ -118,7 +106,7 @@ void TDFeConfiguracoes::AplicarComum(nfe::TConfiguracaoDFe& c) {
   c.FormaEmissao = FormaEmissao == 0 ? 1 : FormaEmissao;
   c.Salvar = Salvar;
   c.PastaSalvar = PastaSalvar;
-  c.UF = Emitente.UF;
+  c.UF = Emitente().Endereco().GetUF();
   c.tpAmb = Ambiente;
   c.TimeOutMs = 5000;
   c.AguardarConsultaMs = 5000;
@@ -153,7 +141,7 @@ nfe::TComponenteNFe& TDFeConfiguracoes::ComponenteNFe() {
   if (Modelo == 65) {
     c.Csc = {IdCSC, csc_};
     c.VersaoQrCode = 2;
-    std::string chave = Emitente.UF + "_" + std::to_string(Ambiente);
+    std::string chave = Emitente().Endereco().GetUF() + "_" + std::to_string(Ambiente);
     c.UrlQrCode = zyl::ReadSettingText("NFCe", "UrlQrCode_" + chave, "");
     c.UrlConsulta = zyl::ReadSettingText("NFCe", "UrlConsulta_" + chave, "");
   } else {

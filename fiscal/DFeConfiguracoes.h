@@ -25,14 +25,7 @@ struct TConfigImpressaoDANFe {
   int32_t CasasDecimaisQuantidade = 2;
 };
 
-// The issuer as the company row gives it (filled here until the participants' issuer record exists).
-struct TDFeEmitente {
-  std::string Pessoa, CRT, CNAE, RazaoSocial, NomeFantasia, CPFCNPJ, RGIE, IMunicipal, Endereco, Numero, CEP, Telefone,
-      Bairro, UF;
-  int32_t IdCidade = 0;
-  int32_t CodigoIBGE = 0;
-  int32_t IdPais = 0;
-};
+class TDFeEmitente;
 
 class TDFeConfiguracoes {
 public:
@@ -57,7 +50,6 @@ public:
   int32_t Ambiente = 2;               // 411: 1 production, 2 homologation
   bool MostrarJanela = false;
   std::string ProxyHost, ProxyPorta, ProxyUsuario;
-  TDFeEmitente Emitente;
   TConfigImpressaoDANFe Impressao;
 
   // Model-specific settings: layout of 412 (55) or 413 (65), the component's model, the NFC-e print type;
@@ -67,6 +59,8 @@ public:
   nfe::TComponenteNFe& ComponenteNFe();
   // Applies the settings to the NFCom component and returns it; EErroNotaFiscal for another model.
   nfe::TComponenteNFCom& ComponenteNFCom();
+  // The issuer as the company row gives it.
+  TDFeEmitente& Emitente() const { return *emitente_; }
   // The parameter set in use (the session's, or one of this company owned here).
   zyl::TParametros& Parametros();
 
@@ -81,6 +75,7 @@ private:
   void AplicarComum(nfe::TConfiguracaoDFe& c);
 
   std::shared_ptr<zyl::TParametros> parametros_;
+  std::unique_ptr<TDFeEmitente> emitente_;
   std::string senhaPFX_;  // 381
   std::string csc_;       // 404
   std::string proxySenha_;

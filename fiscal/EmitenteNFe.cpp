@@ -67,15 +67,18 @@ void PreencherEmitenteNFe(const IEmitente& emitente, nfe::TEmit& emit) {
   emit.CNAE = emitente.GetCNAE();
   emit.xNome = emitente.GetRazaoSocial();
   emit.xFant = emitente.GetNomeFantasia();
-  const TNFEndereco& endereco = emitente.GetEndereco();
+  const IEndereco& endereco = emitente.GetEndereco();
   nfe::TEndereco& e = emit.enderEmit;
-  e.xMun = endereco.Municipio().Nome;
-  e.xLgr = endereco.GetEndereco();
+  e.xMun = endereco.GetICidade().GetNome();
+  e.xLgr = TextoDFe(endereco.GetEndereco());
   e.nro = endereco.GetNumero();
-  e.xCpl = endereco.GetComplemento();
-  e.xBairro = endereco.GetBairro();
-  e.fone = endereco.GetTelefone();
-  e.CEP = zyl::StrToIntDef(zyl::OnlyDigits(endereco.CEP), 0);
+  e.xCpl = TextoDFe(endereco.GetComplemento());
+  e.xBairro = TextoDFe(endereco.GetBairro());
+  if (e.xBairro.empty()) e.xBairro = "CENTRO";
+  e.fone = zyl::OnlyDigits(endereco.GetTelefone());
+  // The address's own postcode only: the city's general one is no address.
+  const auto* proprio = dynamic_cast<const TEndereco*>(&endereco);
+  e.CEP = zyl::StrToIntDef(zyl::OnlyDigits(proprio ? proprio->CEP : endereco.GetCEP()), 0);
   e.UF = endereco.GetUF();
 }
 

@@ -1,6 +1,7 @@
 #include "fiscal/Empresa.h"
 
 #include "catalog/DadosEmpresaAtual.h"
+#include "foundation/data/ProximoId.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 
@@ -31,7 +32,7 @@ std::optional<TDadosEmpresaAtual> DadosParaCatalogo(const TEmpresa* empresa) {
       TEnderecoEmpresaAtual{endereco.Endereco, endereco.Numero,   endereco.Complemento, endereco.Bairro,
                             endereco.CEP,      endereco.Telefone, endereco.Fax,         endereco.GetIdCidade()};
   dados.UF = endereco.GetUF();
-  dados.NomeCidade = endereco.Municipio().Nome;
+  dados.NomeCidade = endereco.GetCidade().Nome;
   dados.RazaoSocial = empresa->RazaoSocial;
   dados.NomeFantasia = empresa->NomeFantasia;
   dados.CpfCnpj = empresa->CpfCnpj;
@@ -41,6 +42,11 @@ std::optional<TDadosEmpresaAtual> DadosParaCatalogo(const TEmpresa* empresa) {
 }
 
 }  // namespace
+
+TEmpresa::TEmpresa(zyl::TCreateKey key)
+    : TActiveRecord(key), endereco_(zyl::NewRecord<TNFEndereco>()), Endereco(*endereco_) {}
+
+TEmpresa::~TEmpresa() = default;
 
 const zyl::TRecordFields& TEmpresa::FieldTable() const {
   static const zyl::TRecordFields fields{
@@ -103,39 +109,50 @@ int32_t TEmpresa::GetCodigo() {
 
 bool TEmpresa::Save() {
   CheckValid();
-  zyl::TQueryBuilder builder;
-  builder.Init(zyl::TQueryBuilderKind::UpdateOrInsert, TableName(), "Codigo");
-  builder.SetValue("Codigo", GetCodigo());
-  builder.SetValue("RazaoSocial", RazaoSocial);
-  builder.SetValue("NomeFantasia", NomeFantasia);
-  builder.SetValue("CPFCNPJ", CpfCnpj);
-  builder.SetValue("IMunicipal", IMunicipal);
-  builder.SetValue("RGIE", RGIE);
-  builder.SetValue("CNAE", CNAE);
-  builder.SetValue("CRT", nfe::CodigoCRT(CRT));
-  builder.SetValue("Pessoa", Pessoa);
-  builder.SetValue("Endereco", Endereco.Endereco);
-  builder.SetValue("Numero", Endereco.Numero);
-  builder.SetValue("Bairro", Endereco.Bairro);
-  builder.SetValue("IdCidade", Endereco.GetIdCidade());
-  builder.SetValue("CEP", Endereco.CEP);
-  builder.SetValue("Telefone", Endereco.Telefone);
-  builder.SetValue("Fax", Endereco.Fax);
-  builder.SetValue("Tipo", Tipo);
-  builder.SetValue("Ativa", Ativa);
-  builder.SetValue("NumeroUltimoPDV", NumeroUltimoPDV);
-  builder.SetValue("CreditoOutorgado", CreditoOutorgado);
-  builder.SetValue("CreditoIcmsLimitado", CreditoIcmsLimitado);
-  builder.SetValue("CreditoIcmsLimiteMaximo", CreditoIcmsLimiteMaximo);
-  builder.SetValue("CreditoIcmsForcarCalculo", CreditoIcmsForcarCalculo);
-  builder.SetValue("Atividade", Atividade);
-  builder.SetValue("SegmentosMercadoria", zyl::Join(SegmentosMercadoria, ","));
-  builder.SetValue("Juros_Tipo", JurosTipo);
-  builder.SetValue("Juros_APartir", JurosAPartir);
-  builder.SetValue("Juros_Juros", JurosJuros);
-  builder.SetValue("Juros_Multa", JurosMulta);
-  GravarCamposExtras(builder);
-  builder.Execute();
+  const auto gravar = [this](zyl::TQueryBuilderKind tipo, int64_t codigo) {
+    zyl::TQueryBuilder builder;
+    builder.Init(tipo, TableName(), tipo == zyl::TQueryBuilderKind::UpdateOrInsert ? "Codigo" : "");
+    builder.SetValue("Codigo", static_cast<int32_t>(codigo));
+    builder.SetValue("RazaoSocial", RazaoSocial);
+    builder.SetValue("NomeFantasia", NomeFantasia);
+    builder.SetValue("CPFCNPJ", CpfCnpj);
+    builder.SetValue("IMunicipal", IMunicipal);
+    builder.SetValue("RGIE", RGIE);
+    builder.SetValue("CNAE", CNAE);
+    builder.SetValue("CRT", nfe::CodigoCRT(CRT));
+    builder.SetValue("Pessoa", Pessoa);
+    builder.SetValue("Endereco", Endereco.Endereco);
+    builder.SetValue("Numero", Endereco.Numero);
+    builder.SetValue("Bairro", Endereco.Bairro);
+    builder.SetValue("IdCidade", Endereco.GetIdCidade());
+    builder.SetValue("CEP", Endereco.CEP);
+    builder.SetValue("Telefone", Endereco.Telefone);
+    builder.SetValue("Fax", Endereco.Fax);
+    builder.SetValue("Tipo", Tipo);
+    builder.SetValue("Ativa", Ativa);
+    builder.SetValue("NumeroUltimoPDV", NumeroUltimoPDV);
+    builder.SetValue("CreditoOutorgado", CreditoOutorgado);
+    builder.SetValue("CreditoIcmsLimitado", CreditoIcmsLimitado);
+    builder.SetValue("CreditoIcmsLimiteMaximo", CreditoIcmsLimiteMaximo);
+    builder.SetValue("CreditoIcmsForcarCalculo", CreditoIcmsForcarCalculo);
+    builder.SetValue("Atividade", Atividade);
+    builder.SetValue("SegmentosMercadoria", zyl::Join(SegmentosMercadoria, ","));
+    builder.SetValue("Juros_Tipo", JurosTipo);
+    builder.SetValue("Juros_APartir", JurosAPartir);
+    builder.SetValue("Juros_Juros", JurosJuros);
+    builder.SetValue("Juros_Multa", JurosMulta);
+    GravarCamposExtras(builder);
+    builder.Execute();
+  };
+  if (Codigo != 0) {
+    gravar(zyl::TQueryBuilderKind::UpdateOrInsert, Codigo);
+  } else {
+    // Another program may take the next code between reading it and inserting: an UPDATE OR INSERT would
+    // then overwrite that company.
+    Codigo = static_cast<int32_t>(
+        zyl::InserirComProximoId([this] { return NextId(TableName(), "Codigo"); },
+                                 [&](int64_t codigo) { gravar(zyl::TQueryBuilderKind::Insert, codigo); }));
+  }
   State = StatePersisted;
   {
     std::lock_guard<std::mutex> guard(EmpresaAtualLock());

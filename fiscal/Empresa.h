@@ -29,7 +29,7 @@ public:
   virtual std::string GetIMunicipal() const = 0;
   virtual std::string GetCNAE() const = 0;
   virtual TRegimeTributario GetCRT() const = 0;
-  virtual const TNFEndereco& GetEndereco() const = 0;
+  virtual const IEndereco& GetEndereco() const = 0;
 };
 
 class IEmpresa : public IEmitente {
@@ -43,7 +43,8 @@ public:
 
 class TEmpresa : public zyl::TActiveRecord, public IEmpresa {
 public:
-  using TActiveRecord::TActiveRecord;
+  explicit TEmpresa(zyl::TCreateKey key);
+  ~TEmpresa() override;
 
   int32_t Codigo = 0;
   int32_t Tipo = 0;
@@ -58,7 +59,12 @@ public:
   bool Ativa = true;
   bool CreditoOutorgado = true;
   int32_t NumeroUltimoPDV = 0;
-  TNFEndereco Endereco;
+
+private:
+  std::unique_ptr<TNFEndereco> endereco_;
+
+public:
+  TNFEndereco& Endereco;  // owned (endereco_)
   std::vector<std::string> SegmentosMercadoria;
   bool CreditoIcmsLimitado = false;
   double CreditoIcmsLimiteMaximo = 0;
@@ -81,7 +87,8 @@ public:
   // nothing.
   void Load(int64_t codigo) override;
   void LoadFromDataSet(zyl::IDataSet& dataSet) override;
-  // Update-or-insert matching Codigo.
+  // Update-or-insert matching Codigo; a company still without a code is inserted under the next free
+  // one, retried when another program takes it first.
   bool Save() override;
   zyl::TPrimaryKey GetPrimaryKey() const override;
   std::string TableName() const override { return "TGerEmpresa"; }

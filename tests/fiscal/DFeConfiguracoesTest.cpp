@@ -2,6 +2,7 @@
 #include "catalog/DadosEmpresaAtual.h"
 #include "catalog/TributacaoItem.h"
 #include "fiscal/DFeConfiguracoes.h"
+#include "fiscal/DFeParticipante.h"
 #include "fiscal/DocumentoFiscal.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/SessaoAtiva.h"
@@ -88,10 +89,10 @@ TEST_F(DFeConfiguracoesTest, DemoCompanyConfiguration) {
   configuracao.PastaSalvar = pasta_ + "/NFe";
 
   EXPECT_EQ(configuracao.NomeEmpresa, "Cantina Bella Restaurante Ltda");
-  EXPECT_EQ(configuracao.Emitente.CPFCNPJ, "12345678000195");
-  EXPECT_EQ(configuracao.Emitente.UF, "SP");
-  EXPECT_EQ(configuracao.Emitente.CodigoIBGE, 3550308);
-  EXPECT_EQ(configuracao.Emitente.CRT, "1");
+  EXPECT_EQ(configuracao.Emitente().CnpjCpf(), "12345678000195");
+  EXPECT_EQ(configuracao.Emitente().Endereco().GetUF(), "SP");
+  EXPECT_EQ(configuracao.Emitente().Endereco().GetCodigoMunicipio(), 3550308);
+  EXPECT_EQ(nfe::CodigoCRT(configuracao.Emitente().CRT), "1");
   EXPECT_EQ(configuracao.VersaoLayout, "4.00");
   EXPECT_EQ(configuracao.Ambiente, 2);
   EXPECT_EQ(configuracao.Impressao.TipoImpressao, 4);

@@ -125,7 +125,8 @@ TEST_F(EmpresaTest, SaveGivesCodeZeroTheNextCodeAndWritesEveryColumnBack) {
 }
 
 TEST_F(EmpresaTest, FiscalAddressTexts) {
-  TNFEndereco endereco;
+  std::unique_ptr<TNFEndereco> novo = zyl::NewRecord<TNFEndereco>();
+  TNFEndereco& endereco = *novo;
   EXPECT_EQ(endereco.GetEndereco(), "NAO INFORMADO");
   EXPECT_EQ(endereco.GetIdCidade(), TNFEndereco::kIdCidadePadrao);
 
@@ -148,11 +149,11 @@ TEST_F(EmpresaTest, FiscalAddressTexts) {
   endereco.SetIdCidade(10);
   EXPECT_EQ(endereco.GetCEP(), "78.000-000");
 
-  TNFEndereco copia;
-  TNFEndereco semBairro;
-  semBairro.Bairro = "";
-  copia.Assign(semBairro);
-  EXPECT_EQ(copia.Bairro, "CENTRO");
+  std::unique_ptr<TNFEndereco> copia = zyl::NewRecord<TNFEndereco>();
+  std::unique_ptr<TNFEndereco> semBairro = zyl::NewRecord<TNFEndereco>();
+  semBairro->Bairro = "";
+  copia->Assign(*semBairro);
+  EXPECT_EQ(copia->Bairro, "CENTRO");
 
   try {
     endereco.SetIdCidade(77);
@@ -160,6 +161,36 @@ TEST_F(EmpresaTest, FiscalAddressTexts) {
   } catch (const zyl::ERecordNotFound& e) {
     EXPECT_STREQ(e.what(), "Cidade não localizada !!! (Id: 77)");
   }
+}
+
+TEST_F(EmpresaTest, AFiscalAddressTakesItsTerritoriesFromTheCitySetInAnyWay) {
+  std::unique_ptr<TNFEndereco> endereco = zyl::NewRecord<TNFEndereco>();
+  std::unique_ptr<TCidade> cuiaba = TCidade::LocalizarPorId(10);
+  ASSERT_NE(cuiaba, nullptr);
+  endereco->AtribuirCidade(*cuiaba);
+  EXPECT_EQ(endereco->Municipio(), CriarTerritorio(5103403, "CUIABÁ"));
+  EXPECT_EQ(endereco->Estado(), CriarTerritorio(51, "MATO GROSSO"));
+  EXPECT_EQ(endereco->Pais(), CriarTerritorio(1058, "BRASIL"));
+  EXPECT_EQ(endereco->GetCEP(), "78.000-000");
+
+  std::unique_ptr<TNFEndereco> assumido = zyl::NewRecord<TNFEndereco>();
+  assumido->AssumirCidade(TCidade::LocalizarPorId(10));
+  EXPECT_EQ(assumido->Municipio(), CriarTerritorio(5103403, "CUIABÁ"));
+  EXPECT_EQ(assumido->Pais(), CriarTerritorio(1058, "BRASIL"));
+
+  // From a plain address the stored district comes as it is; the city and its territories with it.
+  std::unique_ptr<TEndereco> simples = TEndereco::CreateComTipo(TEndereco::kTipoPrincipal);
+  simples->Bairro = "";
+  simples->SetIdCidade(10);
+  std::unique_ptr<TNFEndereco> copia = zyl::NewRecord<TNFEndereco>();
+  copia->Assign(*simples);
+  EXPECT_EQ(copia->Bairro, "");
+  EXPECT_EQ(copia->GetBairro(), "CENTRO");
+  EXPECT_EQ(copia->Estado(), CriarTerritorio(51, "MATO GROSSO"));
+  // Read through the plain interface, the fiscal address still gives the document's texts.
+  copia->Endereco = "RUA JOÃO";
+  const IEndereco& lido = *copia;
+  EXPECT_EQ(lido.GetEndereco(), "RUA JOAO");
 }
 
 TEST_F(EmpresaTest, TheCurrentCompanyTellsTheCatalogueItsRegime) {
