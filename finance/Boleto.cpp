@@ -47,7 +47,7 @@ std::string Percentual(double valor) {
 }
 
 std::string DataBarra(zyl::TDateTime data) {
-  return zyl::FormatDateTime("dd/mm/yyyy", data);
+  return zyl::FormatDateTime("dd/mm/yyyy", data, zyl::DisplayFormatSettings());
 }
 
 zyl::Currency Percentagem(zyl::Currency valor, double percentual) {
