@@ -1,16 +1,20 @@
 #include "finance/Boleto.h"
 
 #include "catalog/DadosEmpresaAtual.h"
+#include "finance/BaixaDeContaReceber.h"
+#include "finance/RegistroServicosFinanceiros.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Exception.h"
+#include "orders/PagamentoDevolucao.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/SessaoTeste.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -355,6 +359,47 @@ TEST_F(BoletoTest, WithoutInterestTheCodeIsExemptAndADiscountWithoutDateIsPerDay
   boleto->PreencherTitulo(titulo);
   EXPECT_EQ(titulo.CodigoMoraJuros, kJurosIsento);
   EXPECT_EQ(titulo.Mensagem, std::vector<std::string>{"Conceder desconto de R$ 1,00 por dia de antecipacao"});
+}
+
+// ---- the orders' return abatement over this library ------------------------------------------------------
+
+class AbatimentoDevolucaoTest : public BoletoTest {
+protected:
+  void SetUp() override {
+    BoletoTest::SetUp();
+    anteriores_ = ServicosFinanceiros();
+    RegistrarServicosFinanceiros();
+  }
+  void TearDown() override {
+    ServicosFinanceiros() = anteriores_;
+    BoletoTest::TearDown();
+  }
+
+  TServicosFinanceiros anteriores_;
+};
+
+// A sales return abates 30.00 of instalment 1 (80.00, with its slip of 80.00): the settlement is written under
+// the refund's entry and the slip is issued again for the 50.00 left.
+TEST_F(AbatimentoDevolucaoTest, APartlyAbatedInstalmentGetsItsSlipIssuedAgainForWhatIsLeft) {
+  ServicosFinanceiros().GerarBoletoParaParcela(1, 4);
+  TPagamentoDevolucao pagamento;
+  pagamento.SetIdRegistro(77);
+  auto& baixa = dynamic_cast<TBaixaDeContaReceber&>(pagamento.GetBaixa());
+  std::unique_ptr<TBaixaDeParcela> parcela = TBaixaDeParcela::CreateDaParcela(*TParcelaReceber::LocalizarPorId(1));
+  parcela->ValorBaixado = parcela->ValorRecebido = Reais(30);
+  baixa.AdicionarParcela(std::move(parcela));
+
+  pagamento.AbaterParcelas();
+
+  EXPECT_EQ(Scalar("SELECT Origem || '/' || IdRegistro FROM TRecBaixa").AsString(), "DEVOLUCAO/77");
+  EXPECT_EQ(Scalar("SELECT ValorPendente FROM TRecParcela WHERE IdParcela = 1").AsCurrency(), Reais(50));
+  EXPECT_EQ(Coluna("SELECT IdBoleto || ':' || Situacao || ':' || CAST(Valor AS NUMERIC(9,2)) FROM TCobBoleto ORDER "
+                   "BY IdBoleto"),
+            (std::vector<std::string>{"1:1:80.00", "2:0:50.00"}));
+  const std::optional<TDadosBoleto> ativo = ServicosFinanceiros().LocalizarBoletoAtivoDaParcela(1, 1, 4);
+  ASSERT_TRUE(ativo);
+  EXPECT_EQ(ativo->IdBoleto, 2);
+  EXPECT_EQ(ativo->Valor, Reais(50));
 }
 
 }  // namespace
