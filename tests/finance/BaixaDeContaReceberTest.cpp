@@ -8,6 +8,7 @@
 #include "orders/EventosComissao.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ContadorEventos.h"
+#include "tests/support/InsercaoConcorrente.h"
 #include "tests/support/SessaoTeste.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,20 @@ TEST_F(BaixaTest, GravarBaixaWritesTheRowsUnderTheCallersEntryAndPublishesOnce) 
   ASSERT_EQ(baixadas.size(), 1u);
   EXPECT_TRUE(baixadas[0].Parcial);
   EXPECT_EQ(baixadas[0].ValorPendente, Reais(50));
+}
+
+TEST_F(BaixaTest, ASettlementWhoseIdIsTakenMeanwhileTakesTheNextOne) {
+  Parcela(1, 80);
+  std::unique_ptr<TBaixaDeContaReceber> baixa = NovaBaixa();
+  baixa->AdicionarParcela(Baixada(1, 30, 30));
+  mardo::test::TInsercaoConcorrente outra(Path(),
+                                          "INSERT INTO TRecBaixa (Empresa, IdBaixa, Origem) VALUES (1, 1, 'OUTRA')");
+  baixa->GravarBaixa();
+  outra.Terminar();
+  EXPECT_EQ(baixa->IdBaixa, 2);
+  EXPECT_EQ(Coluna("SELECT IdBaixa || ':' || Origem FROM TRecBaixa ORDER BY IdBaixa"),
+            (std::vector<std::string>{"1:OUTRA", "2:BAIXA"}));
+  EXPECT_EQ(Coluna("SELECT IdBaixa FROM TRecBaixaParcela"), std::vector<std::string>{"2"});
 }
 
 // ---- cancelling ---------------------------------------------------------------------------------------------
