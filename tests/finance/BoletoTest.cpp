@@ -199,6 +199,18 @@ TEST_F(BoletoTest, ABankTheLayerDoesNotListIsCollectedAsBancoDoBrasil) {
   EXPECT_EQ(boleto->LinhaDigitavel.substr(0, 4), "0019");
 }
 
+TEST_F(BoletoTest, ABankWithoutASlipLayoutIsRefusedAndTheNumberTakenIsNotGivenBack) {
+  Exec("UPDATE TCtaConta SET Banco = '341'");
+  try {
+    TBoleto::GerarParaParcela(1, 4);
+    ADD_FAILURE() << "no exception";
+  } catch (const zyl::ZylException& erro) {
+    EXPECT_STREQ(erro.what(), "Banco sem leiaute de boleto: 341");
+  }
+  EXPECT_EQ(Scalar("SELECT BoletoNossoNumero FROM TCtaContaCobranca").AsInteger(), 42);
+  EXPECT_EQ(Contar("TCobBoleto"), 0);
+}
+
 TEST_F(BoletoTest, MissingInstalmentOrTypeIsRefusedBeforeANumberIsTaken) {
   EXPECT_THROW(TBoleto::GerarParaParcela(2, 4), zyl::ERecordNotFound);
   EXPECT_THROW(TBoleto::GerarParaParcela(1, 9), zyl::ERecordNotFound);
