@@ -17,6 +17,7 @@
 #include "orders/EventosComissao.h"
 
 #include <cmath>
+#include <exception>
 
 namespace vexa {
 
@@ -286,8 +287,8 @@ void TBaixaDeContaReceber::LoadFromDataSet(zyl::IDataSet& dataSet) {
   std::unique_ptr<TRegistroFinanceiro> registro;
   try {
     registro = TRegistroFinanceiro::LocalizarPorId(IdRegistro);
-  } catch (const zyl::ZylException&) {
-    registro.reset();
+  } catch (const std::exception&) {
+    registro.reset();  // an entry that cannot be read only means no register
   }
   UsaRegistradora = registro && registro->UsaRegistradora;
   if (registro) registro_ = std::move(registro);

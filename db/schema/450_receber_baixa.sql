@@ -64,4 +64,10 @@ BEGIN
     END
   END
 END^
+/* A cancelled settlement's discounts leave the sale's items again. */
+CREATE TRIGGER TRECBAIXA_CANCELADA FOR TRecBaixa ACTIVE AFTER UPDATE POSITION 0 AS
+BEGIN
+  IF (COALESCE(OLD.Valido, 'S') = 'S' AND NEW.Valido = 'N') THEN
+    EXECUTE PROCEDURE Distribui_Descontos_Por_Baixa01 (NEW.Empresa, NEW.IdBaixa);
+END^
 SET TERM ; ^

@@ -198,7 +198,14 @@ struct DescontoCaso {
   const char* descontos;  // the items' DescontoEmBaixa
 };
 
-class DistribuicaoTest : public BaixaTest, public ::testing::WithParamInterface<DescontoCaso> {};
+class DistribuicaoTest : public BaixaTest, public ::testing::WithParamInterface<DescontoCaso> {
+protected:
+  static std::string Descontos() {
+    return Scalar("SELECT LIST(CAST(DescontoEmBaixa AS NUMERIC(9,2)), ' ') FROM (SELECT DescontoEmBaixa FROM "
+                  "TEstProdutoMovimento ORDER BY IdMovimento)")
+        .AsString();
+  }
+};
 
 TEST_P(DistribuicaoTest, TheDiscountIsSpreadOverTheSaleUnlessACardReconciliation) {
   Exec("INSERT INTO TEstProdutoMovimento (Empresa, IdMovimento, IdPedido, TotalLiquido) VALUES (1, 1, 12, 70)");
@@ -209,10 +216,10 @@ TEST_P(DistribuicaoTest, TheDiscountIsSpreadOverTheSaleUnlessACardReconciliation
   baixa->Origem = GetParam().origem;
   baixa->AdicionarParcela(Baixada(1, 100, 90, 10));
   baixa->Save();
-  EXPECT_EQ(Scalar("SELECT LIST(CAST(DescontoEmBaixa AS NUMERIC(9,2)), ' ') FROM (SELECT DescontoEmBaixa FROM "
-                   "TEstProdutoMovimento ORDER BY IdMovimento)")
-                .AsString(),
-            GetParam().descontos);
+  EXPECT_EQ(Descontos(), GetParam().descontos);
+  // Cancelled, the settlement's discount leaves the items again.
+  TBaixaDeContaReceber::CancelarBaixa(baixa->IdBaixa, baixa->IdRegistro);
+  EXPECT_EQ(Descontos(), "0.00 0.00 0.00");
 }
 
 INSTANTIATE_TEST_SUITE_P(Origens, DistribuicaoTest,
