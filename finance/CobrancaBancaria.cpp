@@ -59,7 +59,7 @@ int32_t TCobrancaBancaria::ProximoNossoNumero() {
   return BoletoNossoNumero;
 }
 
-TTipoCobranca TCobrancaBancaria::TipoCobrancaDoBanco() {
+TTipoCobranca TCobrancaBancaria::TipoCobrancaDoBanco() const {
   int numero = 0;
   if (!zyl::TryStrToInt(zyl::Trim(Conta().Banco), numero)) return TTipoCobranca::cobBancoDoBrasil;
   const TTipoCobranca tipo = TipoCobrancaDoNumero(numero);

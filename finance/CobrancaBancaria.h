@@ -84,7 +84,7 @@ public:
   // address. A bank number that is not a number raises the conversion error.
   void ConfigurarBoleto(TComponenteBoleto& componente);
   // The kind of the account's bank; an unknown or non-numeric number gives cobBancoDoBrasil.
-  TTipoCobranca TipoCobrancaDoBanco();
+  TTipoCobranca TipoCobrancaDoBanco() const;
   // The largest of the three grace periods.
   int32_t DiasCarencia() const;
 

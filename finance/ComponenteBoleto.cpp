@@ -1,5 +1,9 @@
 #include "finance/ComponenteBoleto.h"
 
+#include "foundation/util/DateTime.h"
+#include "foundation/util/Exception.h"
+#include "platform/boleto/BankSlip.h"
+
 #include <array>
 #include <utility>
 
@@ -29,6 +33,67 @@ TTipoCobranca TipoCobrancaDoNumero(int numeroBanco) {
   for (const auto& [numero, tipo] : kBancos)
     if (numero == numeroBanco) return tipo;
   return TTipoCobranca::cobNenhum;
+}
+
+namespace {
+
+// The bank whose slip layout a collection kind uses; 0 for a kind this layer computes no slips for.
+int BancoDoLeiaute(TTipoCobranca tipo) {
+  switch (tipo) {
+    case TTipoCobranca::cobBancoDoBrasil:
+      return platform::boleto::kBancoDoBrasil;
+    case TTipoCobranca::cobSantander:
+      return platform::boleto::kSantander;
+    case TTipoCobranca::cobSicred:
+      return platform::boleto::kSicredi;
+    default:
+      return 0;
+  }
+}
+
+platform::boleto::SlipData DadosDoTitulo(const TComponenteBoleto& componente, const TTituloBoleto& titulo) {
+  platform::boleto::SlipData dados;
+  dados.BankNumber = BancoDoLeiaute(componente.Banco.TipoCobranca);
+  if (dados.BankNumber == 0)
+    throw zyl::ZylException("Banco sem leiaute de boleto: " + std::to_string(componente.Banco.Numero));
+  dados.Agency = componente.Cedente.Agencia;
+  dados.AgencyDigit = componente.Cedente.AgenciaDigito;
+  dados.Beneficiary = componente.Cedente.CodigoCedente;
+  dados.Agreement = componente.Cedente.Convenio;
+  dados.Wallet = titulo.Carteira;
+  dados.SlipNumber = titulo.NossoNumero;
+  dados.DocumentYear = zyl::YearOf(titulo.DataDocumento);
+  zyl::DecodeDate(titulo.Vencimento, dados.DueYear, dados.DueMonth, dados.DueDay);
+  dados.ValueCents = (titulo.ValorDocumento.Scaled() + 50) / 100;
+  return dados;
+}
+
+// The layer's refusals as the system's exception, with the same message.
+template <class F>
+std::string Calcular(F&& calculo) {
+  try {
+    return calculo();
+  } catch (const platform::boleto::SlipError& erro) {
+    throw zyl::ZylException(erro.what());
+  }
+}
+
+}  // namespace
+
+TTituloBoleto& TComponenteBoleto::CriarTituloNaLista() {
+  return ListaTitulos.emplace_back();
+}
+
+std::string TComponenteBoleto::MontarNossoNumero(const TTituloBoleto& titulo) const {
+  return Calcular([&] { return platform::boleto::FormattedSlipNumber(DadosDoTitulo(*this, titulo)); });
+}
+
+std::string TComponenteBoleto::MontarCodigoBarras(const TTituloBoleto& titulo) const {
+  return Calcular([&] { return platform::boleto::BarCode(DadosDoTitulo(*this, titulo)); });
+}
+
+std::string TComponenteBoleto::MontarLinhaDigitavel(const TTituloBoleto& titulo) const {
+  return Calcular([&] { return platform::boleto::DigitableLine(MontarCodigoBarras(titulo)); });
 }
 
 }  // namespace vexa

@@ -1,6 +1,7 @@
 #include "finance/ContaReceber.h"
 
 #include "catalog/Cliente.h"
+#include "finance/BaixaDeContaReceber.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ValoresSql.h"
@@ -36,6 +37,12 @@ constexpr const char* kAtualizarParcela =
     "UPDATE TRecParcela SET IdCliente = :IdCliente, IdConveniado = :IdConveniado, IdTipoDocumento = "
     ":IdTipoDocumento, Vencimento = :Vencimento, Competencia = :Competencia, Valor = :Valor, NossoNumero = "
     ":NossoNumero WHERE Empresa = :Empresa AND IdParcela = :IdParcela";
+// The valid settlement of the document's down payment, undone with the document.
+constexpr const char* kBaixaDaEntrada =
+    "SELECT FIRST 1 Bxa.IdBaixa, Bxa.IdRegistro FROM TRecBaixaParcela Bxp JOIN TRecParcela Par ON Par.Empresa = "
+    "Bxp.Empresa AND Par.IdParcela = Bxp.IdParcela JOIN TRecBaixa Bxa ON Bxa.Empresa = Bxp.Empresa AND Bxa.IdBaixa = "
+    "Bxp.IdBaixa WHERE Par.Empresa = :Empresa AND Par.IdDocumento = :IdDocumento AND Par.Parcela = 0 AND Bxa.Valido "
+    "= 'S'";
 constexpr const char* kCancelarDocumento =
     "UPDATE TRecDocumento SET Valido = 'N' WHERE Empresa = :Empresa AND IdDocumento = :IdDocumento";
 
@@ -364,7 +371,11 @@ void TContaReceber::Cancelar() {
   zyl::ExecutarComValores(*query, kCancelarDocumento,
                           {{"Empresa", zyl::Variant(Empresa)}, {"IdDocumento", zyl::Variant(IdDocumento)}});
   Cancelado = true;
-  // The settlement of a down payment stays: this library cannot cancel settlements yet.
+  zyl::AbrirComValores(*query, kBaixaDaEntrada,
+                       {{"Empresa", zyl::Variant(Empresa)}, {"IdDocumento", zyl::Variant(IdDocumento)}});
+  if (!query->Eof() && query->FieldByName("IdBaixa").AsInteger() > 0)
+    TBaixaDeContaReceber::CancelarBaixa(query->FieldByName("IdBaixa").AsInteger(),
+                                        query->FieldByName("IdRegistro").AsInteger());
   RemoverRateiosEPlanoContas();
   zyl::GetEventBus().Publish(std::make_unique<TEventoCancelamentoContaReceber>(*this));
 }

@@ -1,9 +1,12 @@
 #include "finance/RegistroServicosFinanceiros.h"
 
+#include "finance/BaixaDeContaReceber.h"
+#include "finance/Boleto.h"
 #include "finance/CreditoPessoa.h"
 #include "finance/Financeiro.h"
 #include "finance/Fornecedor.h"
 #include "finance/FormasRegistro.h"
+#include "finance/GerAuditoria.h"
 #include "finance/Pagamento.h"
 #include "finance/ParcelaReceber.h"
 #include "finance/Parcelamento.h"
@@ -37,6 +40,33 @@ void RegistrarPagamentosECreditos() {
     credito->Descricao = descricao;
     credito->Save();
   };
+}
+
+// Settlements of receivables, bank slips and the audit trail.
+TDadosBoleto DadosDoBoleto(const TBoleto& boleto) {
+  return TDadosBoleto{boleto.IdBoleto, boleto.IdParcela, boleto.IdTipoDocumento, boleto.Situacao, boleto.Valor};
+}
+
+void RegistrarBaixasBoletosEAuditoria() {
+  TServicosFinanceiros& servicos = ServicosFinanceiros();
+  servicos.CriarBaixaDeContaReceber = []() -> std::unique_ptr<IBaixaDeContaReceber> {
+    return zyl::NewRecord<TBaixaDeContaReceber>();
+  };
+  servicos.LocalizarBoletoAtivoDaParcela = [](int32_t empresa, int32_t idParcela,
+                                              int32_t idTipoDocumento) -> std::optional<TDadosBoleto> {
+    const std::unique_ptr<TBoleto> boleto = TBoleto::LocalizarAtivoDaParcela(empresa, idParcela, idTipoDocumento);
+    if (!boleto) return std::nullopt;
+    return DadosDoBoleto(*boleto);
+  };
+  servicos.CancelarBoleto = [](const TDadosBoleto& dados) {
+    auto boleto = zyl::NewRecord<TBoleto>();
+    boleto->Load(dados.IdBoleto);
+    boleto->Cancelar();
+  };
+  servicos.GerarBoletoParaParcela = [](int32_t idParcela, int32_t idTipoDocumento) {
+    return DadosDoBoleto(*TBoleto::GerarParaParcela(idParcela, idTipoDocumento));
+  };
+  servicos.RegistrarAuditoria = TGerAuditoria::RegistrarAuditoria;
 }
 
 }  // namespace
@@ -76,6 +106,7 @@ void RegistrarServicosFinanceiros() {
     return zyl::NewRecord<TRegistroFinanceiro>(tipo);
   };
   RegistrarPagamentosECreditos();
+  RegistrarBaixasBoletosEAuditoria();
 }
 
 }  // namespace vexa

@@ -122,13 +122,14 @@ CREATE TABLE TCobBoleto (
 
 CREATE INDEX IDX_TCOBBOLETO_PARCELA ON TCobBoleto (Empresa, IdParcela);
 
-/* A slip's registration (Tipo 0) or cancellation (Tipo 1) waiting for, or sent in, a remittance file. */
+/* A slip's registration (Tipo 0) or cancellation (Tipo 1) waiting for, or sent in, a remittance file. Tipo and
+   Situacao are NOT NULL, so the statement builder writes their 0 as 0 and not as NULL. */
 CREATE TABLE TCobRemessaOcorrencia (
   Empresa       INTEGER NOT NULL,
   IdOcorrencia  INTEGER NOT NULL,
   IdRemessa     INTEGER,
-  Tipo          SMALLINT DEFAULT 0,
-  Situacao      SMALLINT DEFAULT 0,
+  Tipo          SMALLINT DEFAULT 0 NOT NULL,
+  Situacao      SMALLINT DEFAULT 0 NOT NULL,
   Data          DATE DEFAULT CURRENT_DATE,
   Hora          TIME DEFAULT CURRENT_TIME,
   IdBoleto      INTEGER,

@@ -82,7 +82,7 @@ TEST_P(DevolucaoVendaFinanceiroTest, ANewReturnIsClearedAndKeepsItsConditionAndP
   EXPECT_EQ(devolucao_->TipoVenda, tvDevolucaoVenda);
   EXPECT_EQ(devolucao_->IdNatureza, 6);
   EXPECT_EQ(TipoDoPagamento(devolucao_->GetPagamento().Base()), 2);
-  EXPECT_EQ(Baixa().Origem, "DEVOLUCAO");
+  EXPECT_EQ(devolucao_->GetPagamento().GetBaixa().GetOrigem(), "DEVOLUCAO");
   const int32_t condicao = devolucao_->IdCondicao;
   Condicao(7, 1);
   devolucao_->SetIdCondicao(7);

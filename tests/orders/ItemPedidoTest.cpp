@@ -1,5 +1,6 @@
 #include "catalog/MovimentoLote.h"
 #include "orders/ItemPedido.h"
+#include "tests/orders/FinanceiroDosTestes.h"
 #include "tests/orders/ItemPedidoTeste.h"
 #include "tests/support/CaseName.h"
 
@@ -185,6 +186,19 @@ TEST_F(MovimentoItemTest, RemovingALineDeletesItsRowsAndWritesOneAuditLine) {
   EXPECT_EQ(Contar("TEstProdutoMovimento"), 0);
   ASSERT_EQ(Auditoria.size(), 1u);
   EXPECT_EQ(Auditoria[0], "Item \"10 - ARROZ\" removido (" + pedido_->ToString() + ")");
+}
+
+TEST_F(MovimentoItemTest, TheRemovalsAuditLineReachesTheRealTrail) {
+  InstalarFinanceiro(TFinanceiroTeste::Real);
+  Exec("DELETE FROM TGerAuditoria");
+  Produto(10, "ARROZ", 5);
+  GravarPedido();
+  std::unique_ptr<TItemPedido> item = Linha(10, 1);
+  item->Save();
+  item->ExcluirRegistro();
+  // The item's double quotes are stored as single quotes, as the desktop programs store them.
+  EXPECT_EQ(Scalar("SELECT descricao || '|' || usuario || '|' || idempresa FROM TGerAuditoria").AsString(),
+            "Item '10 - ARROZ' removido (" + pedido_->ToString() + ")|Caixa Sete|1");
 }
 
 TEST_F(MovimentoItemTest, ConsumedBatchesStayOutgoingWhenSavedTwice) {

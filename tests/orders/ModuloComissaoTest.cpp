@@ -1,8 +1,10 @@
 #include "orders/ModuloComissao.h"
 
+#include "finance/BaixaDeContaReceber.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "tests/orders/ComissaoTeste.h"
+#include "tests/orders/FinanceiroDosTestes.h"
 #include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +108,38 @@ INSTANTIATE_TEST_SUITE_P(
         BaixaCaso{"a document without order releases nothing", {3}, ""},
         BaixaCaso{"an instalment released with the sale releases nothing", {4}, ""}),
     mardo::test::CaseNameOfText{});
+
+// Finance's own settlement, as start-up registers it: its event reaches the module, its settled rows carry the
+// date and validity the module reads, and once cancelled they release nothing.
+TEST_F(ModuloComissaoTest, ARealSettlementReleasesAndItsCancellationLeavesNothingToRelease) {
+  const int id = Venda({{10, 4}}, 5, Crediario("40"));
+  Gerar(id);
+  // The sale was never registered by finance: its payment totals stay the fake's.
+  const auto totaisDaVenda = ServicosFinanceiros().TotaisFormasRegistroPorTipo;
+  InstalarFinanceiro(TFinanceiroTeste::Real);
+  ServicosFinanceiros().TotaisFormasRegistroPorTipo = totaisDaVenda;
+  Exec("DELETE FROM TRecBaixaParcela");
+  Exec("DELETE FROM TRecBaixa");
+  Exec("INSERT INTO TRecDocumento (Empresa, IdDocumento, IdPedido, IdTipo) VALUES (1, 1, " + std::to_string(id) +
+       ", 1)");
+  Exec("INSERT INTO TRecParcela (Empresa, IdParcela, IdDocumento, Valor, Vencimento) VALUES (1, 1, 1, 20, "
+       "'2027-01-10')");
+  std::unique_ptr<IBaixaDeContaReceber> porta = ServicosFinanceiros().CriarBaixaDeContaReceber();
+  auto& baixa = dynamic_cast<TBaixaDeContaReceber&>(*porta);
+  baixa.DataMovimento = zyl::EncodeDate(2026, 12, 11);
+  std::unique_ptr<TBaixaDeParcela> parcela = TBaixaDeParcela::CreateDaParcela(*TParcelaReceber::LocalizarPorId(1));
+  parcela->ValorBaixado = parcela->ValorRecebido = Currency::FromInt(20);
+  baixa.AdicionarParcela(std::move(parcela));
+  baixa.SetIdRegistro(80);
+  baixa.GravarBaixa();
+  EXPECT_EQ(Liberacoes(), "BAIXA Baixa de documentos 20 5 v=0:0 p=20:0.6");
+  EXPECT_EQ(Scalar("SELECT MIN(Data) FROM TVdaComissaoLiberada").AsDateTime(), zyl::EncodeDate(2026, 12, 11));
+
+  TBaixaDeContaReceber::CancelarBaixa(baixa.IdBaixa, 80);
+  EXPECT_EQ(Contar("TVdaComissaoLiberada"), 0);
+  Publicar<TEventoBaixaRecebimento>(baixa.IdBaixa);
+  EXPECT_EQ(Contar("TVdaComissaoLiberada"), 0);
+}
 
 // ---- renegotiations -------------------------------------------------------------------------------------------
 

@@ -1,0 +1,164 @@
+#include "platform/boleto/BankSlip.h"
+
+#include <cctype>
+
+namespace platform::boleto {
+
+namespace {
+
+std::string OnlyDigits(std::string_view text) {
+  std::string digits;
+  for (char c : text)
+    if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+  return digits;
+}
+
+// The code's digits right-aligned in a field of that width; a longer code does not fit the bank's field.
+std::string Field(std::string_view code, size_t width, const char* what) {
+  std::string digits = OnlyDigits(code);
+  while (digits.size() > width && digits.front() == '0') digits.erase(0, 1);
+  if (digits.size() > width)
+    throw SlipError(std::string(what) + " com mais de " + std::to_string(width) + " dígitos: " + std::string(code));
+  return std::string(width - digits.size(), '0') + digits;
+}
+
+// Sum of the digits times 2, 3, ... 9, 2, ... from the right, then its remainder by 11.
+int Remainder11(std::string_view digits) {
+  int sum = 0;
+  int weight = 2;
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    sum += (*it - '0') * weight;
+    weight = weight == 9 ? 2 : weight + 1;
+  }
+  return sum % 11;
+}
+
+// Days since 01.01.1970 of a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int year, int month, int day) {
+  year -= month <= 2 ? 1 : 0;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yearOfEra = year - era * 400;
+  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+bool ValidDate(int year, int month, int day) {
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month != 2 || day < 29 || leap;
+}
+
+std::string SantanderSlipNumber(const SlipData& slip) {
+  const std::string number = Field(slip.SlipNumber, 12, "Nosso número");
+  const int remainder = Remainder11(number);
+  const int digit = remainder == 10 ? 1 : remainder <= 1 ? 0 : 11 - remainder;
+  return number + std::to_string(digit);
+}
+
+std::string SicrediSlipNumber(const SlipData& slip) {
+  // Year, byte 2 (a number the beneficiary generates), five of sequence.
+  const std::string number = Field(std::to_string(slip.DocumentYear % 100), 2, "Ano") + "2" +
+                             Field(slip.SlipNumber, 5, "Nosso número");
+  const std::string base = Field(slip.Agency, 4, "Cooperativa") + Field(slip.AgencyDigit, 2, "Posto") +
+                           Field(slip.Beneficiary, 5, "Código do beneficiário") + number;
+  const int digit = 11 - Remainder11(base);
+  return number + std::to_string(digit > 9 ? 0 : digit);
+}
+
+std::string BancoDoBrasilSlipNumber(const SlipData& slip) {
+  return Field(slip.Agreement, 7, "Convênio") + Field(slip.SlipNumber, 10, "Nosso número");
+}
+
+void RequireBank(int bankNumber) {
+  if (!BankSupported(bankNumber))
+    throw SlipError("Banco sem leiaute de boleto: " + std::to_string(bankNumber));
+}
+
+}  // namespace
+
+bool BankSupported(int bankNumber) {
+  return bankNumber == kBancoDoBrasil || bankNumber == kSantander || bankNumber == kSicredi;
+}
+
+int DueDateFactor(int year, int month, int day) {
+  if (!ValidDate(year, month, day)) throw SlipError("Data de vencimento inválida");
+  const int64_t days = DaysFromCivil(year, month, day) - DaysFromCivil(1997, 10, 7);
+  if (days < 1000) throw SlipError("Data de vencimento anterior a 03.07.2000");
+  return static_cast<int>((days - 1000) % 9000 + 1000);
+}
+
+int Modulo10(std::string_view digits) {
+  int sum = 0;
+  int weight = 2;
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    const int product = (*it - '0') * weight;
+    sum += product / 10 + product % 10;
+    weight = weight == 2 ? 1 : 2;
+  }
+  return (10 - sum % 10) % 10;
+}
+
+int GeneralDigit(std::string_view digits43) {
+  const int digit = 11 - Remainder11(digits43);
+  return digit == 0 || digit > 9 ? 1 : digit;
+}
+
+std::string FormattedSlipNumber(const SlipData& slip) {
+  RequireBank(slip.BankNumber);
+  switch (slip.BankNumber) {
+    case kSantander:
+      return SantanderSlipNumber(slip);
+    case kSicredi:
+      return SicrediSlipNumber(slip);
+    default:
+      return BancoDoBrasilSlipNumber(slip);
+  }
+}
+
+std::string FreeField(const SlipData& slip) {
+  RequireBank(slip.BankNumber);
+  const std::string slipNumber = FormattedSlipNumber(slip);
+  switch (slip.BankNumber) {
+    case kSantander:
+      // Fixed 9, beneficiary, slip number with its digit, IOF 0 (not an insurer), wallet.
+      return "9" + Field(slip.Beneficiary, 7, "Código do beneficiário") + slipNumber + "0" +
+             Field(slip.Wallet, 3, "Carteira");
+    case kSicredi: {
+      // Registered collection 1, simple wallet 1, slip number, cooperative, post, beneficiary, value flag,
+      // filler 0, then the field's own digit.
+      const std::string field = "11" + slipNumber + Field(slip.Agency, 4, "Cooperativa") +
+                                Field(slip.AgencyDigit, 2, "Posto") +
+                                Field(slip.Beneficiary, 5, "Código do beneficiário") +
+                                (slip.ValueCents > 0 ? "1" : "0") + "0";
+      const int remainder = Remainder11(field);
+      return field + std::to_string(remainder <= 1 ? 0 : 11 - remainder);
+    }
+    default:
+      // Six zeros, the 17-digit slip number of a 7-digit agreement, wallet.
+      return "000000" + slipNumber + Field(slip.Wallet, 2, "Carteira");
+  }
+}
+
+std::string BarCode(const SlipData& slip) {
+  if (slip.ValueCents < 0) throw SlipError("Valor do boleto negativo");
+  const std::string bank = Field(std::to_string(slip.BankNumber), 3, "Banco");
+  const std::string factor = std::to_string(DueDateFactor(slip.DueYear, slip.DueMonth, slip.DueDay));
+  const std::string value = Field(std::to_string(slip.ValueCents), 10, "Valor");
+  const std::string withoutDigit = bank + "9" + factor + value + FreeField(slip);
+  return withoutDigit.substr(0, 4) + std::to_string(GeneralDigit(withoutDigit)) + withoutDigit.substr(4);
+}
+
+std::string DigitableLine(std::string_view barCode) {
+  const std::string code = OnlyDigits(barCode);
+  if (code.size() != 44) throw SlipError("Código de barras sem 44 dígitos");
+  const std::string free = code.substr(19, 25);
+  const std::string field1 = code.substr(0, 4) + free.substr(0, 5);
+  const std::string field2 = free.substr(5, 10);
+  const std::string field3 = free.substr(15, 10);
+  return field1 + std::to_string(Modulo10(field1)) + field2 + std::to_string(Modulo10(field2)) + field3 +
+         std::to_string(Modulo10(field3)) + code.substr(4, 1) + code.substr(5, 14);
+}
+
+}  // namespace platform::boleto

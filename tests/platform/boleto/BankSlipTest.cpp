@@ -1,0 +1,138 @@
+#include "platform/boleto/BankSlip.h"
+
+#include "tests/support/CaseName.h"
+
+#include <gtest/gtest.h>
+
+namespace platform::boleto {
+namespace {
+
+struct FatorCaso {
+  const char* Text;
+  int ano, mes, dia;
+  int fator;
+};
+
+class DueDateFactorTest : public ::testing::TestWithParam<FatorCaso> {};
+
+TEST_P(DueDateFactorTest, CountsDaysFromTheBaseAndRestartsAt1000) {
+  const FatorCaso& caso = GetParam();
+  EXPECT_EQ(DueDateFactor(caso.ano, caso.mes, caso.dia), caso.fator);
+}
+
+INSTANTIATE_TEST_SUITE_P(Datas, DueDateFactorTest,
+                         ::testing::Values(FatorCaso{"first day of the first cycle", 2000, 7, 3, 1000},
+                                           FatorCaso{"last day of the first cycle", 2025, 2, 21, 9999},
+                                           FatorCaso{"the cycle restarts", 2025, 2, 22, 1000},
+                                           FatorCaso{"a leap day", 2028, 2, 29, 2102}),
+                         mardo::test::CaseNameOfText());
+
+TEST(DueDateFactorTest, ImpossibleOrTooEarlyDatesAreRefused) {
+  EXPECT_THROW(DueDateFactor(2026, 2, 29), SlipError);
+  EXPECT_THROW(DueDateFactor(2026, 13, 1), SlipError);
+  EXPECT_THROW(DueDateFactor(1999, 1, 1), SlipError);
+}
+
+// Each title worked out by hand from its bank's layout: the slip number with its digit, the free field,
+// the bar code with its general digit and the digitable line with its three field digits.
+struct TituloCaso {
+  const char* Text;
+  SlipData dados;
+  const char* nossoNumero;
+  const char* campoLivre;
+  const char* codigoBarras;
+  const char* linhaDigitavel;
+};
+
+SlipData Santander() {
+  SlipData slip;
+  slip.BankNumber = kSantander;
+  slip.Beneficiary = "1234567";
+  slip.Wallet = "101";
+  slip.SlipNumber = "12345";
+  slip.DueYear = 2026, slip.DueMonth = 3, slip.DueDay = 10;
+  slip.ValueCents = 12345;
+  return slip;
+}
+
+SlipData Sicredi() {
+  SlipData slip;
+  slip.BankNumber = kSicredi;
+  slip.Agency = "0710";
+  slip.AgencyDigit = "25";
+  slip.Beneficiary = "12345";
+  slip.SlipNumber = "42";
+  slip.DocumentYear = 2026;
+  slip.DueYear = 2025, slip.DueMonth = 2, slip.DueDay = 21;
+  slip.ValueCents = 5000;
+  return slip;
+}
+
+SlipData BancoDoBrasil() {
+  SlipData slip;
+  slip.BankNumber = kBancoDoBrasil;
+  slip.Agreement = "1234567";
+  slip.Wallet = "17";
+  slip.SlipNumber = "42";
+  slip.DueYear = 2025, slip.DueMonth = 2, slip.DueDay = 22;
+  slip.ValueCents = 8000;
+  return slip;
+}
+
+class BankSlipTest : public ::testing::TestWithParam<TituloCaso> {};
+
+TEST_P(BankSlipTest, BuildsTheBanksSlipNumberBarCodeAndDigitableLine) {
+  const TituloCaso& caso = GetParam();
+  EXPECT_EQ(FormattedSlipNumber(caso.dados), caso.nossoNumero);
+  EXPECT_EQ(FreeField(caso.dados), caso.campoLivre);
+  const std::string codigo = BarCode(caso.dados);
+  EXPECT_EQ(codigo, caso.codigoBarras);
+  EXPECT_EQ(DigitableLine(codigo), caso.linhaDigitavel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bancos, BankSlipTest,
+    ::testing::Values(TituloCaso{"Santander", Santander(), "0000000123455", "9123456700000001234550101",
+                                 "03391138100000123459123456700000001234550101",
+                                 "03399123475670000000512345501014113810000012345"},
+                      // Due on the last day of the first cycle: factor 9999.
+                      TituloCaso{"Sicredi", Sicredi(), "262000420", "1126200042007102512345108",
+                                 "74897999900000050001126200042007102512345108",
+                                 "74891126280004200710425123451087799990000005000"},
+                      TituloCaso{"Banco do Brasil 7 digit agreement", BancoDoBrasil(), "12345670000000042",
+                                 "0000001234567000000004217", "00193100000000080000000001234567000000004217",
+                                 "00190000090123456700400000042176310000000008000"}),
+    mardo::test::CaseNameOfText());
+
+TEST(BankSlipRefusalTest, UnlistedBanksAndOversizedNumbersAreRefused) {
+  SlipData itau = Santander();
+  itau.BankNumber = 341;
+  EXPECT_FALSE(BankSupported(341));
+  EXPECT_THROW(BarCode(itau), SlipError);
+
+  SlipData longo = Sicredi();
+  longo.SlipNumber = "123456";  // five digits of sequence at most
+  EXPECT_THROW(FormattedSlipNumber(longo), SlipError);
+  EXPECT_THROW(DigitableLine("123"), SlipError);
+}
+
+struct DigitoCaso {
+  const char* Text;
+  const char* digitos;
+  int modulo10;
+};
+
+class Modulo10Test : public ::testing::TestWithParam<DigitoCaso> {};
+
+TEST_P(Modulo10Test, SumsTheDigitsOfEachProduct) {
+  EXPECT_EQ(Modulo10(GetParam().digitos), GetParam().modulo10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Campos, Modulo10Test,
+                         ::testing::Values(DigitoCaso{"products above nine are split", "0019373700", 4},
+                                           DigitoCaso{"a sum ending in zero gives zero", "0000000000", 0},
+                                           DigitoCaso{"single digit", "5", 9}),
+                         mardo::test::CaseNameOfText());
+
+}  // namespace
+}  // namespace platform::boleto
