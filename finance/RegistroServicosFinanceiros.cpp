@@ -1,9 +1,11 @@
 #include "finance/RegistroServicosFinanceiros.h"
 
+#include "finance/ContaPagar.h"
 #include "finance/CreditoPessoa.h"
 #include "finance/Financeiro.h"
 #include "finance/Fornecedor.h"
 #include "finance/FormasRegistro.h"
+#include "finance/LancamentoColaborador.h"
 #include "finance/Pagamento.h"
 #include "finance/ParcelaReceber.h"
 #include "finance/Parcelamento.h"
@@ -37,6 +39,15 @@ void RegistrarPagamentosECreditos() {
     credito->Descricao = descricao;
     credito->Save();
   };
+}
+
+// Payables, for the purchase kinds, and the postings' expense payables and employee postings.
+void RegistrarContasPagar() {
+  ServicosFinanceiros().CriarContaPagar = [](uint8_t tipo) -> std::unique_ptr<IContaPagar> {
+    return zyl::NewRecord<TContaPagar>(static_cast<int8_t>(tipo));
+  };
+  EscritasLancamento().DespesaFornecedor = TContaPagar::GravarDespesaDoLancamento;
+  EscritasLancamento().LancamentoColaborador = TLancamentoColaborador::GravarDoLancamentoConta;
 }
 
 }  // namespace
@@ -76,6 +87,7 @@ void RegistrarServicosFinanceiros() {
     return zyl::NewRecord<TRegistroFinanceiro>(tipo);
   };
   RegistrarPagamentosECreditos();
+  RegistrarContasPagar();
 }
 
 }  // namespace vexa
