@@ -365,6 +365,16 @@ TEST_F(ContasPagarTest, ALoadedDocumentHoldsItsRowAndInstalmentsAndAMissingOneSa
   EXPECT_EQ(lida->GetParcelas().GetParcela(1).Valor, Reais(40));
   EXPECT_EQ(lida->GetParcelas().GetParcela(1).Emissao, kHoje);
 
+  std::unique_ptr<TParcelaAPagar> parcela = zyl::NewRecord<TParcelaAPagar>();
+  parcela->Load(lida->GetParcelas().GetParcela(1).IdParcela);
+  EXPECT_EQ(parcela->Parcela, 2);
+  EXPECT_EQ(parcela->IdFornecedor, kFornecedor);
+  EXPECT_EQ(parcela->QtdeParcela, 2);
+  EXPECT_EQ(parcela->Emissao, kHoje);
+  EXPECT_EQ(parcela->ValorAtual(), Reais(40));
+  parcela->Load(999);  // none: nothing changes
+  EXPECT_EQ(parcela->Parcela, 2);
+
   std::unique_ptr<IContaPagar> copia = lida->Copiar();
   auto& copiada = dynamic_cast<TContaPagar&>(*copia);
   EXPECT_EQ(copiada.IdDocumento, lida->IdDocumento);

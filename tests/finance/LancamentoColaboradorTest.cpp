@@ -7,6 +7,7 @@
 #include "foundation/util/Format.h"
 #include "tests/finance/ContaPagarTeste.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/InsercaoConcorrente.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,8 @@ TEST_F(LancamentoColaboradorTest, ADebitThroughAnAccountKeepsItsPostingAndAPayab
   ASSERT_TRUE(lancamento->Save());
   const int id = lancamento->IdLancamento;
   ASSERT_GT(id, 0);
+  // Its payable was looked up and not found (persisted, id 0): nothing keyed by document 0 went, and this
+  // posting, which names no document, is one such row.
   EXPECT_EQ(Texto("SELECT Origem || '|' || IdFornecedor || '|' || Tipo || '|' || Competencia || '|' || IdConta || '|' "
                   "|| IdOperacao || '|' || Usuario || '|' || Observacao FROM TColLancamento"),
             "COL|9|D|12/2026|1|44|Caixa Sete|VALE");
@@ -208,6 +211,64 @@ TEST_F(LancamentoColaboradorTest, ALedgerPostingWithAnEmployeeKeepsOneEmployeePo
   lancamento->Save();
   EXPECT_EQ(Contar("TColLancamento"), 0);
 }
+
+// ---- ids taken meanwhile -------------------------------------------------------------------------------
+
+enum class TRegistroNumerado { Documento, Parcela, Lancamento, Evento };
+
+struct TCasoId {
+  const char* Text;
+  TRegistroNumerado Registro;
+  const char* Outra;  // what another program inserts meanwhile
+  int Esperado;
+};
+
+class IdTomadoTest : public LancamentoColaboradorTest, public ::testing::WithParamInterface<TCasoId> {};
+
+TEST_P(IdTomadoTest, AnIdTakenMeanwhileMakesTheInsertTakeTheNextOne) {
+  const TCasoId& caso = GetParam();
+  mardo::test::TInsercaoConcorrente outra(Path(), caso.Outra);
+  int id = 0;
+  switch (caso.Registro) {
+    case TRegistroNumerado::Documento:
+    case TRegistroNumerado::Parcela: {
+      std::unique_ptr<TContaPagar> conta = NovaConta();
+      Parcela(*conta, kDia + 30, 100);
+      conta->Save();  // waits for the other insert, meets its key, takes the next id
+      id = caso.Registro == TRegistroNumerado::Documento ? conta->IdDocumento
+                                                         : conta->GetParcelas().GetParcela(0).IdParcela;
+      break;
+    }
+    case TRegistroNumerado::Lancamento: {
+      std::unique_ptr<TLancamentoColaborador> lancamento = NovoLancamento(kLancamentoColaboradorPagar);
+      lancamento->Save();
+      id = lancamento->IdLancamento;
+      break;
+    }
+    case TRegistroNumerado::Evento: {
+      std::unique_ptr<TEventoColaborador> evento = zyl::NewRecord<TEventoColaborador>();
+      evento->Descricao = "SALARIO";
+      evento->Save();
+      id = evento->IdEvento;
+      break;
+    }
+  }
+  outra.Terminar();
+  EXPECT_EQ(id, caso.Esperado);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LancamentoColaborador, IdTomadoTest,
+    ::testing::Values(
+        TCasoId{"document", TRegistroNumerado::Documento,
+                "INSERT INTO TPagDocumento (Empresa, IdDocumento, Documento) VALUES (1, 1, 'OUTRO')", 2},
+        TCasoId{"instalment", TRegistroNumerado::Parcela,
+                "INSERT INTO TPagParcela (Empresa, IdParcela, IdDocumento, Parcela) VALUES (1, 1, 99, 1)", 2},
+        TCasoId{"employee posting", TRegistroNumerado::Lancamento,
+                "INSERT INTO TColLancamento (Empresa, IdLancamento) VALUES (1, 1)", 2},
+        TCasoId{"payroll event", TRegistroNumerado::Evento,
+                "INSERT INTO TDRHEventoFolha (IdEvento, Descricao) VALUES (101, 'OUTRO')", 102}),
+    mardo::test::CaseNameOfText());
 
 // ---- payroll events -------------------------------------------------------------------------------------
 
