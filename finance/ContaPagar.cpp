@@ -105,9 +105,9 @@ std::unique_ptr<TParcelaAPagar> TParcelaAPagar::CreateCopia(const TParcelaAPagar
 
 void TParcelaAPagar::Load(int64_t idParcela) {
   zyl::IQuery& query = GetQuery();
-  zyl::AbrirComValores(query, kSelectParcela,
-                       {{"Empresa", Inteiro(zyl::IdEmpresaSessao())},
-                        {"IdParcela", Inteiro(static_cast<int32_t>(idParcela))}});
+  zyl::AbrirComValores(
+      query, kSelectParcela,
+      {{"Empresa", Inteiro(zyl::IdEmpresaSessao())}, {"IdParcela", Inteiro(static_cast<int32_t>(idParcela))}});
   if (!query.Eof()) LoadFromDataSet(query);
   FreeQuery();
 }
@@ -407,10 +407,9 @@ void TContaPagar::GravarRegistro() {
 
 std::string TContaPagar::Completa() {
   TFornecedor& fornecedor = GetFornecedor();
-  const std::string texto =
-      zyl::Format("%.6d %.6d %s %s %s %d %s %s %s", IdDocumento, IdRequisicao, Documento, Complemento,
-                  zyl::DisplayDate(Emissao), IdFornecedor, fornecedor.Nome, fornecedor.FantasiaOuNome(),
-                  fornecedor.CPFCNPJ);
+  const std::string texto = zyl::Format("%.6d %.6d %s %s %s %d %s %s %s", IdDocumento, IdRequisicao, Documento,
+                                        Complemento, zyl::DisplayDate(Emissao), IdFornecedor, fornecedor.Nome,
+                                        fornecedor.FantasiaOuNome(), fornecedor.CPFCNPJ);
   return std::string(zyl::Utf8Left(texto, kTamanhoCompleta));
 }
 
@@ -463,8 +462,8 @@ void TContaPagar::GravarCabecalho() {
         [this] { return NextId(TableName(), "IdDocumento", Empresa); },
         [&](int64_t id) {
           IdDocumento = static_cast<int32_t>(id);
-          zyl::TValoresSql valores{{"Empresa", Inteiro(Empresa)}, {"IdDocumento", Inteiro(IdDocumento)},
-                                   {"Usuario", zyl::Variant(usuario)}};
+          zyl::TValoresSql valores{
+              {"Empresa", Inteiro(Empresa)}, {"IdDocumento", Inteiro(IdDocumento)}, {"Usuario", zyl::Variant(usuario)}};
           const zyl::TValoresSql colunas = Colunas();
           valores.insert(valores.end(), colunas.begin(), colunas.end());
           zyl::ExecutarComValores(query, zyl::TextoInsertComValores(TableName(), valores), valores);
@@ -521,20 +520,20 @@ void TContaPagar::GravarParcelas() {
     nova.IdColLancamento = IdColLancamento;
     if (i >= gravadas->Count()) {
       nova.Parcela = i + 1;
-      nova.IdParcela = static_cast<int32_t>(zyl::InserirComProximoId(
-          [this] { return NextId("TPagParcela", "IdParcela", Empresa); },
-          [&](int64_t id) {
-            zyl::ExecutarComValores(query, kInserirParcela,
-                                    {{"Empresa", Inteiro(Empresa)},
-                                     {"IdParcela", Inteiro(static_cast<int32_t>(id))},
-                                     {"IdCtaLancamento", Inteiro(IdCtaLancamento)},
-                                     {"IdColLancamento", Inteiro(IdColLancamento)},
-                                     {"IdDocumento", Inteiro(IdDocumento)},
-                                     {"Parcela", Inteiro(nova.Parcela)},
-                                     {"Vencimento", zyl::DataOuNulo(nova.Vencimento)},
-                                     {"Valor", zyl::Variant(nova.Valor)},
-                                     {"ValorPendente", zyl::Variant(nova.ValorPendente)}});
-          }));
+      nova.IdParcela = static_cast<int32_t>(
+          zyl::InserirComProximoId([this] { return NextId("TPagParcela", "IdParcela", Empresa); },
+                                   [&](int64_t id) {
+                                     zyl::ExecutarComValores(query, kInserirParcela,
+                                                             {{"Empresa", Inteiro(Empresa)},
+                                                              {"IdParcela", Inteiro(static_cast<int32_t>(id))},
+                                                              {"IdCtaLancamento", Inteiro(IdCtaLancamento)},
+                                                              {"IdColLancamento", Inteiro(IdColLancamento)},
+                                                              {"IdDocumento", Inteiro(IdDocumento)},
+                                                              {"Parcela", Inteiro(nova.Parcela)},
+                                                              {"Vencimento", zyl::DataOuNulo(nova.Vencimento)},
+                                                              {"Valor", zyl::Variant(nova.Valor)},
+                                                              {"ValorPendente", zyl::Variant(nova.ValorPendente)}});
+                                   }));
     } else {
       const TParcelaAPagar& gravada = gravadas->GetParcela(i);
       nova.IdParcela = gravada.IdParcela;
@@ -576,8 +575,8 @@ void TContaPagar::GravarRateios() {
   const bool centros = rateioCentroCusto_ && rateioCentroCusto_->Quantidade() > 0;
   if (!patrimonio && !centros) return;
   const std::string pessoa = GetFornecedor().NomeComFantasia();
-  for (TLancamentosCentroCusto* lista : {patrimonio ? rateioPatrimonio_.get() : nullptr,
-                                         centros ? rateioCentroCusto_.get() : nullptr}) {
+  for (TLancamentosCentroCusto* lista :
+       {patrimonio ? rateioPatrimonio_.get() : nullptr, centros ? rateioCentroCusto_.get() : nullptr}) {
     if (!lista) continue;
     lista->Origem = {kOrigemCCUContaPagar, IdDocumento};
     lista->ClienteFornecedor = pessoa;
@@ -622,8 +621,9 @@ void TContaPagar::GravarParcelasCanceladas() {
   zyl::IQuery& query = GetQuery();
   for (TParcelaAPagar& parcela : *parcelas_) {
     if (!parcela.CancelarPendente || parcela.ValorPendente <= zyl::Currency()) continue;
-    zyl::ExecutarComValores(query, kCancelarParcela,
-                            {{"IdEmpresa", Inteiro(zyl::IdEmpresaSessao())}, {"IdParcela", Inteiro(parcela.IdParcela)}});
+    zyl::ExecutarComValores(
+        query, kCancelarParcela,
+        {{"IdEmpresa", Inteiro(zyl::IdEmpresaSessao())}, {"IdParcela", Inteiro(parcela.IdParcela)}});
     parcela.Cancelado = true;
     parcela.ValorPendente = zyl::Currency();
   }

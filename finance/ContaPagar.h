@@ -33,15 +33,15 @@ class TTransacaoFinanceira;
 ZYL_DECLARE_EXCEPTION(EErroContaPagar, zyl::ZylException);
 
 // Origin kinds of a payable (its Origem column holds the code).
-inline constexpr int8_t kContaPagarIndefinida = 0;    // "---"
-inline constexpr int8_t kContaPagarPagamento = 1;     // "PAG"
-inline constexpr int8_t kContaPagarNotaEntrada = 2;   // "NFN"
-inline constexpr int8_t kContaPagarRequisicao = 3;    // "REQ"
-inline constexpr int8_t kContaPagarRegistro = 4;      // "REG"
-inline constexpr int8_t kContaPagarCompra = 5;        // "COM"
-inline constexpr int8_t kContaPagarColaborador = 6;   // "COL"
-inline constexpr int8_t kContaPagarLancamento = 7;    // "CTA"
-inline constexpr int8_t kContaPagarImportacao = 8;    // "IMP"
+inline constexpr int8_t kContaPagarIndefinida = 0;   // "---"
+inline constexpr int8_t kContaPagarPagamento = 1;    // "PAG"
+inline constexpr int8_t kContaPagarNotaEntrada = 2;  // "NFN"
+inline constexpr int8_t kContaPagarRequisicao = 3;   // "REQ"
+inline constexpr int8_t kContaPagarRegistro = 4;     // "REG"
+inline constexpr int8_t kContaPagarCompra = 5;       // "COM"
+inline constexpr int8_t kContaPagarColaborador = 6;  // "COL"
+inline constexpr int8_t kContaPagarLancamento = 7;   // "CTA"
+inline constexpr int8_t kContaPagarImportacao = 8;   // "IMP"
 
 // The code of the kind; "---" outside the table.
 std::string CodigoOrigemContaPagar(int8_t tipo);
@@ -63,9 +63,9 @@ public:
   zyl::Currency ValorBaixado;
   zyl::Currency ValorPendente;  // kept by the database
   zyl::Currency JurosAcumulado;
-  int32_t IdFornecedor = 0;   // the document's
-  int32_t IdRequisicao = 0;   // the document's, read only
-  int32_t QtdeParcela = 0;    // the document's, read only
+  int32_t IdFornecedor = 0;  // the document's
+  int32_t IdRequisicao = 0;  // the document's, read only
+  int32_t QtdeParcela = 0;   // the document's, read only
   int32_t IdCtaLancamento = 0;
   int32_t IdColLancamento = 0;
   bool Cancelado = false;
@@ -113,7 +113,7 @@ public:
   TContaPagar(zyl::TCreateKey key, int8_t origem);
   ~TContaPagar() override;
 
-  int32_t Empresa = 0;   // the session company
+  int32_t Empresa = 0;  // the session company
   int32_t IdDocumento = 0;
   int32_t IdTipo = 0;    // parameter 46 at construction
   int32_t IdFilial = 0;  // the session company

@@ -50,13 +50,13 @@ void TEventoColaborador::LoadFromDataSet(zyl::IDataSet& dataSet) {
 bool TEventoColaborador::Save() {
   if (!TActiveRecord::Save()) return false;
   IdUsuario = zyl::IdUsuarioSessao();
-  zyl::TValoresSql colunas{{"Descricao", zyl::Variant(zyl::CortadoParaColuna(Connection(), TableName(), "Descricao",
-                                                                             Descricao))},
-                           {"Tipo", zyl::Variant(static_cast<int>(Tipo))},
-                           {"Percentual", zyl::Variant(zyl::BoolToSN(Percentual))},
-                           {"Valor", zyl::Variant(Valor)},
-                           {"ValorFixo", zyl::Variant(zyl::BoolToSN(ValorFixo))},
-                           {"IdUsuario", zyl::Variant(IdUsuario)}};
+  zyl::TValoresSql colunas{
+      {"Descricao", zyl::Variant(zyl::CortadoParaColuna(Connection(), TableName(), "Descricao", Descricao))},
+      {"Tipo", zyl::Variant(static_cast<int>(Tipo))},
+      {"Percentual", zyl::Variant(zyl::BoolToSN(Percentual))},
+      {"Valor", zyl::Variant(Valor)},
+      {"ValorFixo", zyl::Variant(zyl::BoolToSN(ValorFixo))},
+      {"IdUsuario", zyl::Variant(IdUsuario)}};
   zyl::IQuery& query = GetQuery();
   if (State == StatePersisted) {
     const zyl::TValoresSql chave{{"IdEvento", zyl::Variant(IdEvento)}};

@@ -115,8 +115,8 @@ public:
   void Load(int64_t idFornecedor) override;
   void LoadFromDataSet(zyl::IDataSet& dataSet) override;
   // DataCadastro now; inserts (MAX + 1 over the whole table when IdFornecedor is 0, retried on a key taken
-  // meanwhile) or updates, then replaces the employee's payroll events when they were read. Marked for deletion: refused with the first kind of record that references it,
-  // else deleted.
+  // meanwhile) or updates, then replaces the employee's payroll events when they were read. Marked for deletion:
+  // refused with the first kind of record that references it, else deleted.
   bool Save() override;
   zyl::TPrimaryKey GetPrimaryKey() const override;
   std::string TableName() const override { return "TPagFornecedor"; }

@@ -44,8 +44,9 @@ zyl::Variant Inteiro(int32_t valor) {
 }  // namespace
 
 std::string CodigoOrigemLancamentoColaborador(int8_t origem) {
-  return origem >= 0 && static_cast<size_t>(origem) < kCodigosOrigem.size() ? kCodigosOrigem[static_cast<size_t>(origem)]
-                                                                            : std::string();
+  return origem >= 0 && static_cast<size_t>(origem) < kCodigosOrigem.size()
+             ? kCodigosOrigem[static_cast<size_t>(origem)]
+             : std::string();
 }
 
 int8_t OrigemLancamentoColaborador(std::string_view codigo) {
@@ -103,7 +104,8 @@ TFornecedor& TLancamentoColaborador::GetFornecedor() {
 }
 
 const TOperacaoFinanceira* TLancamentoColaborador::GetOperacao() {
-  if (!operacao_ || operacao_->IdOperacao() != idOperacao_) operacao_ = zyl::FindRecord<TOperacaoFinanceira>(idOperacao_);
+  if (!operacao_ || operacao_->IdOperacao() != idOperacao_)
+    operacao_ = zyl::FindRecord<TOperacaoFinanceira>(idOperacao_);
   return operacao_.get();
 }
 
@@ -140,9 +142,9 @@ TLancamentosCentroCusto& TLancamentoColaborador::GetRateioPatrimonio() {
 void TLancamentoColaborador::Load(int64_t idLancamento) {
   if (idLancamento == 0 || (idLancamento == IdLancamento && State == StatePersisted)) return;
   zyl::IQuery& query = GetQuery();
-  zyl::AbrirComValores(query, std::string(kColunas) + kPorId,
-                       {{"Empresa", Inteiro(zyl::IdEmpresaSessao())},
-                        {"IdLancamento", Inteiro(static_cast<int32_t>(idLancamento))}});
+  zyl::AbrirComValores(
+      query, std::string(kColunas) + kPorId,
+      {{"Empresa", Inteiro(zyl::IdEmpresaSessao())}, {"IdLancamento", Inteiro(static_cast<int32_t>(idLancamento))}});
   if (query.Eof()) throw zyl::ZylException("Lançamento não encontrado !!!");
   LoadFromDataSet(query);
   FreeQuery();
@@ -284,7 +286,8 @@ void TLancamentoColaborador::GravarContaPagar() {
     return;
   }
   if (IdLancamento <= 0) return;
-  const zyl::TValoresSql chave{{"Empresa", Inteiro(zyl::IdEmpresaSessao())}, {"IdColLancamento", Inteiro(IdLancamento)}};
+  const zyl::TValoresSql chave{{"Empresa", Inteiro(zyl::IdEmpresaSessao())},
+                               {"IdColLancamento", Inteiro(IdLancamento)}};
   zyl::ExecutarComValores(GetQuery(), kExcluirParcelas, chave);
   zyl::ExecutarComValores(GetQuery(), kExcluirDocumentos, chave);
 }
@@ -294,8 +297,8 @@ void TLancamentoColaborador::GravarRateios() {
   const bool centros = rateioCentroCusto_ && rateioCentroCusto_->Quantidade() > 0;
   if (!patrimonio && !centros) return;
   const std::string pessoa = GetFornecedor().NomeComFantasia();
-  for (TLancamentosCentroCusto* lista : {patrimonio ? rateioPatrimonio_.get() : nullptr,
-                                         centros ? rateioCentroCusto_.get() : nullptr}) {
+  for (TLancamentosCentroCusto* lista :
+       {patrimonio ? rateioPatrimonio_.get() : nullptr, centros ? rateioCentroCusto_.get() : nullptr}) {
     if (!lista) continue;
     lista->Origem = {kOrigemCCULancamentoColaborador, IdLancamento};
     lista->ClienteFornecedor = pessoa;

@@ -23,10 +23,10 @@ class TOperacaoFinanceira;
 class TTransacaoFinanceira;
 
 // Origins of an employee posting (its ORIGEM column holds the code).
-inline constexpr int8_t kLancamentoColaboradorManual = 0;   // "COL"
-inline constexpr int8_t kLancamentoColaboradorPagar = 1;    // "PAG"
-inline constexpr int8_t kLancamentoColaboradorFolha = 2;    // "FOL"
-inline constexpr int8_t kLancamentoColaboradorConta = 3;    // "CTA"
+inline constexpr int8_t kLancamentoColaboradorManual = 0;  // "COL"
+inline constexpr int8_t kLancamentoColaboradorPagar = 1;   // "PAG"
+inline constexpr int8_t kLancamentoColaboradorFolha = 2;   // "FOL"
+inline constexpr int8_t kLancamentoColaboradorConta = 3;   // "CTA"
 
 // The code of the origin; empty outside the table.
 std::string CodigoOrigemLancamentoColaborador(int8_t origem);

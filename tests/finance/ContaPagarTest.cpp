@@ -28,9 +28,9 @@ struct TCasoPago {
   const char* Text;
   int8_t Origem;
   double Pago;
-  int Registros;      // entries written
-  int ParcelasZero;   // instalments 0 written
-  int Lancamentos;    // postings of a payment
+  int Registros;     // entries written
+  int ParcelasZero;  // instalments 0 written
+  int Lancamentos;   // postings of a payment
 };
 
 class PagoTest : public ContasPagarTest, public ::testing::WithParamInterface<TCasoPago> {};
@@ -48,14 +48,14 @@ TEST_P(PagoTest, WhatIsPaidAtOnceAndTheKindDecideEntryInstalmentZeroAndPayment) 
   EXPECT_EQ(conta->IdRegistro > 0, caso.Registros > 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ContaPagar, PagoTest,
-    ::testing::Values(TCasoPago{"nothing paid", kContaPagarPagamento, 0, 0, 0, 0},
-                      TCasoPago{"paid at once", kContaPagarPagamento, 50, 1, 1, 1},
-                      // Their entry, if any, is the purchase payment's or the posting's own.
-                      TCasoPago{"an expense posting's document", kContaPagarLancamento, 50, 0, 1, 0},
-                      TCasoPago{"a purchase's document", kContaPagarCompra, 50, 0, 1, 0}),
-    mardo::test::CaseNameOfText());
+INSTANTIATE_TEST_SUITE_P(ContaPagar, PagoTest,
+                         ::testing::Values(TCasoPago{"nothing paid", kContaPagarPagamento, 0, 0, 0, 0},
+                                           TCasoPago{"paid at once", kContaPagarPagamento, 50, 1, 1, 1},
+                                           // Their entry, if any, is the purchase payment's or the posting's own.
+                                           TCasoPago{"an expense posting's document", kContaPagarLancamento, 50, 0, 1,
+                                                     0},
+                                           TCasoPago{"a purchase's document", kContaPagarCompra, 50, 0, 1, 0}),
+                         mardo::test::CaseNameOfText());
 
 TEST_F(ContasPagarTest, WhatIsPaidAtOnceIsAnEntryOfTheActivePeriodAPaidInstalmentAndAPayment) {
   std::unique_ptr<TContaPagar> conta = NovaConta();
@@ -76,12 +76,14 @@ TEST_F(ContasPagarTest, WhatIsPaidAtOnceIsAnEntryOfTheActivePeriodAPaidInstalmen
             "1|2026-12-10|2026-12-10|2026-12-10|50.00|50.00|50.00");
   // The payment (origin kind 7) wrote its line and posting under the entry, naming the document.
   EXPECT_EQ(Coluna("SELECT TipoForma || '|' || TipoValor || '|' || Descricao || '|' || CAST(Valor AS NUMERIC(15,2)) "
-                   "FROM TRegRegistroForma WHERE IdRegistro = " + registro),
+                   "FROM TRegRegistroForma WHERE IdRegistro = " +
+                   registro),
             (std::vector<std::string>{"12|18|Lançamento de despesa em dinheiro (caixa padrao)|-50.00"}));
-  EXPECT_EQ(Coluna("SELECT Tipo || '|' || Origem || '|' || IdPeriodo || '|' || PagDocumento || '|' || IdFornecedor || "
-                   "'|' || Complemento FROM TCtaLancamento WHERE IdRegistro = " + registro),
-            (std::vector<std::string>{
-                "D|PAG|5|1|3|LANÇAMENTO DE DESPESA CONFORME DOCUMENTO NR: 000001 [ATACADO SUL LTDA]"}));
+  EXPECT_EQ(
+      Coluna("SELECT Tipo || '|' || Origem || '|' || IdPeriodo || '|' || PagDocumento || '|' || IdFornecedor || "
+             "'|' || Complemento FROM TCtaLancamento WHERE IdRegistro = " +
+             registro),
+      (std::vector<std::string>{"D|PAG|5|1|3|LANÇAMENTO DE DESPESA CONFORME DOCUMENTO NR: 000001 [ATACADO SUL LTDA]"}));
 }
 
 TEST_F(ContasPagarTest, WithoutTheRegisterTheEntryIsOfTheDefaultCashBox) {
@@ -124,8 +126,8 @@ TEST_F(ContasPagarTest, SavingAgainUndoesThePaymentEntrySharesAndEmployeePosting
   EXPECT_EQ(Coluna("SELECT IdRegistro || '|' || CAST(Valor AS NUMERIC(15,2)) FROM TRegRegistro"),
             (std::vector<std::string>{std::to_string(lida->IdRegistro) + "|60.00"}));
   EXPECT_EQ(Contar("TRegRegistroForma", "IdRegistro = " + std::to_string(registroAntigo)), 0);
-  EXPECT_EQ(Contar("TCtaLancamento", "IdLancamento = " + std::to_string(lancamentoAntigo) + " AND IdRegistro = " +
-                                         std::to_string(registroAntigo)),
+  EXPECT_EQ(Contar("TCtaLancamento", "IdLancamento = " + std::to_string(lancamentoAntigo) +
+                                         " AND IdRegistro = " + std::to_string(registroAntigo)),
             0);
   EXPECT_EQ(Coluna("SELECT '' || CAST(Dinheiro AS NUMERIC(15,2)) FROM TCtaLancamento"),
             (std::vector<std::string>{"60.00"}));
@@ -138,8 +140,9 @@ TEST_F(ContasPagarTest, SavingAgainUndoesThePaymentEntrySharesAndEmployeePosting
 
 TEST_F(ContasPagarTest, SavingAPurchasesDocumentAgainLeavesThePurchasesEntryAlone) {
   Exec("INSERT INTO TRegRegistro (Empresa, IdRegistro, TipoRegistro, IdPeriodo, Valor) VALUES (1, 700, 14, 5, 100)");
-  Exec("INSERT INTO TRegRegistroForma (Empresa, IdRegistroForma, IdRegistro, TipoForma, TipoValor, Valor) VALUES "
-       "(1, 1, 700, 14, 20, -100)");
+  Exec(
+      "INSERT INTO TRegRegistroForma (Empresa, IdRegistroForma, IdRegistro, TipoForma, TipoValor, Valor) VALUES "
+      "(1, 1, 700, 14, 20, -100)");
   std::unique_ptr<TContaPagar> conta = NovaConta(kContaPagarCompra);
   conta->SetIdRegistro(700);
   conta->SetIdPeriodo(5);
@@ -193,8 +196,9 @@ TEST_F(ContasPagarTest, APaidInstalmentCannotGoNorFallBelowWhatWasPaid) {
     conta->Save();
     FAIL() << "a paid instalment was deleted";
   } catch (const EErroContaPagar& erro) {
-    EXPECT_EQ(std::string(erro.what()),
-              "Não foi possível gravar a Conta a Pagar!!! \r\nExistem baixas para a parcela " + std::to_string(terceira));
+    EXPECT_EQ(
+        std::string(erro.what()),
+        "Não foi possível gravar a Conta a Pagar!!! \r\nExistem baixas para a parcela " + std::to_string(terceira));
   }
   EXPECT_EQ(Contar("TPagParcela", "IdParcela = " + std::to_string(terceira)), 1);
 
@@ -204,8 +208,9 @@ TEST_F(ContasPagarTest, APaidInstalmentCannotGoNorFallBelowWhatWasPaid) {
     conta->Save();
     FAIL() << "an instalment fell below what was paid";
   } catch (const EErroContaPagar& erro) {
-    EXPECT_EQ(std::string(erro.what()), "Não foi possível gravar a Conta a Pagar!!! \r\nO valor da parcela 001 é menor "
-                                        "que o valor já baixado\r\nVerifique !!!");
+    EXPECT_EQ(std::string(erro.what()),
+              "Não foi possível gravar a Conta a Pagar!!! \r\nO valor da parcela 001 é menor "
+              "que o valor já baixado\r\nVerifique !!!");
   }
 }
 
@@ -315,17 +320,28 @@ TEST_P(LancamentosDaContaTest, TheEmployeesFileGetsTheWholeValueOrWhatWasPaidAnd
 
 INSTANTIATE_TEST_SUITE_P(
     ContaPagar, LancamentosDaContaTest,
-    ::testing::Values(
-        TCasoColaborador{"one posting when asked", kContaPagarPagamento, true, 100, 2,
-                         {"PAG|9|1|D|8|2026-12-10|2026-12-10|12/2026|100.00|MATERIAL DE LIMPEZA"}},
-        TCasoColaborador{"one posting without instalments", kContaPagarPagamento, false, 0, 0,
-                         {"PAG|9|1|D|8|2026-12-10|2026-12-10|12/2026|100.00|MATERIAL DE LIMPEZA"}},
-        TCasoColaborador{
-            "what was paid and each instalment", kContaPagarPagamento, false, 100, 2,
-            {"PAG|9|1|D|8|2026-12-10|2026-12-10|12/2026|100.00|Valor pago a vista / MATERIAL DE LIMPEZA",
-             "PAG|9|1|D|8|2027-01-15|2027-01-15|01/2027|50.00|Parcela 01/02 MATERIAL DE LIMPEZA",
-             "PAG|9|1|D|8|2027-02-15|2027-02-15|02/2027|50.00|Parcela 02/02 MATERIAL DE LIMPEZA"}},
-        TCasoColaborador{"none for a purchase", kContaPagarCompra, true, 0, 0, {}}),
+    ::testing::Values(TCasoColaborador{"one posting when asked",
+                                       kContaPagarPagamento,
+                                       true,
+                                       100,
+                                       2,
+                                       {"PAG|9|1|D|8|2026-12-10|2026-12-10|12/2026|100.00|MATERIAL DE LIMPEZA"}},
+                      TCasoColaborador{"one posting without instalments",
+                                       kContaPagarPagamento,
+                                       false,
+                                       0,
+                                       0,
+                                       {"PAG|9|1|D|8|2026-12-10|2026-12-10|12/2026|100.00|MATERIAL DE LIMPEZA"}},
+                      TCasoColaborador{
+                          "what was paid and each instalment",
+                          kContaPagarPagamento,
+                          false,
+                          100,
+                          2,
+                          {"PAG|9|1|D|8|2026-12-10|2026-12-10|12/2026|100.00|Valor pago a vista / MATERIAL DE LIMPEZA",
+                           "PAG|9|1|D|8|2027-01-15|2027-01-15|01/2027|50.00|Parcela 01/02 MATERIAL DE LIMPEZA",
+                           "PAG|9|1|D|8|2027-02-15|2027-02-15|02/2027|50.00|Parcela 02/02 MATERIAL DE LIMPEZA"}},
+                      TCasoColaborador{"none for a purchase", kContaPagarCompra, true, 0, 0, {}}),
     mardo::test::CaseNameOfText());
 
 // ---- reading and copying --------------------------------------------------------------------------------
@@ -344,7 +360,6 @@ TEST_F(ContasPagarTest, TheSearchTextNamesTheDocumentAndItsSupplierCutToTwoHundr
   const std::string completa = conta->Completa();
   EXPECT_EQ(zyl::Utf8Length(completa), 200u);
   EXPECT_EQ(completa, "000001 000012 NF-10 " + longo.substr(0, 300));  // 180 characters of the text
-
 }
 
 TEST_F(ContasPagarTest, ALoadedDocumentHoldsItsRowAndInstalmentsAndAMissingOneSaysSo) {

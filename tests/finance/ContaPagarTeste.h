@@ -28,25 +28,28 @@ protected:
     escritas_ = EscritasLancamento();
     RegistrarServicosFinanceiros();
     Limpar({"TPagDocumento", "TPagParcela", "TColLancamento", "TRegRegistroForma", "TRegRegistro", "TRegPeriodo",
-            "TRegRegistradora", "TCtaLancamento", "TCtaConta", "TCtaOperacao", "TPagFornecedor",
-            "TPagCreditoMovimento", "TCCUMovimento", "TCCUCentroCusto", "TDRHEventoColaborador",
-            "TDRHEventoFolha"});
-    Exec("INSERT INTO TPagFornecedor (IdFornecedor, Nome, Fantasia, CPFCNPJ) VALUES (3, 'ATACADO SUL LTDA', "
-         "'ATACADO', '11222333000181')");
+            "TRegRegistradora", "TCtaLancamento", "TCtaConta", "TCtaOperacao", "TPagFornecedor", "TPagCreditoMovimento",
+            "TCCUMovimento", "TCCUCentroCusto", "TDRHEventoColaborador", "TDRHEventoFolha"});
+    Exec(
+        "INSERT INTO TPagFornecedor (IdFornecedor, Nome, Fantasia, CPFCNPJ) VALUES (3, 'ATACADO SUL LTDA', "
+        "'ATACADO', '11222333000181')");
     Exec("INSERT INTO TPagFornecedor (IdFornecedor, Nome, Colaborador) VALUES (9, 'JOAO DA SILVA', 'S')");
     Exec("INSERT INTO TCtaConta (Empresa, IdConta, Tipo, Descricao) VALUES (1, 1, 0, 'CAIXA')");
-    Exec("INSERT INTO TCtaOperacao (Empresa, IdOperacao, DebitoCredito, TipoOperacao, Descricao) VALUES (1, 44, "
-         "'D', 0, 'PAGAMENTO')");
-    Exec("INSERT INTO TCtaOperacao (Empresa, IdOperacao, DebitoCredito, TipoOperacao, Descricao) VALUES (1, 45, "
-         "'C', 0, 'ESTORNO')");
+    Exec(
+        "INSERT INTO TCtaOperacao (Empresa, IdOperacao, DebitoCredito, TipoOperacao, Descricao) VALUES (1, 44, "
+        "'D', 0, 'PAGAMENTO')");
+    Exec(
+        "INSERT INTO TCtaOperacao (Empresa, IdOperacao, DebitoCredito, TipoOperacao, Descricao) VALUES (1, 45, "
+        "'C', 0, 'ESTORNO')");
     Exec("INSERT INTO TCCUCentroCusto (Empresa, IdCentroCusto, Descricao) VALUES (1, 1, 'COZINHA')");
     Parametro(zyl::TParametroEnum::GerCaixaPadrao, 1);
     Parametro(zyl::TParametroEnum::PagOperacaoPadrao, 44);
     Parametro(zyl::TParametroEnum::PagTipoDocumentoPadrao, 4);
     Parametro(zyl::TParametroEnum::ReqCompraTipoDocumento, 6);
     Exec("INSERT INTO TRegRegistradora (Empresa, IdRegistradora, Descricao) VALUES (1, 3, 'CAIXA 3')");
-    Exec("INSERT INTO TRegPeriodo (Empresa, IdPeriodo, IdRegistradora, AberturaData, AberturaHora, Status) VALUES "
-         "(1, 5, 3, '2026-12-10', '08:00:00', 1)");
+    Exec(
+        "INSERT INTO TRegPeriodo (Empresa, IdPeriodo, IdRegistradora, AberturaData, AberturaHora, Status) VALUES "
+        "(1, 5, 3, '2026-12-10', '08:00:00', 1)");
     registradora_ = zyl::NewRecord<TRegistradoraAtiva>();
     registradora_->Load(3);
     std::unique_ptr<TPeriodoFinanceiro> periodo = zyl::NewRecord<TPeriodoFinanceiro>();

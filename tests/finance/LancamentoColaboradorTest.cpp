@@ -44,10 +44,11 @@ protected:
     conta.SetComplemento("VALE");
   }
   static std::string DocumentoDoLancamento(int idColLancamento) {
-    return Texto("SELECT Origem || '|' || Documento || '|' || IdFornecedor || '|' || IdColaborador || '|' || IdTipo || "
-                 "'|' || Emissao || '|' || CAST(Valor AS NUMERIC(15,2)) || '|' || CAST(Pago AS NUMERIC(15,2)) || '|' "
-                 "|| QtdeParcela || '|' || Complemento FROM TPagDocumento WHERE IdColLancamento = " +
-                 std::to_string(idColLancamento));
+    return Texto(
+        "SELECT Origem || '|' || Documento || '|' || IdFornecedor || '|' || IdColaborador || '|' || IdTipo || "
+        "'|' || Emissao || '|' || CAST(Valor AS NUMERIC(15,2)) || '|' || CAST(Pago AS NUMERIC(15,2)) || '|' "
+        "|| QtdeParcela || '|' || Complemento FROM TPagDocumento WHERE IdColLancamento = " +
+        std::to_string(idColLancamento));
   }
 };
 
@@ -199,13 +200,15 @@ TEST_F(LancamentoColaboradorTest, ALedgerPostingWithAnEmployeeKeepsOneEmployeePo
       "SELECT Origem || '|' || IdCtaLancamento || '|' || IdFornecedor || '|' || Tipo || '|' || Data || '|' || "
       "DataCredito || '|' || Competencia || '|' || CAST(Valor AS NUMERIC(15,2)) || '|' || IdOperacao || '|' || "
       "IdConta || '|' || IdDespesaTipo || '|' || Complemento FROM TColLancamento";
-  EXPECT_EQ(Coluna(linha), (std::vector<std::string>{"CTA|" + id + "|9|D|2026-12-08|2026-12-08|12/2026|45.00|44|1|8|"
-                                                      "CONTA DE LUZ"}));
+  EXPECT_EQ(Coluna(linha), (std::vector<std::string>{"CTA|" + id +
+                                                     "|9|D|2026-12-08|2026-12-08|12/2026|45.00|44|1|8|"
+                                                     "CONTA DE LUZ"}));
 
   lancamento->SetValor(zyl::Currency::FromInt(60));
   lancamento->Save();
-  EXPECT_EQ(Coluna(linha), (std::vector<std::string>{"CTA|" + id + "|9|D|2026-12-08|2026-12-08|12/2026|60.00|44|1|8|"
-                                                      "CONTA DE LUZ"}));
+  EXPECT_EQ(Coluna(linha), (std::vector<std::string>{"CTA|" + id +
+                                                     "|9|D|2026-12-08|2026-12-08|12/2026|60.00|44|1|8|"
+                                                     "CONTA DE LUZ"}));
 
   lancamento->SetIdColaborador(0);
   lancamento->Save();
@@ -259,15 +262,15 @@ TEST_P(IdTomadoTest, AnIdTakenMeanwhileMakesTheInsertTakeTheNextOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     LancamentoColaborador, IdTomadoTest,
-    ::testing::Values(
-        TCasoId{"document", TRegistroNumerado::Documento,
-                "INSERT INTO TPagDocumento (Empresa, IdDocumento, Documento) VALUES (1, 1, 'OUTRO')", 2},
-        TCasoId{"instalment", TRegistroNumerado::Parcela,
-                "INSERT INTO TPagParcela (Empresa, IdParcela, IdDocumento, Parcela) VALUES (1, 1, 99, 1)", 2},
-        TCasoId{"employee posting", TRegistroNumerado::Lancamento,
-                "INSERT INTO TColLancamento (Empresa, IdLancamento) VALUES (1, 1)", 2},
-        TCasoId{"payroll event", TRegistroNumerado::Evento,
-                "INSERT INTO TDRHEventoFolha (IdEvento, Descricao) VALUES (101, 'OUTRO')", 102}),
+    ::testing::Values(TCasoId{"document", TRegistroNumerado::Documento,
+                              "INSERT INTO TPagDocumento (Empresa, IdDocumento, Documento) VALUES (1, 1, 'OUTRO')", 2},
+                      TCasoId{"instalment", TRegistroNumerado::Parcela,
+                              "INSERT INTO TPagParcela (Empresa, IdParcela, IdDocumento, Parcela) VALUES (1, 1, 99, 1)",
+                              2},
+                      TCasoId{"employee posting", TRegistroNumerado::Lancamento,
+                              "INSERT INTO TColLancamento (Empresa, IdLancamento) VALUES (1, 1)", 2},
+                      TCasoId{"payroll event", TRegistroNumerado::Evento,
+                              "INSERT INTO TDRHEventoFolha (IdEvento, Descricao) VALUES (101, 'OUTRO')", 102}),
     mardo::test::CaseNameOfText());
 
 // ---- payroll events -------------------------------------------------------------------------------------
