@@ -377,6 +377,12 @@ void TContaPagar::DesfazerAnterior() {
   if (TemRegistroProprio() && idRegistroGravado_ > 0) {
     pagamento_->IdRegistro = idRegistroGravado_;
     pagamento_->Estornar();
+    // The reversal deleted the postings the payment read back: written again, they are new rows.
+    for (int i = 0; i < pagamento_->Transacoes.GetCount(); ++i) {
+      TTransacaoFinanceira& lancamento = pagamento_->Transacoes.GetTransacao(i);
+      lancamento.IdLancamento = 0;
+      lancamento.State = StateNew;
+    }
   }
   if (IdDocumento > 0) {
     RemoverRateio(kLancamentoPatrimonio, {kOrigemCCUContaPagar, IdDocumento});

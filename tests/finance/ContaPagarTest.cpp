@@ -138,6 +138,26 @@ TEST_F(ContasPagarTest, SavingAgainUndoesThePaymentEntrySharesAndEmployeePosting
   EXPECT_EQ(Contar("TCCUMovimento", "IdPagDocumento = " + std::to_string(documento)), 1);
 }
 
+TEST_F(ContasPagarTest, ATransferPaidAtOnceIsWrittenAgainWithTheDocument) {
+  Exec("INSERT INTO TCtaConta (Empresa, IdConta, Tipo, Descricao) VALUES (1, 2, 1, 'BANCO')");
+  std::unique_ptr<TContaPagar> conta = NovaConta();
+  conta->Pago = Reais(40);
+  std::unique_ptr<TTransacaoFinanceira> transferencia = zyl::NewRecord<TTransacaoFinanceira>();
+  transferencia->SetIdConta(2);
+  transferencia->SetIdOperacao(44);
+  transferencia->SetValor(Reais(40));
+  conta->GetPagamento().Transacoes.AdicionarTransacao(std::move(transferencia));
+  conta->Save();
+
+  std::unique_ptr<TContaPagar> lida = zyl::NewRecord<TContaPagar>(kContaPagarPagamento);
+  lida->Load(conta->IdDocumento);
+  ASSERT_EQ(lida->GetPagamento().Transacoes.GetCount(), 1);
+  lida->Save();
+  // The reversal took the bank posting of the old entry; the new entry has it again.
+  EXPECT_EQ(Coluna("SELECT IdConta || '|' || IdRegistro || '|' || CAST(Valor AS NUMERIC(15,2)) FROM TCtaLancamento"),
+            (std::vector<std::string>{"2|" + std::to_string(lida->IdRegistro) + "|40.00"}));
+}
+
 TEST_F(ContasPagarTest, SavingAPurchasesDocumentAgainLeavesThePurchasesEntryAlone) {
   Exec("INSERT INTO TRegRegistro (Empresa, IdRegistro, TipoRegistro, IdPeriodo, Valor) VALUES (1, 700, 14, 5, 100)");
   Exec(
