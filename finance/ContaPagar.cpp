@@ -577,20 +577,10 @@ void TContaPagar::GravarPagamento() {
 }
 
 void TContaPagar::GravarRateios() {
-  const bool patrimonio = rateioPatrimonio_ && rateioPatrimonio_->Quantidade() > 0;
-  const bool centros = rateioCentroCusto_ && rateioCentroCusto_->Quantidade() > 0;
-  if (!patrimonio && !centros) return;
-  const std::string pessoa = GetFornecedor().NomeComFantasia();
-  for (TLancamentosCentroCusto* lista :
-       {patrimonio ? rateioPatrimonio_.get() : nullptr, centros ? rateioCentroCusto_.get() : nullptr}) {
-    if (!lista) continue;
-    lista->Origem = {kOrigemCCUContaPagar, IdDocumento};
-    lista->ClienteFornecedor = pessoa;
-    lista->Observacao = Complemento;
-    lista->Data = DataMovimento;
-    lista->ValorBase = Valor;
-    lista->Save();
-  }
+  vexa::GravarRateios(rateioPatrimonio_.get(), rateioCentroCusto_.get(), [this] {
+    return TDadosRateio{
+        {kOrigemCCUContaPagar, IdDocumento}, GetFornecedor().NomeComFantasia(), Complemento, DataMovimento, Valor};
+  });
 }
 
 void TContaPagar::GravarLancamentosColaborador() {

@@ -293,20 +293,10 @@ void TLancamentoColaborador::GravarContaPagar() {
 }
 
 void TLancamentoColaborador::GravarRateios() {
-  const bool patrimonio = rateioPatrimonio_ && rateioPatrimonio_->Quantidade() > 0;
-  const bool centros = rateioCentroCusto_ && rateioCentroCusto_->Quantidade() > 0;
-  if (!patrimonio && !centros) return;
-  const std::string pessoa = GetFornecedor().NomeComFantasia();
-  for (TLancamentosCentroCusto* lista :
-       {patrimonio ? rateioPatrimonio_.get() : nullptr, centros ? rateioCentroCusto_.get() : nullptr}) {
-    if (!lista) continue;
-    lista->Origem = {kOrigemCCULancamentoColaborador, IdLancamento};
-    lista->ClienteFornecedor = pessoa;
-    lista->Observacao = Complemento;
-    lista->Data = Data;
-    lista->ValorBase = Valor;
-    lista->Save();
-  }
+  vexa::GravarRateios(rateioPatrimonio_.get(), rateioCentroCusto_.get(), [this] {
+    return TDadosRateio{
+        {kOrigemCCULancamentoColaborador, IdLancamento}, GetFornecedor().NomeComFantasia(), Complemento, Data, Valor};
+  });
 }
 
 zyl::TPrimaryKey TLancamentoColaborador::GetPrimaryKey() const {

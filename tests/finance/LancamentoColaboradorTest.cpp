@@ -1,6 +1,7 @@
 // Employee postings with their own ledger posting and payable, those ledger postings make, the expense payable
 // of a ledger posting, and payroll events saved with the employee.
 
+#include "finance/CentroCusto.h"
 #include "finance/EventoColaborador.h"
 #include "finance/Fornecedor.h"
 #include "finance/LancamentoColaborador.h"
@@ -58,6 +59,8 @@ TEST_F(LancamentoColaboradorTest, ADebitThroughAnAccountKeepsItsPostingAndAPayab
   std::unique_ptr<TLancamentoColaborador> lancamento = NovoLancamento();
   ComConta(*lancamento);
   lancamento->SetIdDespesaTipo(8);
+  lancamento->GetRateioCentroCusto().Adicionar(
+      TLancamentoCentroCusto::CreateCentroCusto(zyl::FindRecord<TCentroCusto>(1), Reais(80)));
   ASSERT_TRUE(lancamento->Save());
   const int id = lancamento->IdLancamento;
   ASSERT_GT(id, 0);
@@ -80,9 +83,13 @@ TEST_F(LancamentoColaboradorTest, ADebitThroughAnAccountKeepsItsPostingAndAPayab
   EXPECT_EQ(lido->GetLancamento().IdColLancamento, id);
   lido->Valor = Reais(90);
   lido->GetLancamento().SetValor(Reais(90));
+  EXPECT_EQ(lido->GetRateioCentroCusto().Quantidade(), 1u);
   lido->Save();
   EXPECT_EQ(Contar("TCtaLancamento"), 1);
   EXPECT_EQ(Contar("TPagDocumento"), 1);
+  EXPECT_EQ(Coluna("SELECT IdColLancamento || '|' || ClienteFornecedor || '|' || Observacao || '|' || Data FROM "
+                   "TCCUMovimento"),
+            (std::vector<std::string>{std::to_string(id) + "|JOAO DA SILVA|VALE|2026-12-08"}));
   EXPECT_EQ(Texto("SELECT '' || CAST(Pago AS NUMERIC(15,2)) FROM TPagDocumento"), "90.00");
 
   lido->SetIdOperacao(45);
