@@ -255,6 +255,8 @@ void TContaPagar::Initialize() {
 void TContaPagar::Limpar() {
   parcelas_->Clear();
   fornecedor_.reset();
+  // Another document's means must not be paid again.
+  pagamento_->Clear();
   IdDocumento = 0;
   IdTipo = zyl::Parametro(zyl::TParametroEnum::PagTipoDocumentoPadrao)->AsInteger();
   idTipoDespesa_ = 0;

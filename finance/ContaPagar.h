@@ -146,7 +146,7 @@ public:
   static int32_t GravarDespesaDoLancamento(const TTransacaoFinanceira& lancamento);
 
   void Initialize() override;
-  // Empties the instalments, the supplier and the header; Novo again.
+  // Empties the instalments, the supplier, the payment and the header; Novo again.
   void Limpar();
   // Nothing for the id held; else the company's row with its shares, instalments and payment, or
   // ERecordNotFound "Conta a Pagar não encontrada (IdDocumento: <id>)!!!".

@@ -385,6 +385,7 @@ TEST_F(ContasPagarTest, TheSearchTextNamesTheDocumentAndItsSupplierCutToTwoHundr
 TEST_F(ContasPagarTest, ALoadedDocumentHoldsItsRowAndInstalmentsAndAMissingOneSaysSo) {
   std::unique_ptr<TContaPagar> conta = NovaConta();
   conta->IdColaborador = kColaborador;
+  conta->IdPedido = 77;
   Parcela(*conta, kHoje + 30, 60);
   Parcela(*conta, kHoje + 60, 40);
   conta->Save();
@@ -416,6 +417,10 @@ TEST_F(ContasPagarTest, ALoadedDocumentHoldsItsRowAndInstalmentsAndAMissingOneSa
   ASSERT_EQ(copiada.GetParcelas().Count(), 2);
   EXPECT_NE(&copiada.GetParcelas().GetParcela(0), &lida->GetParcelas().GetParcela(0));
   EXPECT_EQ(copiada.GetParcelas().GetParcela(0).Valor, Reais(60));
+
+  // What made it is read back too, so saving the loaded document keeps it.
+  lida->Save();
+  EXPECT_EQ(Scalar("SELECT IdPedido FROM TPagDocumento").AsInteger(), 77);
 
   try {
     lida->Load(999);
