@@ -205,7 +205,9 @@ bool TLancamentoColaborador::Save() {
 }
 
 void TLancamentoColaborador::GravarLinha() {
-  const int32_t idConta = lancamento_ || Origem == kLancamentoColaboradorConta ? GetLancamento().IdConta() : 0;
+  // Only a posting entered on the file or made by a ledger posting has an account to write.
+  const bool temConta = lancamento_ || Origem == kLancamentoColaboradorManual || IdCtaLancamento > 0;
+  const int32_t idConta = temConta ? GetLancamento().IdConta() : 0;
   zyl::TValoresSql colunas{
       {"IDFORNECEDOR", Inteiro(idFornecedor_)},
       {"IDAGRUPADOR", Inteiro(IdAgrupador)},

@@ -99,12 +99,17 @@ TEST_F(LancamentoColaboradorTest, ADebitThroughAnAccountKeepsItsPostingAndAPayab
   EXPECT_EQ(Contar("TCtaLancamento"), 1);
 }
 
-TEST_F(LancamentoColaboradorTest, WithoutAnAccountItsLedgerPostingGoes) {
+TEST_F(LancamentoColaboradorTest, SavedAgainItKeepsItsAccountWithoutOneItsLedgerPostingGoes) {
   std::unique_ptr<TLancamentoColaborador> lancamento = NovoLancamento();
   ComConta(*lancamento);
   lancamento->Save();
   std::unique_ptr<TLancamentoColaborador> lido = zyl::NewRecord<TLancamentoColaborador>();
   lido->Load(lancamento->IdLancamento);
+  lido->Complemento = "VALE 2";
+  lido->Save();  // its ledger posting untouched
+  EXPECT_EQ(Texto("SELECT IdConta || '|' || Complemento FROM TColLancamento"), "1|VALE 2");
+  EXPECT_EQ(Contar("TCtaLancamento"), 1);
+
   lido->GetLancamento().SetIdConta(0);
   lido->Save();
   EXPECT_EQ(Contar("TCtaLancamento"), 0);
