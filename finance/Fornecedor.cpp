@@ -349,7 +349,18 @@ bool TFornecedor::Save() {
     Inserir();
   }
   State = StatePersisted;
+  // Events never read are left as stored: saving an empty list would drop them.
+  if (eventos_) {
+    eventos_->IdColaborador = IdFornecedor;
+    eventos_->Save();
+  }
   return true;
+}
+
+TEventosColaborador& TFornecedor::GetEventos() {
+  if (!eventos_) eventos_ = zyl::NewRecord<TEventosColaborador>();
+  if (!eventos_->Loaded || eventos_->IdColaborador != IdFornecedor) eventos_->Carregar(IdFornecedor);
+  return *eventos_;
 }
 
 zyl::TPrimaryKey TFornecedor::GetPrimaryKey() const {

@@ -8,6 +8,7 @@
 #include "catalog/Cliente.h"
 #include "catalog/Destinatario.h"
 #include "catalog/Endereco.h"
+#include "finance/EventoColaborador.h"
 #include "foundation/data/ActiveRecord.h"
 #include "foundation/data/ValoresSql.h"
 #include "orders/ServicosFinanceiros.h"
@@ -106,14 +107,16 @@ public:
   static std::unique_ptr<TFornecedor> CadastrarDaEmpresa(const TDadosEmpresaAtual& empresa);
 
   TEndereco& Endereco() const { return *endereco_; }
+  // The employee's payroll events, read again when they are another supplier's.
+  TEventosColaborador& GetEventos();
 
   // Nothing for the id held; otherwise cleared and, for an id above 0, the row with its city's UF; none
   // raises ERecordNotFound "Fornecedor <id> não encontrado !!!".
   void Load(int64_t idFornecedor) override;
   void LoadFromDataSet(zyl::IDataSet& dataSet) override;
   // DataCadastro now; inserts (MAX + 1 over the whole table when IdFornecedor is 0, retried on a key taken
-  // meanwhile) or updates. Marked for deletion: refused with the first kind of record that references it,
-  // else deleted.
+  // meanwhile) or updates, then replaces the employee's payroll events when they were read. Marked for deletion:
+  // refused with the first kind of record that references it, else deleted.
   bool Save() override;
   zyl::TPrimaryKey GetPrimaryKey() const override;
   std::string TableName() const override { return "TPagFornecedor"; }
@@ -160,6 +163,7 @@ private:
   void VerificarExclusao();
 
   std::unique_ptr<TEndereco> endereco_;
+  std::unique_ptr<TEventosColaborador> eventos_;
 };
 
 // A stored indIEDest code as its indicator: "1" 0, "2" 1, "9" 2; any other text 0.

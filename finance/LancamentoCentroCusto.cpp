@@ -44,6 +44,23 @@ void RemoverRateio(uint8_t tipoLancamento, const TOrigemRateio& origem) {
                        zyl::IdEmpresaSessao(), static_cast<int>(tipoLancamento), origem.Id);
 }
 
+void GravarRateios(TLancamentosCentroCusto* patrimonio, TLancamentosCentroCusto* centros,
+                   const std::function<TDadosRateio()>& dados) {
+  if (patrimonio && patrimonio->Quantidade() == 0) patrimonio = nullptr;
+  if (centros && centros->Quantidade() == 0) centros = nullptr;
+  if (!patrimonio && !centros) return;
+  const TDadosRateio valores = dados();
+  for (TLancamentosCentroCusto* lista : {patrimonio, centros}) {
+    if (!lista) continue;
+    lista->Origem = valores.Origem;
+    lista->ClienteFornecedor = valores.ClienteFornecedor;
+    lista->Observacao = valores.Observacao;
+    lista->Data = valores.Data;
+    lista->ValorBase = valores.ValorBase;
+    lista->Save();
+  }
+}
+
 // ---- TLancamentoCentroCusto ------------------------------------------------------------------------------
 
 std::unique_ptr<TLancamentoCentroCusto> TLancamentoCentroCusto::CreateCentroCusto(std::unique_ptr<TCentroCusto> centro,

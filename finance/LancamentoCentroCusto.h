@@ -13,6 +13,7 @@
 #include "foundation/util/DateTime.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,20 @@ std::string NomeColunaOrigem(uint8_t tipo);
 void RemoverRateio(uint8_t tipoLancamento, const TOrigemRateio& origem);
 
 class TLancamentosCentroCusto;
+
+// What an owning record gives each of its share lists when it saves them.
+struct TDadosRateio {
+  TOrigemRateio Origem;
+  std::string ClienteFornecedor;
+  std::string Observacao;
+  zyl::TDateTime Data;
+  zyl::Currency ValorBase;
+};
+
+// Saves the fixed-asset list, then the cost-centre list, each one that holds shares (a null list holds none),
+// with the owner's values; they are asked for only when there is something to save.
+void GravarRateios(TLancamentosCentroCusto* patrimonio, TLancamentosCentroCusto* centros,
+                   const std::function<TDadosRateio()>& dados);
 
 class TLancamentoCentroCusto : public zyl::TActiveRecord {
 public:

@@ -2,11 +2,13 @@
 
 #include "finance/BaixaDeContaReceber.h"
 #include "finance/Boleto.h"
+#include "finance/ContaPagar.h"
 #include "finance/CreditoPessoa.h"
 #include "finance/Financeiro.h"
 #include "finance/Fornecedor.h"
 #include "finance/FormasRegistro.h"
 #include "finance/GerAuditoria.h"
+#include "finance/LancamentoColaborador.h"
 #include "finance/Pagamento.h"
 #include "finance/ParcelaReceber.h"
 #include "finance/Parcelamento.h"
@@ -69,6 +71,15 @@ void RegistrarBaixasBoletosEAuditoria() {
   servicos.RegistrarAuditoria = TGerAuditoria::RegistrarAuditoria;
 }
 
+// Payables, for the purchase kinds, and the postings' expense payables and employee postings.
+void RegistrarContasPagar() {
+  ServicosFinanceiros().CriarContaPagar = [](uint8_t tipo) -> std::unique_ptr<IContaPagar> {
+    return zyl::NewRecord<TContaPagar>(static_cast<int8_t>(tipo));
+  };
+  EscritasLancamento().DespesaFornecedor = TContaPagar::GravarDespesaDoLancamento;
+  EscritasLancamento().LancamentoColaborador = TLancamentoColaborador::GravarDoLancamentoConta;
+}
+
 }  // namespace
 
 void RegistrarServicosFinanceiros() {
@@ -107,6 +118,7 @@ void RegistrarServicosFinanceiros() {
   };
   RegistrarPagamentosECreditos();
   RegistrarBaixasBoletosEAuditoria();
+  RegistrarContasPagar();
 }
 
 }  // namespace vexa

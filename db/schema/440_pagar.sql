@@ -118,39 +118,99 @@ CREATE TABLE TPagBaixa (
 
 CREATE INDEX IDX_TPAGBAIXA_FORNECEDOR ON TPagBaixa (IdFornecedor);
 
-/* A payable document; one made for an expense posting carries the posting in IdCtaLancamento. */
+/* A payable document. Origem holds the code of its origin kind ('PAG', 'COM', 'COL', 'CTA', ...); one made
+   for an expense posting carries the posting in IdCtaLancamento, one made for an employee posting carries that
+   posting in IdColLancamento. Completa is the search text. */
 CREATE TABLE TPagDocumento (
   Empresa         INTEGER NOT NULL,
   IdDocumento     INTEGER NOT NULL,
-  IdCtaLancamento INTEGER,
+  IdTipo          INTEGER,
+  IdTipoDespesa   INTEGER,
+  IdFilial        INTEGER,
+  Documento       VARCHAR(30),
+  Origem          VARCHAR(3),
+  Emissao         DATE,
+  dtMovimento     DATE,
+  Valor           NUMERIC(15,4) DEFAULT 0,
+  Pago            NUMERIC(15,4) DEFAULT 0,
+  APagar          NUMERIC(15,4) DEFAULT 0,
+  ValorDaNota     NUMERIC(15,4) DEFAULT 0,
+  Desconto        NUMERIC(15,4) DEFAULT 0,
+  Acrescimo       NUMERIC(15,4) DEFAULT 0,
+  QtdeParcela     INTEGER DEFAULT 1,
+  Complemento     VARCHAR(200),
+  Observacao      VARCHAR(500),
   IdFornecedor    INTEGER,
   IdColaborador   INTEGER,
-  Valor           NUMERIC(15,4) DEFAULT 0,
+  IdPeriodo       INTEGER,
+  IdRegistro      INTEGER,
+  IdRequisicao    INTEGER,
+  IdPedido        INTEGER,
+  IdCtaLancamento INTEGER,
+  IdColLancamento INTEGER,
+  Completa        VARCHAR(200),
+  Usuario         VARCHAR(30),
   CONSTRAINT TPAGDOCUMENTO_PK PRIMARY KEY (Empresa, IdDocumento)
 );
 
 CREATE INDEX IDX_TPAGDOCUMENTO_LANC ON TPagDocumento (Empresa, IdCtaLancamento);
+CREATE INDEX IDX_TPAGDOCUMENTO_COLLANC ON TPagDocumento (Empresa, IdColLancamento);
+CREATE INDEX IDX_TPAGDOCUMENTO_DOCUMENTO ON TPagDocumento (Empresa, IdFornecedor, Documento);
 
-/* The instalments of a payable document. */
+/* The instalments of a payable document; number 0 is what was paid at once. ValorPendente follows Valor and
+   ValorBaixado through ATUALIZA_PARCELA_APAGAR; a cancelled instalment ('S') owes nothing. */
 CREATE TABLE TPagParcela (
-  Empresa     INTEGER NOT NULL,
-  IdParcela   INTEGER NOT NULL,
-  IdDocumento INTEGER NOT NULL,
-  Valor       NUMERIC(15,4) DEFAULT 0,
+  Empresa         INTEGER NOT NULL,
+  IdParcela       INTEGER NOT NULL,
+  IdDocumento     INTEGER NOT NULL,
+  IdCtaLancamento INTEGER,
+  IdColLancamento INTEGER,
+  Parcela         INTEGER DEFAULT 0,
+  Vencimento      DATE,
+  Valor           NUMERIC(15,4) DEFAULT 0,
+  ValorBaixado    NUMERIC(15,4) DEFAULT 0,
+  ValorPendente   NUMERIC(15,4) DEFAULT 0,
+  JurosAcumulado  NUMERIC(15,4) DEFAULT 0,
+  BaixaForcada    NUMERIC(15,4) DEFAULT 0,
+  UltimoPagto     DATE,
+  DataBaixa       DATE,
+  Cancelado       CHAR(1) DEFAULT 'N',
   CONSTRAINT TPAGPARCELA_PK PRIMARY KEY (Empresa, IdParcela)
 );
 
 CREATE INDEX IDX_TPAGPARCELA_DOCUMENTO ON TPagParcela (Empresa, IdDocumento);
+CREATE INDEX IDX_TPAGPARCELA_COLLANC ON TPagParcela (Empresa, IdColLancamento);
 
-/* An employee posting (module TCol); one made by a ledger posting carries it in IdCtaLancamento. */
+/* An employee posting (module TCol): IdFornecedor is the employee. ORIGEM 'COL' entered on the employee's
+   file, 'PAG' by a payable (IdPagDocumento), 'FOL' by the payroll, 'CTA' by a ledger posting
+   (IdCtaLancamento). Competencia is 'MM/YYYY'. */
 CREATE TABLE TColLancamento (
   Empresa         INTEGER NOT NULL,
   IdLancamento    INTEGER NOT NULL,
-  IdCtaLancamento INTEGER,
-  IdColaborador   INTEGER,
+  IdAgrupador     INTEGER,
+  IdFilial        INTEGER,
+  IdFolha         INTEGER,
   IdFornecedor    INTEGER,
+  IdEvento        INTEGER,
+  TipoEvento      INTEGER,
+  IdCtaLancamento INTEGER,
+  IdPagDocumento  INTEGER,
+  Tipo            CHAR(1),
+  Data            DATE,
+  DataCredito     DATE,
+  Origem          VARCHAR(3),
   Valor           NUMERIC(15,4) DEFAULT 0,
+  Competencia     VARCHAR(7),
+  Complemento     VARCHAR(60),
+  Observacao      VARCHAR(500),
+  IdConta         INTEGER,
+  IdOperacao      INTEGER,
+  IdRecibo        INTEGER,
+  IdDespesaTipo   INTEGER,
+  Usuario         VARCHAR(30),
   CONSTRAINT TCOLLANCAMENTO_PK PRIMARY KEY (Empresa, IdLancamento)
 );
 
 CREATE INDEX IDX_TCOLLANCAMENTO_CTA ON TColLancamento (Empresa, IdCtaLancamento);
+CREATE INDEX IDX_TCOLLANCAMENTO_PAGDOC ON TColLancamento (Empresa, IdPagDocumento);
+CREATE INDEX IDX_TCOLLANCAMENTO_FORNECEDOR ON TColLancamento (IdFornecedor);

@@ -1,5 +1,5 @@
 // Registering purchases and sales returns at the active register over this library's real payments,
-// suppliers and credit (the payable and the receivables settlement stay the orders' fakes).
+// payables, suppliers and credit (the receivables settlement stays the orders' fake).
 
 #include "finance/Pagamento.h"
 #include "finance/RegistradoraAtiva.h"
@@ -31,7 +31,8 @@ protected:
     anteriores_ = ServicosFinanceiros();
     RegistrarServicosFinanceiros();
     Limpar({"TRegRegistroForma", "TRegRegistro", "TRegPeriodo", "TRegRegistradora", "TCtaLancamento", "TCtaConta",
-            "TCtaOperacao", "TPagFornecedor", "TPagCreditoMovimento", "TRecCreditoMovimento"});
+            "TCtaOperacao", "TPagFornecedor", "TPagCreditoMovimento", "TRecCreditoMovimento", "TPagDocumento",
+            "TPagParcela"});
     Exec("INSERT INTO TCtaConta (Empresa, IdConta, Tipo, Descricao) VALUES (1, 1, 0, 'CAIXA')");
     Exec("INSERT INTO TCtaOperacao (Empresa, IdOperacao, DebitoCredito, Descricao) VALUES (1, 44, 'D', 'PAGTO')");
     Parametro(zyl::TParametroEnum::GerCaixaPadrao, 1);
@@ -101,9 +102,13 @@ TEST_F(RegistrarCompraDevolucaoTest, APurchasePaysCashAndItsPayableUnderItsEntry
   EXPECT_EQ(Lancamentos(registro),
             (std::vector<std::string>{"D|10.00|COM|30|0|5|2026-12-10|COMPRA DE MERCADORIA PEDIDO NR: " + pedido +
                                       " [DISTRIBUIDORA ALFA LTDA (ALFA)]"}));
-  auto& conta = dynamic_cast<TContaPagarFalsa&>(compra->Pagamento().GetContaPagar());
-  EXPECT_EQ(conta.IdRegistro, registro);
-  EXPECT_EQ(conta.Gravacoes, 1);
+  // The payable (kind 5) takes the payment's period and entry and writes neither of its own.
+  EXPECT_EQ(Coluna("SELECT Origem || '|' || IdPeriodo || '|' || IdRegistro || '|' || CAST(Valor AS NUMERIC(15,2)) "
+                   "FROM TPagDocumento"),
+            (std::vector<std::string>{"COM|5|" + std::to_string(registro) + "|20.00"}));
+  EXPECT_EQ(Contar("TPagParcela", "1 = 1"), 0);
+  EXPECT_EQ(Contar("TRegRegistro", "1 = 1"), 1);
+  EXPECT_EQ(Contar("TCtaLancamento", "1 = 1"), 1);
 }
 
 TEST_F(RegistrarCompraDevolucaoTest, ASalesReturnRefundsCashAndGrantsTheCustomerCredit) {

@@ -30,11 +30,8 @@ protected:
     devolucao->SetIdNatureza(8);
     devolucao->SetIdFornecedor(kFornecedor);
     Adicionar(*devolucao, {{10, 2}});
-    Conta(*devolucao).Valor = Currency::FromInt(20);
+    devolucao->ContaPagar().SetValor(Currency::FromInt(20));
     return devolucao;
-  }
-  static TContaPagarFalsa& Conta(TDevolucaoCompra& devolucao) {
-    return dynamic_cast<TContaPagarFalsa&>(devolucao.ContaPagar());
   }
   static TRecebimentoDevolucaoFalso& Recebimento(TDevolucaoCompra& devolucao) {
     return dynamic_cast<TRecebimentoDevolucaoFalso&>(devolucao.GetRecebimento());
