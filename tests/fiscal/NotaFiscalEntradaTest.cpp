@@ -4,6 +4,7 @@
 #include "foundation/util/Clock.h"
 #include "foundation/util/Strings.h"
 #include "tests/fiscal/NotaEntradaTeste.h"
+#include "tests/support/InsercaoConcorrente.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,15 @@ TEST_F(NotaFiscalEntradaTest, ASavedInvoiceComesBackWithItsHeaderItemsAndPeriod)
   } catch (const zyl::ERecordNotFound& e) {
     EXPECT_STREQ(e.what(), "Nota de entrada não encontrada !!! (Id Registro = 77)");
   }
+}
+
+TEST_F(NotaFiscalEntradaTest, ANewInvoiceWhoseIdIsTakenMeanwhileTakesTheNextOne) {
+  mardo::test::TInsercaoConcorrente outra(Path(), "INSERT INTO TNFNNota (Empresa, IdNota) VALUES (1, 1)");
+  auto nota = NovaNota();
+  nota->Save();
+  outra.Terminar();
+  EXPECT_EQ(nota->IdNota, 2);
+  EXPECT_EQ(Contar("TNFNProduto", "IdNota = 2"), 1);
 }
 
 TEST_F(NotaFiscalEntradaTest, AKeyIsRefusedBesideAConcludedInvoiceAndAllowedBesideACancelledOne) {
