@@ -2,6 +2,7 @@
 
 #include "catalog/CEST.h"
 #include "catalog/CFOP.h"
+#include "catalog/Campos.h"
 #include "catalog/GrupoICMS.h"
 #include "catalog/GrupoProduto.h"
 #include "catalog/NCM.h"
@@ -28,22 +29,6 @@ const char* const kDistribuicao =
 
 int64_t Escalado(double valor) {
   return std::llround(valor * 10000.0);
-}
-
-std::string Texto(zyl::IDataSet& dataSet, const char* campo) {
-  return dataSet.FieldExists(campo) ? zyl::Trim(dataSet.FieldByName(campo).AsString()) : std::string();
-}
-
-double Real(zyl::IDataSet& dataSet, const char* campo) {
-  return dataSet.FieldExists(campo) ? dataSet.FieldByName(campo).AsFloat() : 0;
-}
-
-int32_t Inteiro(zyl::IDataSet& dataSet, const char* campo) {
-  return dataSet.FieldExists(campo) ? static_cast<int32_t>(dataSet.FieldByName(campo).AsInteger()) : 0;
-}
-
-bool Sim(zyl::IDataSet& dataSet, const char* campo) {
-  return Texto(dataSet, campo) == "S";
 }
 
 // The component's code text of a CST; empty when it is not one of its codes.
@@ -139,149 +124,152 @@ void TItemNFEntradaBase::RecarregarProduto() {
 }
 
 void TItemNFEntradaBase::LoadFromDataSet(zyl::IDataSet& dataSet) {
-  Load(Inteiro(dataSet, "IdProduto"));
-  IdMovimento = Inteiro(dataSet, "IdMovimento");
-  IdMovimentoOrigem = Inteiro(dataSet, "IdMovimentoOrigem");
-  SetQuantidade(std::fabs(Real(dataSet, "Qtde")));
-  MovimentaEstoqueGravado = Inteiro(dataSet, "MovimentaEstoque") == 1;
-  MovimentaEstoqueContabilGravado = Inteiro(dataSet, "MovimentaEstoqueContabil") == 1;
-  ValorUnitario = Real(dataSet, "Valor");
-  SetTotalBruto(Real(dataSet, "TotalBruto"));
-  Desconto.Valor = Real(dataSet, "Desconto");
-  Desconto.EmValor = Sim(dataSet, "DescontoEmValor");
+  Load(InteiroCampo(dataSet, "IdProduto"));
+  IdMovimento = InteiroCampo(dataSet, "IdMovimento");
+  IdMovimentoOrigem = InteiroCampo(dataSet, "IdMovimentoOrigem");
+  SetQuantidade(std::fabs(RealCampo(dataSet, "Qtde")));
+  MovimentaEstoqueGravado = InteiroCampo(dataSet, "MovimentaEstoque") == 1;
+  MovimentaEstoqueContabilGravado = InteiroCampo(dataSet, "MovimentaEstoqueContabil") == 1;
+  ValorUnitario = RealCampo(dataSet, "Valor");
+  SetTotalBruto(RealCampo(dataSet, "TotalBruto"));
+  Desconto.Valor = RealCampo(dataSet, "Desconto");
+  Desconto.EmValor = FlagCampo(dataSet, "DescontoEmValor", false);
   Desconto.Percentual = TotalBruto() > 0 ? zyl::RoundToDecimals(4, Desconto.Valor / TotalBruto() * 100.0) : 0;
   // The movement keeps the discount as a value: the value rules on the way back.
   Desconto.EmValor = true;
   const int32_t generico = zyl::Parametro(zyl::TParametroEnum::VdaProdutoGenerico)->AsInteger();
   Vinculado = IdProduto != generico;
-  if (Real(dataSet, "Fabrica_Atual") > 0) {
-    CustosAtuais.FabricaAtual = Real(dataSet, "Fabrica_Atual");
-    CustosAtuais.FabricaMedio = Real(dataSet, "Fabrica_MedioAtual");
-    CustosAtuais.NotaAtual = Real(dataSet, "Nota_Atual");
-    CustosAtuais.NotaMedio = Real(dataSet, "Nota_MedioAtual");
-    CustosAtuais.ReposicaoAtual = Real(dataSet, "Reposicao_Atual");
-    CustosAtuais.ReposicaoMedio = Real(dataSet, "Reposicao_MedioAtual");
+  if (RealCampo(dataSet, "Fabrica_Atual") > 0) {
+    CustosAtuais.FabricaAtual = RealCampo(dataSet, "Fabrica_Atual");
+    CustosAtuais.FabricaMedio = RealCampo(dataSet, "Fabrica_MedioAtual");
+    CustosAtuais.NotaAtual = RealCampo(dataSet, "Nota_Atual");
+    CustosAtuais.NotaMedio = RealCampo(dataSet, "Nota_MedioAtual");
+    CustosAtuais.ReposicaoAtual = RealCampo(dataSet, "Reposicao_Atual");
+    CustosAtuais.ReposicaoMedio = RealCampo(dataSet, "Reposicao_MedioAtual");
   }
 
   if (Vinculado) {
     NCMCodigo = produto_->CodigoNCM();
     NCMOrigem = TOrigemNCMItem::Cadastro;
     CEST.Codigo = produto_->CodigoCEST();
-    if (Inteiro(dataSet, "IdGrupoIcms") > 0) IdGrupoIcms = Inteiro(dataSet, "IdGrupoIcms");
+    if (InteiroCampo(dataSet, "IdGrupoIcms") > 0) IdGrupoIcms = InteiroCampo(dataSet, "IdGrupoIcms");
   } else {
-    Descricao = Texto(dataSet, "xml_xProd");
-    Codigo = Texto(dataSet, "xml_cProd");
-    IdGrupoIcms = Inteiro(dataSet, "IdGrupoIcms");
-    if (!Texto(dataSet, "NCM_Codigo").empty()) {
-      NCMCodigo = Texto(dataSet, "NCM_Codigo");
-      NCMExcecao = Inteiro(dataSet, "NCM_Excecao");
+    Descricao = TextoCampo(dataSet, "xml_xProd");
+    Codigo = TextoCampo(dataSet, "xml_cProd");
+    IdGrupoIcms = InteiroCampo(dataSet, "IdGrupoIcms");
+    if (!TextoCampo(dataSet, "NCM_Codigo").empty()) {
+      NCMCodigo = TextoCampo(dataSet, "NCM_Codigo");
+      NCMExcecao = InteiroCampo(dataSet, "NCM_Excecao");
       NCMOrigem = TOrigemNCMItem::Cadastro;
     } else {
-      NCMCodigo = Texto(dataSet, "xml_NCM");
+      NCMCodigo = TextoCampo(dataSet, "xml_NCM");
       NCMOrigem = TOrigemNCMItem::XML;
     }
-    CEST.Codigo = Texto(dataSet, "CEST_Codigo");
+    CEST.Codigo = TextoCampo(dataSet, "CEST_Codigo");
   }
-  NCMStatus = static_cast<uint8_t>(Inteiro(dataSet, "NCM_Status"));
-  CEST.NCM = Texto(dataSet, "CEST_NCM");
-  CEST.MVA = Real(dataSet, "CEST_MVA");
-  CEST.MVA_NOCO = Real(dataSet, "CEST_MVA_NOCO");
-  CEST.Origem = static_cast<uint8_t>(Inteiro(dataSet, "CEST_Origem"));
-  CEST.Status = static_cast<uint8_t>(Inteiro(dataSet, "CEST_Status"));
-  CEST.Mensagem = Texto(dataSet, "CEST_Mensagem");
-  GrupoIcmsOrigem = static_cast<uint8_t>(Inteiro(dataSet, "GrupoIcms_Origem"));
-  SetCFOP(Vinculado ? Texto(dataSet, "CFOP") : Texto(dataSet, "xml_CFOP"));
-  if (cfop_.empty()) SetCFOP(Texto(dataSet, "CFOP"));
-  CodTipoCredito = Texto(dataSet, "CodTipoCredito");
-  OrigMercadoria = Inteiro(dataSet, "OrigMercadoria");
-  ImpostoSuspenso = Sim(dataSet, "ImpostoSuspenso");
-  NumeroSerie = Texto(dataSet, "NumeroSerie");
-  ItemRetalho = Sim(dataSet, "ItemRetalho");
-  IdGrupoTipo = dataSet.FieldExists("IdGrupoTipo") ? Inteiro(dataSet, "IdGrupoTipo") : IdGrupoTipo;
+  NCMStatus = static_cast<uint8_t>(InteiroCampo(dataSet, "NCM_Status"));
+  CEST.NCM = TextoCampo(dataSet, "CEST_NCM");
+  CEST.MVA = RealCampo(dataSet, "CEST_MVA");
+  CEST.MVA_NOCO = RealCampo(dataSet, "CEST_MVA_NOCO");
+  CEST.Origem = static_cast<uint8_t>(InteiroCampo(dataSet, "CEST_Origem"));
+  CEST.Status = static_cast<uint8_t>(InteiroCampo(dataSet, "CEST_Status"));
+  CEST.Mensagem = TextoCampo(dataSet, "CEST_Mensagem");
+  GrupoIcmsOrigem = static_cast<uint8_t>(InteiroCampo(dataSet, "GrupoIcms_Origem"));
+  // The entry CFOP the item was saved with; the supplier's own only when there is none.
+  SetCFOP(TextoCampo(dataSet, "CFOP"));
+  if (cfop_.empty()) SetCFOP(TextoCampo(dataSet, "xml_CFOP"));
+  // The supplier's code, which its link is kept under, rather than the product's.
+  if (!TextoCampo(dataSet, "xml_cProd").empty()) Codigo = TextoCampo(dataSet, "xml_cProd");
+  CodTipoCredito = TextoCampo(dataSet, "CodTipoCredito");
+  OrigMercadoria = InteiroCampo(dataSet, "OrigMercadoria");
+  ImpostoSuspenso = FlagCampo(dataSet, "ImpostoSuspenso", false);
+  NumeroSerie = TextoCampo(dataSet, "NumeroSerie");
+  ItemRetalho = FlagCampo(dataSet, "ItemRetalho", false);
+  IdGrupoTipo = dataSet.FieldExists("IdGrupoTipo") ? InteiroCampo(dataSet, "IdGrupoTipo") : IdGrupoTipo;
 
   TTributacaoICMS& icms = TributacaoICMS;
-  icms.CST = Texto(dataSet, "CSTIcms");
-  icms.BaseCalculo = Real(dataSet, "IcmsBaseCalculo");
-  icms.Reducao = Real(dataSet, "IcmsReducao");
-  icms.Aliquota = Real(dataSet, "IcmsAliquota");
-  icms.Valor = Real(dataSet, "IcmsValor");
-  icms.pCredSN = Real(dataSet, "ICMSpCredSN");
-  icms.vCredICMSSN = Real(dataSet, "ICMSvCredICMSSN");
-  icms.PropriopRedBC = Real(dataSet, "IcmsPropriopRedBC");
-  icms.PropriopICMS = Real(dataSet, "IcmsPropriopICMS");
-  icms.ModBCST = static_cast<nfe::TModBCST>(Inteiro(dataSet, "IcmsSubModBCST"));
-  icms.Margem = Real(dataSet, "IcmsSubMargem");
-  icms.SubBaseCalculo = Real(dataSet, "IcmsSubBaseCalculo");
-  icms.SubAliquota = Real(dataSet, "IcmsSubAliquota");
-  icms.SubValor = Real(dataSet, "IcmsSubValor");
-  icms.SubRecolhido = Real(dataSet, "IcmsSubRecolhido");
-  icms.SubExtraManual = Sim(dataSet, "IcmsSubExtraManual");
-  icms.SubExtraBCBruta = Real(dataSet, "IcmsSubExtraBCBruta");
-  icms.SubExtrapMVA = Real(dataSet, "IcmsSubExtrapMVA");
-  icms.SubExtrapRedBC = Real(dataSet, "IcmsSubExtrapRedBC");
-  icms.SubExtraBase = Real(dataSet, "IcmsSubExtraBase");
-  icms.SubExtraAliq = Real(dataSet, "IcmsSubExtraAliq");
-  icms.SubExtraValor = Real(dataSet, "IcmsSubExtraValor");
-  icms.SubExtraDevido = Real(dataSet, "IcmsSubExtraDevido");
-  IcmsSubExtraRecolher = Real(dataSet, "IcmsSubExtraRecolher");
-  TributacaoIPI.CST = Texto(dataSet, "IPICST");
-  TributacaoIPI.BaseCalculo = Real(dataSet, "IPIBaseCalculo");
-  TributacaoIPI.Aliquota = Real(dataSet, "IPIPercentual");
-  TributacaoIPI.Valor = Real(dataSet, "IPIValor");
-  TributacaoIPI.IPIPorValor = Sim(dataSet, "IPIEmValor");
-  TributacaoPIS.CST = Texto(dataSet, "PisCST");
-  TributacaoPIS.BaseCalculo = Real(dataSet, "PisBaseCalculo");
-  TributacaoPIS.Aliquota = Real(dataSet, "PisAliquota");
-  TributacaoPIS.Valor = Real(dataSet, "PisValor");
-  TributacaoCOFINS.CST = Texto(dataSet, "CofinsCST");
-  TributacaoCOFINS.BaseCalculo = Real(dataSet, "CofinsBaseCalculo");
-  TributacaoCOFINS.Aliquota = Real(dataSet, "CofinsAliquota");
-  TributacaoCOFINS.Valor = Real(dataSet, "CofinsValor");
-  FCPST.Recolhido = {Real(dataSet, "FCPSTRecolhidoAliquota"), Real(dataSet, "FCPSTRecolhidoBaseCalculo"),
-                     Real(dataSet, "FCPSTRecolhidoValor")};
-  FCPST.Devido = {Real(dataSet, "FCPSTDevidoAliquota"), Real(dataSet, "FCPSTDevidoBaseCalculo"),
-                  Real(dataSet, "FCPSTDevidoValor")};
-  BaseIsentas = Real(dataSet, "BaseIsentas");
-  Outros = Real(dataSet, "Outros");
-  Seguro = Real(dataSet, "Seguro");
-  Acrescimo = Real(dataSet, "Acrescimo");
-  Despesas = Real(dataSet, "Despesas");
-  FreteExtra = Real(dataSet, "FreteExtra");
-  FreteNota = Real(dataSet, "FreteNota");
-  FreteNotaAliquota = Real(dataSet, "FreteNotaAliquota");
-  FreteNotaIcms = Real(dataSet, "FreteNotaIcms");
-  AbcFarmaCusto = Real(dataSet, "AbcFarmaCusto");
-  AbcFarmaMargem = Real(dataSet, "AbcFarmaMargem");
-  AbcFarmaPreco = Real(dataSet, "AbcFarmaPreco");
-  AbcFarmaMsg = Texto(dataSet, "AbcFarmaMsg");
+  icms.CST = TextoCampo(dataSet, "CSTIcms");
+  icms.BaseCalculo = RealCampo(dataSet, "IcmsBaseCalculo");
+  icms.Reducao = RealCampo(dataSet, "IcmsReducao");
+  icms.Aliquota = RealCampo(dataSet, "IcmsAliquota");
+  icms.Valor = RealCampo(dataSet, "IcmsValor");
+  icms.pCredSN = RealCampo(dataSet, "ICMSpCredSN");
+  icms.vCredICMSSN = RealCampo(dataSet, "ICMSvCredICMSSN");
+  icms.PropriopRedBC = RealCampo(dataSet, "IcmsPropriopRedBC");
+  icms.PropriopICMS = RealCampo(dataSet, "IcmsPropriopICMS");
+  icms.ModBCST = static_cast<nfe::TModBCST>(InteiroCampo(dataSet, "IcmsSubModBCST"));
+  icms.Margem = RealCampo(dataSet, "IcmsSubMargem");
+  icms.SubBaseCalculo = RealCampo(dataSet, "IcmsSubBaseCalculo");
+  icms.SubAliquota = RealCampo(dataSet, "IcmsSubAliquota");
+  icms.SubValor = RealCampo(dataSet, "IcmsSubValor");
+  icms.SubRecolhido = RealCampo(dataSet, "IcmsSubRecolhido");
+  icms.SubExtraManual = FlagCampo(dataSet, "IcmsSubExtraManual", false);
+  icms.SubExtraBCBruta = RealCampo(dataSet, "IcmsSubExtraBCBruta");
+  icms.SubExtrapMVA = RealCampo(dataSet, "IcmsSubExtrapMVA");
+  icms.SubExtrapRedBC = RealCampo(dataSet, "IcmsSubExtrapRedBC");
+  icms.SubExtraBase = RealCampo(dataSet, "IcmsSubExtraBase");
+  icms.SubExtraAliq = RealCampo(dataSet, "IcmsSubExtraAliq");
+  icms.SubExtraValor = RealCampo(dataSet, "IcmsSubExtraValor");
+  icms.SubExtraDevido = RealCampo(dataSet, "IcmsSubExtraDevido");
+  IcmsSubExtraRecolher = RealCampo(dataSet, "IcmsSubExtraRecolher");
+  TributacaoIPI.CST = TextoCampo(dataSet, "IPICST");
+  TributacaoIPI.BaseCalculo = RealCampo(dataSet, "IPIBaseCalculo");
+  TributacaoIPI.Aliquota = RealCampo(dataSet, "IPIPercentual");
+  TributacaoIPI.Valor = RealCampo(dataSet, "IPIValor");
+  TributacaoIPI.IPIPorValor = FlagCampo(dataSet, "IPIEmValor", false);
+  TributacaoPIS.CST = TextoCampo(dataSet, "PisCST");
+  TributacaoPIS.BaseCalculo = RealCampo(dataSet, "PisBaseCalculo");
+  TributacaoPIS.Aliquota = RealCampo(dataSet, "PisAliquota");
+  TributacaoPIS.Valor = RealCampo(dataSet, "PisValor");
+  TributacaoCOFINS.CST = TextoCampo(dataSet, "CofinsCST");
+  TributacaoCOFINS.BaseCalculo = RealCampo(dataSet, "CofinsBaseCalculo");
+  TributacaoCOFINS.Aliquota = RealCampo(dataSet, "CofinsAliquota");
+  TributacaoCOFINS.Valor = RealCampo(dataSet, "CofinsValor");
+  FCPST.Recolhido = {RealCampo(dataSet, "FCPSTRecolhidoAliquota"), RealCampo(dataSet, "FCPSTRecolhidoBaseCalculo"),
+                     RealCampo(dataSet, "FCPSTRecolhidoValor")};
+  FCPST.Devido = {RealCampo(dataSet, "FCPSTDevidoAliquota"), RealCampo(dataSet, "FCPSTDevidoBaseCalculo"),
+                  RealCampo(dataSet, "FCPSTDevidoValor")};
+  BaseIsentas = RealCampo(dataSet, "BaseIsentas");
+  Outros = RealCampo(dataSet, "Outros");
+  Seguro = RealCampo(dataSet, "Seguro");
+  Acrescimo = RealCampo(dataSet, "Acrescimo");
+  Despesas = RealCampo(dataSet, "Despesas");
+  FreteExtra = RealCampo(dataSet, "FreteExtra");
+  FreteNota = RealCampo(dataSet, "FreteNota");
+  FreteNotaAliquota = RealCampo(dataSet, "FreteNotaAliquota");
+  FreteNotaIcms = RealCampo(dataSet, "FreteNotaIcms");
+  AbcFarmaCusto = RealCampo(dataSet, "AbcFarmaCusto");
+  AbcFarmaMargem = RealCampo(dataSet, "AbcFarmaMargem");
+  AbcFarmaPreco = RealCampo(dataSet, "AbcFarmaPreco");
+  AbcFarmaMsg = TextoCampo(dataSet, "AbcFarmaMsg");
 
-  ProdutoXML.cProd = Texto(dataSet, "xml_cProd");
-  ProdutoXML.cEAN = Texto(dataSet, "xml_cEAN");
-  ProdutoXML.xProd = Texto(dataSet, "xml_xProd");
-  ProdutoXML.NCM = Texto(dataSet, "xml_NCM");
-  ProdutoXML.CFOP = Texto(dataSet, "xml_CFOP");
-  ProdutoXML.uCom = Texto(dataSet, "xml_uCom");
-  ProdutoXML.qCom = Real(dataSet, "xml_qCom");
-  ProdutoXML.vUnCom = Real(dataSet, "xml_vUnCom");
-  ProdutoXML.vProd = Real(dataSet, "xml_vProd");
-  ProdutoXML.cEANTrib = Texto(dataSet, "xml_cEANTrib");
-  ProdutoXML.uTrib = Texto(dataSet, "xml_uTrib");
-  ProdutoXML.qTrib = Real(dataSet, "xml_qTrib");
-  ProdutoXML.vUnTrib = Real(dataSet, "xml_vUnTrib");
-  ProdutoXML.CEST = Texto(dataSet, "xml_CEST");
-  MedcProdANVISA = Texto(dataSet, "xml_med_cProdANVISA");
-  ImpostoXML.PIS.CST = CodigoOuPadrao(Texto(dataSet, "xml_Pis_CST"), nfe::TCSTPisCofins::pc99);
-  ImpostoXML.PIS.vBC = Real(dataSet, "xml_Pis_vBC");
-  ImpostoXML.PIS.pPIS = Real(dataSet, "xml_Pis_pPis");
-  ImpostoXML.PIS.vPIS = Real(dataSet, "xml_Pis_vPis");
-  ImpostoXML.PIS.qBCProd = Real(dataSet, "xml_Pis_qBCProd");
-  ImpostoXML.PIS.vAliqProd = Real(dataSet, "xml_Pis_vAliqProd");
-  ImpostoXML.COFINS.CST = CodigoOuPadrao(Texto(dataSet, "xml_Cofins_CST"), nfe::TCSTPisCofins::pc99);
-  ImpostoXML.COFINS.vBC = Real(dataSet, "xml_Cofins_vBC");
-  ImpostoXML.COFINS.pCOFINS = Real(dataSet, "xml_Cofins_pCofins");
-  ImpostoXML.COFINS.vCOFINS = Real(dataSet, "xml_Cofins_vCofins");
-  ImpostoXML.COFINS.qBCProd = Real(dataSet, "xml_Cofins_qBCProd");
-  ImpostoXML.COFINS.vAliqProd = Real(dataSet, "xml_Cofins_vAliqProd");
+  ProdutoXML.cProd = TextoCampo(dataSet, "xml_cProd");
+  ProdutoXML.cEAN = TextoCampo(dataSet, "xml_cEAN");
+  ProdutoXML.xProd = TextoCampo(dataSet, "xml_xProd");
+  ProdutoXML.NCM = TextoCampo(dataSet, "xml_NCM");
+  ProdutoXML.CFOP = TextoCampo(dataSet, "xml_CFOP");
+  ProdutoXML.uCom = TextoCampo(dataSet, "xml_uCom");
+  ProdutoXML.qCom = RealCampo(dataSet, "xml_qCom");
+  ProdutoXML.vUnCom = RealCampo(dataSet, "xml_vUnCom");
+  ProdutoXML.vProd = RealCampo(dataSet, "xml_vProd");
+  ProdutoXML.cEANTrib = TextoCampo(dataSet, "xml_cEANTrib");
+  ProdutoXML.uTrib = TextoCampo(dataSet, "xml_uTrib");
+  ProdutoXML.qTrib = RealCampo(dataSet, "xml_qTrib");
+  ProdutoXML.vUnTrib = RealCampo(dataSet, "xml_vUnTrib");
+  ProdutoXML.CEST = TextoCampo(dataSet, "xml_CEST");
+  MedcProdANVISA = TextoCampo(dataSet, "xml_med_cProdANVISA");
+  ImpostoXML.PIS.CST = CodigoOuPadrao(TextoCampo(dataSet, "xml_Pis_CST"), nfe::TCSTPisCofins::pc99);
+  ImpostoXML.PIS.vBC = RealCampo(dataSet, "xml_Pis_vBC");
+  ImpostoXML.PIS.pPIS = RealCampo(dataSet, "xml_Pis_pPis");
+  ImpostoXML.PIS.vPIS = RealCampo(dataSet, "xml_Pis_vPis");
+  ImpostoXML.PIS.qBCProd = RealCampo(dataSet, "xml_Pis_qBCProd");
+  ImpostoXML.PIS.vAliqProd = RealCampo(dataSet, "xml_Pis_vAliqProd");
+  ImpostoXML.COFINS.CST = CodigoOuPadrao(TextoCampo(dataSet, "xml_Cofins_CST"), nfe::TCSTPisCofins::pc99);
+  ImpostoXML.COFINS.vBC = RealCampo(dataSet, "xml_Cofins_vBC");
+  ImpostoXML.COFINS.pCOFINS = RealCampo(dataSet, "xml_Cofins_pCofins");
+  ImpostoXML.COFINS.vCOFINS = RealCampo(dataSet, "xml_Cofins_vCofins");
+  ImpostoXML.COFINS.qBCProd = RealCampo(dataSet, "xml_Cofins_qBCProd");
+  ImpostoXML.COFINS.vAliqProd = RealCampo(dataSet, "xml_Cofins_vAliqProd");
 
   Impostos().CarregarPorMovimento(IdMovimento);
   lotes_.CarregarPorMovimento(IdMovimento);

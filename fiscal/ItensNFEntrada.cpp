@@ -10,6 +10,7 @@
 #include "foundation/data/Parametros.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ValoresSql.h"
+#include "foundation/log/Log.h"
 #include "foundation/util/EventBus.h"
 #include "foundation/util/Numbers.h"
 #include "foundation/util/Strings.h"
@@ -425,7 +426,10 @@ void TItensNFEntrada::Gravar() {
   const TTipoMovimentoProduto tipo = nota_ && nota_->GetSituacao() == TSituacaoNotaEntrada::Estorno
                                          ? TTipoMovimentoProduto::tmCompraEstorno
                                          : TTipoMovimentoProduto::tmCompra;
-  for (auto& item : itens_) item->Gravar(tipo);
+  for (auto& item : itens_) {
+    zyl::Log("Gravando, Aguarde...\r\nGravando Item: " + std::to_string(item->Numero));
+    item->Gravar(tipo);
+  }
 }
 
 void TItensNFEntrada::Assign(const TItensNFEntrada& outra) {

@@ -1,5 +1,6 @@
 #include "fiscal/NotaFiscalEntrada.h"
 
+#include "catalog/Campos.h"
 #include "catalog/Cliente.h"
 #include "catalog/Contribuinte.h"
 #include "catalog/Estoque.h"
@@ -11,6 +12,7 @@
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ValoresSql.h"
+#include "foundation/log/Log.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Numbers.h"
@@ -62,23 +64,6 @@ TFinanceiroNotaEntrada FinanceiroDoTexto(const std::string& texto) {
   for (size_t i = 0; i < kFinanceiro.size(); ++i)
     if (zyl::AsciiSameText(kFinanceiro[i], limpo)) return static_cast<TFinanceiroNotaEntrada>(i);
   return TFinanceiroNotaEntrada::Pendente;
-}
-
-std::string Texto(zyl::IDataSet& dataSet, const char* campo) {
-  return zyl::Trim(dataSet.FieldByName(campo).AsString());
-}
-double Real(zyl::IDataSet& dataSet, const char* campo) {
-  return dataSet.FieldByName(campo).AsFloat();
-}
-int32_t Inteiro(zyl::IDataSet& dataSet, const char* campo) {
-  return static_cast<int32_t>(dataSet.FieldByName(campo).AsInteger());
-}
-bool Sim(zyl::IDataSet& dataSet, const char* campo) {
-  return Texto(dataSet, campo) == "S";
-}
-zyl::TDateTime Data(zyl::IDataSet& dataSet, const char* campo) {
-  zyl::TField& campoData = dataSet.FieldByName(campo);
-  return campoData.IsNull() ? zyl::TDateTime() : campoData.AsDateTime();
 }
 
 bool CFOPDeSaida(const std::string& codigo) {
@@ -149,98 +134,103 @@ void TNotaFiscalEntrada::Load(int64_t id) {
   CarregarPedidos();
   CarregarEstoques();
   EndUpdate();
+  zyl::LogBlankLine();
 }
 
 void TNotaFiscalEntrada::LoadFromDataSet(zyl::IDataSet& d) {
-  Empresa = Inteiro(d, "Empresa");
-  IdNota = Inteiro(d, "IdNota");
-  IdNotaOrigem = Inteiro(d, "IdNotaOrigem");
-  Situacao = SituacaoNotaEntradaDoTexto(Texto(d, "Situacao"));
-  Finalidade = FinalidadeNotaEntradaDoTexto(Texto(d, "Finalidade"));
-  Origem = Inteiro(d, "Origem");
-  SetModelo(Texto(d, "Modelo"));
-  Serie = Texto(d, "Serie");
-  Nota = Inteiro(d, "Nota");
-  ChaveAcesso = Texto(d, "ChaveAcesso");
-  CFOP = Texto(d, "CFOP");
-  DataEmissao = Data(d, "DataEmissao");
-  DataChegada = Data(d, "DataChegada");
-  DataConclusao = Data(d, "DataConclusao");
-  ConcluidaPor = Texto(d, "CONCLUIDA_POR");
-  DataSPED = Data(d, "DataSPED");
-  IdSPED = Inteiro(d, "IdSPED");
-  IdDocumento = Inteiro(d, "IdDocumento");
-  IdOperacao = Inteiro(d, "IdOperacao");
-  IdAlmoxarifado = Inteiro(d, "IdAlmoxarifado");
-  SetIdDestinatario(Inteiro(d, "IdDestinatario"));
-  SetIdFornecedor(Inteiro(d, "IdFornecedor"));
-  IdTransportadora = Inteiro(d, "IdTransportadora");
-  TranspConhecimento = Texto(d, "TranspConhecimento");
-  TranspObservacao = Texto(d, "TranspObservacao");
-  PesoBruto = Real(d, "PESO_BRUTO");
-  PesoLiquido = Real(d, "PESO_LIQUIDO");
-  tipoPagamento_ = Texto(d, "TipoPagamento");
-  Financeiro = FinanceiroDoTexto(Texto(d, "Financeiro"));
-  FinanceiroLancado = Sim(d, "FinanceiroLancado");
-  ProdutosEmMaos = Sim(d, "ProdutosEmMaos");
-  Saida = zyl::AsciiSameText(Texto(d, "EntradaSaida"), "SAIDA");
-  EntradaComXML = Sim(d, "EntradaComXML");
+  Empresa = InteiroCampo(d, "Empresa");
+  IdNota = InteiroCampo(d, "IdNota");
+  IdNotaOrigem = InteiroCampo(d, "IdNotaOrigem");
+  Situacao = SituacaoNotaEntradaDoTexto(TextoCampo(d, "Situacao"));
+  Finalidade = FinalidadeNotaEntradaDoTexto(TextoCampo(d, "Finalidade"));
+  Origem = InteiroCampo(d, "Origem");
+  SetModelo(TextoCampo(d, "Modelo"));
+  Serie = TextoCampo(d, "Serie");
+  Nota = InteiroCampo(d, "Nota");
+  ChaveAcesso = TextoCampo(d, "ChaveAcesso");
+  CFOP = TextoCampo(d, "CFOP");
+  DataEmissao = DataCampo(d, "DataEmissao");
+  DataChegada = DataCampo(d, "DataChegada");
+  DataConclusao = DataCampo(d, "DataConclusao");
+  ConcluidaPor = TextoCampo(d, "CONCLUIDA_POR");
+  DataSPED = DataCampo(d, "DataSPED");
+  IdSPED = InteiroCampo(d, "IdSPED");
+  IdDocumento = InteiroCampo(d, "IdDocumento");
+  IdOperacao = InteiroCampo(d, "IdOperacao");
+  IdAlmoxarifado = InteiroCampo(d, "IdAlmoxarifado");
+  SetIdDestinatario(InteiroCampo(d, "IdDestinatario"));
+  SetIdFornecedor(InteiroCampo(d, "IdFornecedor"));
+  IdTransportadora = InteiroCampo(d, "IdTransportadora");
+  TranspConhecimento = TextoCampo(d, "TranspConhecimento");
+  TranspObservacao = TextoCampo(d, "TranspObservacao");
+  PesoBruto = RealCampo(d, "PESO_BRUTO");
+  PesoLiquido = RealCampo(d, "PESO_LIQUIDO");
+  tipoPagamento_ = TextoCampo(d, "TipoPagamento");
+  Financeiro = FinanceiroDoTexto(TextoCampo(d, "Financeiro"));
+  FinanceiroLancado = FlagCampo(d, "FinanceiroLancado", false);
+  ProdutosEmMaos = FlagCampo(d, "ProdutosEmMaos", false);
+  Saida = zyl::AsciiSameText(TextoCampo(d, "EntradaSaida"), "SAIDA");
+  EntradaComXML = FlagCampo(d, "EntradaComXML", false);
   XML = d.FieldByName("XML").AsString();
-  CompetenciaAno = Inteiro(d, "Competencia_Ano");
-  CompetenciaMes = Inteiro(d, "Competencia_Mes");
-  Quantidade = Real(d, "Quantidade");
-  totalProdutos_ = Real(d, "TotalProdutos");
-  totalNota_ = Real(d, "TotalNota");
-  Acrescimos = Real(d, "Acrescimos");
-  Descontos = Real(d, "Descontos");
-  Despesas = Real(d, "Despesas");
-  Outros = Real(d, "Outros");
-  Seguro = Real(d, "Seguro");
-  Bonificacao = Real(d, "Bonificacao");
-  DescontosDistribui = Sim(d, "DescontosDistribui");
-  OutrosDistribui = Sim(d, "OutrosDistribui");
-  SeguroIncluso = Sim(d, "SeguroIncluso");
-  DeduzirDescBaseIcms = Sim(d, "DeduzirDescBaseIcms");
-  IcmsCST = Texto(d, "IcmsCST");
-  IcmsBaseCalculo = Real(d, "IcmsBaseCalculo");
-  IcmsAliquota = Real(d, "IcmsAliquota");
-  IcmsValor = Real(d, "IcmsValor");
-  IcmsSTBaseCalculo = Real(d, "IcmsSTBaseCalculo");
-  IcmsSTValor = Real(d, "IcmsSTValor");
-  IcmsSTIncluso = Sim(d, "IcmsSTIncluso");
-  IcmsSTExtraNota = Real(d, "IcmsSTExtraNota");
-  IcmsDesonValor = Real(d, "IcmsDesonValor");
-  IcmsDesonIncluso = Sim(d, "IcmsDesonIncluso");
-  FCPSTRecolhidoValor = Real(d, "FCPSTRecolhidoValor");
-  IPIValor = Real(d, "IPIValor");
-  IPIIncluso = Sim(d, "IPIIncluso");
-  ValorPis = Real(d, "ValorPis");
-  ValorCofins = Real(d, "ValorCofins");
-  InfAdicionaisComp = Texto(d, "INF_ADICIONAIS_COMP");
-  InfAdicionaisFisco = Texto(d, "INF_ADICIONAIS_FISCO");
-  Frete.FreteExtra = Real(d, "FreteExtra");
-  Frete.FreteExtraDistribui = Sim(d, "FreteExtraDistribui");
-  Frete.FreteNotaTipo = Texto(d, "FreteNotaTipo");
-  Frete.FreteNotaValor = Real(d, "FreteNotaValor");
-  Frete.FreteNotaAliquota = Real(d, "FreteNotaAliquota");
-  Frete.FreteNotaICMS = Real(d, "FreteNotaICMS");
-  Frete.FreteNotaInclusoICMS = Sim(d, "FreteNotaInclusoICMS");
-  Frete.FreteNotaInclusoIPI = Sim(d, "FreteNotaInclusoIPI");
-  Frete.FreteNotaDistribui = Sim(d, "FreteNotaDistribui");
-  Servico.ValorOperacao = Real(d, "ValorOperacao");
-  Servico.ValorReducaoBaseCalculo = Real(d, "ValorReducaoBaseCalculo");
-  Servico.ValorCobradoParaTerceiros = Real(d, "ValorCobradoParaTerceiros");
-  Servico.ServicosNaoTributadosICMS = Real(d, "ServicosNaoTributadosICMS");
-  Servico.ClasseConsumo = Texto(d, "ClasseConsumo");
-  Servico.TipoAssinante = Inteiro(d, "TipoAssinante");
-  Servico.Transporte = {Inteiro(d, "CTeIdCidadeOrigem"), Inteiro(d, "CTeIdCidadeDestino"),
-                        Inteiro(d, "CTeIdCidadeEnvio"), Inteiro(d, "CTeTipo")};
-  Servico.EnergiaEletrica = {Inteiro(d, "TipoLigacao"), Inteiro(d, "GrupoTensao")};
+  CompetenciaAno = InteiroCampo(d, "Competencia_Ano");
+  CompetenciaMes = InteiroCampo(d, "Competencia_Mes");
+  Quantidade = RealCampo(d, "Quantidade");
+  totalProdutos_ = RealCampo(d, "TotalProdutos");
+  totalNota_ = RealCampo(d, "TotalNota");
+  Acrescimos = RealCampo(d, "Acrescimos");
+  Descontos = RealCampo(d, "Descontos");
+  Despesas = RealCampo(d, "Despesas");
+  Outros = RealCampo(d, "Outros");
+  Seguro = RealCampo(d, "Seguro");
+  Bonificacao = RealCampo(d, "Bonificacao");
+  DescontosDistribui = FlagCampo(d, "DescontosDistribui", false);
+  OutrosDistribui = FlagCampo(d, "OutrosDistribui", false);
+  SeguroIncluso = FlagCampo(d, "SeguroIncluso", false);
+  DeduzirDescBaseIcms = FlagCampo(d, "DeduzirDescBaseIcms", false);
+  IcmsCST = TextoCampo(d, "IcmsCST");
+  IcmsBaseCalculo = RealCampo(d, "IcmsBaseCalculo");
+  IcmsAliquota = RealCampo(d, "IcmsAliquota");
+  IcmsValor = RealCampo(d, "IcmsValor");
+  IcmsSTBaseCalculo = RealCampo(d, "IcmsSTBaseCalculo");
+  IcmsSTValor = RealCampo(d, "IcmsSTValor");
+  IcmsSTIncluso = FlagCampo(d, "IcmsSTIncluso", false);
+  IcmsSTExtraNota = RealCampo(d, "IcmsSTExtraNota");
+  IcmsDesonValor = RealCampo(d, "IcmsDesonValor");
+  IcmsDesonIncluso = FlagCampo(d, "IcmsDesonIncluso", false);
+  FCPSTRecolhidoValor = RealCampo(d, "FCPSTRecolhidoValor");
+  IPIValor = RealCampo(d, "IPIValor");
+  IPIIncluso = FlagCampo(d, "IPIIncluso", false);
+  ValorPis = RealCampo(d, "ValorPis");
+  ValorCofins = RealCampo(d, "ValorCofins");
+  InfAdicionaisComp = TextoCampo(d, "INF_ADICIONAIS_COMP");
+  InfAdicionaisFisco = TextoCampo(d, "INF_ADICIONAIS_FISCO");
+  Frete.FreteExtra = RealCampo(d, "FreteExtra");
+  Frete.FreteExtraDistribui = FlagCampo(d, "FreteExtraDistribui", false);
+  Frete.FreteNotaTipo = TextoCampo(d, "FreteNotaTipo");
+  Frete.FreteNotaValor = RealCampo(d, "FreteNotaValor");
+  Frete.FreteNotaAliquota = RealCampo(d, "FreteNotaAliquota");
+  Frete.FreteNotaICMS = RealCampo(d, "FreteNotaICMS");
+  Frete.FreteNotaInclusoICMS = FlagCampo(d, "FreteNotaInclusoICMS", false);
+  Frete.FreteNotaInclusoIPI = FlagCampo(d, "FreteNotaInclusoIPI", false);
+  Frete.FreteNotaDistribui = FlagCampo(d, "FreteNotaDistribui", false);
+  Servico.ValorOperacao = RealCampo(d, "ValorOperacao");
+  Servico.ValorReducaoBaseCalculo = RealCampo(d, "ValorReducaoBaseCalculo");
+  Servico.ValorCobradoParaTerceiros = RealCampo(d, "ValorCobradoParaTerceiros");
+  Servico.ServicosNaoTributadosICMS = RealCampo(d, "ServicosNaoTributadosICMS");
+  Servico.ClasseConsumo = TextoCampo(d, "ClasseConsumo");
+  Servico.TipoAssinante = InteiroCampo(d, "TipoAssinante");
+  Servico.Transporte = {InteiroCampo(d, "CTeIdCidadeOrigem"), InteiroCampo(d, "CTeIdCidadeDestino"),
+                        InteiroCampo(d, "CTeIdCidadeEnvio"), InteiroCampo(d, "CTeTipo")};
+  Servico.EnergiaEletrica = {InteiroCampo(d, "TipoLigacao"), InteiroCampo(d, "GrupoTensao")};
   Loaded = true;
 }
 
 void TNotaFiscalEntrada::CarregarItens() {
-  itens_->Carregar(IdNota, false, [this](std::unique_ptr<TItemNFEntrada> item) { AdicionarItem(std::move(item)); });
+  int numero = 0;
+  itens_->Carregar(IdNota, false, [this, &numero](std::unique_ptr<TItemNFEntrada> item) {
+    zyl::Log("Buscando dados da nota, Aguarde !!!\r\nBuscando Item: " + std::to_string(++numero));
+    AdicionarItem(std::move(item));
+  });
   itens_->Totalizar();
   RecalcularRateios();
 }
@@ -254,7 +244,9 @@ void TNotaFiscalEntrada::CarregarPedidos() {
 
 void TNotaFiscalEntrada::CarregarEstoques() {
   estoques_.clear();
+  int numero = 0;
   for (const auto& item : *itens_) {
+    zyl::Log("Buscando dados da nota, Aguarde !!!\r\nBuscando Estoque do Item: " + std::to_string(++numero));
     const TProduto* produto = item->Produto();
     if (!produto) continue;
     estoques_.push_back(
@@ -320,10 +312,12 @@ void TNotaFiscalEntrada::VerificarEstoqueNegativo() {
 // ---- saving ----------------------------------------------------------------------------------------------------
 
 TSituacaoNotaEntrada TNotaFiscalEntrada::SituacaoGravada() {
-  return SituacaoNotaEntradaDoTexto(zyl::QueryScalar(zyl::Format(kSituacaoGravada, Empresa, IdNota)).AsString());
+  const zyl::Variant gravada = zyl::QueryScalar(zyl::Format(kSituacaoGravada, Empresa, IdNota));
+  return gravada.IsEmptyOrNull() ? TSituacaoNotaEntrada::Aberta : SituacaoNotaEntradaDoTexto(gravada.AsString());
 }
 
 bool TNotaFiscalEntrada::Save() {
+  zyl::Log("Gravando, Aguarde...");
   if (!ChaveAcesso.empty()) {
     const zyl::Variant achada =
         zyl::QueryScalarParams(kChaveDuplicada, {zyl::Variant(ChaveAcesso), zyl::Variant(IdNota)});

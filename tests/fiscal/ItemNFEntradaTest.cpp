@@ -1,6 +1,7 @@
 #include "fiscal/ItemNFEntrada.h"
 #include "foundation/util/Strings.h"
 #include "tests/fiscal/NotaEntradaTeste.h"
+#include "tests/support/ContadorEventos.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,11 @@ TEST_F(ItemNFEntradaTest, AGridItemReceivedThreePlusTwoWritesTwoMovementsWithThe
   auto item = Item(10, 5, 100);
   item->Desconto = {10, 0, true};
   item->Distribuicao = {{11, 3}, {12, 2}};
+  std::vector<int32_t> atualizados;
+  mardo::test::TContadorEventos<TProdutoAtualizado> eventos(
+      [&atualizados](TProdutoAtualizado& e) { atualizados.push_back(e.IdProduto); });
   item->Gravar(TTipoMovimentoProduto::tmCompra);
+  EXPECT_EQ(atualizados, (std::vector<int32_t>{11, 12}));
 
   EXPECT_EQ(Contar("TEstProdutoMovimento", "IdNotaEntrada = 50"), 2);
   EXPECT_DOUBLE_EQ(Mov("Qtde", 11), 3);
@@ -351,6 +356,7 @@ TEST_F(ItemNFEntradaTest, AnItemComesBackFromItsRowsAsItWasWritten) {
   EXPECT_DOUBLE_EQ(lido.ValorDesconto(), 1.25);
   EXPECT_EQ(lido.GetCFOP(), "1102");
   EXPECT_EQ(lido.IdGrupoIcms, 610);
+  EXPECT_EQ(lido.Codigo, "AB\"12");  // the supplier's code, not the product's
   EXPECT_EQ(lido.TributacaoICMS.CST, "10");
   EXPECT_DOUBLE_EQ(lido.TributacaoICMS.SubValor, 4.1);
   EXPECT_DOUBLE_EQ(lido.TributacaoPIS.Valor, 0.99);
