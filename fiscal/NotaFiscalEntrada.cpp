@@ -371,6 +371,10 @@ void TNotaFiscalEntrada::ExcluirItens() {
 void TNotaFiscalEntrada::GravarCabecalho() {
   itens_->Totalizar();
   const TItensNFEntrada& t = *itens_;
+  // What the header keeps of its items.
+  Quantidade = t.Quantidade;
+  FCPSTRecolhidoValor = t.FCPSTRecolhidoSubstituicao;
+  IcmsSTExtraNota = t.IcmsSubExtraRecolher;
   zyl::TQueryBuilder& b = GetQueryBuilder();
   const auto escrever = [&](zyl::TQueryBuilderKind tipo) {
     b.Init(tipo, TableName());
@@ -408,12 +412,12 @@ void TNotaFiscalEntrada::GravarCabecalho() {
     b.SetValue("IcmsValor", IcmsValor);
     b.SetValue("IcmsDesonValor", IcmsDesonValor);
     b.SetValue("IcmsDesonIncluso", IcmsDesonIncluso);
-    b.SetValue("FCPSTRecolhidoValor", t.FCPSTRecolhidoSubstituicao);
+    b.SetValue("FCPSTRecolhidoValor", FCPSTRecolhidoValor);
     b.SetValue("IcmsSTBaseCalculo", IcmsSTBaseCalculo);
     b.SetValue("IcmsSTValor", IcmsSTValor);
     b.SetValue("IcmsSTRecolhido", t.IcmsSubRecolhido);
     b.SetValue("IcmsSTIncluso", IcmsSTIncluso);
-    b.SetValue("IcmsSTExtraNota", t.IcmsSubExtraRecolher);
+    b.SetValue("IcmsSTExtraNota", IcmsSTExtraNota);
     b.SetValue("IcmsSTDevido", t.IcmsSubExtraDevido);
     b.SetValue("DIFAL_Recolhido", t.DIFALRecolhido);
     b.SetValue("DIFAL_Devido", t.DIFALDevido);

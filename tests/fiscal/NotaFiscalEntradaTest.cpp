@@ -155,6 +155,7 @@ TEST_F(NotaFiscalEntradaTest, ASavedInvoiceComesBackWithItsHeaderItemsAndPeriod)
   EXPECT_EQ(Scalar("SELECT Financeiro FROM TNFNNota").AsString(), "SEM FINANCEIRO");
   EXPECT_EQ(Contar("TNFNProduto", "IdNota = 1"), 2);
   EXPECT_EQ(Contar("TNFNCompetencia"), 1);
+  EXPECT_DOUBLE_EQ(Scalar("SELECT Quantidade FROM TNFNNota").AsFloat(), 4);  // of the items
 
   auto lida = Carregar(1);
   EXPECT_EQ(lida->ToString(), "Nota Fiscal Número: 1234 Série: 2 Modelo: 55");
@@ -353,6 +354,39 @@ TEST_F(NotaFiscalEntradaTest, TheModelDecidesTheFreightModeAndTheTextsReadBack) 
   EXPECT_EQ(FinalidadeNotaEntradaDoTexto("fnComplementar"), TFinalidadeNotaEntrada::fnComplementar);
   EXPECT_EQ(FinalidadeNotaEntradaDoTexto("?"), TFinalidadeNotaEntrada::fnNormal);
 }
+
+struct TCasoMovimentaNota {
+  const char* Nome;
+  TSituacaoNotaEntrada Situacao;
+  bool NaturezaMovimenta;
+  bool EmMaos;
+  bool Esperado;
+};
+
+class MovimentaNotaTest : public NotaFiscalEntradaTest, public ::testing::WithParamInterface<TCasoMovimentaNota> {};
+
+TEST_P(MovimentaNotaTest, StockMovesForConcludedOrReversedInvoicesWhoseNatureMovesItAndGoodsAreInHand) {
+  const TCasoMovimentaNota& caso = GetParam();
+  Exec(std::string("UPDATE TNFNOperacao SET MovimentaEstoque = '") + (caso.NaturezaMovimenta ? "S" : "N") +
+       "', MovimentaEstoqueContabil = 'S'");
+  auto nota = zyl::NewRecord<TNotaFiscalEntrada>();
+  nota->Situacao = caso.Situacao;
+  nota->ProdutosEmMaos = caso.EmMaos;
+  EXPECT_EQ(nota->MovimentaEstoque(), caso.Esperado);
+  EXPECT_EQ(nota->MovimentaEstoqueContabil(), caso.Situacao != TSituacaoNotaEntrada::Aberta &&
+                                                  caso.Situacao != TSituacaoNotaEntrada::Cancelada && caso.EmMaos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, MovimentaNotaTest,
+    ::testing::Values(TCasoMovimentaNota{"Concluida", TSituacaoNotaEntrada::Concluida, true, true, true},
+                      TCasoMovimentaNota{"Estornada", TSituacaoNotaEntrada::Estornada, true, true, true},
+                      TCasoMovimentaNota{"Estorno", TSituacaoNotaEntrada::Estorno, true, true, true},
+                      TCasoMovimentaNota{"Aberta", TSituacaoNotaEntrada::Aberta, true, true, false},
+                      TCasoMovimentaNota{"Cancelada", TSituacaoNotaEntrada::Cancelada, true, true, false},
+                      TCasoMovimentaNota{"NaturezaSemEstoque", TSituacaoNotaEntrada::Concluida, false, true, false},
+                      TCasoMovimentaNota{"MercadoriaAChegar", TSituacaoNotaEntrada::Concluida, true, false, false}),
+    [](const auto& info) { return std::string(info.param.Nome); });
 
 // ---- apportionment ----------------------------------------------------------------------------------------------
 
