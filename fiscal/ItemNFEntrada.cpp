@@ -274,6 +274,8 @@ void TItemNFEntradaBase::LoadFromDataSet(zyl::IDataSet& dataSet) {
   Impostos().CarregarPorMovimento(IdMovimento);
   lotes_.CarregarPorMovimento(IdMovimento);
   lotes_.DefinirIdProdutoPrincipal(IdProdutoPrincipal);
+  // What each lot received, so that saving the item again writes it again.
+  for (const std::unique_ptr<TLoteProduto>& lote : lotes_) lote->Quantidade = lote->Movimento().Qtde;
   if (PossuiGrade && nota_) CarregarDistribuicao(nota_->GetIdNota());
   State = StatePersisted;
   Loaded = true;

@@ -130,6 +130,8 @@ void TItemNFEntradaBase::GravarLotes(int32_t idMovimento, int32_t idProduto, boo
     lote->IdProdutoPrincipal = IdProdutoPrincipal;
     lote->Save();
     TMovimentoLote& movimento = lote->Movimento();
+    // Each written stock movement gets lot movements of its own, also for lots read from an earlier one.
+    movimento.IdMovimentoLote = 0;
     movimento.Origem = TOrigemMovimentoLote::MVT;
     movimento.Status = TStatusMovimentoLote::V;
     movimento.IdProduto = idProduto;

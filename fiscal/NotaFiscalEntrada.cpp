@@ -363,6 +363,13 @@ void TNotaFiscalEntrada::Gravar() {
 
 void TNotaFiscalEntrada::ExcluirItens() {
   zyl::ExecuteSQLFmt("DELETE FROM TNFNProduto WHERE Empresa=%d AND IdNota=%d", Empresa, IdNota);
+  // The lots and taxes of the old movements go with them: rewritten lots would count twice in the lots'
+  // balances, and tax rows would be left without their movement.
+  zyl::ExecuteSQLFmt("DELETE FROM TEstProdutoMovimentoLote WHERE Empresa=%d AND IdNotaEntrada=%d", Empresa, IdNota);
+  zyl::ExecuteSQLFmt(
+      "DELETE FROM TEstProdutoMovimentoTributos WHERE Empresa=%d AND IdMovimento IN (SELECT IdMovimento FROM "
+      "TEstProdutoMovimento WHERE Empresa=%d AND IdNotaEntrada=%d)",
+      Empresa, Empresa, IdNota);
   zyl::ExecuteSQLFmt("UPDATE TEstProdutoMovimento SET IdMovimentoOrigem = NULL WHERE Empresa=%d AND IdNotaEntrada=%d",
                      Empresa, IdNota);
   zyl::ExecuteSQLFmt("DELETE FROM TEstProdutoMovimento WHERE Empresa=%d AND IdNotaEntrada=%d", Empresa, IdNota);

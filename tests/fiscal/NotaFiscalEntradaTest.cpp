@@ -217,6 +217,21 @@ TEST_F(NotaFiscalEntradaTest, ZeroQuantityItemsAreDroppedUnlessTheInvoiceIsCompl
   }
 }
 
+TEST_F(NotaFiscalEntradaTest, SavedAgainTheItemsLotsAndTaxesAreWrittenOnce) {
+  InserirProduto(42, "VACINA", 0, ", ControlaLote", ", 'S'");
+  auto nota = NovaNota({42});
+  TLoteProduto& lote = nota->Itens().Item(0).Lotes().Adicionar();
+  lote.Numero = "L1";
+  lote.Quantidade = 2;
+  nota->Save();
+  auto lida = Carregar(nota->IdNota);
+  lida->Save();
+  EXPECT_EQ(Contar("TEstProdutoMovimentoLote"), 1);
+  EXPECT_DOUBLE_EQ(Scalar("SELECT Saldo FROM TEstProdutoLote WHERE Lote = 'L1'").AsFloat(), 2);
+  EXPECT_EQ(Contar("TEstProdutoMovimentoTributos"), 1);
+  EXPECT_EQ(Contar("TEstProdutoMovimento", "IdNotaEntrada = " + std::to_string(nota->IdNota)), 1);
+}
+
 TEST_F(NotaFiscalEntradaTest, ARewriteThatFailsHalfWayRolledBackLeavesTheOldRows) {
   const int id = Gravada("ABERTA");
   auto nota = Carregar(id);
