@@ -74,6 +74,7 @@ bool CFOPDeSaida(const std::string& codigo) {
 
 TNotaFiscalEntrada::TNotaFiscalEntrada(zyl::TCreateKey key, int modelo) : TActiveRecord(key) {
   Empresa = zyl::IdEmpresaSessao();
+  IdAlmoxarifado = zyl::Parametro(zyl::TParametroEnum::EstAlmoxPadrao)->AsInteger();
   SetModelo(ModeloParaCodigo(modelo));
   DataEmissao = zyl::Now();
   DataChegada = DataEmissao;

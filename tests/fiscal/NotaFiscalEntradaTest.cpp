@@ -358,8 +358,15 @@ INSTANTIATE_TEST_SUITE_P(Casos, FinanceiroNotaTest,
                                                            TFinanceiroNotaEntrada::Informado}),
                          [](const auto& info) { return std::string(info.param.Nome); });
 
-TEST_F(NotaFiscalEntradaTest, TheModelDecidesTheFreightModeAndTheTextsReadBack) {
+TEST_F(NotaFiscalEntradaTest, ANewInvoicesDefaultsTheModelsFreightModeAndTheTextsReadBack) {
+  Parametro(zyl::TParametroEnum::EstAlmoxPadrao, 3);
   auto nota = zyl::NewRecord<TNotaFiscalEntrada>(0);
+  EXPECT_EQ(nota->IdAlmoxarifado, 3);
+  EXPECT_EQ(nota->Saida, false);
+  EXPECT_EQ(nota->Serie, "1");
+  EXPECT_EQ(nota->CFOP, "1102");
+  EXPECT_EQ(nota->IdOperacao, 1);
+  EXPECT_EQ(nota->CompetenciaMes, zyl::MonthOf(zyl::TDateTime(kHoje)));
   EXPECT_EQ(nota->GetModelo(), "01");
   EXPECT_EQ(nota->Frete.FreteNotaTipo, "9");
   nota->SetModelo("55");
