@@ -16,16 +16,12 @@ protected:
     Limpar({"TPixPSP", "TGerEmpresa", "TGerCidade", "TGerEstados", "TGerPaises"});
     Exec("INSERT INTO TGerPaises (Sigla, Nome, Codigo) VALUES ('BR', 'BRASIL', 1058)");
     Exec("INSERT INTO TGerEstados (UF, Nome, CodigoIBGE, Pais) VALUES ('MT', 'MATO GROSSO', 51, 'BR')");
-    Exec(
-        "INSERT INTO TGerCidade (IdCidade, Nome, CEP, CodigoIBGE, UF) VALUES (10, 'CUIABA', '78000000', 5103403, "
-        "'MT')");
+    Exec("INSERT INTO TGerCidade (IdCidade, Nome, CEP, CodigoIBGE, UF) VALUES (10, 'CUIABA', '78000000', 5103403, 'MT')");
     Exec("INSERT INTO TGerCidade (IdCidade, Nome, CEP, CodigoIBGE, UF) VALUES (11, '  ', '78100000', 5100000, 'MT')");
-    Exec(
-        "INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj, CRT, IdCidade, CEP) VALUES "
-        "(1, 'CANTINA DA PRACA LTDA', 'CANTINA', '11.222.333/0001-81', '1', 10, '78005370')");
-    Exec(
-        "INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CRT, IdCidade, CEP) VALUES "
-        "(2, 'SEM CIDADE', 'FILIAL', '1', 11, '78100100')");
+    Exec("INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj, CRT, IdCidade, CEP) VALUES "
+         "(1, 'CANTINA DA PRACA LTDA', 'CANTINA', '11.222.333/0001-81', '1', 10, '78005370')");
+    Exec("INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CRT, IdCidade, CEP) VALUES "
+         "(2, 'SEM CIDADE', 'FILIAL', '1', 11, '78100100')");
   }
   void TearDown() override {
     SetEmpresaAtual(nullptr);
