@@ -98,6 +98,7 @@ CREATE TABLE TEstProduto (
   Reposicao_Atual         NUMERIC(15,4),
   Reposicao_MedioAnterior NUMERIC(15,4),
   Reposicao_MedioAtual    NUMERIC(15,4),
+  UltEntrada_IdNota       INTEGER,  /* the incoming invoice whose entry set the current costs */
   Usuario                 VARCHAR(30),
   CONSTRAINT TESTPRODUTO_PK PRIMARY KEY (IdProduto),
   CONSTRAINT TESTPRODUTO_FK_SUBGRUPO FOREIGN KEY (IdSubGrupo) REFERENCES TEstSubGrupo (IdSubGrupo),
