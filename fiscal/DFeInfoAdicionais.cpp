@@ -6,8 +6,6 @@
 
 namespace vexa {
 
-// The table name is one of the two fixed names of the subclasses, never outside text.
-
 void TDFeObservacoes::Add(TDFeObservacao observacao) {
   observacao.Sequencia = static_cast<int32_t>(itens_.size()) + 1;
   itens_.push_back(std::move(observacao));
@@ -24,6 +22,7 @@ void TDFeObservacoes::CopiarDe(const TDFeObservacoes& outra) {
   for (const TDFeObservacao& item : outra.itens_) Add(item);
 }
 
+// The table name in the statements is one of the subclasses' two fixed names, never outside text.
 void TDFeObservacoes::Carregar(int32_t idNota) {
   itens_.clear();
   zyl::IQueryPtr query = zyl::NewQuery();

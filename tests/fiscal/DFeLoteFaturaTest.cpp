@@ -5,7 +5,7 @@
 #include "fiscal/DFeLote.h"
 #include "foundation/util/Dates.h"
 #include "tests/catalog/ProdutoTeste.h"
-#include "tests/fiscal/DocumentoTeste.h"
+#include "tests/orders/ServicosComprasFalsos.h"
 
 #include <gtest/gtest.h>
 
@@ -198,7 +198,7 @@ TEST(LimparIBSCBS, EveryFieldBackToEmpty) {
 // ---- invoice -------------------------------------------------------------------------------------------------
 
 TEST_F(DFeItemTest, InvoiceRenumbersItsDuplicatesAndStoresTheDocumentIdWithoutANumber) {
-  test::TDocumentoTeste documento;
+  test::TDocumentoFiscalFalso documento;
   documento.IdNota = 42;
   std::unique_ptr<TDFeFatura> fatura = zyl::NewRecord<TDFeFatura>(&documento);
   fatura->AdicionarDuplicata({"C", zyl::EncodeDate(2026, 3, 10), 30});
@@ -228,7 +228,7 @@ TEST_F(DFeItemTest, InvoiceRenumbersItsDuplicatesAndStoresTheDocumentIdWithoutAN
   EXPECT_EQ(lida->Duplicatas[0].nDup, "002");  // by due date
   EXPECT_EQ(lida->Duplicatas[0].vDup, 50.5);
 
-  test::TDocumentoTeste outro;
+  test::TDocumentoFiscalFalso outro;
   outro.IdNota = 43;
   std::unique_ptr<TDFeFatura> vazia = zyl::NewRecord<TDFeFatura>(&outro);
   vazia->nFat = "X";
@@ -238,7 +238,7 @@ TEST_F(DFeItemTest, InvoiceRenumbersItsDuplicatesAndStoresTheDocumentIdWithoutAN
 }
 
 TEST_F(DFeItemTest, InvoiceNeedsANumberForInstalmentsAndAnNFCeHasNoCobr) {
-  test::TDocumentoTeste documento;
+  test::TDocumentoFiscalFalso documento;
   documento.FormaPagto = 1;
   std::unique_ptr<TDFeFatura> fatura = zyl::NewRecord<TDFeFatura>(&documento);
   EXPECT_FALSE(fatura->Validate());

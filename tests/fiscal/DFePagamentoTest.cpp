@@ -4,7 +4,7 @@
 #include "foundation/util/Exception.h"
 #include "foundation/util/Format.h"
 #include "orders/TransacaoCartao.h"
-#include "tests/fiscal/DocumentoTeste.h"
+#include "tests/orders/ServicosComprasFalsos.h"
 #include "tests/support/SessaoTeste.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +62,7 @@ class PagamentosTest : public mardo::test::SessaoComParametrosTest,
                        public ::testing::WithParamInterface<PagamentoCaso> {};
 
 TEST_P(PagamentosTest, Case) {
-  test::TDocumentoTeste documento;
+  test::TDocumentoFiscalFalso documento;
   documento.Finalidade = GetParam().Finalidade;
   documento.vNF = GetParam().vNF;
   TDFePagamentos pagamentos(&documento);
@@ -181,7 +181,7 @@ public:
 };
 
 TEST_F(DFePagamentosTest, PaymentsSavedAndReadBackWithTheirCardData) {
-  test::TDocumentoTeste documento;
+  test::TDocumentoFiscalFalso documento;
   documento.vNF = 60;
   TDFePagamentos pagamentos(&documento);
   Ouvinte ouvinte;
@@ -270,7 +270,7 @@ TEST_F(DFePagamentosTest, PaymentsFromARegisterEntryTheFinanceWrote) {
 
   TFormasRegistro lidas;
   lidas.CarregarPorRegistro(70);
-  test::TDocumentoTeste documento;
+  test::TDocumentoFiscalFalso documento;
   documento.vNF = 100;
   TDFePagamentos pagamentos(&documento);
   pagamentos.AdicionarFormasRegistro(lidas);

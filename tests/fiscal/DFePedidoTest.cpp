@@ -1,8 +1,8 @@
 #include "finance/FormasRegistro.h"
 #include "fiscal/DFePedido.h"
 #include "fiscal/ProcReferenciados.h"
-#include "tests/fiscal/DocumentoTeste.h"
 #include "tests/orders/PedidoVendaTeste.h"
+#include "tests/orders/ServicosComprasFalsos.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ protected:
     formas.Adicionar(std::move(forma));
   }
 
-  TDocumentoTeste documento;
+  TDocumentoFiscalFalso documento;
 };
 
 TEST_F(DFePedidoTest, ALinkReadsItsOrdersPaymentsOnceAndLoadsTheOrder) {

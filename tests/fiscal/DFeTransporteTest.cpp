@@ -4,7 +4,7 @@
 #include "fiscal/DFeInfoAdicionais.h"
 #include "fiscal/DFeTransporte.h"
 #include "fiscal/DFeVeiculoNovo.h"
-#include "tests/fiscal/DocumentoTeste.h"
+#include "tests/orders/ServicosComprasFalsos.h"
 #include "tests/support/SessaoTeste.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +23,11 @@ protected:
     Limpar({"TNFETransp_Vol_Lacre", "TNFETransp_Vol", "TNFETransp_Reboque", "TNFETransp", "TNFeEndereco",
             "TNFEOBSContribuinte", "TNFEOBSFisco", "TNFEProcReferenciado", "TNFEDocumentoReferenciado",
             "TEstProdutoMovimentoVeiculos"});
+    documento.IdNota = 40;
   }
   static int Contar(const std::string& tabela) { return Scalar("SELECT COUNT(*) FROM " + tabela).AsInteger(); }
 
-  test::TDocumentoTeste documento;
+  test::TDocumentoFiscalFalso documento;
 };
 
 // ---- transport -----------------------------------------------------------------------------------------------
@@ -82,7 +83,7 @@ struct TransporteCaso {
 class MontarTransporteTest : public ::testing::TestWithParam<TransporteCaso> {};
 
 TEST_P(MontarTransporteTest, GroupsByModelAndDestination) {
-  test::TDocumentoTeste documento;
+  test::TDocumentoFiscalFalso documento;
   documento.Modelo = GetParam().Modelo;
   documento.DestOperacao = GetParam().Destino;
   TDFeTransporte transporte(documento);
