@@ -165,7 +165,9 @@ void Ide(A& a, TIde& i) {
   }
   a.List("NFref", i.NFref, [](A& r, TNFRef& ref) {
     if (A::Reading || !ref.refNFe.empty()) r.Text("refNFe", ref.refNFe);
-    for (auto [tag, nf] : {std::pair<const char*, TRefNF*>{"refNF", &ref.refNF}, {"refNFP", &ref.refNFP}}) {
+    for (const auto& grupo : {std::pair<const char*, TRefNF*>{"refNF", &ref.refNF}, {"refNFP", &ref.refNFP}}) {
+      const char* tag = grupo.first;
+      TRefNF* nf = grupo.second;  // not a structured binding: clang 14 cannot capture one
       const bool produtor = nf == &ref.refNFP;
       r.Group(tag, nf->nNF != 0, [&](A& g) {
         g.Int("cUF", nf->cUF);
