@@ -164,6 +164,7 @@ public:
   uint8_t GetFinalidade() const override { return Finalidade; }
   int32_t GetEmpresa() const override { return Empresa; }
   uint8_t GetDestOperacao() const override { return DestOperacao; }
+  uint8_t GetFormaPagto() const override { return FormaPagto; }
 
 private:
   std::unique_ptr<TDFeConfiguracoes> configuracoes_;

@@ -28,6 +28,8 @@ public:
   virtual double GetvNF() const = 0;
   // 0 internal, 1 interstate, 2 abroad.
   virtual uint8_t GetDestOperacao() const = 0;
+  // The payment indicator: 0 cash, 1 instalments, 2 other.
+  virtual uint8_t GetFormaPagto() const { return 0; }
 };
 
 struct TServicosFiscais {

@@ -5,10 +5,10 @@
 CREATE TABLE TNFEDuplicata (
   Empresa         INTEGER NOT NULL,
   IdNota          INTEGER NOT NULL,
-  NumeroDuplicata VARCHAR(60) NOT NULL,
-  Vencimento      DATE,
+  Numero          VARCHAR(60) NOT NULL,
+  Vcto            DATE,
   Valor           NUMERIC(15,2) DEFAULT 0,
-  CONSTRAINT TNFEDUPLICATA_PK PRIMARY KEY (Empresa, IdNota, NumeroDuplicata)
+  CONSTRAINT TNFEDUPLICATA_PK PRIMARY KEY (Empresa, IdNota, Numero)
 );
 
 /* An incoming invoice of a supplier: header, totals, charges, freight and the service-acquisition data. The

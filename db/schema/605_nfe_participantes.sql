@@ -137,3 +137,284 @@ CREATE TABLE TSpdParametros (
   Entrada_CFOPUtilizar SMALLINT DEFAULT 0,
   CONSTRAINT TSPDPARAMETROS_PK PRIMARY KEY (Empresa)
 );
+
+/* ---- Satellites of a document: lots, fuel, IBS/CBS classification, invoice, transport, addresses,
+   observations, references, new vehicles, payments and order links. ---- */
+
+/* The lots of a document item (rastro), 1..n within the item. */
+CREATE TABLE TNFEProdutosMed (
+  Empresa     INTEGER NOT NULL,
+  IdNota      INTEGER NOT NULL,
+  ProdutoItem INTEGER NOT NULL,
+  Sequencia   INTEGER NOT NULL,
+  IdLote      INTEGER,
+  nLote       VARCHAR(20),
+  qLote       NUMERIC(15,3),
+  dFab        DATE,
+  dVal        DATE,
+  CONSTRAINT TNFEPRODUTOSMED_PK PRIMARY KEY (Empresa, IdNota, ProdutoItem, Sequencia)
+);
+
+/* A fuel's ANP data; Comb_Orig holds the origin list as "indImport,cUFOrig,pOrig;" entries. */
+CREATE TABLE TEstProdutoComb (
+  IdProduto           INTEGER NOT NULL,
+  Comb_CodANP         VARCHAR(9),
+  Comb_descANP        VARCHAR(95),
+  Comb_pGLP           NUMERIC(15,4) DEFAULT 0,
+  Comb_pGNn           NUMERIC(15,4) DEFAULT 0,
+  Comb_pGNi           NUMERIC(15,4) DEFAULT 0,
+  Comb_vPart          NUMERIC(15,4) DEFAULT 0,
+  Comb_pBio           NUMERIC(15,4) DEFAULT 0,
+  Comb_Orig           VARCHAR(1000),
+  Comb_adRemICMSReten DOUBLE PRECISION DEFAULT 0,
+  Comb_adRemICMSRet   DOUBLE PRECISION DEFAULT 0,
+  Comb_adRemICMS      DOUBLE PRECISION DEFAULT 0,
+  CONSTRAINT TESTPRODUTOCOMB_PK PRIMARY KEY (IdProduto)
+);
+
+/* The IBS/CBS tax classification codes (cClassTrib) with their CST and flags ('S'/'N'). */
+CREATE TABLE Tibs_cbs_cClasstrib (
+  CCLASSTRIB                VARCHAR(6) NOT NULL,
+  CCLASSTRIB_DESCRICAO      VARCHAR(1000),
+  CST                       VARCHAR(3),
+  CST_DESCRICAO             VARCHAR(200),
+  NUMERO_ANEXO              VARCHAR(10),
+  URL_LEGISLACAO            VARCHAR(500),
+  TIPO_ALIQUOTA             VARCHAR(60),
+  TRIBUTACAO_REGULAR        CHAR(1) DEFAULT 'N',
+  REDUCAO_BC_CST            CHAR(1) DEFAULT 'N',
+  MONOFASICA                CHAR(1) DEFAULT 'N',
+  CREDITO_PRESUMIDO_IBS_ZFM CHAR(1) DEFAULT 'N',
+  REDUCAO_ALIQUOTA          CHAR(1) DEFAULT 'N',
+  DIFERIMENTO               CHAR(1) DEFAULT 'N',
+  REDUCAO_BC                CHAR(1) DEFAULT 'N',
+  CREDITO_PRESUMIDO         CHAR(1) DEFAULT 'N',
+  AJUSTE_COMPETENCIA        CHAR(1) DEFAULT 'N',
+  ESTORNO_CREDITO           CHAR(1) DEFAULT 'N',
+  TRANSFERENCIA_CREDITO     CHAR(1) DEFAULT 'N',
+  PERCENTUAL_REDUCAO_IBS    NUMERIC(15,4) DEFAULT 0,
+  PERCENTUAL_REDUCAO_CBS    NUMERIC(15,4) DEFAULT 0,
+  NFE     CHAR(1) DEFAULT 'N',
+  NFCE    CHAR(1) DEFAULT 'N',
+  CTE     CHAR(1) DEFAULT 'N',
+  CTE_OS  CHAR(1) DEFAULT 'N',
+  BPE     CHAR(1) DEFAULT 'N',
+  NF3E    CHAR(1) DEFAULT 'N',
+  NFCOM   CHAR(1) DEFAULT 'N',
+  NFSE    CHAR(1) DEFAULT 'N',
+  BPE_TM  CHAR(1) DEFAULT 'N',
+  BPE_TA  CHAR(1) DEFAULT 'N',
+  NFAG    CHAR(1) DEFAULT 'N',
+  NFSVIA  CHAR(1) DEFAULT 'N',
+  NFABI   CHAR(1) DEFAULT 'N',
+  NFGAS   CHAR(1) DEFAULT 'N',
+  DERE    CHAR(1) DEFAULT 'N',
+  CONSTRAINT TIBS_CBS_CCLASSTRIB_PK PRIMARY KEY (CCLASSTRIB)
+);
+
+/* The invoice of a document (cobr/fat); its instalments are TNFEDuplicata. */
+CREATE TABLE TNFEFatura (
+  Empresa  INTEGER NOT NULL,
+  IdNota   INTEGER NOT NULL,
+  Numero   VARCHAR(60),
+  Valor    NUMERIC(15,2) DEFAULT 0,
+  Desconto NUMERIC(15,2) DEFAULT 0,
+  CONSTRAINT TNFEFATURA_PK PRIMARY KEY (Empresa, IdNota)
+);
+
+/* Transport (transp): carrier, withheld ICMS, vehicle; trailers, volumes and their seals below. */
+CREATE TABLE TNFETransp (
+  Empresa          INTEGER NOT NULL,
+  IdNota           INTEGER NOT NULL,
+  modFrete         VARCHAR(1) DEFAULT '9',
+  TipoTransporte   INTEGER DEFAULT -1,
+  TTPesoB          NUMERIC(15,3) DEFAULT 0,
+  TTPesoL          NUMERIC(15,3) DEFAULT 0,
+  IdTransportadora INTEGER,
+  IdCidadeIcmsRet  INTEGER,
+  IdMunicipio      INTEGER,
+  xEnder           VARCHAR(60),
+  xMun             VARCHAR(60),
+  UF               VARCHAR(2),
+  IE               VARCHAR(20),
+  CNPJCPF          VARCHAR(18),
+  xNome            VARCHAR(60),
+  CFOP             VARCHAR(4),
+  CMunFG           INTEGER,
+  vServ            NUMERIC(15,2) DEFAULT 0,
+  vBcRET           NUMERIC(15,2) DEFAULT 0,
+  pIcmsRET         NUMERIC(15,4) DEFAULT 0,
+  vIcmsRET         NUMERIC(15,2) DEFAULT 0,
+  VeicTransp_Placa VARCHAR(8),
+  VeicTransp_UF    VARCHAR(2),
+  VeicTransp_RNTC  VARCHAR(20),
+  Balsa            VARCHAR(20),
+  Vagao            VARCHAR(20),
+  CONSTRAINT TNFETRANSP_PK PRIMARY KEY (Empresa, IdNota)
+);
+
+CREATE TABLE TNFETransp_Reboque (
+  Empresa   INTEGER NOT NULL,
+  IdNota    INTEGER NOT NULL,
+  IdReboque INTEGER NOT NULL,
+  Placa     VARCHAR(8),
+  UFPlaca   VARCHAR(2),
+  RNTC      VARCHAR(20),
+  CONSTRAINT TNFETRANSP_REBOQUE_PK PRIMARY KEY (Empresa, IdNota, IdReboque)
+);
+
+CREATE TABLE TNFETransp_Vol (
+  Empresa  INTEGER NOT NULL,
+  IdNota   INTEGER NOT NULL,
+  IdVolume INTEGER NOT NULL,
+  qVol     INTEGER DEFAULT 0,
+  esp      VARCHAR(60),
+  Marca    VARCHAR(60),
+  nVol     VARCHAR(60),
+  PesoL    NUMERIC(15,3) DEFAULT 0,
+  PesoB    NUMERIC(15,3) DEFAULT 0,
+  CONSTRAINT TNFETRANSP_VOL_PK PRIMARY KEY (Empresa, IdNota, IdVolume)
+);
+
+CREATE TABLE TNFETransp_Vol_Lacre (
+  Empresa  INTEGER NOT NULL,
+  IdNota   INTEGER NOT NULL,
+  IdVolume INTEGER NOT NULL,
+  IdLacre  INTEGER NOT NULL,
+  nLacre   VARCHAR(60),
+  CONSTRAINT TNFETRANSP_VOL_LACRE_PK PRIMARY KEY (Empresa, IdNota, IdVolume, IdLacre)
+);
+
+/* Pick-up (Tipo 0) and delivery (Tipo 1) places of a document. */
+CREATE TABLE TNFeEndereco (
+  Empresa  INTEGER NOT NULL,
+  IdNota   INTEGER NOT NULL,
+  Tipo     SMALLINT NOT NULL,
+  IdAgente INTEGER,
+  Nome     VARCHAR(60),
+  CNPJCPF  VARCHAR(18),
+  xLgr     VARCHAR(60),
+  nro      VARCHAR(60),
+  xCpl     VARCHAR(60),
+  xBairro  VARCHAR(60),
+  cMun     INTEGER,
+  xMun     VARCHAR(60),
+  UF       VARCHAR(2),
+  CEP      INTEGER,
+  cPais    INTEGER,
+  xPais    VARCHAR(60),
+  fone     VARCHAR(14),
+  email    VARCHAR(60),
+  ie       VARCHAR(14),
+  CONSTRAINT TNFEENDERECO_PK PRIMARY KEY (Empresa, IdNota, Tipo)
+);
+
+/* The taxpayer's and the tax office's observations (obsCont, obsFisco). */
+CREATE TABLE TNFEOBSContribuinte (
+  Empresa   INTEGER NOT NULL,
+  IdNota    INTEGER NOT NULL,
+  Sequencia INTEGER NOT NULL,
+  Campo     VARCHAR(20),
+  Texto     VARCHAR(60),
+  CONSTRAINT TNFEOBSCONTRIBUINTE_PK PRIMARY KEY (Empresa, IdNota, Sequencia)
+);
+
+CREATE TABLE TNFEOBSFisco (
+  Empresa   INTEGER NOT NULL,
+  IdNota    INTEGER NOT NULL,
+  Sequencia INTEGER NOT NULL,
+  Campo     VARCHAR(20),
+  Texto     VARCHAR(60),
+  CONSTRAINT TNFEOBSFISCO_PK PRIMARY KEY (Empresa, IdNota, Sequencia)
+);
+
+/* Referenced documents (NFref): 1 NF-e, 2 CT-e, 3 paper invoice, 4 producer's invoice. */
+CREATE TABLE TNFEDocumentoReferenciado (
+  EMPRESA       INTEGER NOT NULL,
+  IDNOTA        INTEGER NOT NULL,
+  TipoDocumento SMALLINT NOT NULL,
+  CHAVE         VARCHAR(44),
+  UF            INTEGER,
+  ANOMES        VARCHAR(4),
+  CNPJCPF       VARCHAR(14),
+  IE            VARCHAR(14),
+  MODELO        VARCHAR(2),
+  SERIE         INTEGER,
+  NUMERNF       INTEGER
+);
+CREATE INDEX TNFEDOCUMENTOREFERENCIADO_NOTA ON TNFEDocumentoReferenciado (EMPRESA, IDNOTA);
+
+/* The new-vehicle data of a document item (veicProd). */
+CREATE TABLE TEstProdutoMovimentoVeiculos (
+  EMPRESA         INTEGER NOT NULL,
+  IDNOTA          INTEGER NOT NULL,
+  IDPEDIDO        INTEGER,
+  IDSEQUENCIA     INTEGER NOT NULL,
+  IDMOVIMENTO     INTEGER,
+  TipoOperacao    VARCHAR(1),
+  Chassi          VARCHAR(17),
+  CorMontadora    VARCHAR(4),
+  DescricaoCor    VARCHAR(40),
+  Potencia        VARCHAR(4),
+  CilinDrada      VARCHAR(4),
+  PesoLiquido     VARCHAR(9),
+  PesoBruto       VARCHAR(9),
+  NumeroSerie     VARCHAR(9),
+  TipCombustivel  VARCHAR(2),
+  NumeroMotor     VARCHAR(21),
+  CapMaxTracao    VARCHAR(9),
+  DistEixos       VARCHAR(4),
+  AnoModelo       VARCHAR(4),
+  AnoFabricacao   VARCHAR(4),
+  TipoPintura     VARCHAR(1),
+  TipoVeiculo     VARCHAR(2),
+  EspecieVeiculo  VARCHAR(1),
+  RemarcadoVIN    VARCHAR(1),
+  CondicaoVeiculo VARCHAR(1),
+  CodMarcaModelo  VARCHAR(6),
+  CodCorDENATRAN  VARCHAR(2),
+  Lotacao         VARCHAR(3),
+  TipRestricao    VARCHAR(1),
+  CONSTRAINT TESTPRODUTOMOVIMENTOVEICULOS_PK PRIMARY KEY (EMPRESA, IDNOTA, IDSEQUENCIA)
+);
+
+/* The payments of a document (detPag), 1..n. */
+CREATE TABLE TNFEPagamentos (
+  Empresa   INTEGER NOT NULL,
+  IdNota    INTEGER NOT NULL,
+  Sequencia INTEGER NOT NULL,
+  IdPedido  INTEGER DEFAULT 0,
+  tPag      VARCHAR(2),
+  vPag      NUMERIC(18,4) DEFAULT 0,
+  tBand     VARCHAR(2),
+  cAut      VARCHAR(128),
+  CNPJ      VARCHAR(14),
+  tpIntegra VARCHAR(1),
+  Descricao VARCHAR(60),
+  CONSTRAINT TNFEPAGAMENTOS_PK PRIMARY KEY (Empresa, IdNota, Sequencia)
+);
+
+/* The orders (or fiscal-printer coupons) a document was issued for. */
+CREATE TABLE TNFECupomPedido (
+  Empresa   INTEGER NOT NULL,
+  IdNota    INTEGER NOT NULL,
+  IdPedido  INTEGER,
+  COO       INTEGER DEFAULT 0,
+  ECF       INTEGER,
+  Data      TIMESTAMP,
+  Valor     NUMERIC(18,4) DEFAULT 0,
+  IdCliente INTEGER,
+  Cliente   VARCHAR(60),
+  Produto   VARCHAR(120)
+);
+CREATE INDEX TNFECUPOMPEDIDO_NOTA ON TNFECupomPedido (Empresa, IdNota);
+
+/* Process references of the additional information (procRef). */
+CREATE TABLE TNFEProcReferenciado (
+  Empresa    INTEGER NOT NULL,
+  IdNota     INTEGER NOT NULL,
+  Sequencia  INTEGER NOT NULL,
+  Campo      VARCHAR(60),
+  OrigemProc INTEGER DEFAULT 0,
+  CONSTRAINT TNFEPROCREFERENCIADO_PK PRIMARY KEY (Empresa, IdNota, Sequencia)
+);

@@ -41,6 +41,15 @@ struct TMed {
   bool operator==(const TMed&) const = default;
 };
 
+// One origin of a fuel's content (origComb).
+struct TOrigComb {
+  int32_t indImport = 0;  // 0 national, 1 imported
+  int32_t cUFOrig = 0;
+  double pOrig = 0;
+
+  bool operator==(const TOrigComb&) const = default;
+};
+
 // A fuel (comb); written when cProdANP is set.
 struct TComb {
   std::string cProdANP;
@@ -48,6 +57,9 @@ struct TComb {
   std::string CODIF;
   double qTemp = 0;  // quantity at ambient temperature
   std::string UFCons;
+  double pGLP = 0, pGNn = 0, pGNi = 0, vPart = 0;  // LPG and natural gas shares, starting price
+  double pBio = 0;                                 // biofuel share
+  std::vector<TOrigComb> origComb;
 
   bool operator==(const TComb&) const = default;
 };

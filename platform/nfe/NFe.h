@@ -13,12 +13,28 @@
 
 namespace nfe {
 
-// A referenced document (NFref): an NF-e key, or a fiscal-printer coupon.
+// A paper invoice (refNF, models 01/02) or a rural producer's invoice (refNFP, which adds IE).
+struct TRefNF {
+  int32_t cUF = 0;
+  std::string AAMM;
+  std::string CNPJCPF;
+  std::string IE;  // refNFP only
+  std::string mod;
+  int32_t serie = 0;
+  int32_t nNF = 0;
+
+  bool operator==(const TRefNF&) const = default;
+};
+
+// A referenced document (NFref): an NF-e or CT-e key, a paper or producer's invoice, or a fiscal-printer coupon.
 struct TNFRef {
   std::string refNFe;
   std::string refECF_mod;  // refECF: model ("2D"), printer number, coupon number
   std::string refECF_nECF;
   std::string refECF_nCOO;
+  std::string refCTe;
+  TRefNF refNF;   // written when nNF is set
+  TRefNF refNFP;  // written when nNF is set
 
   bool operator==(const TNFRef&) const = default;
 };
@@ -114,8 +130,25 @@ struct TVol {
   int32_t qVol = 0;
   std::string esp, marca, nVol;
   double pesoL = 0, pesoB = 0;
+  std::vector<std::string> lacres;  // nLacre of each seal
 
   bool operator==(const TVol&) const = default;
+};
+
+// A vehicle or trailer of the transport (veicTransp, reboque).
+struct TVeiculoTransp {
+  std::string placa, UF, RNTC;
+
+  bool operator==(const TVeiculoTransp&) const = default;
+};
+
+// ICMS withheld on the transport service (retTransp); written when CFOP is set.
+struct TRetTransp {
+  double vServ = 0, vBCRet = 0, pICMSRet = 0, vICMSRet = 0;
+  std::string CFOP;
+  int32_t cMunFG = 0;
+
+  bool operator==(const TRetTransp&) const = default;
 };
 
 struct TTransp {
@@ -124,6 +157,9 @@ struct TTransp {
   std::string transporta_xNome, transporta_IE, transporta_xEnder, transporta_xMun, transporta_UF;
   std::string veicTransp_placa, veicTransp_UF, veicTransp_RNTC;  // written when placa is set
   std::vector<TVol> vol;
+  TRetTransp retTransp;
+  std::vector<TVeiculoTransp> reboque;  // with veicTransp
+  std::string vagao, balsa;             // in place of a vehicle
 
   bool operator==(const TTransp&) const = default;
 };

@@ -165,6 +165,24 @@ void Ide(A& a, TIde& i) {
   }
   a.List("NFref", i.NFref, [](A& r, TNFRef& ref) {
     if (A::Reading || !ref.refNFe.empty()) r.Text("refNFe", ref.refNFe);
+    for (const auto& grupo : {std::pair<const char*, TRefNF*>{"refNF", &ref.refNF}, {"refNFP", &ref.refNFP}}) {
+      const char* tag = grupo.first;
+      TRefNF* nf = grupo.second;  // not a structured binding: clang 14 cannot capture one
+      const bool produtor = nf == &ref.refNFP;
+      r.Group(tag, nf->nNF != 0, [&](A& g) {
+        g.Int("cUF", nf->cUF);
+        g.Text("AAMM", nf->AAMM);
+        if (produtor)
+          g.CNPJCPF(nf->CNPJCPF);
+        else
+          g.Text("CNPJ", nf->CNPJCPF);
+        if (produtor) g.Text("IE", nf->IE);
+        g.Text("mod", nf->mod);
+        g.Int("serie", nf->serie);
+        g.Int("nNF", nf->nNF);
+      });
+    }
+    if (A::Reading || !ref.refCTe.empty()) r.Text("refCTe", ref.refCTe);
     r.Group("refECF", !ref.refECF_nCOO.empty(), [&](A& e) {
       e.Text("mod", ref.refECF_mod);
       e.Text("nECF", ref.refECF_nECF);
@@ -280,9 +298,19 @@ void Prod(A& a, TProd& p) {
   a.Group("comb", !p.comb.cProdANP.empty(), [&](A& g) {
     g.Text("cProdANP", p.comb.cProdANP);
     g.Text("descANP", p.comb.descANP);
+    g.Dec("pGLP", p.comb.pGLP, 4, Opt);
+    g.Dec("pGNn", p.comb.pGNn, 4, Opt);
+    g.Dec("pGNi", p.comb.pGNi, 4, Opt);
+    g.Dec("vPart", p.comb.vPart, 2, Opt);
     g.Text("CODIF", p.comb.CODIF, Opt);
     g.Dec("qTemp", p.comb.qTemp, 4, Opt);
     g.Text("UFCons", p.comb.UFCons);
+    g.Dec("pBio", p.comb.pBio, 4, Opt);
+    g.List("origComb", p.comb.origComb, [](A& o, TOrigComb& origem) {
+      o.Int("indImport", origem.indImport);
+      o.Int("cUFOrig", origem.cUFOrig);
+      o.Dec("pOrig", origem.pOrig, 4);
+    });
   });
 }
 
@@ -386,11 +414,26 @@ void Transp(A& a, TTransp& t) {
     g.Text("xMun", t.transporta_xMun, Opt);
     g.Text("UF", t.transporta_UF, Opt);
   });
+  a.Group("retTransp", !t.retTransp.CFOP.empty(), [&](A& g) {
+    g.Dec("vServ", t.retTransp.vServ, 2);
+    g.Dec("vBCRet", t.retTransp.vBCRet, 2);
+    g.Dec("pICMSRet", t.retTransp.pICMSRet, 4);
+    g.Dec("vICMSRet", t.retTransp.vICMSRet, 2);
+    g.Text("CFOP", t.retTransp.CFOP);
+    g.Int("cMunFG", t.retTransp.cMunFG);
+  });
   a.Group("veicTransp", !t.veicTransp_placa.empty(), [&](A& g) {
     g.Text("placa", t.veicTransp_placa);
     g.Text("UF", t.veicTransp_UF, Opt);
     g.Text("RNTC", t.veicTransp_RNTC, Opt);
   });
+  a.List("reboque", t.reboque, [](A& g, TVeiculoTransp& r) {
+    g.Text("placa", r.placa);
+    g.Text("UF", r.UF, Opt);
+    g.Text("RNTC", r.RNTC, Opt);
+  });
+  a.Text("vagao", t.vagao, Opt);
+  a.Text("balsa", t.balsa, Opt);
   a.List("vol", t.vol, [](A& g, TVol& v) {
     g.Int("qVol", v.qVol, Opt);
     g.Text("esp", v.esp, Opt);
@@ -398,6 +441,7 @@ void Transp(A& a, TTransp& t) {
     g.Text("nVol", v.nVol, Opt);
     g.Dec("pesoL", v.pesoL, 3, Opt);
     g.Dec("pesoB", v.pesoB, 3, Opt);
+    g.List("lacres", v.lacres, [](A& l, std::string& lacre) { l.Text("nLacre", lacre); });
   });
 }
 

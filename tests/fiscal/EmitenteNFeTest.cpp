@@ -97,8 +97,8 @@ TEST_F(EmitenteNFeTest, DeletesOnlyTheDocumentsRowsOfAKnownTable) {
   Exec("INSERT INTO TEstProdutoMovimento (Empresa, IdMovimento, IdNotaEletronica) VALUES (1, 1, 7)");
   Exec("INSERT INTO TEstProdutoMovimento (Empresa, IdMovimento, IdNotaEletronica) VALUES (1, 2, 8)");
   Exec("INSERT INTO TEstProdutoMovimento (Empresa, IdMovimento, IdNotaEletronica) VALUES (2, 3, 7)");
-  Exec("INSERT INTO TNFEDuplicata (Empresa, IdNota, NumeroDuplicata) VALUES (1, 7, '001')");
-  Exec("INSERT INTO TNFEDuplicata (Empresa, IdNota, NumeroDuplicata) VALUES (1, 8, '001')");
+  Exec("INSERT INTO TNFEDuplicata (Empresa, IdNota, Numero) VALUES (1, 7, '001')");
+  Exec("INSERT INTO TNFEDuplicata (Empresa, IdNota, Numero) VALUES (1, 8, '001')");
 
   ExcluirMovimentosNota("TEstProdutoMovimento", 7, 1);
   EXPECT_EQ(

@@ -160,6 +160,7 @@ public:
   int32_t Empresa = 1;
   double vNF = 0;
   uint8_t DestOperacao = 0;
+  uint8_t FormaPagto = 0;
   int32_t GetIdNota() const override { return IdNota; }
   int32_t GetNumero() const override { return Numero; }
   uint8_t GetSituacao() const override { return Situacao; }
@@ -168,6 +169,7 @@ public:
   int32_t GetEmpresa() const override { return Empresa; }
   double GetvNF() const override { return vNF; }
   uint8_t GetDestOperacao() const override { return DestOperacao; }
+  uint8_t GetFormaPagto() const override { return FormaPagto; }
 };
 
 class TServicosComprasFalsos {
