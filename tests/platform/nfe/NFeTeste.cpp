@@ -116,7 +116,7 @@ TNFe NFe(int itens) {
   n.transp.modFrete = 0;
   n.transp.transporta_CNPJCPF = "55666777000108";
   n.transp.transporta_xNome = "TRANSPORTES RAPIDOS";
-  n.transp.vol.push_back({static_cast<int32_t>(itens), "CAIXA", "", "", 1.5, 1.75});
+  n.transp.vol.push_back({static_cast<int32_t>(itens), "CAIXA", "", "", 1.5, 1.75, {}});
   n.cobr.nFat = "4567";
   n.cobr.vOrig = n.total.ICMSTot.vNF;
   n.cobr.vLiq = n.total.ICMSTot.vNF;
