@@ -236,11 +236,18 @@ TEST_F(DFeTransporteTest, ReferencesOfTheFourKindsRoundTrip) {
   std::sort(tipos.begin(), tipos.end());
   EXPECT_EQ(tipos, (std::vector<int32_t>{1, 1, 2, 3, 4}));
   for (const nfe::TNFRef& item : lidas.Itens) {
-    if (!item.refCTe.empty()) EXPECT_EQ(item.refCTe, chaveCTe);
-    if (!item.refNFe.empty()) EXPECT_EQ(item.refNFe, chaveNFe);  // never the CT-e key read as an NF-e's
-    if (item.refNF.nNF != 0) EXPECT_EQ(item.refNF, (nfe::TRefNF{51, "2612", "11444777000161", "", "01", 1, 321}));
-    if (item.refNFP.nNF != 0)
+    if (!item.refCTe.empty()) {
+      EXPECT_EQ(item.refCTe, chaveCTe);
+    }
+    if (!item.refNFe.empty()) {
+      EXPECT_EQ(item.refNFe, chaveNFe);  // never the CT-e key read as an NF-e's
+    }
+    if (item.refNF.nNF != 0) {
+      EXPECT_EQ(item.refNF, (nfe::TRefNF{51, "2612", "11444777000161", "", "01", 1, 321}));
+    }
+    if (item.refNFP.nNF != 0) {
       EXPECT_EQ(item.refNFP, (nfe::TRefNF{51, "2612", "12345678909", "131234567", "04", 2, 654}));
+    }
   }
   std::vector<nfe::TNFRef> NFref{nfe::TNFRef{}};
   lidas.MontarReferencias(NFref);

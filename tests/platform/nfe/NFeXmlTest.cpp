@@ -84,7 +84,7 @@ TEST(NFeXmlTest, ReadAndRewrittenGivesTheSameBytes) {
   nfe.det[0].Imposto.IBSCBS.gIBSCBS.vBC = 3;
   nfe.det[0].Imposto.IBSCBS.gIBSCBS.gCBS.pCBS = 0.9;
   nfe.det[0].Imposto.IBSCBS.gIBSCBS.gCBS.vCBS = 0.03;
-  nfe.ide.NFref.push_back({"35261211222333000181550020000045661100045663", "", "", ""});
+  nfe.ide.NFref.push_back({"35261211222333000181550020000045661100045663", "", "", "", "", {}, {}});
   nfe.autXML.push_back("12345678909");
   nfe.infRespTec = {"11222333000181", "Suporte", "suporte@exemplo.com.br", "1133334444"};
   nfe.protNFe.tpAmb = 2;
