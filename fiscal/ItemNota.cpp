@@ -89,7 +89,7 @@ std::string Alinhar(const std::string& texto, size_t largura) {
 }
 
 std::string MesAno(zyl::TDateTime data) {
-  return zyl::FormatDateTime("mm/yyyy", data);
+  return zyl::FormatDateTime("mm/yyyy", data, zyl::DisplayFormatSettings());
 }
 
 TUndMedidaRec UnidadeComPadrao(const std::string& unidade, double quantidade, const TUndMedidaRec& padrao) {

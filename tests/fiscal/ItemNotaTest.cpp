@@ -1,0 +1,387 @@
+#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/NaturezaOperacao.h"
+#include "catalog/Produto.h"
+#include "fiscal/ItemNota.h"
+#include "foundation/data/DatabaseErrors.h"
+#include "foundation/util/Dates.h"
+#include "orders/TributacaoItemPedido.h"
+#include "tests/catalog/CatalogoTeste.h"
+#include "tests/catalog/ProdutoTeste.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vexa {
+namespace {
+
+// A nature holding one classification entry (or none).
+class TNaturezaFalsa : public INaturezaOperacao {
+public:
+  std::optional<TNaturezaTributacao> Regra;
+  uint8_t TipoOperacao = 1;
+  std::string CClassTrib;
+  TChaveTributacao UltimaChave;
+
+  std::string GetDescricao() const override { return "VENDA"; }
+  std::string GetDescricaoNF() const override { return "VENDA"; }
+  std::string GetMensagem() const override { return {}; }
+  uint8_t GetTipoOperacao() const override { return TipoOperacao; }
+  int32_t GetSerieNFe() const override { return 1; }
+  int32_t GetSerieNFCe() const override { return 1; }
+  uint8_t GetDestinatario() const override { return 0; }
+  bool GetZerarValorAproximadoTributos() const override { return false; }
+  bool GetInformarTributos() const override { return false; }
+  uint8_t GetPrecoUtilizado() const override { return 0; }
+  const TNaturezaTributacao* LocalizarTributacao(const TChaveTributacao& chave) override {
+    UltimaChave = chave;
+    return Regra ? &*Regra : nullptr;
+  }
+  std::string GetCClassTribIBSCBS() const override { return CClassTrib; }
+};
+
+class TNotaFalsa : public IDocumentoItens {
+public:
+  int32_t IdNota = 70;
+  int32_t Modelo = 55;
+  uint8_t Finalidade = 0;
+  std::string UFDestino = "MT";
+  bool Simples = false;
+  bool Cupom = false;
+  bool Difal = false;
+  bool Movimenta = true;
+  std::string CNAE;
+  TNaturezaFalsa Natureza;
+
+  int32_t GetEmpresa() const override { return 1; }
+  int32_t GetIdNota() const override { return IdNota; }
+  int32_t GetModelo() const override { return Modelo; }
+  uint8_t GetFinalidade() const override { return Finalidade; }
+  std::string GetUFEmitente() const override { return "MT"; }
+  std::string GetUFDestinatario() const override { return UFDestino; }
+  INaturezaOperacao* GetNatureza() override { return &Natureza; }
+  bool EmitenteSimplesNacional() const override { return Simples; }
+  std::string GetCNAEDestinatario() const override { return CNAE; }
+  bool GetReferenteCupom() const override { return Cupom; }
+  bool OperacaoComDifal() const override { return Difal; }
+  void IndicadoresTributacao(TChaveTributacao& chave) const override {
+    chave.ModeloDF = Modelo == 65 ? nfe::TModeloDF::moNFCe : nfe::TModeloDF::moNFe;
+  }
+  bool PermiteMovimentarEstoque() const override { return Movimenta; }
+};
+
+class ItemNotaTest : public test::ProdutoTeste {
+protected:
+  TNotaFalsa nota;
+
+  void SetUp() override {
+    ProdutoTeste::SetUp();
+    TDadosEmpresaAtual empresa;
+    empresa.CRT = nfe::TRegimeTributario::crtRegimeNormal;
+    empresa.UF = "MT";
+    SetDadosEmpresaAtual(empresa);
+    Limpar({"TNFEProdutos", "TNFEProdutosMed", "TEstProdutoMovimentoTributos", "TEstProdutoMovimentoVeiculos",
+            "TEstMarca", "TEstProdutoMedicamento"});
+    Parametro(zyl::TParametroEnum::NFCeAgruparItens, false);
+    Parametro(zyl::TParametroEnum::NFeImprimirVlrAproxDosTributos, false);
+    nota.Natureza.Regra = TNaturezaTributacao{};
+    nota.Natureza.Regra->Icms = {0, "00"};
+    nota.Natureza.Regra->CFOP = "5102";
+    SetBuscaAliquotasICMS([](int32_t, const std::string&, const std::string& destino, TIcmsInterestadual& r) {
+      r = TIcmsInterestadual{};
+      r.AliqVenda = destino == "MT" ? 17 : 12;
+      r.AliqInternaDestino = destino == "MT" ? 17 : 18;
+      r.AliqICMSST = 17;
+      r.CBenef = "MT001";
+    });
+  }
+  void TearDown() override {
+    SetBuscaAliquotasICMS(nullptr);
+    SetDadosEmpresaAtual(std::nullopt);
+    ProdutoTeste::TearDown();
+  }
+
+  // A detached item of product id at a price, one unit per package.
+  std::unique_ptr<TItemNota> Item(int32_t id, double qtde, double unitario, int32_t pedido = 0) {
+    auto item = std::make_unique<TItemNota>(&nota);
+    item->Produto.IdProduto = id;
+    item->Produto.Descricao = "PRODUTO " + std::to_string(id);
+    item->Produto.Embalagem = {"UN", 1};
+    item->Produto.NCM = "21069090";
+    item->Produto.Finalidade = TFinalidadeGrupo::Revenda;
+    item->ProdutoPrincipal.Unidade = {"UN", 1};
+    item->IdPedido = pedido;
+    item->Qtde = qtde;
+    item->Unitario = unitario;
+    return item;
+  }
+};
+
+// ---- creation and refresh ------------------------------------------------------------------------------------
+
+TEST_F(ItemNotaTest, CreatedFromAProductCarriesItsCodesUnitsAndWeights) {
+  InserirProduto(31, "CAFE TORRADO", 0, ", CodBarras, PesoBruto, PesoLiquido, UnidadeTributada, UndTributadaQtde",
+                 ", '7891234567895', 500, 450, 'KG', 0.5");
+  std::unique_ptr<TProduto> produto = TProduto::BuscarPorId(31);
+  std::unique_ptr<TItemNota> item = TItemNota::CreateDeItem(&nota, *produto);
+  item->Qtde = 4;
+  item->Unitario = 12.5;
+  TItensNota itens(&nota);
+  itens.Adicionar(std::move(item));
+  const TItemNota& lido = itens.GetItem(0);
+  EXPECT_EQ(lido.CodigoProduto, "000031");
+  EXPECT_EQ(lido.Descricao, "CAFE TORRADO");
+  EXPECT_EQ(lido.NCM, "21069090");
+  EXPECT_EQ(lido.TotalBruto, 50);
+  EXPECT_DOUBLE_EQ(lido.PesoBruto, 2.0);  // grams per unit x 4, in kg
+  EXPECT_DOUBLE_EQ(lido.PesoLiquido, 1.8);
+  // Taxable unit KG at 0.5 per unit: 2 kg at 25.00.
+  EXPECT_EQ(lido.TribEmbalagem, "KG");
+  EXPECT_DOUBLE_EQ(lido.TribQtde, 2);
+  EXPECT_DOUBLE_EQ(lido.TribUnitario, 25);
+  EXPECT_EQ(lido.TribEAN, "7891234567895");
+}
+
+TEST_F(ItemNotaTest, TaxableUnitFollowsThePackageFactor) {
+  std::unique_ptr<TItemNota> item = Item(5, 3, 10);
+  item->ProdutoPrincipal.UnidadeTributada = {"UN", 12};
+  item->AtualizarDadosProduto();
+  EXPECT_DOUBLE_EQ(item->TribQtde, 36);
+  EXPECT_DOUBLE_EQ(item->TribUnitario, 0.83333333);
+
+  std::unique_ptr<TItemNota> igual = Item(5, 3, 10);
+  igual->AtualizarDadosProduto();
+  EXPECT_DOUBLE_EQ(igual->TribQtde, 3);
+  EXPECT_DOUBLE_EQ(igual->TribUnitario, 10);
+}
+
+TEST_F(ItemNotaTest, ItemTextAlignsLotColumnsAndAddsTheBrandAndApproximateTaxes) {
+  std::unique_ptr<TItemNota> item = Item(5, 2, 10);
+  item->InfoAdicionais = "LACRADO";
+  item->Produto.ControlaFabricacao = true;
+  item->Lotes.Adicionar({0, 0, "L1", 1.5, zyl::EncodeDate(2026, 1, 10), zyl::EncodeDate(2027, 3, 1)});
+  item->Lotes.Adicionar({0, 0, "LOTE-COM-NOME-MUITO-LONGO", 2, {}, zyl::EncodeDate(2027, 4, 1)});
+  item->MontarTextoItem();
+  ASSERT_EQ(item->TextoItem.size(), 3u);  // no brand
+  EXPECT_EQ(item->TextoItem[0], "LACRADO");
+  EXPECT_EQ(item->TextoItem[1], "Lote: L1                   Fab: 01/2026  Val: 03/2027   Qtde: 1,5      ");
+  EXPECT_EQ(item->TextoItem[2].substr(0, 27), "Lote: LOTE-COM-NOME-MUITO- ");  // cut at 20
+
+  Parametro(zyl::TParametroEnum::NFeImprimirVlrAproxDosTributos, true);
+  item->Produto.Marca = " Café Pilão ";
+  item->GetTributacao().Tributos.vFederal = 1234.5;
+  item->MontarTextoItem();
+  ASSERT_EQ(item->TextoItem.size(), 5u);
+  EXPECT_EQ(item->TextoItem[3], "Marca: Cafe Pilao");
+  EXPECT_EQ(item->TextoItem[4],
+            " Valor aproximado dos tributos Federal: 1.234,50 Estadual: 0,00 Municipal: 0,00");
+  EXPECT_EQ(item->InfAdProd().substr(0, 9), "LACRADO\r\n");
+}
+
+// ---- merging, removal ------------------------------------------------------------------------------------------
+
+struct MergeCaso {
+  const char* Nome;
+  bool Agrupar;
+  int32_t PedidoSegundo;
+  double PrecoSegundo;
+  size_t Itens;
+  double QtdePrimeiro;
+  int32_t PedidoPrimeiro;
+  int32_t Retorno;
+};
+
+class ItemNotaMergeTest : public ItemNotaTest, public ::testing::WithParamInterface<MergeCaso> {};
+
+TEST_P(ItemNotaMergeTest, SecondAddition) {
+  const MergeCaso& caso = GetParam();
+  Parametro(zyl::TParametroEnum::NFCeAgruparItens, caso.Agrupar);
+  TItensNota itens(&nota);
+  int agrupados = 0;
+  itens.OnItemAgrupado = [&](TItemNota&) { ++agrupados; };
+  std::unique_ptr<TItemNota> primeiro = Item(5, 2, 10, 7);
+  primeiro->Lotes.Adicionar({3, 0, "A", 2, {}, {}});
+  itens.Adicionar(std::move(primeiro));
+  std::unique_ptr<TItemNota> segundo = Item(5, 1, caso.PrecoSegundo, caso.PedidoSegundo);
+  segundo->Lotes.Adicionar({3, 0, "A", 1, {}, {}});
+  EXPECT_EQ(itens.Adicionar(std::move(segundo)), caso.Retorno);
+  ASSERT_EQ(itens.GetCount(), caso.Itens);
+  EXPECT_EQ(itens.GetItem(0).Qtde, caso.QtdePrimeiro);
+  EXPECT_EQ(itens.GetItem(0).IdPedido, caso.PedidoPrimeiro);
+  EXPECT_EQ(itens.GetItem(itens.GetCount() - 1).Sequencia, static_cast<int32_t>(caso.Itens));
+  EXPECT_EQ(agrupados, caso.Itens == 1 ? 1 : 0);
+  if (caso.Itens == 1) {
+    EXPECT_EQ(itens.GetItem(0).Lotes.GetItem(0).qLote, 3);
+    EXPECT_EQ(itens.GetItem(0).TotalBruto, 30);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ItemNotaMergeTest,
+    ::testing::Values(MergeCaso{"OffKeepsTwoItems", false, 7, 10, 2, 2, 7, 1},
+                      MergeCaso{"OnSameOrderMerges", true, 7, 10, 1, 3, 7, 1},
+                      MergeCaso{"OnOtherOrderMergesToOrderZero", true, 8, 10, 1, 3, 0, 1},
+                      MergeCaso{"OnOtherPriceKeepsTwo", true, 7, 11, 2, 2, 7, 1}),
+    [](const ::testing::TestParamInfo<MergeCaso>& info) { return std::string(info.param.Nome); });
+
+TEST_F(ItemNotaTest, RemovingRenumbersAndTheLargestDecimalsIsAtLeastTwo) {
+  TItensNota itens(&nota);
+  EXPECT_EQ(itens.MaiorDecimais(), 2);
+  for (int32_t id : {1, 2, 3}) itens.Adicionar(Item(id, 1, 1));
+  itens.GetItem(2).Produto.Decimais = 3;
+  EXPECT_EQ(itens.MaiorDecimais(), 3);
+  int32_t removido = 0;
+  itens.OnItemRemovido = [&](TItemNota& item) { removido = item.GetIdProduto(); };
+  itens.Remover(itens.GetItem(1));
+  ASSERT_EQ(itens.GetCount(), 2u);
+  EXPECT_EQ(removido, 2);
+  EXPECT_EQ(itens.GetItem(1).GetIdProduto(), 3);
+  EXPECT_EQ(itens.GetItem(1).Sequencia, 2);
+}
+
+// ---- validation ------------------------------------------------------------------------------------------------
+
+struct ValidacaoCaso {
+  const char* Nome;
+  std::function<void(TItemNota&, TNotaFalsa&)> Preparar;
+  std::vector<std::string> Linhas;
+};
+
+class ItemNotaValidacaoTest : public ItemNotaTest, public ::testing::WithParamInterface<ValidacaoCaso> {};
+
+TEST_P(ItemNotaValidacaoTest, Messages) {
+  TItensNota itens(&nota);
+  std::unique_ptr<TItemNota> item = Item(5, 1, 10);
+  itens.Adicionar(std::move(item));
+  GetParam().Preparar(itens.GetItem(0), nota);
+  std::vector<std::string> esperado = GetParam().Linhas;
+  if (!esperado.empty()) esperado.insert(esperado.begin(), "PRODUTOS:");
+  EXPECT_EQ(itens.Validar(), esperado.empty());
+  EXPECT_EQ(itens.Erros.Linhas(), esperado);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ItemNotaValidacaoTest,
+    ::testing::Values(
+        ValidacaoCaso{"Valid", [](TItemNota&, TNotaFalsa&) {}, {}},
+        ValidacaoCaso{"NoUnitNoDescriptionNoNcm",
+                      [](TItemNota& i, TNotaFalsa&) {
+                        i.Embalagem.clear();
+                        i.Descricao.clear();
+                        i.NCM.clear();
+                      },
+                      {" - Produto 000005 Embalagem inválida", " - Produto 000005 Falta informar a descrição do produto",
+                       " - Produto 000005 Falta informar o NCM"}},
+        ValidacaoCaso{"ZeroQuantityAndPackage",
+                      [](TItemNota& i, TNotaFalsa&) {
+                        i.Qtde = 0;
+                        i.Produto.Embalagem.Quantidade = 0;
+                      },
+                      {" - Produto 000005 Quantidade inválida",
+                       " - Produto 000005 Embalagem inválida no cadastro do produto"}},
+        ValidacaoCaso{"ZeroQuantityOnComplementary",
+                      [](TItemNota& i, TNotaFalsa& n) {
+                        i.Qtde = 0;
+                        n.Finalidade = 1;
+                      },
+                      {}},
+        ValidacaoCaso{"CfopNotDefined", [](TItemNota&, TNotaFalsa& n) { n.Natureza.Regra->CFOP = "0"; },
+                      {" - Produto 000005  CFOP não definido na Natureza de Operação\r\nSolução: "
+                       "Menu->Atendimento->Natureza de Operação (Selecione a Natureza e informe os dados)"}},
+        // CST 00 does not go with CFOP 5405: refused on an NFC-e only.
+        ValidacaoCaso{"CstAgainstCfopIgnoredOnNFe", [](TItemNota&, TNotaFalsa& n) { n.Natureza.Regra->CFOP = "5405"; },
+                      {}}),
+    [](const ::testing::TestParamInfo<ValidacaoCaso>& info) { return std::string(info.param.Nome); });
+
+TEST_F(ItemNotaTest, CstAgainstCfopIsCheckedOnNFCe) {
+  nota.Modelo = 65;
+  nota.Natureza.Regra->CFOP = "5405";
+  TItensNota itens(&nota);
+  itens.Adicionar(Item(5, 1, 10));
+  EXPECT_FALSE(itens.Validar());
+  ASSERT_EQ(itens.Erros.Count(), 2u);
+  EXPECT_EQ(itens.Erros.Linhas()[1].substr(0, 21), " - Produto 000005 CST");
+}
+
+// ---- save and load ---------------------------------------------------------------------------------------------
+
+TEST_F(ItemNotaTest, SavedItemsWithLotsFuelAndVehicleLoadBackApartEvenWhenMergingIsOn) {
+  InserirProduto(5, "GASOLINA", 0, ", IdMarca, CodBarras", ", 4, '7891234567895'");
+  Exec("INSERT INTO TEstMarca (IdMarca, Descricao) VALUES (4, 'PETRO')");
+  Exec("INSERT INTO TEstProdutoMedicamento (IdProduto, CodMSaude) VALUES (5, '1234567890123')");
+  TItensNota itens(&nota);
+  std::unique_ptr<TItemNota> comb = Item(5, 10, 6.5);
+  comb->Produto.Finalidade = TFinalidadeGrupo::RevendaCombustivel;
+  TDadosCombustivel& dados = comb->Produto.GetCombustivel();
+  dados.Comb.cProdANP = "210203001";
+  dados.Comb.descANP = "GLP";
+  dados.Comb.pGLP = 60;
+  dados.Comb.origComb = {{0, 51, 100}};
+  dados.adRemICMS = 1.2345;
+  comb->vII = 3.25;
+  comb->Lotes.Adicionar({0, 0, "L7", 10, {}, zyl::EncodeDate(2027, 1, 1)});
+  itens.Adicionar(std::move(comb));
+  std::unique_ptr<TItemNota> veiculo = Item(5, 1, 6.5);
+  veiculo->ProdutoEspecifico = 1;
+  veiculo->VeiculoNovo().veicProd.chassi = "9BWZZZ377VT004251";
+  itens.Adicionar(std::move(veiculo));
+  itens.CalcularTributos();
+  itens.Gravar();
+  itens.Gravar();  // saving again replaces the rows
+
+  EXPECT_EQ(Contar("TNFEProdutos"), 2);
+  EXPECT_EQ(Contar("TEstProdutoMovimentoTributos", "IdNota = 70"), 2);
+  Parametro(zyl::TParametroEnum::NFCeAgruparItens, true);
+  TItensNota lidos(&nota);
+  lidos.Carregar(70);
+  ASSERT_EQ(lidos.GetCount(), 2u);
+  const TItemNota& a = lidos.GetItem(0);
+  EXPECT_EQ(a.Descricao, "PRODUTO 5");
+  EXPECT_EQ(a.Qtde, 10);
+  EXPECT_EQ(a.vII, 3.25);
+  EXPECT_EQ(a.Produto.Marca, "PETRO");
+  EXPECT_EQ(a.CodMSaude, "1234567890123");
+  EXPECT_EQ(a.GetCFOP(), "5102");
+  ASSERT_TRUE(a.Combustivel);
+  EXPECT_EQ(a.Combustivel->Comb.cProdANP, "210203001");
+  EXPECT_EQ(a.Combustivel->Comb.UFCons, "MT");
+  EXPECT_EQ(a.Combustivel->Comb.pGLP, 60);
+  EXPECT_EQ(a.Combustivel->Comb.origComb.size(), 1u);
+  EXPECT_DOUBLE_EQ(a.Combustivel->adRemICMS, 1.2345);
+  ASSERT_EQ(a.Lotes.GetCount(), 1u);
+  EXPECT_EQ(a.Lotes.GetItem(0).nLote, "L7");
+  const TItemNota& b = lidos.GetItem(1);
+  EXPECT_EQ(b.Sequencia, 2);
+  EXPECT_EQ(b.ProdutoEspecifico, 1);
+}
+
+// ---- accounting stock ------------------------------------------------------------------------------------------
+
+TEST_F(ItemNotaTest, AccountingStockRetriesDeadlocksWithGrowingSleepsThenGivesUp) {
+  Exec("INSERT INTO TEstProdutoMovimento (Empresa, IdMovimento, IdNotaEletronica, IdProduto, IdProdutoPrincipal) "
+       "VALUES (1, 900, 70, 1, 1)");
+  TItensNota itens(&nota);
+  itens.AtualizarEstoqueContabil();
+  EXPECT_EQ(Contar("TEstProdutoMovimento", "MovimentaEstoqueContabil = 1"), 1);
+
+  std::vector<int64_t> esperas;
+  itens.Esperar = [&](std::chrono::milliseconds ms) { esperas.push_back(ms.count()); };
+  nota.Movimenta = false;
+  // Another connection changes the row after this transaction began: every attempt conflicts.
+  Main().StartTransaction({0, zyl::TIsolationLevel::RepeatableRead});
+  test::ExecutarEmOutraConexao(Path(), "UPDATE TEstProdutoMovimento SET MovimentaEstoqueContabil = 1 WHERE IdMovimento = 900");
+  try {
+    itens.AtualizarEstoqueContabil();
+    ADD_FAILURE() << "no deadlock";
+  } catch (const zyl::EFirebirdDeadlock& e) {
+    EXPECT_NE(std::string(e.what()).find("\r\n\r\nOperação falhou após 5 tentativas."), std::string::npos) << e.what();
+  }
+  Main().Rollback({0, zyl::TIsolationLevel::RepeatableRead});
+  EXPECT_EQ(esperas, (std::vector<int64_t>{0, 300, 1200, 2700}));
+}
+
+}  // namespace
+}  // namespace vexa
