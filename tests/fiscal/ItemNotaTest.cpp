@@ -3,6 +3,7 @@
 #include "catalog/Produto.h"
 #include "fiscal/ItemNota.h"
 #include "foundation/data/DatabaseErrors.h"
+#include "foundation/util/Clock.h"
 #include "foundation/util/Dates.h"
 #include "orders/TributacaoItemPedido.h"
 #include "tests/catalog/CatalogoTeste.h"
@@ -381,6 +382,219 @@ TEST_F(ItemNotaTest, AccountingStockRetriesDeadlocksWithGrowingSleepsThenGivesUp
   }
   Main().Rollback({0, zyl::TIsolationLevel::RepeatableRead});
   EXPECT_EQ(esperas, (std::vector<int64_t>{0, 300, 1200, 2700}));
+}
+
+// ---- tax pass ---------------------------------------------------------------------------------------------------
+
+class ItemNotaTributosTest : public ItemNotaTest {
+protected:
+  void SetUp() override {
+    ItemNotaTest::SetUp();
+    Limpar({"TGerCNAE", "Tibs_cbs_cClasstrib"});
+    Parametro(zyl::TParametroEnum::DFeExcluiICMSdoPISeCOFINS, false);
+    Parametro(zyl::TParametroEnum::DFeGeraTagsIBSCBS, false);
+    relogio_ = std::make_unique<zyl::TClockOverride>(std::make_shared<zyl::TFixedClock>(zyl::EncodeDate(2019, 5, 2)));
+  }
+  void TearDown() override {
+    relogio_.reset();
+    ItemNotaTest::TearDown();
+  }
+  // One unit at 100.00 with PIS and COFINS at the given CSTs.
+  std::unique_ptr<TItemNota> Cem(const std::string& cstPis = "01", double pis = 1.65, const std::string& cstCofins = "01",
+                                 double cofins = 7.6) {
+    std::unique_ptr<TItemNota> item = Item(5, 1, 100);
+    item->AtualizarDadosProduto();
+    item->PIS = CriarTributo(cstPis, zyl::Currency::FromDouble(pis));
+    item->COFINS = CriarTributo(cstCofins, zyl::Currency::FromDouble(cofins));
+    return item;
+  }
+  static void Classificacao(const std::string& codigo, const std::string& cst, double reducao = 0,
+                            bool monofasica = false) {
+    Exec("INSERT INTO Tibs_cbs_cClasstrib (CCLASSTRIB, CST, REDUCAO_ALIQUOTA, MONOFASICA, PERCENTUAL_REDUCAO_IBS, "
+         "PERCENTUAL_REDUCAO_CBS) VALUES ('" + codigo + "', '" + cst + "', '" + (reducao > 0 ? "S" : "N") + "', '" +
+         (monofasica ? "S" : "N") + "', " + std::to_string(reducao) + ", " + std::to_string(reducao) + ")");
+  }
+
+  std::unique_ptr<zyl::TClockOverride> relogio_;
+};
+
+TEST_F(ItemNotaTributosTest, NoRuleRaisesWithTheKeyAndKeepsTheItem) {
+  nota.Natureza.Regra.reset();
+  std::unique_ptr<TItemNota> item = Cem();
+  try {
+    item->CalcularTributos();
+    ADD_FAILURE() << "no exception";
+  } catch (const zyl::ZylException& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Tributação não definida !!!\r\nProvavelmente devido a \"Finalidade\" do Grupo ao qual o produto percente "
+              "nao estar definida.\r\nOu o \"Tipo Atividade\" no cadastro do destinatário, não está correta.\r\n\r\n" +
+                  FormatarChaveTributacao(nota.Natureza.UltimaChave));
+  }
+  EXPECT_EQ(nota.Natureza.UltimaChave.IdGrupoTipo, TFinalidadeGrupo::Revenda);
+  EXPECT_EQ(item->GetTributacao().TotalLiquido.ToDouble(), 100);
+  EXPECT_EQ(item->GetCFOP(), "");
+}
+
+TEST_F(ItemNotaTributosTest, IcmsCfopAndSubstitutionFromTheCestOrTheRecipientsCnae) {
+  Exec("INSERT INTO TGerCNAE (CNAE, MVA, Reducao, Aliquota) VALUES ('4711302', 35, 10, 19)");
+  nota.CNAE = "4711302";
+  std::unique_ptr<TItemNota> item = Cem();
+  item->CalcularTributos();
+  const nfe::TICMS& icms = item->GetTributacao().Imposto.ICMS;
+  EXPECT_EQ(item->GetCFOP(), "5102");
+  EXPECT_EQ(item->cBenef, "MT001");
+  EXPECT_EQ(icms.CST, nfe::TCSTIcms::cst00);
+  EXPECT_DOUBLE_EQ(icms.pICMS, 17);
+  EXPECT_DOUBLE_EQ(icms.vICMS, 17);
+  EXPECT_DOUBLE_EQ(icms.pMVAST, 35);  // no CEST MVA: the recipient's activity
+  EXPECT_DOUBLE_EQ(icms.pICMSST, 19);
+
+  item->Produto.AliqMVA = 40;
+  nota.Cupom = true;
+  item->CalcularTributos();
+  EXPECT_EQ(item->GetCFOP(), "5929");
+  EXPECT_DOUBLE_EQ(item->GetTributacao().Imposto.ICMS.pMVAST, 40);
+  EXPECT_DOUBLE_EQ(item->GetTributacao().Imposto.ICMS.pICMSST, 17);  // the group's ST rate
+}
+
+struct PisCaso {
+  const char* Nome;
+  std::string Cst;
+  double Aliquota;
+  bool ExcluiICMS;
+  double vBC, pPIS, vPIS, vBCST, vPISST;
+};
+
+class ItemNotaPisTest : public ItemNotaTributosTest, public ::testing::WithParamInterface<PisCaso> {};
+
+TEST_P(ItemNotaPisTest, Groups) {
+  const PisCaso& c = GetParam();
+  Parametro(zyl::TParametroEnum::DFeExcluiICMSdoPISeCOFINS, c.ExcluiICMS);
+  SetBuscaAliquotasICMS([](int32_t, const std::string&, const std::string&, TIcmsInterestadual& r) {
+    r = TIcmsInterestadual{};
+    r.AliqVenda = 18;
+  });
+  std::unique_ptr<TItemNota> item = Cem(c.Cst, c.Aliquota, c.Cst, c.Aliquota);
+  item->CalcularTributos();
+  const nfe::TImposto& imp = item->GetTributacao().Imposto;
+  EXPECT_DOUBLE_EQ(imp.PIS.vBC, c.vBC);
+  EXPECT_DOUBLE_EQ(imp.PIS.pPIS, c.pPIS);
+  EXPECT_DOUBLE_EQ(imp.PIS.vPIS, c.vPIS);
+  EXPECT_DOUBLE_EQ(imp.PISST.vBC, c.vBCST);
+  EXPECT_DOUBLE_EQ(imp.PISST.vPIS, c.vPISST);
+  // COFINS follows the same rules.
+  EXPECT_DOUBLE_EQ(imp.COFINS.vCOFINS, c.vPIS);
+  EXPECT_DOUBLE_EQ(imp.COFINSST.vCOFINS, c.vPISST);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ItemNotaPisTest,
+    ::testing::Values(PisCaso{"Cst01", "01", 1.65, false, 100, 1.65, 1.65, 0, 0},
+                      PisCaso{"Cst01WithoutIcmsInTheBase", "01", 1.65, true, 82, 1.65, 1.35, 0, 0},
+                      PisCaso{"Cst04", "04", 1.65, false, 0, 0, 0, 0, 0},
+                      PisCaso{"Cst06", "06", 1.65, false, 0, 0, 0, 0, 0},
+                      PisCaso{"Cst09", "09", 1.65, false, 0, 0, 0, 0, 0},
+                      PisCaso{"Cst05GoesToSubstitution", "05", 0.65, false, 0, 0, 0, 100, 0.65},
+                      PisCaso{"InvalidCstTakenAs01", "ZZ", 1, false, 100, 1, 1, 0, 0}),
+    [](const ::testing::TestParamInfo<PisCaso>& info) { return std::string(info.param.Nome); });
+
+TEST_F(ItemNotaTributosTest, DifalSharesTheDifferenceByYearOnlyWhenTheDocumentAsks) {
+  nota.UFDestino = "SP";
+  std::unique_ptr<TItemNota> item = Cem();
+  item->CalcularTributos();
+  EXPECT_EQ(item->GetTributacao().Imposto.ICMSUFDest, nfe::TICMSUFDest{});
+
+  nota.Difal = true;
+  item->CalcularTributos();
+  const nfe::TICMSUFDest& d = item->GetTributacao().Imposto.ICMSUFDest;
+  EXPECT_DOUBLE_EQ(d.pICMSUFDest, 18);
+  EXPECT_DOUBLE_EQ(d.pICMSInter, 12);
+  EXPECT_DOUBLE_EQ(d.pICMSInterPart, 100);  // 2019
+  EXPECT_DOUBLE_EQ(d.vICMSUFDest, 6);
+  EXPECT_DOUBLE_EQ(d.vICMSUFRemet, 0);
+
+  relogio_.reset();  // before the next one, which would otherwise be undone by this one's restore
+  relogio_ = std::make_unique<zyl::TClockOverride>(std::make_shared<zyl::TFixedClock>(zyl::EncodeDate(2016, 5, 2)));
+  item->CalcularTributos();
+  EXPECT_DOUBLE_EQ(item->GetTributacao().Imposto.ICMSUFDest.vICMSUFDest, 2.4);
+  EXPECT_DOUBLE_EQ(item->GetTributacao().Imposto.ICMSUFDest.vICMSUFRemet, 3.6);
+}
+
+TEST_F(ItemNotaTributosTest, CommunicationServicesWithholdTheirFundsAndManualTaxesStayAsTyped) {
+  std::unique_ptr<TItemNota> item = Cem();
+  item->Produto.Finalidade = TFinalidadeGrupo::ServicoComunicacao;
+  nota.Natureza.Regra->IdGrupoTipo = TFinalidadeGrupo::ServicoComunicacao;
+  item->AliqFUST = 1;
+  item->CalcularTributos();
+  EXPECT_EQ(item->GetTributacao().TributosRetidos.FUST, (TTributoRetido{100, 1, 1}));
+  EXPECT_EQ(item->GetTributacao().TributosRetidos.FUNTTEL, TTributoRetido{});
+  EXPECT_EQ(item->GetTributacao().Imposto.IPI.cEnq, "999");
+
+  std::unique_ptr<TItemNota> manual = Cem();
+  manual->GetTributacao().TribInfManual = true;
+  manual->GetTributacao().Imposto.ICMS.vICMS = 3.21;
+  manual->Qtde = 2;
+  manual->AtualizarDadosProduto();
+  manual->CalcularTributos();
+  EXPECT_DOUBLE_EQ(manual->GetTributacao().Imposto.ICMS.vICMS, 3.21);
+  EXPECT_DOUBLE_EQ(manual->GetTributacao().TotalLiquido.ToDouble(), 200);
+}
+
+struct IbsCaso {
+  const char* Nome;
+  bool Ligado;
+  int32_t Modelo;
+  std::string Cst;
+  double Reducao;
+  bool Monofasica;
+  double vIBSUF, vCBS, vIBS, pAliqEfetIBS, vIBSMono;
+};
+
+class ItemNotaIbsCbsTest : public ItemNotaTributosTest, public ::testing::WithParamInterface<IbsCaso> {};
+
+TEST_P(ItemNotaIbsCbsTest, Group) {
+  const IbsCaso& c = GetParam();
+  Parametro(zyl::TParametroEnum::DFeGeraTagsIBSCBS, c.Ligado);
+  nota.Modelo = c.Modelo;
+  nota.Natureza.Regra->ModeloDF = c.Modelo == 65 ? nfe::TModeloDF::moNFCe : nfe::TModeloDF::moNFe;
+  Classificacao("000001", c.Cst, c.Reducao, c.Monofasica);
+  std::unique_ptr<TItemNota> item = Cem();
+  item->CalcularTributos();
+  const nfe::TIBSCBS& g = item->GetTributacao().Imposto.IBSCBS;
+  EXPECT_EQ(g.CST, c.Ligado ? c.Cst : "");
+  EXPECT_DOUBLE_EQ(g.gIBSCBS.gIBSUF.vIBSUF, c.vIBSUF);
+  EXPECT_DOUBLE_EQ(g.gIBSCBS.gCBS.vCBS, c.vCBS);
+  EXPECT_DOUBLE_EQ(g.gIBSCBS.vIBS, c.vIBS);
+  EXPECT_NEAR(g.gIBSCBS.gIBSUF.gRed.pAliqEfet, c.pAliqEfetIBS, 1e-9);
+  EXPECT_DOUBLE_EQ(g.gIBSCBSMono.gMonoPadrao.vIBSMono, c.vIBSMono);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ItemNotaIbsCbsTest,
+    ::testing::Values(IbsCaso{"Off", false, 55, "000", 0, false, 0, 0, 0, 0, 0},
+                      IbsCaso{"Regular", true, 55, "000", 0, false, 0.1, 0.9, 0.1, 0, 0},
+                      IbsCaso{"Reduced", true, 55, "200", 60, false, 0.04, 0.36, 0.04, 0.04, 0},
+                      IbsCaso{"Cst550OnNFe", true, 55, "550", 0, false, 0.1, 0.9, 0.1, 0, 0},
+                      IbsCaso{"Cst550OnNFCeLeavesOnlyTheCodes", true, 65, "550", 0, false, 0, 0, 0, 0, 0},
+                      // The per-unit rates applied to the gross total, as stored.
+                      IbsCaso{"Monophasic", true, 55, "620", 0, true, 0, 0, 0, 0, 10}),
+    [](const ::testing::TestParamInfo<IbsCaso>& info) { return std::string(info.param.Nome); });
+
+TEST_F(ItemNotaTributosTest, MissingClassificationRaisesWithItsCode) {
+  Parametro(zyl::TParametroEnum::DFeGeraTagsIBSCBS, true);
+  nota.Natureza.CClassTrib = "123456";
+  std::unique_ptr<TItemNota> item = Cem();
+  item->Produto.cClassTrib = "000001";
+  EXPECT_THROW(
+      {
+        try {
+          item->CalcularTributos();
+        } catch (const zyl::ZylException& e) {
+          EXPECT_STREQ(e.what(), "cClassTrib \"123456\" não encontrado!");
+          throw;
+        }
+      },
+      zyl::ZylException);
 }
 
 }  // namespace
