@@ -33,6 +33,10 @@ class TGrupoICMS;
 class TGrupoPisCofins;
 class TItemNota;
 
+// The cEAN/cEANTrib text of a bar code: on layout 4.00 the code when it is a GS1-valid GTIN-8/12/13/14,
+// else "SEM GTIN"; on older layouts the code as an EAN-13 with a valid check digit, else empty.
+std::string TextoGTIN(const std::string& codigo, double versaoLayout);
+
 // What an item reads of its document; the fiscal document answers it.
 class IDocumentoItens {
 public:
@@ -217,6 +221,12 @@ public:
   TGrupoICMS& GrupoICMS();
   TIcmsInterestadual BuscarAliquotasICMS();
 
+  // Fills a det of the electronic document: the product group with its specific groups, then the taxes
+  // copied from the tax record by CST.
+  void MontarDet(nfe::TItemNFe& det);
+  // The reverse, from a det of a loaded document (model 55 reads its fuel group).
+  void CarregarDoDet(const nfe::TItemNFe& det);
+
   // One row of the list's load.
   void LoadFromDataSet(zyl::IDataSet& dataSet);
   // Inserts the item's row, its taxes, lots and vehicle data under the document.
@@ -233,6 +243,13 @@ private:
   void PreencherDoProduto(IProduto& produto);
   std::string CodigoProdutoGravado() const;
   void CarregarCombustivel(int32_t empresa, int32_t idNota);
+  void MontarProdutoEspecifico(nfe::TProd& prod);
+  void MontarImpostos(nfe::TImposto& imposto);
+  void MontarICMSNormal(nfe::TICMS& icms) const;
+  void MontarICMSSN(nfe::TICMS& icms);
+
+public:
+  std::string CodigoProdutoXML() const { return CodigoProdutoGravado(); }
 };
 
 class TItensNota {
@@ -261,6 +278,8 @@ public:
   void Gravar();
   void AtualizarEstoqueContabil();
   void Copiar(const TItensNota& outra);
+  // Empties the list and adds one item per det.
+  void CarregarDoComponente(const std::vector<nfe::TItemNFe>& dets);
   void MarcarItem(int32_t sequencia, const std::string& texto);
   int32_t MaiorDecimais() const;
 
