@@ -597,5 +597,192 @@ TEST_F(ItemNotaTributosTest, MissingClassificationRaisesWithItsCode) {
       zyl::ZylException);
 }
 
+// ---- det ----------------------------------------------------------------------------------------------------------
+
+struct GtinCaso {
+  const char* Nome;
+  std::string Codigo;
+  double Versao;
+  std::string Texto;
+};
+
+class TextoGTINTest : public ::testing::TestWithParam<GtinCaso> {};
+
+TEST_P(TextoGTINTest, Text) {
+  EXPECT_EQ(TextoGTIN(GetParam().Codigo, GetParam().Versao), GetParam().Texto);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TextoGTINTest,
+    ::testing::Values(GtinCaso{"V4Empty", "", 4.0, "SEM GTIN"},
+                      GtinCaso{"V4ValidEan13", "7891234567895", 4.0, "7891234567895"},
+                      GtinCaso{"V4ValidEan8", "96385074", 4.0, "96385074"},
+                      GtinCaso{"V4WrongCheckDigit", "7891234567896", 4.0, "SEM GTIN"},
+                      GtinCaso{"V4Letters", "78912345A7895", 4.0, "SEM GTIN"},
+                      GtinCaso{"V3ValidEan13", "7891234567895", 3.1, "7891234567895"},
+                      GtinCaso{"V3LeadingZeroDropped", "07891234567895", 3.1, "7891234567895"},
+                      GtinCaso{"V3WrongCheckDigitEmpty", "7891234567896", 3.1, ""},
+                      GtinCaso{"V3Ean8BecomesThirteenDigits", "96385074", 3.1, "0000096385074"}),
+    [](const ::testing::TestParamInfo<GtinCaso>& info) { return std::string(info.param.Nome); });
+
+class ItemNotaDetTest : public ItemNotaTest {
+protected:
+  std::unique_ptr<TItemNota> Tributado() {
+    std::unique_ptr<TItemNota> item = Item(5, 2, 50);
+    item->AtualizarDadosProduto();
+    TTributacaoItem& t = item->GetTributacao();
+    t.RegTrib = nfe::TRegTrib::RTRegimeNormal;
+    t.CFOP = "5102";
+    nfe::TICMS& icms = t.Imposto.ICMS;
+    icms.pICMS = 17;
+    icms.vBC = 100;
+    icms.vICMS = 17;
+    icms.pICMSST = 17;
+    icms.vBCST = 140;
+    icms.vICMSST = 6.8;
+    icms.vICMSSTRet = 3;
+    icms.qBCMono = 2;
+    icms.adRemICMS = 1.5;
+    icms.vICMSMono = 3;
+    icms.qBCMonoRet = 2;
+    icms.vICMSDeson = 1;
+    icms.vICMSOp = 4;
+    icms.pCredSN = 2;
+    icms.vCredICMSSN = 2;
+    return item;
+  }
+};
+
+struct IcmsCaso {
+  const char* Nome;
+  nfe::TRegTrib Regime;
+  nfe::TCSTIcms Cst;
+  nfe::TCSOSNIcms Csosn;
+  double vICMS, vICMSST, vICMSSTRet, vICMSMono, vICMSDeson, vICMSOp, vCredICMSSN;
+};
+
+class ItemNotaIcmsDetTest : public ItemNotaDetTest, public ::testing::WithParamInterface<IcmsCaso> {};
+
+TEST_P(ItemNotaIcmsDetTest, GroupsCopiedByCode) {
+  const IcmsCaso& c = GetParam();
+  std::unique_ptr<TItemNota> item = Tributado();
+  item->GetTributacao().RegTrib = c.Regime;
+  item->GetTributacao().Imposto.ICMS.CST = c.Cst;
+  item->GetTributacao().Imposto.ICMS.CSOSN = c.Csosn;
+  nfe::TItemNFe det;
+  item->MontarDet(det);
+  const nfe::TICMS& d = det.Imposto.ICMS;
+  EXPECT_EQ(d.CST, c.Regime == nfe::TRegTrib::RTSimplesNacional && c.Cst != nfe::TCSTIcms::cst61 ? nfe::TCSTIcms::cstVazio
+                                                                                                 : c.Cst);
+  EXPECT_DOUBLE_EQ(d.vICMS, c.vICMS);
+  EXPECT_DOUBLE_EQ(d.vICMSST, c.vICMSST);
+  EXPECT_DOUBLE_EQ(d.vICMSSTRet, c.vICMSSTRet);
+  EXPECT_DOUBLE_EQ(d.vICMSMono + d.qBCMonoRet, c.vICMSMono);
+  EXPECT_DOUBLE_EQ(d.vICMSDeson, c.vICMSDeson);
+  EXPECT_DOUBLE_EQ(d.vICMSOp, c.vICMSOp);
+  EXPECT_DOUBLE_EQ(d.vCredICMSSN, c.vCredICMSSN);
+  EXPECT_EQ(item->Erros.Count(), 0u);
+}
+
+using nfe::TCSOSNIcms;
+using nfe::TCSTIcms;
+constexpr nfe::TRegTrib kNormal = nfe::TRegTrib::RTRegimeNormal;
+constexpr nfe::TRegTrib kSimples = nfe::TRegTrib::RTSimplesNacional;
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ItemNotaIcmsDetTest,
+    ::testing::Values(IcmsCaso{"Cst00", kNormal, TCSTIcms::cst00, TCSOSNIcms::csosnVazio, 17, 0, 0, 0, 0, 0, 0},
+                      IcmsCaso{"Cst10", kNormal, TCSTIcms::cst10, TCSOSNIcms::csosnVazio, 17, 6.8, 0, 0, 0, 0, 0},
+                      IcmsCaso{"Cst20", kNormal, TCSTIcms::cst20, TCSOSNIcms::csosnVazio, 17, 0, 0, 0, 1, 0, 0},
+                      IcmsCaso{"Cst40", kNormal, TCSTIcms::cst40, TCSOSNIcms::csosnVazio, 0, 0, 0, 0, 1, 0, 0},
+                      IcmsCaso{"Cst51", kNormal, TCSTIcms::cst51, TCSOSNIcms::csosnVazio, 17, 0, 0, 0, 0, 4, 0},
+                      IcmsCaso{"Cst60", kNormal, TCSTIcms::cst60, TCSOSNIcms::csosnVazio, 0, 0, 3, 0, 0, 0, 0},
+                      IcmsCaso{"Cst02", kNormal, TCSTIcms::cst02, TCSOSNIcms::csosnVazio, 0, 0, 0, 3, 0, 0, 0},
+                      IcmsCaso{"Cst61SimplesTakesTheCstCopy", kSimples, TCSTIcms::cst61, TCSOSNIcms::csosn102, 0, 0, 0, 2,
+                               0, 0, 0},
+                      IcmsCaso{"Csosn101", kSimples, TCSTIcms::cstVazio, TCSOSNIcms::csosn101, 0, 0, 0, 0, 0, 0, 2},
+                      IcmsCaso{"Csosn202", kSimples, TCSTIcms::cstVazio, TCSOSNIcms::csosn202, 0, 6.8, 0, 0, 0, 0, 0},
+                      IcmsCaso{"Csosn500", kSimples, TCSTIcms::cstVazio, TCSOSNIcms::csosn500, 0, 0, 3, 0, 0, 0, 0},
+                      IcmsCaso{"Csosn900", kSimples, TCSTIcms::cstVazio, TCSOSNIcms::csosn900, 17, 6.8, 0, 0, 0, 0, 2},
+                      IcmsCaso{"Csosn102", kSimples, TCSTIcms::cstVazio, TCSOSNIcms::csosn102, 0, 0, 0, 0, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<IcmsCaso>& info) { return std::string(info.param.Nome); });
+
+TEST_F(ItemNotaDetTest, UnknownCsosnIsReportedAndKeepsOnlyItsCodeAndOrigin) {
+  std::unique_ptr<TItemNota> item = Tributado();
+  item->GetTributacao().RegTrib = kSimples;
+  item->GetTributacao().Imposto.ICMS.CSOSN = TCSOSNIcms::csosnVazio;
+  nfe::TItemNFe det;
+  item->MontarDet(det);
+  EXPECT_EQ(det.Imposto.ICMS, nfe::TICMS{});
+  ASSERT_EQ(item->Erros.Count(), 1u);
+  EXPECT_EQ(item->Erros.Linhas()[0],
+            " - CSOSN não implementado em TNFeW.GerarDetImpostoICMS\r\n\r\nProduto 5 - PRODUTO 5 (CSOSN '')");
+}
+
+TEST_F(ItemNotaDetTest, PisCofinsIpiAndMedicineFollowTheModel) {
+  Exec("INSERT INTO TEstProdutoMedicamento (IdProduto, CodMSaude) VALUES (5, '1')");
+  Parametro(zyl::TParametroEnum::NFeSemCodMS, false);
+  std::unique_ptr<TItemNota> item = Tributado();
+  item->CodMSaude = "1234567890123";
+  TTributacaoItem& t = item->GetTributacao();
+  t.Imposto.PIS = {nfe::TCSTPisCofins::pc06, 100, 0, 0, 0, 0};
+  t.Imposto.COFINS = {nfe::TCSTPisCofins::pc01, 100, 7.6, 7.6, 0, 0};
+  t.Imposto.IPI.CST = nfe::TCSTIpi::ipi50;
+  t.Imposto.IPI.pIPI = 5;
+  t.Imposto.IPI.vIPI = 5;
+  t.Imposto.IPI.cEnq = "999";
+  nfe::TItemNFe det;
+  item->MontarDet(det);
+  EXPECT_EQ(det.Imposto.PIS, (nfe::TPIS{nfe::TCSTPisCofins::pc06, 0, 0, 0, 0, 0}));
+  EXPECT_DOUBLE_EQ(det.Imposto.COFINS.vCOFINS, 7.6);
+  EXPECT_DOUBLE_EQ(det.Imposto.IPI.vIPI, 5);
+  EXPECT_EQ(det.Imposto.IPI.clEnq, "999");
+  EXPECT_EQ(det.Prod.med.cProdANVISA, "1234567890123");
+  EXPECT_DOUBLE_EQ(det.Prod.med.vPMC, 50);  // no PMC: the unit price
+
+  nota.Modelo = 65;
+  nfe::TItemNFe nfce;
+  item->MontarDet(nfce);
+  EXPECT_EQ(nfce.Imposto.IPI, nfe::TIPI{});
+  EXPECT_EQ(nfce.Prod.med, nfe::TMed{});
+}
+
+TEST_F(ItemNotaDetTest, GlpFuelTakesItsNameAndSharesAndRoundTripsThroughTheDet) {
+  std::unique_ptr<TItemNota> item = Tributado();
+  item->EAN = "7891234567895";
+  item->ProdutoEspecifico = 4;
+  item->Combustivel = std::make_unique<TDadosCombustivel>();
+  item->Combustivel->Comb.cProdANP = "210203001";
+  item->Combustivel->Comb.descANP = "GAS LIQUEFEITO";
+  item->Combustivel->Comb.pGLP = 60;
+  item->Lotes.Adicionar({0, 0, "L1", 2, {}, {}});
+  item->GetTributacao().Imposto.ICMS.CST = TCSTIcms::cst00;
+  nfe::TItemNFe det;
+  item->MontarDet(det);
+  EXPECT_EQ(det.Prod.comb.descANP, "GLP");
+  EXPECT_EQ(det.Prod.comb.UFCons, "MT");  // none stored: the issuer's state
+  EXPECT_DOUBLE_EQ(det.Prod.comb.pGLP, 60);
+  EXPECT_EQ(det.Prod.rastro.size(), 1u);
+  EXPECT_EQ(det.Prod.cEAN, "7891234567895");
+  EXPECT_EQ(det.Prod.cProd, "000005");
+
+  TItensNota itens(&nota);
+  itens.CarregarDoComponente({det});
+  ASSERT_EQ(itens.GetCount(), 1u);
+  const TItemNota& lido = itens.GetItem(0);
+  EXPECT_EQ(lido.GetIdProduto(), 5);
+  EXPECT_EQ(lido.Qtde, 2);
+  EXPECT_EQ(lido.TotalBruto, 100);
+  EXPECT_EQ(lido.GetCFOP(), "5102");
+  EXPECT_EQ(lido.Tributacao().Imposto.ICMS.vICMS, 17);
+  ASSERT_TRUE(lido.Combustivel);
+  EXPECT_EQ(lido.Combustivel->Comb.descANP, "GLP");
+  nfe::TItemNFe denovo;
+  itens.GetItem(0).MontarDet(denovo);
+  EXPECT_EQ(denovo.Prod.vProd, det.Prod.vProd);
+  EXPECT_EQ(denovo.Prod.cEAN, det.Prod.cEAN);
+  EXPECT_EQ(denovo.Imposto.ICMS, det.Imposto.ICMS);
+}
+
 }  // namespace
 }  // namespace vexa
