@@ -1,4 +1,5 @@
 #include "catalog/DadosEmpresaAtual.h"
+#include "catalog/ModuloTributario.h"
 #include "catalog/NaturezaOperacao.h"
 #include "catalog/Produto.h"
 #include "fiscal/ItemNota.h"
@@ -595,6 +596,31 @@ TEST_F(ItemNotaTributosTest, MissingClassificationRaisesWithItsCode) {
         }
       },
       zyl::ZylException);
+}
+
+TEST_F(ItemNotaTributosTest, ARowThroughTheTaxTableModule) {
+  Limpar({"TEstTributacaoEstados", "TEstCEST", "TGerIcms"});
+  Exec("INSERT INTO TEstTributacaoEstados (IdTributacao, Estado, AliqCompra, AliqVenda, AliqReducao, IcmsST_Reducao, "
+       "IcmsST_Aliquota, CBenef) VALUES (600, 'SP', 12, 18, 0, 0, 18, 'SP800001')");
+  Exec("INSERT INTO TEstCEST (CEST, NCM, AliqMVA, AliqMVA1) VALUES ('0300700', '2203', 70, 140)");
+  Exec("INSERT INTO TGerIcms (Origem, DESTINO_MT, DESTINO_SP) VALUES ('MT', 17, 12)");
+  Exec("INSERT INTO TGerIcms (Origem, DESTINO_MT, DESTINO_SP) VALUES ('SP', 12, 18)");
+  SetBuscaAliquotasICMS(nullptr);
+  std::unique_ptr<TModuloTributario> modulo = zyl::CriarModulo<TModuloTributario>();
+  nota.UFDestino = "SP";
+  nota.Difal = true;
+  std::unique_ptr<TItemNota> item = Cem();
+  item->IdTributacao = 600;
+  item->Produto.NCM = item->NCM = "22030000";
+  item->Produto.SetCEST("0300700");
+  item->CalcularTributos();
+  const nfe::TImposto& imp = item->GetTributacao().Imposto;
+  EXPECT_EQ(item->cBenef, "SP800001");
+  EXPECT_DOUBLE_EQ(imp.ICMS.pICMS, 18);
+  EXPECT_DOUBLE_EQ(imp.ICMS.pMVAST, 70);
+  EXPECT_DOUBLE_EQ(imp.ICMS.pICMSST, 18);
+  EXPECT_DOUBLE_EQ(imp.ICMSUFDest.pICMSUFDest, 18);  // the destination's internal rate from the matrix
+  modulo.reset();
 }
 
 // ---- det ----------------------------------------------------------------------------------------------------------
