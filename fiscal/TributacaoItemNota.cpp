@@ -50,6 +50,26 @@ bool SemValor(nfe::TCSTPisCofins cst) {
          cst == TCSTPisCofins::pc07 || cst == TCSTPisCofins::pc08 || cst == TCSTPisCofins::pc09;
 }
 
+// PIS or COFINS on the base (without value for CSTs 04 to 09), and its substitution group on the net total
+// for CST 05.
+template <class T, class TST>
+void CalcularContribuicao(const TTributo& tributo, double base, double liquido, T& grupo, double T::*percentual,
+                          double T::*valor, TST& st, double TST::*percentualST, double TST::*valorST) {
+  const double aliquota = tributo.Aliquota.ToDouble();
+  grupo.CST = CSTPisCofins(tributo.CST);
+  const bool semValor = SemValor(grupo.CST);
+  grupo.vBC = semValor ? 0 : base;
+  grupo.*percentual = semValor ? 0 : aliquota;
+  grupo.*valor = semValor ? 0 : zyl::RoundABNT(aliquota * base / 100, 2);
+  grupo.qBCProd = grupo.vAliqProd = 0;
+  st = TST{};
+  if (grupo.CST == nfe::TCSTPisCofins::pc05) {
+    st.vBC = liquido;
+    st.*percentualST = aliquota;
+    st.*valorST = zyl::RoundABNT(aliquota * liquido / 100, 2);
+  }
+}
+
 }  // namespace
 
 TGrupoICMS& TItemNota::GrupoICMS() {
@@ -165,32 +185,10 @@ void TItemNota::CalcularTributos() {
   }
 
   const double base = BasePisCofins();
-  nfe::TPIS& pis = t.Imposto.PIS;
-  pis.CST = CSTPisCofins(PIS.CST);
-  const double pPIS = PIS.Aliquota.ToDouble();
-  pis.vBC = SemValor(pis.CST) ? 0 : base;
-  pis.pPIS = SemValor(pis.CST) ? 0 : pPIS;
-  pis.vPIS = SemValor(pis.CST) ? 0 : zyl::RoundABNT(pPIS * base / 100, 2);
-  pis.qBCProd = pis.vAliqProd = 0;
-  t.Imposto.PISST = nfe::TPISST{};
-  if (pis.CST == nfe::TCSTPisCofins::pc05) {
-    t.Imposto.PISST.vBC = liquido;
-    t.Imposto.PISST.pPIS = pPIS;
-    t.Imposto.PISST.vPIS = zyl::RoundABNT(pPIS * liquido / 100, 2);
-  }
-  nfe::TCOFINS& cofins = t.Imposto.COFINS;
-  cofins.CST = CSTPisCofins(COFINS.CST);
-  const double pCOFINS = COFINS.Aliquota.ToDouble();
-  cofins.vBC = SemValor(cofins.CST) ? 0 : base;
-  cofins.pCOFINS = SemValor(cofins.CST) ? 0 : pCOFINS;
-  cofins.vCOFINS = SemValor(cofins.CST) ? 0 : zyl::RoundABNT(pCOFINS * base / 100, 2);
-  cofins.qBCProd = cofins.vAliqProd = 0;
-  t.Imposto.COFINSST = nfe::TCOFINSST{};
-  if (cofins.CST == nfe::TCSTPisCofins::pc05) {
-    t.Imposto.COFINSST.vBC = liquido;
-    t.Imposto.COFINSST.pCOFINS = pCOFINS;
-    t.Imposto.COFINSST.vCOFINS = zyl::RoundABNT(pCOFINS * liquido / 100, 2);
-  }
+  CalcularContribuicao(PIS, base, liquido, t.Imposto.PIS, &nfe::TPIS::pPIS, &nfe::TPIS::vPIS, t.Imposto.PISST,
+                       &nfe::TPISST::pPIS, &nfe::TPISST::vPIS);
+  CalcularContribuicao(COFINS, base, liquido, t.Imposto.COFINS, &nfe::TCOFINS::pCOFINS, &nfe::TCOFINS::vCOFINS,
+                       t.Imposto.COFINSST, &nfe::TCOFINSST::pCOFINS, &nfe::TCOFINSST::vCOFINS);
 
   t.TributosRetidos.FUST = TTributoRetido{};
   t.TributosRetidos.FUNTTEL = TTributoRetido{};
