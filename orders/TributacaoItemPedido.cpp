@@ -109,6 +109,11 @@ void CalcularContribuicao(nfe::TCSTPisCofins cst, double liquido, double aliquot
 
 }  // namespace
 
+void BuscarAliquotasICMSInstaladas(int32_t idTributacao, const std::string& ufOrigem, const std::string& ufDestino,
+                                   TIcmsInterestadual& resultado) {
+  BuscarAliquotas(idTributacao, ufOrigem, ufDestino, resultado);
+}
+
 void SetBuscaAliquotasICMS(TBuscaAliquotasICMS busca) {
   std::lock_guard<std::mutex> guard(BuscaInstalada().lock);
   BuscaInstalada().busca = std::move(busca);

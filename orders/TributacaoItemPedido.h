@@ -16,5 +16,8 @@ using TBuscaAliquotasICMS = std::function<void(int32_t idTributacao, const std::
                                                const std::string& ufDestino, TIcmsInterestadual& resultado)>;
 
 void SetBuscaAliquotasICMS(TBuscaAliquotasICMS busca);
+// The rates through the installed lookup, or the tax-table module's; fiscal-document items use it too.
+void BuscarAliquotasICMSInstaladas(int32_t idTributacao, const std::string& ufOrigem, const std::string& ufDestino,
+                                   TIcmsInterestadual& resultado);
 
 }  // namespace vexa

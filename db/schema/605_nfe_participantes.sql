@@ -418,3 +418,77 @@ CREATE TABLE TNFEProcReferenciado (
   OrigemProc INTEGER DEFAULT 0,
   CONSTRAINT TNFEPROCREFERENCIADO_PK PRIMARY KEY (Empresa, IdNota, Sequencia)
 );
+
+/* ---- Document items --------------------------------------------------------------------------------------- */
+
+/* One row per item of a fiscal document; its taxes are in TEstProdutoMovimentoTributos under the document
+   and sequence, its lots in TNFEProdutosMed, its new-vehicle data in TEstProdutoMovimentoVeiculos. */
+CREATE TABLE TNFEProdutos (
+  Empresa                INTEGER NOT NULL,
+  IdNota                 INTEGER NOT NULL,
+  Sequencia              INTEGER NOT NULL,
+  IdPedido               INTEGER,
+  CodigoProduto          VARCHAR(30),
+  Descricao              VARCHAR(120),
+  EAN                    VARCHAR(20),
+  NCM                    VARCHAR(10),
+  CEST                   VARCHAR(7),
+  CFOP                   VARCHAR(4),
+  ICMS_CST               VARCHAR(3),
+  Embalagem              VARCHAR(10),
+  Qtde                   DOUBLE PRECISION,
+  Unitario               DOUBLE PRECISION,
+  TotalBruto             NUMERIC(18,4),
+  Acrescimo              NUMERIC(18,4),
+  Desconto               NUMERIC(18,4),
+  vFrete                 NUMERIC(18,4),
+  vSeg                   NUMERIC(18,4),
+  vOutro                 NUMERIC(18,4),
+  vII                    NUMERIC(18,4),
+  vTotTrib               NUMERIC(18,4),
+  infAdProd              VARCHAR(500),
+  InfoAdicionais         VARCHAR(1000),
+  indTot                 SMALLINT DEFAULT 1,
+  NumeroPedidoCompra     VARCHAR(15),
+  NumeroItemPedidoCompra INTEGER,
+  Origem                 VARCHAR(2),
+  TribEAN                VARCHAR(20),
+  TribEmbalagem          VARCHAR(10),
+  TribQtde               DOUBLE PRECISION,
+  TribUnitario           DOUBLE PRECISION,
+  PMC                    NUMERIC(18,4),
+  ProdutoEspecifico      SMALLINT DEFAULT 0,
+  COMB_CPRODANP          INTEGER,
+  COMB_UFCONS            VARCHAR(2),
+  COMB_CODANP            VARCHAR(21),
+  COMB_DESCANP           VARCHAR(95),
+  COMB_PGLP              NUMERIC(18,4),
+  COMB_PGNN              NUMERIC(18,4),
+  COMB_PGNI              NUMERIC(18,4),
+  COMB_VPART             NUMERIC(18,4),
+  COMB_PBIO              NUMERIC(18,4),
+  COMB_ICMS_MONO         NUMERIC(18,4),
+  COMB_ORIG              VARCHAR(1000),
+  COMB_ADREMICMSRETEN    NUMERIC(18,4),
+  COMB_ADREMICMSRET      NUMERIC(18,4),
+  COMB_ADREMICMS         NUMERIC(18,4),
+  CONSTRAINT TNFEPRODUTOS_PK PRIMARY KEY (Empresa, IdNota, Sequencia)
+);
+
+/* Brands of the products (TEstProduto.IdMarca). */
+CREATE TABLE TEstMarca (
+  IdMarca   INTEGER NOT NULL,
+  Descricao VARCHAR(60),
+  CONSTRAINT TESTMARCA_PK PRIMARY KEY (IdMarca)
+);
+
+/* Medicine data of a product: the health-ministry code read by document items. */
+CREATE TABLE TEstProdutoMedicamento (
+  IdProduto INTEGER NOT NULL,
+  CodMSaude VARCHAR(13),
+  CONSTRAINT TESTPRODUTOMEDICAMENTO_PK PRIMARY KEY (IdProduto)
+);
+
+/* NFCom service class and unit of a product. */
+ALTER TABLE TEstProduto ADD NFCom_cClass VARCHAR(7);
+ALTER TABLE TEstProduto ADD NFCom_uMed VARCHAR(2);
