@@ -3,12 +3,13 @@
 // supplier, the recipient and the items linked through the supplier's product codes are filled.
 
 #include "catalog/Cliente.h"
+#include "catalog/DadosEmpresaAtual.h"
 #include "catalog/Produto.h"
 #include "finance/Fornecedor.h"
 #include "finance/ProdutoFornecedor.h"
 #include "fiscal/EmitenteNFe.h"
-#include "catalog/DadosEmpresaAtual.h"
 #include "fiscal/NotaFiscalEntrada.h"
+#include "fiscal/ProdutoDestinatario.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/log/Log.h"
@@ -257,6 +258,14 @@ void TNotaFiscalEntrada::VincularProdutoFornecedor(TItemNFEntrada& item, const n
   item.MedcProdANVISA = det.Prod.med.cProdANVISA;
   item.MedvPMCXML = det.Prod.med.vPMC;
   item.ImpostoSuspenso = item.CFOPRegistro() && item.CFOPRegistro()->ImpostoSuspenso;
+  auto regra = zyl::NewRecord<TProdutoDestinatario>();
+  if (regra->Localizar(fornecedor.IdFornecedor, GetIdDestinatario(), det.Prod.cProd)) {
+    item.DIFALAplica = regra->DIFALAplica;
+    // The same operation (characters 2 to 4 of the CFOP), whatever its direction.
+    const std::string cfop = item.GetCFOP();
+    if (cfop.size() >= 4 && regra->CFOP.size() >= 4 && cfop.substr(1, 3) == regra->CFOP.substr(1, 3))
+      item.ImpostoSuspenso = regra->ImpostoSuspenso;
+  }
 }
 
 }  // namespace vexa

@@ -1,6 +1,7 @@
 #include "catalog/ModuloTributario.h"
 #include "finance/Fornecedor.h"
 #include "fiscal/NotaFiscalEntrada.h"
+#include "fiscal/ProdutoDestinatario.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "platform/nfe/NFeXml.h"
 #include "tests/fiscal/NotaEntradaTeste.h"
@@ -115,6 +116,44 @@ TEST_F(ImportacaoXMLNotaEntradaTest, WithoutTheGenericProductTheItemsAreRefused)
   } catch (const zyl::ERecordNotFound& e) {
     EXPECT_STREQ(e.what(), "Produto genérico não configurado no sistema");
   }
+}
+
+TEST_F(ImportacaoXMLNotaEntradaTest, AProductRecipientRuleDecidesDIFALAndTheSuspensionOfTheSameOperation) {
+  Limpar({"TEstProdutoDestinatario"});
+  auto primeira = Importar(Documento());
+  const std::string cfop = primeira->Itens().Item(0).GetCFOP();
+  ASSERT_GE(cfop.size(), 4u);
+  auto regra = zyl::NewRecord<TProdutoDestinatario>();
+  regra->IdEmitente = primeira->GetFornecedor().IdFornecedor;
+  regra->IdDestinatario = primeira->GetIdDestinatario();
+  regra->CodigoProduto = " 101 ";
+  regra->DIFALAplica = true;
+  regra->ImpostoSuspenso = true;
+  regra->CFOP = "9" + cfop.substr(1, 3);  // the same operation in another direction
+  ASSERT_TRUE(regra->Save());
+  auto regra2 = zyl::NewRecord<TProdutoDestinatario>();
+  regra2->IdEmitente = regra->IdEmitente;
+  regra2->IdDestinatario = regra->IdDestinatario;
+  regra2->CodigoProduto = "102";
+  regra2->DIFALAplica = true;
+  regra2->ImpostoSuspenso = true;
+  regra2->CFOP = "9999";  // another operation
+  ASSERT_TRUE(regra2->Save());
+
+  auto nota = Importar(Documento());
+  EXPECT_TRUE(nota->Itens().Item(0).DIFALAplica);
+  EXPECT_TRUE(nota->Itens().Item(0).ImpostoSuspenso);
+  EXPECT_TRUE(nota->Itens().Item(1).DIFALAplica);
+  EXPECT_FALSE(nota->Itens().Item(1).ImpostoSuspenso);
+
+  // An empty code is neither saved nor found.
+  auto vazia = zyl::NewRecord<TProdutoDestinatario>();
+  vazia->IdEmitente = regra->IdEmitente;
+  vazia->IdDestinatario = regra->IdDestinatario;
+  vazia->CodigoProduto = "  ";
+  EXPECT_FALSE(vazia->Save());
+  EXPECT_FALSE(vazia->Localizar(regra->IdEmitente, regra->IdDestinatario, ""));
+  EXPECT_EQ(Coluna("SELECT COUNT(*) FROM TEstProdutoDestinatario").at(0), "2");
 }
 
 struct TCasoRecusa {
