@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -90,6 +92,17 @@ TEST_F(ImportacaoXMLNotaEntradaTest, HeaderSupplierRecipientAndGenericItemsOfASi
   EXPECT_EQ(segunda->GetIdDestinatario(), nota->GetIdDestinatario());
   EXPECT_EQ(Fornecedores(), 1);
   EXPECT_EQ(Destinatarios(), 1);
+}
+
+TEST_F(ImportacaoXMLNotaEntradaTest, AFileIsReadAsItStandsAndAMissingOneIsInvalid) {
+  const std::string caminho = ::testing::TempDir() + "nota-entrada-importada.xml";
+  const std::string xml = Documento();
+  std::ofstream(caminho, std::ios::binary) << xml;
+  auto nota = zyl::NewRecord<TNotaFiscalEntrada>();
+  nota->ImportarXML(caminho);
+  EXPECT_EQ(nota->XML, xml);
+  std::remove(caminho.c_str());
+  EXPECT_THROW(zyl::NewRecord<TNotaFiscalEntrada>()->ImportarXML(caminho), EArquivoDFeInvalido);
 }
 
 TEST_F(ImportacaoXMLNotaEntradaTest, ASupplierLinkGivesTheProductAndItsPackageFactor) {
