@@ -258,6 +258,7 @@ void TItemNFEntradaBase::LoadFromDataSet(zyl::IDataSet& dataSet) {
   ProdutoXML.vUnTrib = RealCampo(dataSet, "xml_vUnTrib");
   ProdutoXML.CEST = TextoCampo(dataSet, "xml_CEST");
   MedcProdANVISA = TextoCampo(dataSet, "xml_med_cProdANVISA");
+  MedvPMCXML = RealCampo(dataSet, "xml_med_vPMC");
   ImpostoXML.PIS.CST = CodigoOuPadrao(TextoCampo(dataSet, "xml_Pis_CST"), nfe::TCSTPisCofins::pc99);
   ImpostoXML.PIS.vBC = RealCampo(dataSet, "xml_Pis_vBC");
   ImpostoXML.PIS.pPIS = RealCampo(dataSet, "xml_Pis_pPis");
@@ -305,6 +306,7 @@ void TItemNFEntradaBase::ImportarDoXML(const nfe::TItemNFe& item) {
   NCMCodigo = prod.NCM;
   NCMOrigem = TOrigemNCMItem::XML;
   MedcProdANVISA = prod.med.cProdANVISA;
+  MedvPMCXML = prod.med.vPMC;
 
   TTributacaoICMS& icms = TributacaoICMS;
   if (icmsXML.vBC != 0 || icmsXML.vICMS != 0) {
@@ -491,6 +493,14 @@ void TItemNFEntradaBase::Assign(const zyl::TActiveRecord& source) {
   CustosAtuais = outro->CustosAtuais;
   PossuiGrade = outro->PossuiGrade;
   Distribuicao = outro->Distribuicao;
+  GrupoICMS = outro->GrupoICMS;
+  NCMIdGrupoICMS = outro->NCMIdGrupoICMS;
+  NCMCalculaFCPST = outro->NCMCalculaFCPST;
+  NCMBeneficioFiscal = outro->NCMBeneficioFiscal;
+  VinculoFornecedor = outro->VinculoFornecedor;
+  MedvPMCXML = outro->MedvPMCXML;
+  Custos = outro->Custos;
+  AtualizarPreco = outro->AtualizarPreco;
   cfop_.clear();
   cfopRegistro_.reset();
   SetCFOP(outro->cfop_);

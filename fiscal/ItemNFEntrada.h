@@ -10,6 +10,7 @@
 #include "catalog/CFOP.h"
 #include "catalog/Custos.h"
 #include "catalog/LoteProduto.h"
+#include "catalog/ModuloTributario.h"
 #include "catalog/Produto.h"
 #include "catalog/TipoMovimentoProduto.h"
 #include "catalog/Tributacao.h"
@@ -61,6 +62,30 @@ struct TCESTItemNF {
   uint8_t Origem = 0;
   uint8_t Status = 0;
   std::string Mensagem;
+};
+
+// The item's ICMS group as the tax pass reads it (kinds 2 and 3 are substitution, 1 exempt, 0 taxed).
+struct TGrupoIcmsItemNF {
+  uint8_t Tipo = 0;
+  double LimiteMaximo = 0;
+  bool AproveitarCredito = false;
+  bool GrupoConv52 = false;
+};
+
+// What the supplier's earlier entries taught about the product (its supplier link).
+struct TVinculoFornecedorItemNF {
+  int32_t IdGrupoIcms = 0;
+  std::string CodNCM;
+  std::string CodCEST;
+  double Med_vPMC = 0;
+  std::string Med_cProdANVISA;
+};
+
+// The item's three costs (factory, invoice, replacement).
+struct TCustosItemNF {
+  TCusto Fabrica;
+  TCusto Nota;
+  TCusto Reposicao;
 };
 
 // The validation's codes, carried by each message of the error list.
@@ -179,10 +204,45 @@ public:
   void Assign(const zyl::TActiveRecord& source) override;
   // Reloads the product (nothing yet beyond the reload: the tax matrix is applied by the tax pass).
   void RecarregarProduto();
-  // Prices of the product from the item's costs: done by the cost pass, nothing here yet.
-  virtual void AtualizarPrecoProduto() {}
-  // Taxes, DIFAL, FCP-ST and costs: done by the tax and cost passes, nothing here yet.
-  virtual void Recalcular() {}
+  // The product takes MargemLucro and PrecoVenda when AtualizarPreco is set and its retail price differs.
+  virtual void AtualizarPrecoProduto();
+  // ICMS-ST, DIFAL, FCP-ST, then the costs.
+  virtual void Recalcular();
+
+  // --- Taxes of the item ---
+  TGrupoIcmsItemNF GrupoICMS;
+  int32_t NCMIdGrupoICMS = 0;
+  bool NCMCalculaFCPST = false;
+  uint8_t NCMBeneficioFiscal = 0;
+  TVinculoFornecedorItemNF VinculoFornecedor;
+  double MedvPMCXML = 0;  // the XML's maximum consumer price
+
+  // The group's rates for the supplier's and the company's states; imported goods buy at 4%.
+  TIcmsInterestadual AliquotasICMS() const;
+  // 0: the segment-28 group, the product's, the supplier link's or the NCM's, in that order.
+  void DefinirGrupoICMS(int32_t id = 0);
+  void DefinirOrigemGrupoICMS(uint8_t origem = 0);
+  // CST and CFOP of the invoice's entry nature for the item's purpose, group kind and direction.
+  void AplicarNaturezaEntrada();
+  void AjustarPisCofinsPeloGrupo();
+  // The product's NCM, else the supplier link's, else the XML's (untouched under status 4).
+  void AtualizarNCM();
+  void SincronizarCEST();
+  void DefinirOrigemCEST(uint8_t origem = 0);
+  bool EhSubstituicao() const;
+  void CalcularICMSST();
+  void CalcularFCPST();
+  void CalcularDIFAL();
+
+  // --- Costs and prices ---
+  TCustosItemNF Custos;
+  bool AtualizarPreco = false;  // set by the caller that wants the product's price updated
+  void CalcularCustos();
+  void CalcularPrecoVenda();
+  void SetMargemLucro(double percentual);
+  void SetPrecoVenda(double preco);
+  double CustoReposicao() const { return Custos.Reposicao.Atual; }
+  void PrepararPMC();
   // "<n> - <description>" and " (<serial>)" when there is one.
   std::string ToString() const override;
   zyl::TPrimaryKey GetPrimaryKey() const override;
@@ -203,7 +263,18 @@ public:
   // Gross plus additions less discount, never below 0.
   double GetTotalLiquido() const override;
 
+protected:
+  // The product's balance (available + reserved + conditional); 0 without a product.
+  virtual double SaldoEstoqueProduto() const;
+
 private:
+  bool FornecedorQualificado() const;
+  bool CalculaFCPST() const;
+  bool ValidarCEST(const std::string& cest, uint8_t origem, uint8_t tipo);
+  bool ModoCEST(const std::string& modo);
+  bool LocalizarCEST();
+  void RegistrarStatusCEST(uint8_t tipo, uint8_t origem);
+  void CarregarCustosAtuais();
   void GravarMovimentos(TTipoMovimentoProduto tipo);
   void GravarMovimento(TTipoMovimentoProduto tipo, int32_t idProduto, double quantidade, bool comLotes);
   void GravarLotes(int32_t idMovimento, int32_t idProduto, bool movimentaEstoque, TTipoMovimentoProduto tipo);
@@ -222,6 +293,9 @@ private:
   TLotesUtilizados lotes_;
   TUndMedidaRec unidade_{"UN", 1};
 };
+
+// Recomputes the ABCFarma price after its margin changed; filled by the pharmacy module.
+std::function<void(TItemNFEntradaBase&)>& RecalculoABCFarma();
 
 // The item of an invoice's list.
 class TItemNFEntrada : public TItemNFEntradaBase {

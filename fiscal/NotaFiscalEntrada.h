@@ -21,10 +21,15 @@
 #include <string>
 #include <vector>
 
+namespace nfe {
+struct TNFe;
+}  // namespace nfe
+
 namespace vexa {
 
 class TCliente;
 class TContribuinte;
+class TEmitenteAdapter;
 class TFornecedor;
 class TGrupoPisCofinsColecao;
 class TPedidos;
@@ -183,6 +188,23 @@ public:
   std::string TableName() const override { return "TNFNNota"; }
   // "Nota Fiscal Número: <n> Série: <s> Modelo: <m>"
   std::string ToString() const override;
+
+  // --- Import of the supplier's NF-e XML ---
+  // Reads the file and imports it (ImportarXMLTexto); an unreadable file raises EArquivoDFeInvalido.
+  virtual void ImportarXML(const std::string& arquivo);
+  // Checks the document first (no DTD or entities, the signature's integrity, the key; the recipient's
+  // CNPJ with parameter 136), then fills the header, the supplier, the recipient and the items. A refused
+  // document registers nothing.
+  void ImportarXMLTexto(const std::string& xml);
+  virtual void CarregarCabecalhoXML(const nfe::TNFe& nfe);
+  // The supplier of the issuer's document, registered when there is none.
+  void CarregarEmitente(const TEmitenteAdapter& emitente);
+  // The recipient by IE (contributor) or document, registered when there is none.
+  void CarregarDestinatario(const nfe::TDest& dest);
+  // With parameter 136: EErroValidacao unless the CNPJ is the company's.
+  void ValidarCNPJDestinatario(const std::string& cnpj);
+  void CarregarItensXML(const std::vector<nfe::TItemNFe>& itens);
+  virtual void VincularProdutoFornecedor(TItemNFEntrada& item, const nfe::TItemNFe& det);
 
   // An item of quantity 0 is dropped unless the invoice is complementary; an item without CFOP takes the
   // invoice's. Answers whether the item was added.
