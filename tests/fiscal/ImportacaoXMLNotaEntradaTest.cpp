@@ -29,8 +29,8 @@ std::string Documento(const std::function<void(nfe::TNFe&)>& ajustar = nullptr) 
   nfe.dest.IE = "12345674";
   // The layout keeps three decimals of a weight.
   nfe.transp.vol.clear();
-  nfe.transp.vol.push_back({1, "CAIXA", "", "", 1.0, 1.234});
-  nfe.transp.vol.push_back({1, "CAIXA", "", "", 0.5, 2.001});
+  nfe.transp.vol.push_back({1, "CAIXA", "", "", 1.0, 1.234, {}});
+  nfe.transp.vol.push_back({1, "CAIXA", "", "", 0.5, 2.001, {}});
   if (ajustar) ajustar(nfe);
   nfe::teste::AtualizarChave(nfe);
   return nfe::teste::Assinado(nfe::WriteXml(nfe));
