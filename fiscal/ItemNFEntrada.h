@@ -266,6 +266,10 @@ public:
 protected:
   // The product's balance (available + reserved + conditional); 0 without a product.
   virtual double SaldoEstoqueProduto() const;
+  // The item's product is bought whole and sold in parts (and the item is not itself a part).
+  bool PaiRetalho();
+  // Writes the split parts of a purchase under the parent's movement; the list's items know their parts.
+  virtual void GravarPartesRetalho(int32_t /*idMovimento*/, TTipoMovimentoProduto /*tipo*/) {}
 
 private:
   bool FornecedorQualificado() const;
@@ -297,10 +301,26 @@ private:
 // Recomputes the ABCFarma price after its margin changed; filled by the pharmacy module.
 std::function<void(TItemNFEntradaBase&)>& RecalculoABCFarma();
 
-// The item of an invoice's list.
+class TComposicaoItemRetalho;
+class TEmbalagensAgregadas;
+
+// The item of an invoice's list, with its aggregated packagings and its retail split, each built on first use.
 class TItemNFEntrada : public TItemNFEntradaBase {
 public:
-  using TItemNFEntradaBase::TItemNFEntradaBase;
+  explicit TItemNFEntrada(zyl::TCreateKey key);
+  ~TItemNFEntrada() override;
+
+  TComposicaoItemRetalho& Composicao();
+  TEmbalagensAgregadas& EmbalagensAgregadas();
+  // The item's product, then the packagings' and the parts' products.
+  void AtualizarPrecoProduto() override;
+
+protected:
+  void GravarPartesRetalho(int32_t idMovimento, TTipoMovimentoProduto tipo) override;
+
+private:
+  std::unique_ptr<TComposicaoItemRetalho> composicao_;
+  std::unique_ptr<TEmbalagensAgregadas> embalagens_;
 };
 
 // The items of an invoice, in order, with their totals.

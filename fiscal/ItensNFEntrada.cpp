@@ -6,7 +6,9 @@
 #include "catalog/NCM.h"
 #include "finance/Fornecedor.h"
 #include "finance/ProdutoFornecedor.h"
+#include "catalog/ComposicaoProduto.h"
 #include "fiscal/ItemNFEntrada.h"
+#include "fiscal/RetalhoItemNFEntrada.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ValoresSql.h"
@@ -77,6 +79,7 @@ void TItemNFEntradaBase::GravarMovimento(TTipoMovimentoProduto tipo, int32_t idP
                                          bool comLotes) {
   const double parcela = Quantidade() != 0 ? quantidade / Quantidade() : 0;
   const bool saida = nota_ && nota_->GetEntradaSaida();
+  const bool paiRetalho = PaiRetalho();
   auto movimento = zyl::NewRecord<TMovimentoProduto>(tipo);
   movimento->IdMovimentoOrigem = IdMovimentoOrigem;
   movimento->IdProduto = idProduto;
@@ -89,8 +92,10 @@ void TItemNFEntradaBase::GravarMovimento(TTipoMovimentoProduto tipo, int32_t idP
   movimento->Qtde = saida ? -quantidade : quantidade;
   if (tipo == TTipoMovimentoProduto::tmCompra) {
     const bool cfopMovimenta = cfopRegistro_ && cfopRegistro_->MovimentaEstoque;
-    movimento->MovimentaEstoque = cfopMovimenta && nota_ && nota_->MovimentaEstoque();
-    movimento->MovimentaEstoqueContabil = cfopMovimenta && nota_ && nota_->MovimentaEstoqueContabil();
+    // A split parent's stock arrives through its parts.
+    const bool movimenta = cfopMovimenta && !paiRetalho;
+    movimento->MovimentaEstoque = movimenta && nota_ && nota_->MovimentaEstoque();
+    movimento->MovimentaEstoqueContabil = movimenta && nota_ && nota_->MovimentaEstoqueContabil();
   } else {
     movimento->MovimentaEstoque = MovimentaEstoqueGravado;
     movimento->MovimentaEstoqueContabil = MovimentaEstoqueContabilGravado;
@@ -111,15 +116,20 @@ void TItemNFEntradaBase::GravarMovimento(TTipoMovimentoProduto tipo, int32_t idP
   movimento->DescontoEmValor = Desconto.EmValor;
   movimento->UnitarioLiquido = Quantidade() != 0 ? TotalLiquido() / Quantidade() : 0;
   movimento->TotalLiquido = TotalLiquido() * parcela;
-  movimento->Valido = true;
+  movimento->Valido = !paiRetalho;
   movimento->Save();
 
   // The lots belong to the principal product: written once per item, not once per variation.
   if (comLotes && RequerLote()) GravarLotes(movimento->GetIdMovimento(), idProduto, movimento->MovimentaEstoque, tipo);
+  if (paiRetalho && tipo == TTipoMovimentoProduto::tmCompra) GravarPartesRetalho(movimento->GetIdMovimento(), tipo);
 
   IdMovimento = movimento->GetIdMovimento();
   IdProdutoPrincipal = movimento->IdProdutoPrincipal;
   zyl::GetEventBus().Publish(std::make_unique<TProdutoAtualizado>(idProduto, State));
+}
+
+bool TItemNFEntradaBase::PaiRetalho() {
+  return !ItemRetalho && produto_ && GetComposicao(*produto_).TipoComposicao == kComposicaoRetalho;
 }
 
 void TItemNFEntradaBase::GravarLotes(int32_t idMovimento, int32_t idProduto, bool movimentaEstoque,

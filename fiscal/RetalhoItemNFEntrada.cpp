@@ -137,4 +137,39 @@ void TComposicaoItemRetalho::AtualizarPrecos() {
   for (const auto& parte : partes_) parte->AtualizarPrecoProduto();
 }
 
+// ---- the invoice's item --------------------------------------------------------------------------------------
+
+TItemNFEntrada::TItemNFEntrada(zyl::TCreateKey key) : TItemNFEntradaBase(key) {}
+
+TItemNFEntrada::~TItemNFEntrada() = default;
+
+TComposicaoItemRetalho& TItemNFEntrada::Composicao() {
+  if (!composicao_) composicao_ = std::make_unique<TComposicaoItemRetalho>(*this);
+  return *composicao_;
+}
+
+TEmbalagensAgregadas& TItemNFEntrada::EmbalagensAgregadas() {
+  if (!embalagens_) embalagens_ = std::make_unique<TEmbalagensAgregadas>(*this);
+  return *embalagens_;
+}
+
+void TItemNFEntrada::AtualizarPrecoProduto() {
+  TItemNFEntradaBase::AtualizarPrecoProduto();
+  // Only lists already built can hold a price someone asked for.
+  if (embalagens_) embalagens_->AtualizarPrecos();
+  if (composicao_) composicao_->AtualizarPrecos();
+}
+
+void TItemNFEntrada::GravarPartesRetalho(int32_t idMovimento, TTipoMovimentoProduto tipo) {
+  TComposicaoItemRetalho& composicao = Composicao();
+  // The parent's values may have changed since the parts were first built.
+  composicao.Distribuir();
+  for (int i = 0; i < composicao.Count(); ++i) {
+    TItemNFRetalho& parte = composicao.Parte(i);
+    parte.IdMovimentoOrigem = idMovimento;
+    parte.Numero = Numero;
+    parte.Gravar(tipo);
+  }
+}
+
 }  // namespace vexa

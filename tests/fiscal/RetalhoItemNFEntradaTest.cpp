@@ -104,5 +104,93 @@ TEST_F(RetalhoItemNFEntradaTest, AnItemWithoutASplitProductHasNoParts) {
   EXPECT_EQ(semProduto.Count(), 0);
 }
 
+// A carcass (product 70) sold as two cuts: 71 at 40% and 72 at 60%.
+class RetalhoGravadoTest : public RetalhoItemNFEntradaTest {
+protected:
+  void SetUp() override {
+    RetalhoItemNFEntradaTest::SetUp();
+    Limpar({"TEstProdutoComposicao"});
+    InserirProduto(70, "CARCACA", 0, ", TipoComposicao", ", 4");
+    InserirProduto(71, "PICANHA", 0, ", VarejoPreco", ", 80");
+    InserirProduto(72, "COSTELA", 0, ", VarejoPreco", ", 30");
+    Exec("INSERT INTO TEstProdutoComposicao (IdProdutoPrincipal, IdProduto, Qtde, Rateio) VALUES (70, 71, 1, 40)");
+    Exec("INSERT INTO TEstProdutoComposicao (IdProdutoPrincipal, IdProduto, Qtde, Rateio) VALUES (70, 72, 1, 60)");
+  }
+  static double Mov(const std::string& expressao, int idProduto) {
+    return Scalar("SELECT " + expressao + " FROM TEstProdutoMovimento WHERE IdNotaEntrada = 50 AND IdProduto = " +
+                  std::to_string(idProduto))
+        .AsFloat();
+  }
+  static double Disponivel(int idProduto) {
+    return Scalar("SELECT COALESCE(SUM(EstDisponivel), 0) FROM TEstProdutoEstoque WHERE IdProduto = " +
+                  std::to_string(idProduto))
+        .AsFloat();
+  }
+};
+
+TEST_F(RetalhoGravadoTest, APurchasedSplitItemSavesItsPartsUnderItsOwnMovementAndOnlyThePartsMoveStock) {
+  auto item = Item(70, 10, 100);
+  item->Gravar(TTipoMovimentoProduto::tmCompra);
+
+  EXPECT_EQ(Contar("TEstProdutoMovimento", "IdNotaEntrada = 50"), 3);
+  EXPECT_EQ(Scalar("SELECT Valido FROM TEstProdutoMovimento WHERE IdProduto = 70").AsString(), "N");
+  EXPECT_DOUBLE_EQ(Mov("MovimentaEstoque", 70), 0);
+  EXPECT_EQ(item->IdMovimento, static_cast<int32_t>(Mov("IdMovimento", 70)));
+  const double quantidades[] = {4, 6};
+  for (int i = 0; i < 2; ++i) {
+    const int idParte = 71 + i;
+    EXPECT_EQ(static_cast<int32_t>(Mov("IdMovimentoOrigem", idParte)), item->IdMovimento) << idParte;
+    EXPECT_DOUBLE_EQ(Mov("Qtde", idParte), quantidades[i]) << idParte;
+    EXPECT_DOUBLE_EQ(Mov("TotalBruto", idParte), quantidades[i] * 10) << idParte;
+    EXPECT_DOUBLE_EQ(Mov("MovimentaEstoque", idParte), 1) << idParte;
+    EXPECT_DOUBLE_EQ(Disponivel(idParte), quantidades[i]) << idParte;
+  }
+  EXPECT_DOUBLE_EQ(Disponivel(70), 0);
+  EXPECT_EQ(Contar("TNFNProduto", "IdNota = 50"), 3);
+  EXPECT_EQ(Contar("TNFNProduto", "IdNota = 50 AND ItemRetalho = 'S'"), 2);
+
+  // The invoice reads the parent back as its item and the parts apart.
+  TItensNFEntrada itens(&nota_);
+  itens.Carregar(50, false);
+  ASSERT_EQ(itens.Count(), 1);
+  EXPECT_EQ(itens.Item(0).IdProduto, 70);
+  TItensNFEntrada partes(&nota_);
+  partes.Carregar(50, true);
+  EXPECT_EQ(partes.Count(), 2);
+}
+
+TEST_F(RetalhoGravadoTest, AReversalWritesNoParts) {
+  auto item = Item(70, 10, 100);
+  item->Gravar(TTipoMovimentoProduto::tmCompraEstorno);
+  EXPECT_EQ(Contar("TEstProdutoMovimento", "IdNotaEntrada = 50"), 1);
+  EXPECT_EQ(Contar("TNFNProduto", "IdNota = 50 AND ItemRetalho = 'S'"), 0);
+}
+
+TEST_F(RetalhoGravadoTest, APriceUpdateReachesTheMarkedPartsAndPackagingsAfterTheItem) {
+  auto item = Item(70, 10, 100);
+  TComposicaoItemRetalho& composicao = item->Composicao();
+  ASSERT_EQ(composicao.Count(), 2);
+  EXPECT_DOUBLE_EQ(composicao.Parte(0).PrecoVenda, 80);
+  composicao.Parte(0).AtualizarPreco = true;
+  composicao.Parte(0).PrecoVenda = 85;
+  // The second part keeps its product's price: nothing asked for it.
+  composicao.Parte(1).PrecoVenda = 99;
+  auto embalagem = Item(999, 1, 5);
+  embalagem->AtualizarPreco = true;
+  embalagem->PrecoVenda = 12;
+  item->EmbalagensAgregadas().Itens.push_back(std::move(embalagem));
+  item->AtualizarPreco = true;
+  item->PrecoVenda = 55;
+
+  item->AtualizarPrecoProduto();
+
+  const std::pair<int, double> precos[] = {{70, 55}, {71, 85}, {72, 30}, {999, 12}};
+  for (const auto& [idProduto, preco] : precos) {
+    auto produto = zyl::NewRecord<TProduto>();
+    produto->Load(idProduto);
+    EXPECT_DOUBLE_EQ(produto->GetPreco(), preco) << idProduto;
+  }
+}
+
 }  // namespace
 }  // namespace vexa::test
