@@ -3,12 +3,18 @@
 
 #include "foundation/util/DateTime.h"
 #include "output/CupomPedidoESCPOS.h"
+#include "platform/nfe/NFeXml.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/SessaoTeste.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -249,6 +255,101 @@ TEST_F(CupomPedidoTest, VehicleInformationAndDebtConfession) {
                                       FN + "NO(s) VENCIMENTOS ACIMA INFORMADOS.",
                                       FN + "O  precos  estao   sujeitos   a  reajuste   sem", FN + "previo aviso.", FN,
                                       FN, FN, FN, CE + FN + std::string(37, '-'), CE + FN + "Maria Souza", LS}));
+}
+
+}  // namespace
+}  // namespace vexa
+
+namespace vexa {
+namespace {
+
+// An authorised NFC-e as the authority returns it (key of 44 digits, protocol), trimmed to what the DANFCe reads.
+const char kNfeProc[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<nfeProc xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"><NFe><infNFe Id="NFe35261212345678000195650010000004211000004219" versao="4.00">
+<ide><cUF>35</cUF><cNF>00000421</cNF><natOp>VENDA</natOp><mod>65</mod><serie>1</serie><nNF>421</nNF><dhEmi>2026-12-14T12:30:00-03:00</dhEmi><tpNF>1</tpNF><idDest>1</idDest><cMunFG>3509502</cMunFG><tpImp>4</tpImp><tpEmis>1</tpEmis><cDV>9</cDV><tpAmb>1</tpAmb><finNFe>1</finNFe><indFinal>1</indFinal><indPres>1</indPres><procEmi>0</procEmi><verProc>1.0</verProc></ide>
+<emit><CNPJ>12345678000195</CNPJ><xNome>Cantina Comercio de Alimentos Ltda</xNome><xFant>Cantina</xFant><enderEmit><xLgr>Rua das Flores</xLgr><nro>120</nro><xBairro>Centro</xBairro><cMun>3509502</cMun><xMun>Campinas</xMun><UF>SP</UF><CEP>13010020</CEP><fone>1932345678</fone></enderEmit><IE>123456789</IE><CRT>1</CRT></emit>
+<det nItem="1"><prod><cProd>123</cProd><cEAN>SEM GTIN</cEAN><xProd>Pizza Calabresa</xProd><NCM>19059090</NCM><CFOP>5102</CFOP><uCom>UN</uCom><qCom>2.0000</qCom><vUnCom>45.9000000000</vUnCom><vProd>91.80</vProd><cEANTrib>SEM GTIN</cEANTrib><uTrib>UN</uTrib><qTrib>2.0000</qTrib><vUnTrib>45.9000000000</vUnTrib><indTot>1</indTot></prod><imposto><ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS></imposto></det>
+<total><ICMSTot><vBC>0.00</vBC><vICMS>0.00</vICMS><vICMSDeson>0.00</vICMSDeson><vFCP>0.00</vFCP><vBCST>0.00</vBCST><vST>0.00</vST><vFCPST>0.00</vFCPST><vFCPSTRet>0.00</vFCPSTRet><vProd>91.80</vProd><vFrete>0.00</vFrete><vSeg>0.00</vSeg><vDesc>0.00</vDesc><vII>0.00</vII><vIPI>0.00</vIPI><vIPIDevol>0.00</vIPIDevol><vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS><vOutro>0.00</vOutro><vNF>91.80</vNF><vTotTrib>12.34</vTotTrib></ICMSTot></total>
+<transp><modFrete>9</modFrete></transp>
+<pag><detPag><tPag>01</tPag><vPag>100.00</vPag></detPag><vTroco>8.20</vTroco></pag>
+<infAdic><infCpl>Mesa 4;Obrigado</infCpl></infAdic>
+</infNFe></NFe>
+<protNFe versao="4.00"><infProt><tpAmb>1</tpAmb><verAplic>SP_NFCE</verAplic><chNFe>35261212345678000195650010000004211000004219</chNFe><dhRecbto>2026-12-14T12:30:05-03:00</dhRecbto><nProt>135260000012345</nProt><digVal>abc=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>)";
+
+class DANFCeTest : public CupomPedidoTest {
+protected:
+  void SetUp() override {
+    CupomPedidoTest::SetUp();
+    nfe_ = nfe::ReadXml(kNfeProc);
+    configuracao_->DadosVenda.Pedido = 57;
+    configuracao_->DadosVenda.Caixa = 2;
+    configuracao_->DadosVenda.Vendedor = "Joao";
+    configuracao_->DadosNFCe.QRCode = "https://qr.exemplo/?p=1";
+  }
+
+  std::vector<std::string> Montar(TMarcaImpressora marca, bool viaConsumidor = true) {
+    TCupomDANFCeESCPOS danfce(*configuracao_, nfe_);
+    configuracao_->Marca = marca;
+    danfce.ViaConsumidor = viaConsumidor;
+    danfce.Montar();
+    return danfce.Linhas;
+  }
+
+  static bool Tem(const std::vector<std::string>& linhas, const std::string& trecho) {
+    for (const auto& linha : linhas)
+      if (linha.find(trecho) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(DANFCeTest, AnAuthorisedDocumentPrintsItsKeyProtocolAndQrCode) {
+  const auto linhas = Montar(TMarcaImpressora::iDaruma);
+  EXPECT_TRUE(Tem(linhas, FP + "3526 1212 3456 7800 0195 6500 1000 0004 2110 0000 4219" + FN));
+  EXPECT_TRUE(Tem(linhas, ND + FP + CE + "N\xFAmero 000000421 S\xE9rie 001 Emiss\xE3o 14/12/2026 12:30:00"));
+  EXPECT_TRUE(Tem(linhas, FP + "135260000012345 14/12/2026 12:30:05" + FN));
+  // The register number and the taxes need the wider sets: at 57 columns these lines are cut (see the notes).
+  const auto epson = Montar(TMarcaImpressora::iEpson);
+  const std::string fpEpson =
+      "\x1B\x4D"
+      "1";
+  EXPECT_TRUE(Tem(epson, fpEpson + "\x1B\x45"
+                                   "1"
+                                   "EMISSAO..: 14/12/2026 12:30:00   Nr PEDIDO: 000057    CAIXA: 002"));
+  EXPECT_TRUE(Tem(epson, fpEpson + "Tributos Totais Incidentes (Lei Federal 12.741/2012)" + B(7) + "12,34"));
+  EXPECT_TRUE(Tem(linhas, FP + NL + "Troco R$" + B(44) + "-8,20" + ND));
+  EXPECT_TRUE(Tem(linhas, FP + "Mesa 4\r\nObrigado"));
+  EXPECT_TRUE(Tem(linhas, FN + CE + "Via Consumidor"));
+  EXPECT_FALSE(Tem(linhas, "HOMOLOGA"));
+  EXPECT_FALSE(Tem(linhas, "CONTING"));
+  EXPECT_EQ(linhas.back(), "\x1B\x6D");
+  EXPECT_TRUE(Tem(Montar(TMarcaImpressora::iDaruma, false), FN + CE + "Via Estabelecimento"));
+}
+
+TEST_F(DANFCeTest, HomologationAndContingencyNoticesAndNoProtocolOffline) {
+  nfe_.ide.tpAmb = 2;
+  nfe_.ide.tpEmis = 9;
+  const auto linhas = Montar(TMarcaImpressora::iDaruma);
+  EXPECT_TRUE(Tem(linhas, FP + CE + NL + "EMITIDA EM AMBIENTE DE HOMOLOGA\xC7\xC3O - SEM VALOR FISCAL"));
+  EXPECT_TRUE(Tem(linhas, FN + CE + NL + "EMITIDA EM CONTING\xCANCIA"));
+  EXPECT_FALSE(Tem(linhas, "Protocolo"));
+  EXPECT_FALSE(Tem(linhas, "135260000012345"));
+}
+
+TEST_F(DANFCeTest, TheWholeDocumentGoesOutInOnePrint) {
+  const std::string arquivo =
+      (std::filesystem::temp_directory_path() / ("danfce-" + std::to_string(::getpid()) + ".bin")).string();
+  std::filesystem::remove(arquivo);
+  configuracao_->Porta = "FILE:" + arquivo;
+  const auto linhas = Montar(TMarcaImpressora::iEpson);
+  TCupomDANFCeESCPOS danfce(*configuracao_, nfe_);
+  danfce.Imprimir();
+  std::ifstream entrada(arquivo, std::ios::binary);
+  const std::string conteudo{std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>()};
+  std::filesystem::remove(arquivo);
+  std::string esperado;
+  for (std::size_t n = 0; n < linhas.size(); ++n) esperado += (n ? "\r\n" : "") + linhas[n];
+  EXPECT_EQ(conteudo, esperado);
+  EXPECT_NE(conteudo.find("https://qr.exemplo/?p=1"), std::string::npos);
 }
 
 }  // namespace
