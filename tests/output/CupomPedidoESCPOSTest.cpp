@@ -81,8 +81,9 @@ TEST_F(CupomPedidoTest, OneLineItemsFillExactlyTheColumns) {
   const auto linhas = Bloco(&TCupomPedidoESCPOS::ImprimirItens);
   const std::vector<std::string> esperado{
       FP + "ITEM CODIGO DESCRICAO" + B(25) + "VALOR TOTAL", LS,
-      // Long description cut; a whole quantity prints without decimals.
-      AE + FP + "001  123 Pizza Calabresa Grande com Borda Recheada  91,80",
+      // Long description cut, so the quantity and the price stay whole; a whole quantity prints without
+      // decimals.
+      AE + FP + "001  123 Pizza Calabresa Grande com B  2 UN X 45,90 91,80",
       // Short description filled; one and a half under the default mask; the ESC of the name is gone.
       AE + FP + "002  45 Suco@  1,50 KG X 10,00" + B(21) + " 15,00"};
   EXPECT_EQ(linhas, esperado);
