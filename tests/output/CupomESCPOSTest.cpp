@@ -67,6 +67,40 @@ const Comandos kDaruma{"\x1B\x40",
                        "\x1B\x6D",
                        57};
 
+const Comandos kBematech{"\x1B\x40\x1D\xF9\x20\x30",
+                         "\x1B\x33\x0E",
+                         "\x1B\x74\x08",
+                         "\x12",
+                         "\x0F",
+                         "\x1B\x61"
+                         "1",
+                         "\x1B\x61"
+                         "0",
+                         "\x1B\x45",
+                         "\x1B\x46",
+                         "\x1B\x57\x01",
+                         std::string("\x1B\x57\x00", 3),
+                         "",
+                         "\x1B\x77\x1D\xF9\x1F"
+                         "1",
+                         64};
+
+// Diebold keeps the default columns and has no logo.
+const Comandos kDiebold{"\x1B\x40",
+                        "\x1B\x33\x0E",
+                        "\x1B\x74\x02",
+                        "\x14",
+                        "\x0F",
+                        "\x1B\x6A\x01",
+                        std::string("\x1B\x6A\x00", 3),
+                        "\x1B\x45",
+                        "\x1B\x46",
+                        "\x1B\x41",
+                        "\x1B\x42",
+                        "",
+                        "\x1B\x6D",
+                        48};
+
 // ---- Layout notation ----
 
 struct NotacaoCase {
@@ -191,6 +225,20 @@ INSTANTIATE_TEST_SUITE_P(
                                   "CNPJ: 12.345.678/0001-95  IE: 123456789  IM: 55501", kEnderecoEm57,
                                   "A\xE7"
                                   "a\xED & Cia"},
+                    // Bematech reads UTF-8: the limit counts characters, not bytes (25 bytes here).
+                    CabecalhoCase{"bematech_trade_name_of_24_characters_expanded_rural_producer_ie",
+                                  TMarcaImpressora::iBematech, &kBematech, "Padaria e Confeitaria S\xC3\xA9",
+                                  "Razao " + std::string(58, 'X'), "P011004243002", "", true, false,
+                                  "CNPJ: 12.345.678/0001-95  IE: P-01100424.3/002", kEnderecoEm64},
+                    CabecalhoCase{"bematech_trade_name_of_25_characters_normal", TMarcaImpressora::iBematech,
+                                  &kBematech, "Padaria e Confeitaria S\xC3\xA9s", "Razao " + std::string(59, 'X'),
+                                  "", "", false, true, "CNPJ: 12.345.678/0001-95", kEnderecoEm64},
+                    CabecalhoCase{"diebold_trade_name_of_24_expanded_name_over_48_small", TMarcaImpressora::iDiebold,
+                                  &kDiebold, "Padaria e Confeitaria 24", "Razao " + std::string(43, 'X'), "ISENTO",
+                                  "", true, true, "CNPJ: 12.345.678/0001-95  IE: ISENTO", kEnderecoEm57},
+                    CabecalhoCase{"diebold_trade_name_of_25_normal_name_of_48_normal", TMarcaImpressora::iDiebold,
+                                  &kDiebold, "Padaria e Confeitaria 25x", "Razao " + std::string(42, 'X'), "", "",
+                                  false, false, "CNPJ: 12.345.678/0001-95", kEnderecoEm57},
                     CabecalhoCase{"daruma_name_over_57_small_only_im", TMarcaImpressora::iDaruma, &kDaruma, "Cantina",
                                   "Razao " + std::string(52, 'X'), "", "55501", true, true,
                                   "CNPJ: 12.345.678/0001-95  IM: 55501", kEnderecoEm57}),

@@ -328,15 +328,6 @@ TEST_F(DANFCeTest, AnAuthorisedDocumentPrintsItsKeyProtocolAndQrCode) {
   EXPECT_TRUE(Tem(linhas, FP + "3526 1212 3456 7800 0195 6500 1000 0004 2110 0000 4219" + FN));
   EXPECT_TRUE(Tem(linhas, ND + FP + CE + "N\xFAmero 000000421 S\xE9rie 001 Emiss\xE3o 14/12/2026 12:30:00"));
   EXPECT_TRUE(Tem(linhas, FP + "135260000012345 14/12/2026 12:30:05" + FN));
-  // The register number and the taxes need the wider sets: at 57 columns these lines are cut (see the notes).
-  const auto epson = Montar(TMarcaImpressora::iEpson);
-  const std::string fpEpson =
-      "\x1B\x4D"
-      "1";
-  EXPECT_TRUE(Tem(epson, fpEpson + "\x1B\x45"
-                                   "1"
-                                   "EMISSAO..: 14/12/2026 12:30:00   Nr PEDIDO: 000057    CAIXA: 002"));
-  EXPECT_TRUE(Tem(epson, fpEpson + "Tributos Totais Incidentes (Lei Federal 12.741/2012)" + B(7) + "12,34"));
   EXPECT_TRUE(Tem(linhas, FP + NL + "Troco R$" + B(44) + "-8,20" + ND));
   EXPECT_TRUE(Tem(linhas, FP + "Mesa 4\r\nObrigado"));
   EXPECT_TRUE(Tem(linhas, FN + CE + "Via Consumidor"));
@@ -344,6 +335,26 @@ TEST_F(DANFCeTest, AnAuthorisedDocumentPrintsItsKeyProtocolAndQrCode) {
   EXPECT_FALSE(Tem(linhas, "CONTING"));
   EXPECT_EQ(linhas.back(), "\x1B\x6D");
   EXPECT_TRUE(Tem(Montar(TMarcaImpressora::iDaruma, false), FN + CE + "Via Estabelecimento"));
+}
+
+// 64 columns hold the emission and tax lines; at 57 the register number and the amount would be cut
+// ("CAIXA: 0", "12,3"), so they go whole to a line of their own.
+TEST_F(DANFCeTest, EmissionAndTaxLinesKeepTheirNumbersWholeAtBothWidths) {
+  const std::string fpEpson =
+      "\x1B\x4D"
+      "1";
+  const std::string nlEpson =
+      "\x1B\x45"
+      "1";
+  const auto epson = Montar(TMarcaImpressora::iEpson);
+  EXPECT_TRUE(Tem(epson, fpEpson + nlEpson + "EMISSAO..: 14/12/2026 12:30:00   Nr PEDIDO: 000057    CAIXA: 002"));
+  EXPECT_TRUE(Tem(epson, fpEpson + "Tributos Totais Incidentes (Lei Federal 12.741/2012)" + B(7) + "12,34"));
+
+  const auto daruma = Montar(TMarcaImpressora::iDaruma);
+  EXPECT_TRUE(Tem(daruma, FP + NL + "EMISSAO..: 14/12/2026 12:30:00   Nr PEDIDO: 000057\r\n" + B(47) + "CAIXA: 002"));
+  EXPECT_TRUE(Tem(daruma, FP + "Tributos Totais Incidentes (Lei Federal 12.741/2012)\r\n" + B(52) + "12,34"));
+  // The other spread lines of the document fit and stay on one line.
+  EXPECT_TRUE(Tem(daruma, FP + "www.vexatecnologia.com.br" + B(3) + "Vexa Tecnologia (11)4000-0000"));
 }
 
 TEST_F(DANFCeTest, HomologationAndContingencyNoticesAndNoProtocolOffline) {
