@@ -70,11 +70,20 @@ std::string Spread(std::string_view texto, int largura) {
   if (ocupado + lacunas > largura) {
     // Cutting would split the amount or number at the end ("12,3"): it goes whole, flush right, on a
     // line of its own under the rest.
-    std::string ultima = std::move(partes.back());
+    const std::string ultima(zyl::Utf8Left(partes.back(), static_cast<std::size_t>(std::max(largura, 0))));
     partes.pop_back();
-    std::string resto;
-    for (std::size_t n = 0; n < partes.size(); ++n) resto += (n ? "|" : "") + partes[n];
-    return Spread(resto, largura) + kCrLf + PadL(zyl::Utf8Left(ultima, static_cast<std::size_t>(std::max(largura, 0))), largura);
+    if (partes.size() > 1) {
+      std::string resto;
+      for (std::size_t n = 0; n < partes.size(); ++n) resto += (n ? "|" : "") + partes[n];
+      return Spread(resto, largura) + kCrLf + PadL(ultima, largura);
+    }
+    // A text too long for the line wraps at its blanks rather than losing its end ("12.741/2").
+    std::vector<std::string> linhas = Quebrar(partes.front(), largura);
+    std::string texto;
+    for (std::size_t n = 0; n + 1 < linhas.size(); ++n) texto += linhas[n] + kCrLf;
+    const std::string& fim = linhas.back();
+    if (Largura(fim) + 1 + Largura(ultima) <= largura) return texto + Spread(fim + "|" + ultima, largura);
+    return texto + fim + kCrLf + PadL(ultima, largura);
   }
   const int brancos = largura - ocupado;
   std::string linha = partes.front();

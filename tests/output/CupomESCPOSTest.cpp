@@ -6,6 +6,7 @@
 #include "foundation/util/Exception.h"
 #include "foundation/util/Strings.h"
 #include "output/CupomESCPOS.h"
+#include "tests/output/ImpressoGuardado.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ConfiguracoesTeste.h"
 
@@ -125,9 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
                     NotacaoCase{"spread_leftover_blank_goes_first", [] { return Spread("a|b|c", 8); }, "a   b  c"},
                     NotacaoCase{"spread_counts_characters", [] { return Spread("Açaí|1,00", 12); }, "Açaí    1,00"},
                     NotacaoCase{"spread_without_separator_only_cuts", [] { return Spread("ABCDEFGHIJ", 4); }, "ABCD"},
-                    // An amount is never cut: it goes whole, flush right, under the rest.
+                    // Nothing is cut: the text wraps and the amount goes whole, flush right, under it.
                     NotacaoCase{"spread_last_part_that_does_not_fit_goes_below",
-                                [] { return Spread("Descrição longa|99", 10); }, "Descrição \r\n        99"},
+                                [] { return Spread("Descrição longa|199", 9); }, "Descrição\r\nlonga 199"},
+                    NotacaoCase{"spread_last_part_on_a_line_of_its_own",
+                                [] { return Spread("Descrição longa|12,99", 9); }, "Descrição\r\nlonga\r\n    12,99"},
                     NotacaoCase{"spread_needs_one_blank_between_parts", [] { return Spread("TOTAL|12,50", 10); },
                                 "TOTAL\r\n     12,50"},
                     NotacaoCase{"spread_three_parts_drop_the_last_first", [] { return Spread("a|bb|cc", 5); },
@@ -303,6 +306,7 @@ TEST_F(RelatorioTest, TheWholeReportReachesThePortInOnePiece) {
   std::string esperado;
   for (std::size_t n = 0; n < linhas.size(); ++n) esperado += (n ? "\r\n" : "") + linhas[n];
   EXPECT_EQ(Conteudo(), esperado);
+  mardo::test::ConfereComGuardado(Conteudo(), "relatorio-epson.bin");
 }
 
 TEST_F(RelatorioTest, TheCooWinsOverTheOrderAndNoNumbersMeansNoEmissionLine) {

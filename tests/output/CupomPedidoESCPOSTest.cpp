@@ -4,6 +4,7 @@
 #include "foundation/util/DateTime.h"
 #include "output/CupomPedidoESCPOS.h"
 #include "platform/nfe/NFeXml.h"
+#include "tests/output/ImpressoGuardado.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/SessaoTeste.h"
 
@@ -383,6 +384,94 @@ TEST_F(DANFCeTest, TheWholeDocumentGoesOutInOnePrint) {
   EXPECT_EQ(conteudo, esperado);
   EXPECT_NE(conteudo.find("https://qr.exemplo/?p=1"), std::string::npos);
 }
+
+}  // namespace
+}  // namespace vexa
+
+namespace vexa {
+namespace {
+
+// A sale with a consumer, a discounted item, change and approximate taxes, as the authority returns it.
+const char kNfeProcCompleto[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<nfeProc xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"><NFe><infNFe Id="NFe35261212345678000195650010000004221000004224" versao="4.00">
+<ide><cUF>35</cUF><cNF>00000422</cNF><natOp>VENDA</natOp><mod>65</mod><serie>1</serie><nNF>422</nNF><dhEmi>2026-12-14T20:15:42-03:00</dhEmi><tpNF>1</tpNF><idDest>1</idDest><cMunFG>3509502</cMunFG><tpImp>4</tpImp><tpEmis>1</tpEmis><cDV>4</cDV><tpAmb>1</tpAmb><finNFe>1</finNFe><indFinal>1</indFinal><indPres>1</indPres><procEmi>0</procEmi><verProc>1.0</verProc></ide>
+<emit><CNPJ>12345678000195</CNPJ><xNome>Cantina Comercio de Alimentos Ltda</xNome><xFant>Cantina da Pra&#231;a</xFant><enderEmit><xLgr>Rua das Flores</xLgr><nro>120</nro><xCpl>Loja 2</xCpl><xBairro>Centro</xBairro><cMun>3509502</cMun><xMun>Campinas</xMun><UF>SP</UF><CEP>13010020</CEP><fone>1932345678</fone></enderEmit><IE>110042490114</IE><CRT>1</CRT></emit>
+<dest><CPF>12345678909</CPF><xNome>Maria Souza</xNome><enderDest><xLgr>Rua A</xLgr><nro>10</nro><xBairro>Jardim Bras&#237;lia</xBairro><cMun>3509502</cMun><xMun>Campinas</xMun><UF>SP</UF></enderDest><indIEDest>9</indIEDest></dest>
+<det nItem="1"><prod><cProd>123</cProd><cEAN>SEM GTIN</cEAN><xProd>Pizza Calabresa Grande</xProd><NCM>19059090</NCM><CFOP>5102</CFOP><uCom>UN</uCom><qCom>2.0000</qCom><vUnCom>45.9000000000</vUnCom><vProd>91.80</vProd><cEANTrib>SEM GTIN</cEANTrib><uTrib>UN</uTrib><qTrib>2.0000</qTrib><vUnTrib>45.9000000000</vUnTrib><vDesc>1.80</vDesc><indTot>1</indTot></prod><imposto><ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS></imposto></det>
+<det nItem="2"><prod><cProd>45</cProd><cEAN>7891234567895</cEAN><xProd>Suco de Laranja</xProd><NCM>20091200</NCM><CFOP>5102</CFOP><uCom>KG</uCom><qCom>1.5000</qCom><vUnCom>10.0000000000</vUnCom><vProd>15.00</vProd><cEANTrib>7891234567895</cEANTrib><uTrib>KG</uTrib><qTrib>1.5000</qTrib><vUnTrib>10.0000000000</vUnTrib><indTot>1</indTot></prod><imposto><ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS></imposto></det>
+<total><ICMSTot><vBC>0.00</vBC><vICMS>0.00</vICMS><vICMSDeson>0.00</vICMSDeson><vFCP>0.00</vFCP><vBCST>0.00</vBCST><vST>0.00</vST><vFCPST>0.00</vFCPST><vFCPSTRet>0.00</vFCPSTRet><vProd>106.80</vProd><vFrete>0.00</vFrete><vSeg>0.00</vSeg><vDesc>1.80</vDesc><vII>0.00</vII><vIPI>0.00</vIPI><vIPIDevol>0.00</vIPIDevol><vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS><vOutro>0.00</vOutro><vNF>105.00</vNF><vTotTrib>12.34</vTotTrib></ICMSTot></total>
+<transp><modFrete>9</modFrete></transp>
+<pag><detPag><tPag>01</tPag><vPag>100.00</vPag></detPag><detPag><tPag>03</tPag><vPag>10.00</vPag></detPag><vTroco>5.00</vTroco></pag>
+<infAdic><infCpl>Mesa 4;Obrigado pela prefer&#234;ncia</infCpl></infAdic>
+</infNFe></NFe>
+<protNFe versao="4.00"><infProt><tpAmb>1</tpAmb><verAplic>SP_NFCE</verAplic><chNFe>35261212345678000195650010000004221000004224</chNFe><dhRecbto>2026-12-14T20:15:47-03:00</dhRecbto><nProt>135260000012346</nProt><digVal>abc=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>)";
+
+// The configuration the DANFCe chooser passes is its own, derived from the order receipts' one.
+class TConfiguracaoDANFCeTeste : public TConfiguracaoImpressaoPedido {
+public:
+  std::string Logo = "logo.bmp";
+};
+
+struct MarcaCase {
+  const char* Text;
+  TMarcaImpressora Marca;
+};
+
+class DANFCeCompletoTest : public CupomPedidoTest, public testing::WithParamInterface<MarcaCase> {
+protected:
+  void SetUp() override {
+    CupomPedidoTest::SetUp();
+    arquivo_ = std::filesystem::temp_directory_path() /
+               ("danfce-" + std::to_string(::getpid()) + "-" + GetParam().Text + ".bin");
+    std::filesystem::remove(arquivo_);
+    nfe_ = nfe::ReadXml(kNfeProcCompleto);
+    configuracao_danfce_ = std::make_unique<TConfiguracaoDANFCeTeste>();
+    auto& c = *configuracao_danfce_;
+    c.Marca = GetParam().Marca;
+    c.Porta = "FILE:" + arquivo_.string();
+    c.ImprimeDescAcrescItem = true;
+    c.ConfissaoDivida = true;
+    c.DadosVenda.Cliente = "Maria Souza";
+    c.DadosVenda.Vendedor = "Joao";
+    c.DadosVenda.Pedido = 57;
+    c.DadosVenda.Caixa = 2;
+    c.DadosVenda.Veiculo.Placa = "ABC1D23";
+    c.DadosVenda.Veiculo.Km = "12500";
+    c.DadosNFCe.QRCode = "https://www.nfce.fazenda.sp.gov.br/qrcode?p=35261212345678000195650010000004221000004224|2|1|1|ABC";
+  }
+  void TearDown() override {
+    std::filesystem::remove(arquivo_);
+    CupomPedidoTest::TearDown();
+  }
+
+  std::filesystem::path arquivo_;
+  std::unique_ptr<TConfiguracaoDANFCeTeste> configuracao_danfce_;
+};
+
+TEST_P(DANFCeCompletoTest, PrintsTheWholeDocumentAsKept) {
+  const TConfiguracaoImpressaoPedido& configuracao = *configuracao_danfce_;
+  TCupomDANFCeESCPOS danfce(configuracao, nfe_);
+  danfce.Imprimir();
+  const std::string conteudo = mardo::test::LerArquivo(arquivo_);
+  // The consumer, then the debt confession with the customer's name to sign, then the QR code.
+  const auto consumidor = conteudo.find("CPF: 123.456.789-09");
+  const auto confissao = conteudo.find("EU  CONFESSO  A   DIVIDA");
+  const auto assinatura = conteudo.find(std::string(37, '-') + "\r\n", confissao);
+  const auto qrcode = conteudo.find("Consulta via leitor de QR Code");
+  ASSERT_NE(consumidor, std::string::npos);
+  EXPECT_LT(consumidor, confissao);
+  EXPECT_LT(confissao, assinatura);
+  EXPECT_LT(assinatura, qrcode);
+  EXPECT_NE(conteudo.find("Maria Souza", assinatura), std::string::npos);
+  mardo::test::ConfereComGuardado(conteudo, std::string("danfce-") + GetParam().Text + ".bin");
+}
+
+INSTANTIATE_TEST_SUITE_P(Marcas, DANFCeCompletoTest,
+                         testing::Values(MarcaCase{"epson", TMarcaImpressora::iEpson},
+                                         MarcaCase{"bematech", TMarcaImpressora::iBematech},
+                                         MarcaCase{"daruma", TMarcaImpressora::iDaruma},
+                                         MarcaCase{"diebold", TMarcaImpressora::iDiebold}),
+                         mardo::test::CaseNameOfText());
 
 }  // namespace
 }  // namespace vexa
