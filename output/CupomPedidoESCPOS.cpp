@@ -91,21 +91,22 @@ void TCupomPedidoESCPOS::ImprimirItens() {
       Linhas.push_back(i.AlinhaEsquerda + i.FontePequena + Enc(numero + " " + " " + codigo + " " + descricao));
       Linhas.push_back(
           i.AlinhaEsquerda + i.FontePequena +
-          EncSpread(Preencher(quantidade, 15) + " " + PadR(unidade, 6) + " X " + Preencher(unitario, 13) + "|" + total, w));
+          EncSpread(Preencher(quantidade, 15) + " " + PadR(unidade, 6) + " X " + Preencher(unitario, 13) + "|" + total,
+                    w));
     }
     if (ImprimeDescAcrescItem) {
       const double bruto = p.vUnCom * p.qCom;
       if (p.vDesc > 0) {
         Linhas.push_back(i.AlinhaEsquerda + i.FontePequena +
                          EncSpread("desconto " + PadL(FormatarValor("-0.00", p.vDesc), 15) + "|" +
-                                        FormatarValor("0.00", bruto - p.vDesc),
-                                    w));
+                                       FormatarValor("0.00", bruto - p.vDesc),
+                                   w));
       }
       if (p.vOutro > 0) {
         Linhas.push_back(i.AlinhaEsquerda + i.FontePequena +
                          EncSpread("acréscimo " + PadL(FormatarValor("+0.00", p.vOutro), 15) + "|" +
-                                        FormatarValor("0.00", bruto + p.vOutro),
-                                    w));
+                                       FormatarValor("0.00", bruto + p.vOutro),
+                                   w));
       }
     }
   }

@@ -87,20 +87,9 @@ const Comandos kBematech{"\x1B\x40\x1D\xF9\x20\x30",
                          64};
 
 // Diebold keeps the default columns and has no logo.
-const Comandos kDiebold{"\x1B\x40",
-                        "\x1B\x33\x0E",
-                        "\x1B\x74\x02",
-                        "\x14",
-                        "\x0F",
-                        "\x1B\x6A\x01",
-                        std::string("\x1B\x6A\x00", 3),
-                        "\x1B\x45",
-                        "\x1B\x46",
-                        "\x1B\x41",
-                        "\x1B\x42",
-                        "",
-                        "\x1B\x6D",
-                        48};
+const Comandos kDiebold{
+    "\x1B\x40", "\x1B\x33\x0E", "\x1B\x74\x02", "\x14",     "\x0F", "\x1B\x6A\x01", std::string("\x1B\x6A\x00", 3),
+    "\x1B\x45", "\x1B\x46",     "\x1B\x41",     "\x1B\x42", "",     "\x1B\x6D",     48};
 
 // ---- Layout notation ----
 
@@ -118,33 +107,32 @@ TEST_P(NotacaoTest, GivesTheTextTheLayoutsExpect) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layout, NotacaoTest,
-    testing::Values(NotacaoCase{"spread_two_parts", [] { return Spread("TOTAL|12,50", 20); }, "TOTAL          12,50"},
-                    NotacaoCase{"spread_trims_parts", [] { return Spread(" a | b | c ", 11); }, "a    b    c"},
-                    // The blanks around the parts go before anything is cut.
-                    NotacaoCase{"spread_trimmed_parts_that_fit_stay_whole", [] { return Spread("  a | b | c ", 9); },
-                                "a   b   c"},
-                    NotacaoCase{"spread_leftover_blank_goes_first", [] { return Spread("a|b|c", 8); }, "a   b  c"},
-                    NotacaoCase{"spread_counts_characters", [] { return Spread("Açaí|1,00", 12); }, "Açaí    1,00"},
-                    NotacaoCase{"spread_without_separator_only_cuts", [] { return Spread("ABCDEFGHIJ", 4); }, "ABCD"},
-                    // Nothing is cut: the text wraps and the amount goes whole, flush right, under it.
-                    NotacaoCase{"spread_last_part_that_does_not_fit_goes_below",
-                                [] { return Spread("Descrição longa|199", 9); }, "Descrição\r\nlonga 199"},
-                    NotacaoCase{"spread_last_part_on_a_line_of_its_own",
-                                [] { return Spread("Descrição longa|12,99", 9); }, "Descrição\r\nlonga\r\n    12,99"},
-                    NotacaoCase{"spread_needs_one_blank_between_parts", [] { return Spread("TOTAL|12,50", 10); },
-                                "TOTAL\r\n     12,50"},
-                    NotacaoCase{"spread_three_parts_drop_the_last_first", [] { return Spread("a|bb|cc", 5); },
-                                "a  bb\r\n   cc"},
-                    NotacaoCase{"padr_fills", [] { return PadR("ação", 6); }, "ação  "},
-                    NotacaoCase{"padr_cuts", [] { return PadR("abcdef", 3); }, "abc"},
-                    NotacaoCase{"padl_fills", [] { return PadL("7", 3); }, "  7"},
-                    NotacaoCase{"padl_never_cuts", [] { return PadL("1234", 2); }, "1234"},
-                    NotacaoCase{"z_fills", [] { return Z(7, 3); }, "007"},
-                    NotacaoCase{"z_never_cuts", [] { return Z(1234, 3); }, "1234"},
-                    NotacaoCase{"control_bytes_removed", [] { return SemControles("a\x1B@b\x07\x7F\r\nc"); }, "a@bc"},
-                    NotacaoCase{"phone_ten_digits", [] { return FormatarFone("1932345678"); }, "(19)3234-5678"},
-                    NotacaoCase{"phone_eleven_digits", [] { return FormatarFone("11987654321"); }, "(11)98765-4321"},
-                    NotacaoCase{"phone_other_length_as_is", [] { return FormatarFone("0800"); }, "0800"}),
+    testing::Values(
+        NotacaoCase{"spread_two_parts", [] { return Spread("TOTAL|12,50", 20); }, "TOTAL          12,50"},
+        NotacaoCase{"spread_trims_parts", [] { return Spread(" a | b | c ", 11); }, "a    b    c"},
+        // The blanks around the parts go before anything is cut.
+        NotacaoCase{"spread_trimmed_parts_that_fit_stay_whole", [] { return Spread("  a | b | c ", 9); }, "a   b   c"},
+        NotacaoCase{"spread_leftover_blank_goes_first", [] { return Spread("a|b|c", 8); }, "a   b  c"},
+        NotacaoCase{"spread_counts_characters", [] { return Spread("Açaí|1,00", 12); }, "Açaí    1,00"},
+        NotacaoCase{"spread_without_separator_only_cuts", [] { return Spread("ABCDEFGHIJ", 4); }, "ABCD"},
+        // Nothing is cut: the text wraps and the amount goes whole, flush right, under it.
+        NotacaoCase{"spread_last_part_that_does_not_fit_goes_below", [] { return Spread("Descrição longa|199", 9); },
+                    "Descrição\r\nlonga 199"},
+        NotacaoCase{"spread_last_part_on_a_line_of_its_own", [] { return Spread("Descrição longa|12,99", 9); },
+                    "Descrição\r\nlonga\r\n    12,99"},
+        NotacaoCase{"spread_needs_one_blank_between_parts", [] { return Spread("TOTAL|12,50", 10); },
+                    "TOTAL\r\n     12,50"},
+        NotacaoCase{"spread_three_parts_drop_the_last_first", [] { return Spread("a|bb|cc", 5); }, "a  bb\r\n   cc"},
+        NotacaoCase{"padr_fills", [] { return PadR("ação", 6); }, "ação  "},
+        NotacaoCase{"padr_cuts", [] { return PadR("abcdef", 3); }, "abc"},
+        NotacaoCase{"padl_fills", [] { return PadL("7", 3); }, "  7"},
+        NotacaoCase{"padl_never_cuts", [] { return PadL("1234", 2); }, "1234"},
+        NotacaoCase{"z_fills", [] { return Z(7, 3); }, "007"},
+        NotacaoCase{"z_never_cuts", [] { return Z(1234, 3); }, "1234"},
+        NotacaoCase{"control_bytes_removed", [] { return SemControles("a\x1B@b\x07\x7F\r\nc"); }, "a@bc"},
+        NotacaoCase{"phone_ten_digits", [] { return FormatarFone("1932345678"); }, "(19)3234-5678"},
+        NotacaoCase{"phone_eleven_digits", [] { return FormatarFone("11987654321"); }, "(11)98765-4321"},
+        NotacaoCase{"phone_other_length_as_is", [] { return FormatarFone("0800"); }, "0800"}),
     mardo::test::CaseNameOfText());
 
 // ---- Company header ----
@@ -234,11 +222,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Razao " + std::string(58, 'X'), "P011004243002", "", true, false,
                                   "CNPJ: 12.345.678/0001-95  IE: P-01100424.3/002", kEnderecoEm64},
                     CabecalhoCase{"bematech_trade_name_of_25_characters_normal", TMarcaImpressora::iBematech,
-                                  &kBematech, "Padaria e Confeitaria S\xC3\xA9s", "Razao " + std::string(59, 'X'),
-                                  "", "", false, true, "CNPJ: 12.345.678/0001-95", kEnderecoEm64},
+                                  &kBematech, "Padaria e Confeitaria S\xC3\xA9s", "Razao " + std::string(59, 'X'), "",
+                                  "", false, true, "CNPJ: 12.345.678/0001-95", kEnderecoEm64},
                     CabecalhoCase{"diebold_trade_name_of_24_expanded_name_over_48_small", TMarcaImpressora::iDiebold,
-                                  &kDiebold, "Padaria e Confeitaria 24", "Razao " + std::string(43, 'X'), "ISENTO",
-                                  "", true, true, "CNPJ: 12.345.678/0001-95  IE: ISENTO", kEnderecoEm57},
+                                  &kDiebold, "Padaria e Confeitaria 24", "Razao " + std::string(43, 'X'), "ISENTO", "",
+                                  true, true, "CNPJ: 12.345.678/0001-95  IE: ISENTO", kEnderecoEm57},
                     CabecalhoCase{"diebold_trade_name_of_25_normal_name_of_48_normal", TMarcaImpressora::iDiebold,
                                   &kDiebold, "Padaria e Confeitaria 25x", "Razao " + std::string(42, 'X'), "", "",
                                   false, false, "CNPJ: 12.345.678/0001-95", kEnderecoEm57},

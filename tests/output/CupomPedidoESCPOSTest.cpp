@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -366,6 +367,19 @@ TEST_F(DANFCeTest, HomologationAndContingencyNoticesAndNoProtocolOffline) {
   EXPECT_TRUE(Tem(linhas, FN + CE + NL + "EMITIDA EM CONTING\xCANCIA"));
   EXPECT_FALSE(Tem(linhas, "Protocolo"));
   EXPECT_FALSE(Tem(linhas, "135260000012345"));
+  const auto homologacao = std::find_if(linhas.begin(), linhas.end(),
+                                        [](const std::string& l) { return l.find("HOMOLOGA") != std::string::npos; });
+  const auto contingencia = std::find_if(linhas.begin(), linhas.end(),
+                                         [](const std::string& l) { return l.find("CONTING") != std::string::npos; });
+  EXPECT_LT(homologacao, contingencia);
+
+  // Another contingency kind was authorised: notice and protocol both print.
+  nfe_.ide.tpAmb = 1;
+  nfe_.ide.tpEmis = 6;
+  const auto outra = Montar(TMarcaImpressora::iDaruma);
+  EXPECT_FALSE(Tem(outra, "HOMOLOGA"));
+  EXPECT_TRUE(Tem(outra, FN + CE + NL + "EMITIDA EM CONTING\xCANCIA"));
+  EXPECT_TRUE(Tem(outra, FP + "135260000012345 14/12/2026 12:30:05" + FN));
 }
 
 TEST_F(DANFCeTest, TheWholeDocumentGoesOutInOnePrint) {
@@ -437,7 +451,8 @@ protected:
     c.DadosVenda.Caixa = 2;
     c.DadosVenda.Veiculo.Placa = "ABC1D23";
     c.DadosVenda.Veiculo.Km = "12500";
-    c.DadosNFCe.QRCode = "https://www.nfce.fazenda.sp.gov.br/qrcode?p=35261212345678000195650010000004221000004224|2|1|1|ABC";
+    c.DadosNFCe.QRCode =
+        "https://www.nfce.fazenda.sp.gov.br/qrcode?p=35261212345678000195650010000004221000004224|2|1|1|ABC";
   }
   void TearDown() override {
     std::filesystem::remove(arquivo_);

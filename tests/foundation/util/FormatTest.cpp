@@ -105,13 +105,13 @@ TEST(FormatTest, PicturesRoundTheFifteenDigitValue) {
     const char* text;
   };
   const Case cases[] = {
-      {",0.000", 1.2345, "1,235"},      // binary 1.23449999…
-      {"0.00", 2.675, "2,68"},          // binary 2.67499999…
-      {"0.00", 1.005, "1,01"},          // binary 1.00499999…
-      {"0.00", -2.675, "-2,68"},        // away from zero on both sides
-      {"0", 2.5, "3"},                  // no rounding to even
-      {"0.00", 1.0049, "1,00"},         // truly below the half
-      {"0.00", 0.125, "0,13"},          // exact halves as before
+      {",0.000", 1.2345, "1,235"},  // binary 1.23449999…
+      {"0.00", 2.675, "2,68"},      // binary 2.67499999…
+      {"0.00", 1.005, "1,01"},      // binary 1.00499999…
+      {"0.00", -2.675, "-2,68"},    // away from zero on both sides
+      {"0", 2.5, "3"},              // no rounding to even
+      {"0.00", 1.0049, "1,00"},     // truly below the half
+      {"0.00", 0.125, "0,13"},      // exact halves as before
       {"#,##0.00", 1234567.885, "1.234.567,89"},
   };
   for (const auto& c : cases)
