@@ -6,6 +6,7 @@
 #include "platform/nfe/NFeXml.h"
 #include "tests/output/ImpressoGuardado.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/ConfiguracoesTeste.h"
 #include "tests/support/SessaoTeste.h"
 
 #include <gtest/gtest.h>
@@ -461,6 +462,14 @@ protected:
 
   std::filesystem::path arquivo_;
   std::unique_ptr<TConfiguracaoDANFCeTeste> configuracao_danfce_;
+  // The kept prints do not follow the maker's defaults.
+  std::shared_ptr<mardo::test::TConfiguracoesTeste> configuracoes_ = [] {
+    auto configuracoes = std::make_shared<mardo::test::TConfiguracoesTeste>();
+    configuracoes->Definir("Fabricante", "Site", "www.exemplo.com.br");
+    configuracoes->Definir("Fabricante", "Telefone", "(11)3000-1000");
+    return configuracoes;
+  }();
+  mardo::test::TGuardaConfiguracoes guarda_{configuracoes_};
 };
 
 TEST_P(DANFCeCompletoTest, PrintsTheWholeDocumentAsKept) {
