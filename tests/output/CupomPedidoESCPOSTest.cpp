@@ -136,7 +136,7 @@ TEST_F(CupomPedidoTest, TotalsShowSubtotalsOnlyWithDiscountOrSurcharge) {
 TEST_F(CupomPedidoTest, DecimalMasksOrTheirDecimalsWhenEmpty) {
   configuracao_->ImprimeEmUmaLinha = true;
   nfe_.det.resize(1);
-  nfe_.det[0] = Item(1, "9", "", "Queijo", "KG", 1.2346, 1234.5);
+  nfe_.det[0] = Item(1, "9", "", "Queijo", "KG", 1.2345, 1234.5);
   nfe_.det[0].Prod.vProd = 1524;
   const auto linha = [&](const TCasasDecimais& casas) {
     TCupomPedidoESCPOS cupom(*configuracao_, nfe_);
@@ -150,7 +150,7 @@ TEST_F(CupomPedidoTest, DecimalMasksOrTheirDecimalsWhenEmpty) {
   EXPECT_EQ(linha(TCasasDecimais{3, 4, "", ""}),
             AE + FP + "001  9 Queijo  1,235 KG X 1.234,5000" + B(12) + " 1.524,00");
   EXPECT_EQ(linha(TCasasDecimais{2, 2, "0.0000", "0.0"}),
-            AE + FP + "001  9 Queijo  1,2346 KG X 1234,5" + B(15) + " 1.524,00");
+            AE + FP + "001  9 Queijo  1,2345 KG X 1234,5" + B(15) + " 1.524,00");
 }
 
 struct PagamentoCase {
