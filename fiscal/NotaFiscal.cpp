@@ -1,0 +1,329 @@
+#include "fiscal/NotaFiscal.h"
+
+#include "catalog/Campos.h"
+#include "fiscal/DFeNumeroSequencial.h"
+#include "foundation/data/DatabaseErrors.h"
+#include "foundation/data/DatabaseSchema.h"
+#include "foundation/data/Parametros.h"
+#include "foundation/data/Query.h"
+#include "foundation/data/QueryBuilder.h"
+#include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ValoresSql.h"
+#include "foundation/util/Clock.h"
+#include "foundation/util/Format.h"
+#include "foundation/util/Strings.h"
+
+#include <array>
+
+namespace vexa {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kVersoesLayout{"2.00", "3.00", "3.10", "4.00"};
+
+constexpr uint8_t kSituacaoPendente = 0;
+constexpr uint8_t kSituacaoAutorizada = 2;
+constexpr uint8_t kSituacaoRejeitada = 3;
+constexpr uint8_t kSituacaoCancelada = 5;
+constexpr uint8_t kSituacaoAguardando = 9;
+constexpr uint8_t kOrigemGER = 2;
+
+// A text parameter read as an id: 1 when it is not a number.
+int32_t IdDoParametro(zyl::TParametroEnum numero) {
+  return zyl::StrToIntDef(zyl::Trim(zyl::Parametro(numero)->AsString()), 1);
+}
+
+}  // namespace
+
+std::string TextoVersaoLayout(uint8_t versao) {
+  return std::string(kVersoesLayout[versao < kVersoesLayout.size() ? versao : kVersoesLayout.size() - 1]);
+}
+
+uint8_t VersaoLayoutDoTexto(const std::string& texto) {
+  for (uint8_t i = 0; i < kVersoesLayout.size(); ++i)
+    if (kVersoesLayout[i] == zyl::Trim(texto)) return i;
+  return 3;
+}
+
+TNotaFiscal::~TNotaFiscal() = default;
+
+void TNotaFiscal::Iniciar(int32_t modelo, std::unique_ptr<TNaturezaOperacao> natureza) {
+  Modelo = modelo;
+  Empresa = zyl::SessaoAtiva()->IdEmpresa();
+  IdEmitente = zyl::Parametro(zyl::TParametroEnum::DFeIdEmitente)->AsInteger();
+  if (IdEmitente == 0) IdEmitente = Empresa;
+  Usuario = zyl::SessaoAtiva()->NomeUsuario();
+  Situacao = kSituacaoPendente;
+  FormaPagto = 0;
+  SetConfiguracoes(std::make_unique<TDFeConfiguracoes>(IdEmitente, Modelo));
+  Origem = kOrigemGER;
+  DataEmissaoNota = DataSaida = DataFatoGerador = zyl::Now().Value();
+  if (natureza) {
+    IdNatureza = natureza->IdNatureza;
+    natureza_ = std::move(natureza);
+  } else {
+    SetIdNatureza(IdDoParametro(zyl::TParametroEnum::VdaNaturezaPadrao));
+  }
+  const uint8_t tipo = natureza_ ? natureza_->TipoOperacao : 0;
+  // Returns (of sales and of purchases) and complementary notes take their finality from the nature.
+  Finalidade = tipo == 6 || tipo == 8 ? 3 : tipo == 17 ? 1 : 0;
+  IdCliente = IdDoParametro(zyl::TParametroEnum::VdaClienteConsumidor);
+  SerieNota = SerieDoModelo(Modelo);
+  TDFeConfiguracoes& configuracoes = Configuracoes();
+  configuracoes.SetModelo(Modelo);
+  Ambiente = configuracoes.Ambiente == 1 ? 0 : 1;
+  Versao = VersaoLayoutDoTexto(configuracoes.VersaoLayout);
+  TipoEmissao = static_cast<uint8_t>(configuracoes.FormaEmissao);
+}
+
+int32_t TNotaFiscal::SerieDoModelo(int32_t modelo) const {
+  if (modelo == 62) return zyl::Parametro(zyl::TParametroEnum::NFComSerie)->AsInteger();
+  if (modelo == 55) {
+    const int32_t serie = natureza_ ? natureza_->SerieNFe : 0;
+    return serie != 0 ? serie : zyl::Parametro(zyl::TParametroEnum::NFeSerie)->AsInteger();
+  }
+  const int32_t serie = natureza_ ? natureza_->SerieNFCe : 0;
+  return serie != 0 ? serie : zyl::Parametro(zyl::TParametroEnum::NFCeSerie)->AsInteger();
+}
+
+void TNotaFiscal::SetIdNatureza(int32_t id) {
+  IdNatureza = id;
+  natureza_ = zyl::NewRecord<TNaturezaOperacao>();
+  try {
+    natureza_->Load(id);
+  } catch (const zyl::ERecordNotFound&) {
+    natureza_.reset();  // validation names the missing nature
+  }
+}
+
+std::string TNotaFiscal::NaturezaOperacao() const {
+  if (!natureza_) return {};
+  return natureza_->DescricaoNF.empty() ? natureza_->Descricao : natureza_->DescricaoNF;
+}
+
+void TNotaFiscal::CarregarNota(int32_t idNota, int32_t idEmpresa) {
+  if (idEmpresa == 0) idEmpresa = zyl::SessaoAtiva()->IdEmpresa();
+  zyl::IQuery& query = GetQuery();
+  query.OpenFmt("SELECT * FROM TNFeNota WHERE Empresa=%d AND IdNota=%d", idEmpresa, idNota);
+  if (query.Eof()) throw zyl::ERecordNotFound(zyl::Format("Nota %d não encontrada !!!", idNota));
+  LoadFromDataSet(query);
+  State = StatePersisted;
+  if (IdNatureza > 0) SetIdNatureza(IdNatureza);
+}
+
+void TNotaFiscal::LoadFromDataSet(zyl::IDataSet& d) {
+  Empresa = InteiroCampo(d, "Empresa");
+  IdNota = InteiroCampo(d, "IdNota");
+  IdEmitente = InteiroCampo(d, "IdEmitente");
+  if (IdEmitente == 0) IdEmitente = Empresa;
+  Origem = OrigemDoTexto(TextoCampo(d, "Origem"));
+  Usuario = TextoCampo(d, "Usuario");
+  Modelo = InteiroCampo(d, "Modelo");
+  SerieNota = InteiroCampo(d, "Serie");
+  nNF = InteiroCampo(d, "nNF");
+  tpNF = static_cast<uint8_t>(InteiroCampo(d, "tpNF"));
+  TipoEmissao = static_cast<uint8_t>(zyl::StrToIntDef(TextoCampo(d, "TipoEmissao"), 1) - 1);
+  Finalidade = TextoParaFinalidade(TextoCampo(d, "Finalidade"));
+  Ambiente = TextoCampo(d, "Ambiente") == "1" ? 0 : 1;
+  Versao = VersaoLayoutDoTexto(TextoCampo(d, "Versao"));
+  IndPres = static_cast<uint8_t>(InteiroCampo(d, "IndPres"));
+  DestOperacao = static_cast<uint8_t>(InteiroCampo(d, "DestOperacao"));
+  DataEmissaoNota = DataCampo(d, "data_emissao").Value();
+  DataSaida = DataCampo(d, "data_saida").Value();
+  DataFatoGerador = DataCampo(d, "data_fato_gerador").Value();
+  Situacao = SituacaoDaLetra(TextoCampo(d, "Status"));
+  Chave = zyl::Trim(TextoCampo(d, "Chave"));
+  Xml_NFe = TextoCampo(d, "XML_NFe");
+  QrCodeTexto = TextoCampo(d, "QrCodeTexto");
+  Validada = FlagCampo(d, "Validada", false);
+  Impressa = FlagCampo(d, "Impressa", false);
+  ReferenteCupom = FlagCampo(d, "ReferenteCupom", false);
+  IdNatureza = InteiroCampo(d, "IdNatureza");
+  IdPedido = InteiroCampo(d, "IdPedido");
+  IdCliente = InteiroCampo(d, "IdCliente");
+  IdFornecedor = InteiroCampo(d, "IdFornecedor");
+  IdPropriedade = InteiroCampo(d, "IdPropriedade");
+  IdDocumento = InteiroCampo(d, "IdDocumento");
+  RefNF_Id = InteiroCampo(d, "RefNF_Id");
+  RefNF_ChaveAcesso = TextoCampo(d, "RefNF_ChaveAcesso");
+  Contingencia.DataHora = DataCampo(d, "ContDataHora").Value();
+  Contingencia.Justificativa = TextoCampo(d, "ContJustificativa");
+  Protocolo.DataHora = DataCampo(d, "RecebimentoData").Value();
+  Protocolo.cStat = InteiroCampo(d, "RecebimentoStatus");
+  Protocolo.xMotivo = TextoCampo(d, "xMotivo");
+  Protocolo.Protocolo = TextoCampo(d, "RecebimentoProtocolo");
+  Protocolo.digVal = TextoCampo(d, "digVal");
+  NumeroCaixa = InteiroCampo(d, "NumeroCaixa");
+  NumeroECF = InteiroCampo(d, "NumeroECF");
+  NumeroCOO = InteiroCampo(d, "NumeroCOO");
+  IdRegistroPDV = TextoCampo(d, "IdRegistroPDV");
+  InfAdFisco = TextoCampo(d, "Inf_AdFisco");
+  InfAdicionaisComp = TextoCampo(d, "Inf_Adicionais_Comp");
+  InfAdicionais = TextoCampo(d, "Inf_Adicionais");
+  TDFeTotais& t = Totais;
+  t.Zerar();
+  t.vBC = RealCampo(d, "TT_vBC");
+  t.vICMS = RealCampo(d, "TT_vICMS");
+  t.vBCST = RealCampo(d, "TT_vBcSt");
+  t.vST = RealCampo(d, "TT_vSt");
+  t.vProd = RealCampo(d, "TT_vProd");
+  t.vFrete = RealCampo(d, "TT_vFrete");
+  t.vSeg = RealCampo(d, "TT_vSeg");
+  t.vDesc = RealCampo(d, "TT_vDesc");
+  t.vII = RealCampo(d, "TT_vII");
+  t.vIPI = RealCampo(d, "TT_vIPI");
+  t.vIPIDevol = RealCampo(d, "TT_vIPIDevol");
+  t.vPIS = RealCampo(d, "TT_vPIS");
+  t.vCOFINS = RealCampo(d, "TT_vCOFINS");
+  t.vOutro = RealCampo(d, "TT_vOUTRO");
+  t.vNF = RealCampo(d, "TT_vNF");
+  t.vFCPST = RealCampo(d, "TT_vFCPST");
+  t.vFCP = RealCampo(d, "TT_vFCP");
+  t.vFUST = RealCampo(d, "TT_vFUST");
+  t.vFUNTTEL = RealCampo(d, "TT_vFUNTTEL");
+  t.vRetPIS = RealCampo(d, "TT_vRetPIS");
+  t.vRetCOFINS = RealCampo(d, "TT_vRetCOFINS");
+  t.vRetCSLL = RealCampo(d, "TT_vRetCSLL");
+  t.vRetIRRF = RealCampo(d, "TT_vRetIRRF");
+  t.vTribFederal = RealCampo(d, "vTribFederal");
+  t.vTribEstadual = RealCampo(d, "vTribEstadual");
+  t.vTribMunicipal = RealCampo(d, "vTribMunicipal");
+}
+
+bool TNotaFiscal::Save() {
+  if (Situacao == kSituacaoAutorizada) return true;
+  if (Situacao == kSituacaoRejeitada || Situacao == kSituacaoAguardando) Situacao = kSituacaoPendente;
+  const int32_t numeroAnterior = nNF;
+  const int32_t idAnterior = IdNota;
+  if (nNF == 0) nNF = TDFeNumeroSequencial::Proximo(IdEmitente, Ambiente, Serie(), Modelo);
+  if (IdNota == 0) IdNota = static_cast<int32_t>(zyl::GenIdPositive("TNFeNota_Gen"));
+  try {
+    GravarCabecalho();
+  } catch (...) {
+    // The drawn number stays used (generators are outside transactions); the record keeps its own state.
+    if (State != StatePersisted) {
+      nNF = numeroAnterior;
+      IdNota = idAnterior;
+    }
+    throw;
+  }
+  State = StatePersisted;
+  return true;
+}
+
+void TNotaFiscal::GravarCabecalho() {
+  zyl::TQueryBuilder& b = GetQueryBuilder();
+  const bool inserir = State != StatePersisted;
+  b.Init(inserir ? zyl::TQueryBuilderKind::Insert : zyl::TQueryBuilderKind::Update, "TNFeNota");
+  if (inserir) {
+    b.SetValue("Empresa", Empresa);
+    b.SetValue("IdNota", IdNota);
+    b.SetValue("Origem", std::string(OrigensNota[Origem < OrigensNota.size() ? Origem : 0]));
+    b.SetValue("Usuario", Usuario);
+  } else {
+    b.Where("Empresa", Empresa);
+    b.Where("IdNota", IdNota);
+  }
+  b.SetValue("IdEmitente", IdEmitente);
+  b.SetValue("Modelo", Modelo);
+  b.SetValue("Serie", Serie());
+  b.SetValue("nNF", nNF);
+  b.SetValue("tpNF", static_cast<int32_t>(TipoNF()));
+  b.SetValue("TipoEmissao", std::to_string(TipoEmissao + 1));
+  b.SetValue("Finalidade", FinalidadeParaTexto(Finalidade));
+  b.SetValue("Ambiente", std::to_string(Ambiente + 1));
+  b.SetValue("IndPres", static_cast<int32_t>(IndPres));
+  b.SetValue("DestOperacao", static_cast<int32_t>(DestOperacao));
+  b.SetValue("data_emissao", zyl::DataOuNulo(zyl::TDateTime(DataEmissaoNota)));
+  b.SetValue("data_saida", zyl::DataOuNulo(zyl::TDateTime(std::max(DataEmissaoNota, DataSaida))));
+  b.SetValue("data_fato_gerador", zyl::DataOuNulo(zyl::TDateTime(DataFatoGerador)));
+  b.SetValue("Status", LetraSituacaoNota(Situacao));
+  b.SetValue("TipoVenda", natureza_ ? static_cast<int32_t>(natureza_->TipoOperacao) : 0);
+  b.SetValue("Chave", Chave);
+  b.SetValue("Versao", TextoVersaoLayout(Versao));
+  b.SetValue("vTribFederal", Totais.vTribFederal);
+  b.SetValue("vTribEstadual", Totais.vTribEstadual);
+  b.SetValue("vTribMunicipal", Totais.vTribMunicipal);
+  b.SetValue("IdPedido", zyl::ReferenciaOuNulo(IdPedido > 0 ? IdPedido : 0));
+  b.SetValue("IdCliente", zyl::ReferenciaOuNulo(IdCliente > 0 ? IdCliente : 0));
+  b.SetValue("IdFornecedor", zyl::ReferenciaOuNulo(IdFornecedor > 0 ? IdFornecedor : 0));
+  b.SetValue("IdNatureza", IdNatureza);
+  b.SetValue("IdPropriedade", IdPropriedade);
+  b.SetValue("ReferenteCupom", ReferenteCupom ? "S" : "N");
+  b.SetValue("FormaPagto", static_cast<int32_t>(FormaPagto));
+  b.SetValue("ContDataHora", zyl::DataOuNulo(zyl::TDateTime(Contingencia.DataHora)));
+  b.SetValue("ContJustificativa", Contingencia.Justificativa);
+  // Only documents issued in contingency (security form, offline) carry their bookkeeping date now.
+  if (TipoEmissao == 1 || TipoEmissao == kTipoEmissaoContingenciaOffLine)
+    b.SetValue("DataSped", zyl::DataOuNulo(zyl::TDateTime(Contingencia.DataHora)));
+  b.SetValue("RefNF_Id", RefNF_Id);
+  b.SetValue("RefNF_ChaveAcesso", RefNF_ChaveAcesso);
+  const TDFeTotais& t = Totais;
+  b.SetValue("TT_vBC", t.vBC);
+  b.SetValue("TT_vICMS", t.vICMS);
+  b.SetValue("TT_vBcSt", t.vBCST);
+  b.SetValue("TT_vSt", t.vST);
+  b.SetValue("TT_vProd", t.vProd);
+  b.SetValue("TT_vFrete", t.vFrete);
+  b.SetValue("TT_vSeg", t.vSeg);
+  b.SetValue("TT_vDesc", t.vDesc);
+  b.SetValue("TT_vII", t.vII);
+  b.SetValue("TT_vIPI", t.vIPI);
+  b.SetValue("TT_vIPIDevol", t.vIPIDevol);
+  b.SetValue("TT_vPIS", t.vPIS);
+  b.SetValue("TT_vCOFINS", t.vCOFINS);
+  b.SetValue("TT_vOUTRO", t.vOutro);
+  b.SetValue("TT_vNF", t.vNF);
+  b.SetValue("TT_vTotTrib", t.vTribFederal + t.vTribEstadual + t.vTribMunicipal);
+  b.SetValue("TT_vFCPST", t.vFCPST);
+  b.SetValue("TT_vFCP", t.vFCP);
+  b.SetValue("Inf_AdFisco", InfAdFisco);
+  b.SetValue("Inf_Adicionais_Comp", InfAdicionaisComp);
+  b.SetValue("Inf_Adicionais", InfAdicionais);
+  if (NumeroCaixa > 0) {
+    b.SetValue("NumeroCaixa", NumeroCaixa);
+    b.SetValue("NumeroECF", NumeroECF);
+    b.SetValue("NumeroCOO", NumeroCOO);
+    b.SetValue("IdRegistroPDV", IdRegistroPDV);
+  }
+  GravarCamposExtras(b);
+  b.Execute();
+}
+
+zyl::TPrimaryKey TNotaFiscal::GetPrimaryKey() const {
+  return zyl::MakePrimaryKey({"Empresa", Empresa, "IdNota", IdNota});
+}
+
+std::string TNotaFiscal::ToString() const {
+  std::string texto = Modelo == 55 ? "NF-e Modelo 55" : Modelo == 62 ? "NFCom Modelo 62"
+                                                    : Modelo == 65 ? "NFC-e Modelo 65"
+                                                                   : "NF-e";
+  if (nNF > 0) texto += zyl::Format(" Nº %.6d", nNF);
+  if (Serie() > 0) texto += zyl::Format(" Série %.3d", Serie());
+  return texto;
+}
+
+void TNotaFiscal::AtualizarSituacao(uint8_t situacao) {
+  Situacao = situacao;
+  zyl::ExecuteSQL(zyl::Format("UPDATE TNFENota SET Status=%s WHERE Empresa=%d AND IdNota=%d",
+                              zyl::QuoteSqlText(LetraSituacaoNota(situacao)), Empresa, IdNota));
+  if (situacao != kSituacaoCancelada) return;
+  if (Origem == kOrigemGER)
+    zyl::ExecuteSQLFmt(
+        "UPDATE TEstProdutoMovimento SET MovimentaEstoque=0, MovimentaEstoqueContabil=0 WHERE Empresa=%d AND "
+        "IdNotaEletronica=%d AND IdAlmox=99",
+        Empresa, IdNota);
+  else
+    zyl::ExecuteSQLFmt(
+        "UPDATE TEstProdutoMovimento SET MovimentaEstoqueContabil=0 WHERE Empresa=%d AND IdNotaEletronica=%d AND "
+        "IdAlmox<>99",
+        Empresa, IdNota);
+}
+
+void TNotaFiscal::MarcarImpressa(bool impressa) {
+  Impressa = impressa;
+  zyl::ExecuteSQLFmt("UPDATE TNFENota SET Impressa='%s' WHERE Empresa=%d AND IdNota=%d", impressa ? "S" : "N",
+                     Empresa, IdNota);
+}
+
+}  // namespace vexa
