@@ -2,6 +2,7 @@
 
 #include "catalog/Campos.h"
 #include "fiscal/DFeNumeroSequencial.h"
+#include "fiscal/DFeParticipante.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/data/Parametros.h"
@@ -12,6 +13,7 @@
 #include "foundation/util/Clock.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
+#include "platform/nfe/ChaveAcesso.h"
 
 #include <array>
 
@@ -45,7 +47,21 @@ uint8_t VersaoLayoutDoTexto(const std::string& texto) {
   return 3;
 }
 
+int32_t CodigoNumericoChave(int32_t empresa, int32_t idNota) {
+  std::string texto = std::to_string(empresa) + zyl::Format("%.7d", idNota);
+  if (texto.size() > 8) texto = texto.substr(texto.size() - 8);
+  return std::stoi(texto);
+}
+
 TNotaFiscal::~TNotaFiscal() = default;
+
+std::string TNotaFiscal::GerarChave() {
+  const TDFeEmitente& emitente = Configuracoes().Emitente();
+  const int32_t cUF = emitente.GetEndereco().GetCodigoMunicipio() / 100000;
+  const int32_t cNF = Modelo == 62 ? IdNota : CodigoNumericoChave(Empresa, IdNota);
+  return nfe::GerarChave(cUF, DataEmissaoNota, zyl::OnlyDigits(emitente.CnpjCpf()), Modelo, Serie(), nNF,
+                         TipoEmissao + 1, cNF);
+}
 
 void TNotaFiscal::Iniciar(int32_t modelo, std::unique_ptr<TNaturezaOperacao> natureza) {
   Modelo = modelo;
@@ -197,6 +213,8 @@ bool TNotaFiscal::Save() {
   const int32_t idAnterior = IdNota;
   if (nNF == 0) nNF = TDFeNumeroSequencial::Proximo(IdEmitente, Ambiente, Serie(), Modelo);
   if (IdNota == 0) IdNota = static_cast<int32_t>(zyl::GenIdPositive("TNFeNota_Gen"));
+  const std::string chaveAnterior = Chave;
+  if (Chave.empty()) Chave = GerarChave();
   try {
     GravarCabecalho();
   } catch (...) {
@@ -204,6 +222,7 @@ bool TNotaFiscal::Save() {
     if (State != StatePersisted) {
       nNF = numeroAnterior;
       IdNota = idAnterior;
+      Chave = chaveAnterior;
     }
     throw;
   }

@@ -29,6 +29,10 @@ struct TDFeTotais {
 std::string TextoVersaoLayout(uint8_t versao);
 uint8_t VersaoLayoutDoTexto(const std::string& texto);
 
+// The key's numeric code of an NF-e/NFC-e: the company id followed by IdNota padded to 7, zero-padded to 8;
+// a longer text (company 10 on) keeps its rightmost 8 digits, all a key has room for.
+int32_t CodigoNumericoChave(int32_t empresa, int32_t idNota);
+
 class TNotaFiscal : public TDocumentoFiscal {
 public:
   using TDocumentoFiscal::TDocumentoFiscal;
@@ -82,6 +86,10 @@ public:
   // "NFC-e Modelo 65 Nº 000123 Série 001".
   std::string ToString() const override;
   std::string NaturezaOperacao() const override;
+
+  // The 44-digit access key of the document's issuer, series, number, emission and numeric code (IdNota
+  // for the NFCom).
+  std::string GerarChave();
 
   // Stores the situation's letter; a cancellation stops the document's stock movements.
   void AtualizarSituacao(uint8_t situacao);

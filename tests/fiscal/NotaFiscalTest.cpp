@@ -1,5 +1,6 @@
 #include "fiscal/NotaFiscal.h"
 #include "foundation/data/DatabaseErrors.h"
+#include "platform/nfe/ChaveAcesso.h"
 #include "tests/support/SessaoTeste.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,27 @@ TEST_F(NotaFiscalTest, ACancellationStopsTheStockMovementsByOrigin) {
               esperado)
         << origem;
   }
+}
+
+TEST(CodigoNumericoChaveTest, CompanyAndIdFitTheKeysEightDigits) {
+  struct Caso {
+    int32_t empresa, idNota, codigo;
+  };
+  for (const Caso& c : {Caso{1, 42, 10000042}, Caso{9, 1234567, 91234567}, Caso{10, 42, 42},
+                        Caso{123, 9999999, 39999999}, Caso{1, 12345678, 12345678}})
+    EXPECT_EQ(CodigoNumericoChave(c.empresa, c.idNota), c.codigo) << c.empresa << "/" << c.idNota;
+}
+
+TEST_F(NotaFiscalTest, AnEmptyKeyIsComputedOnSaveWithTheDrawnNumberAndTheNumericCode) {
+  auto nota = Nova(65);
+  nota->Save();
+  ASSERT_EQ(nota->Chave.size(), 44u);
+  EXPECT_TRUE(nfe::ChaveValida(nota->Chave));
+  EXPECT_EQ(nota->Chave.substr(6, 14), "12345678000195");
+  EXPECT_EQ(std::stoi(nota->Chave.substr(25, 9)), nota->nNF);
+  EXPECT_EQ(nfe::ExtrairCNF(nota->Chave), CodigoNumericoChave(1, nota->IdNota));
+  EXPECT_EQ(Scalar(zyl::Format("SELECT Chave FROM TNFeNota WHERE IdNota=%d", nota->IdNota)).AsString(),
+            nota->Chave);
 }
 
 }  // namespace
