@@ -124,6 +124,7 @@ void TNotaFiscal::CarregarNota(int32_t idNota, int32_t idEmpresa) {
   if (query.Eof()) throw zyl::ERecordNotFound(zyl::Format("Nota %d não encontrada !!!", idNota));
   LoadFromDataSet(query);
   State = StatePersisted;
+  agropecuario_.reset();
   if (IdNatureza > 0) SetIdNatureza(IdNatureza);
 }
 
@@ -217,6 +218,7 @@ bool TNotaFiscal::Save() {
   if (Chave.empty()) Chave = GerarChave();
   try {
     GravarCabecalho();
+    GravarAgropecuario();
   } catch (...) {
     // The drawn number stays used (generators are outside transactions); the record keeps its own state.
     if (State != StatePersisted) {
@@ -307,6 +309,54 @@ void TNotaFiscal::GravarCabecalho() {
   }
   GravarCamposExtras(b);
   b.Execute();
+}
+
+nfe::TAgropecuario& TNotaFiscal::GetAgropecuario() {
+  if (agropecuario_) return *agropecuario_;
+  agropecuario_ = std::make_unique<nfe::TAgropecuario>();
+  nfe::TAgropecuario& a = *agropecuario_;
+  if (IdNota == 0) return a;
+  zyl::IQueryPtr guia = zyl::OpenQueryFmt(
+      "SELECT tipo, uf, serie, numero FROM TNFeGuiaTransito WHERE Empresa=%d AND IdNota=%d", Empresa, IdNota);
+  if (!guia->Eof()) {
+    a.guiaTransito_tpGuia = zyl::StrToIntDef(guia->Fields().at(0).AsString(), 0);
+    a.guiaTransito_UFGuia = guia->Fields().at(1).AsString();
+    a.guiaTransito_serieGuia = guia->Fields().at(2).AsString();
+    a.guiaTransito_nGuia = guia->Fields().at(3).AsString();
+  }
+  zyl::IQueryPtr receitas = zyl::OpenQueryFmt(
+      "SELECT NReceituario, CPFRespTec FROM TNFeDefensivo WHERE Empresa=%d AND IdNota=%d", Empresa, IdNota);
+  for (; !receitas->Eof(); receitas->Next())
+    a.defensivo.push_back({receitas->Fields().at(0).AsString(), receitas->Fields().at(1).AsString()});
+  return a;
+}
+
+void TNotaFiscal::GravarAgropecuario() {
+  // Never read and never set: the stored rows stand.
+  if (!agropecuario_) return;
+  const nfe::TAgropecuario& a = *agropecuario_;
+  zyl::ExecuteSQLFmt("DELETE FROM TNFeGuiaTransito WHERE Empresa=%d AND IdNota=%d", Empresa, IdNota);
+  if (a.guiaTransito_tpGuia != 0) {
+    zyl::TQueryBuilder& b = GetQueryBuilder();
+    b.Init(zyl::TQueryBuilderKind::Insert, "TNFeGuiaTransito");
+    b.SetValue("Empresa", Empresa);
+    b.SetValue("IdNota", IdNota);
+    b.SetValue("tipo", std::to_string(a.guiaTransito_tpGuia));
+    b.SetValue("uf", a.guiaTransito_UFGuia);
+    b.SetValue("serie", a.guiaTransito_serieGuia);
+    b.SetValue("numero", a.guiaTransito_nGuia);
+    b.Execute();
+  }
+  zyl::ExecuteSQLFmt("DELETE FROM TNFeDefensivo WHERE Empresa=%d AND IdNota=%d", Empresa, IdNota);
+  for (const nfe::TDefensivo& receita : a.defensivo) {
+    zyl::TQueryBuilder& b = GetQueryBuilder();
+    b.Init(zyl::TQueryBuilderKind::Insert, "TNFeDefensivo");
+    b.SetValue("Empresa", Empresa);
+    b.SetValue("IdNota", IdNota);
+    b.SetValue("NReceituario", receita.nReceituario);
+    b.SetValue("CPFRespTec", zyl::OnlyDigits(receita.CPFRespTec));
+    b.Execute();
+  }
 }
 
 zyl::TPrimaryKey TNotaFiscal::GetPrimaryKey() const {

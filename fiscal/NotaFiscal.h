@@ -97,14 +97,19 @@ public:
 
   double GetvNF() const override { return Totais.vNF; }
 
+  // The transit guide and pesticide prescriptions, read from their tables on first use.
+  nfe::TAgropecuario& GetAgropecuario();
+
 protected:
   // Columns a model adds to the header write.
   virtual void GravarCamposExtras(zyl::TQueryBuilder&) {}
 
 private:
   void GravarCabecalho();
+  void GravarAgropecuario();
 
   std::unique_ptr<TNaturezaOperacao> natureza_;
+  std::unique_ptr<nfe::TAgropecuario> agropecuario_;
 };
 
 }  // namespace vexa

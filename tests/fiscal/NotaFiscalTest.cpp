@@ -181,6 +181,30 @@ TEST_F(NotaFiscalTest, ACancellationStopsTheStockMovementsByOrigin) {
   }
 }
 
+TEST_F(NotaFiscalTest, TheAgriculturalGroupIsRewrittenWithTheDocumentAndReadBack) {
+  Limpar({"TNFeGuiaTransito", "TNFeDefensivo"});
+  auto nota = Nova(55);
+  nfe::TAgropecuario& agro = nota->GetAgropecuario();
+  agro.guiaTransito_tpGuia = 5;
+  agro.guiaTransito_UFGuia = "MT";
+  agro.guiaTransito_serieGuia = "A";
+  agro.guiaTransito_nGuia = "123";
+  agro.defensivo = {{"R-1", "123.456.789-09"}, {"R-2", "98765432100"}};
+  nota->Save();
+
+  auto lida = zyl::NewRecord<TNotaFiscalTeste>();
+  lida->CarregarNota(nota->IdNota);
+  nfe::TAgropecuario esperado = agro;
+  esperado.defensivo[0].CPFRespTec = "12345678909";
+  EXPECT_EQ(lida->GetAgropecuario(), esperado);
+
+  // Emptied: no row is left behind.
+  lida->GetAgropecuario() = nfe::TAgropecuario{};
+  lida->Save();
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TNFeGuiaTransito").AsInteger(), 0);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TNFeDefensivo").AsInteger(), 0);
+}
+
 TEST(CodigoNumericoChaveTest, CompanyAndIdFitTheKeysEightDigits) {
   struct Caso {
     int32_t empresa, idNota, codigo;
