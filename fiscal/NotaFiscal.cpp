@@ -1,6 +1,7 @@
 #include "fiscal/NotaFiscal.h"
 
 #include "catalog/Campos.h"
+#include "catalog/DadosEmpresaAtual.h"
 #include "fiscal/DFeNumeroSequencial.h"
 #include "fiscal/DFeParticipante.h"
 #include "foundation/data/DatabaseErrors.h"
@@ -54,6 +55,47 @@ int32_t CodigoNumericoChave(int32_t empresa, int32_t idNota) {
 }
 
 TNotaFiscal::~TNotaFiscal() = default;
+
+void TNotaFiscal::Initialize() { itens_ = std::make_unique<TItensNota>(this); }
+
+TDFeDestinatario& TNotaFiscal::Destinatario() {
+  if (!destinatario_) destinatario_ = zyl::NewRecord<TDFeDestinatario>(this, &Configuracoes().Emitente().GetEndereco());
+  return *destinatario_;
+}
+
+std::string TNotaFiscal::GetUFEmitente() const {
+  return const_cast<TNotaFiscal*>(this)->Configuracoes().Emitente().GetEndereco().GetUF();
+}
+
+std::string TNotaFiscal::GetUFDestinatario() const { return Destinatario().Endereco().GetUF(); }
+
+bool TNotaFiscal::EmitenteSimplesNacional() const {
+  return const_cast<TNotaFiscal*>(this)->Configuracoes().Emitente().SimplesNacional();
+}
+
+bool TNotaFiscal::OperacaoComDifal() const {
+  const uint8_t tipo = natureza_ ? natureza_->TipoOperacao : 0;
+  if (tipo == 9 || tipo == 10) return false;
+  const TDFeDestinatario& destinatario = Destinatario();
+  return DestOperacao == 1 && Modelo == 55 && (destinatario.Atividade == 0 || destinatario.Atividade == 1) &&
+         destinatario.IndIEDest() == nfe::TIndIEDest::inNaoContribuinte;
+}
+
+void TNotaFiscal::IndicadoresTributacao(TChaveTributacao& chave) const {
+  const TDFeDestinatario& destinatario = Destinatario();
+  chave.ModeloDF = Modelo == 65 ? nfe::TModeloDF::moNFCe : nfe::TModeloDF::moNFe;
+  chave.TipoPessoa = destinatario.GetTipoPessoa();
+  chave.RegimeTributario = destinatario.CRT == nfe::TRegimeTributario::crtRegimeNormal
+                               ? nfe::TRegTrib::RTRegimeNormal
+                               : nfe::TRegTrib::RTSimplesNacional;
+  chave.LocalDestinatario = static_cast<nfe::TDestinoOperacao>(DestOperacao);
+  chave.Revendedor =
+      DadosEmpresaAtual().Atividade == 2 && (destinatario.Atividade == 5 || destinatario.Atividade == 6);
+}
+
+bool TNotaFiscal::PermiteMovimentarEstoque() const {
+  return Situacao <= 4 && !(natureza_ && natureza_->TipoOperacao == 4);
+}
 
 std::string TNotaFiscal::GerarChave() {
   const TDFeEmitente& emitente = Configuracoes().Emitente();

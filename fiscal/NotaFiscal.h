@@ -5,7 +5,9 @@
 // electronic document (Montar, CarregarXML) belongs to the model classes.
 
 #include "catalog/NaturezaOperacao.h"
+#include "fiscal/DFeDestinatario.h"
 #include "fiscal/DocumentoFiscal.h"
+#include "fiscal/ItemNota.h"
 #include "fiscal/NotaFiscalServicos.h"
 
 #include <cstdint>
@@ -33,10 +35,13 @@ uint8_t VersaoLayoutDoTexto(const std::string& texto);
 // a longer text (company 10 on) keeps its rightmost 8 digits, all a key has room for.
 int32_t CodigoNumericoChave(int32_t empresa, int32_t idNota);
 
-class TNotaFiscal : public TDocumentoFiscal {
+class TNotaFiscal : public TDocumentoFiscal, public IDocumentoItens {
 public:
   using TDocumentoFiscal::TDocumentoFiscal;
   ~TNotaFiscal() override;
+
+  // Creates the item list on this document.
+  void Initialize() override;
 
   int32_t IdEmitente = 0;
   uint8_t Origem = 2;  // "GER"
@@ -97,6 +102,29 @@ public:
 
   double GetvNF() const override { return Totais.vNF; }
 
+  TItensNota& Itens() const { return *itens_; }
+  // The recipient, created on first use at a copy of the issuer's address.
+  TDFeDestinatario& Destinatario();
+  const TDFeDestinatario& Destinatario() const { return const_cast<TNotaFiscal*>(this)->Destinatario(); }
+
+  // IDocumentoItens (its number, model, finality and company are IDocumentoFiscal's too).
+  int32_t GetEmpresa() const override { return Empresa; }
+  int32_t GetIdNota() const override { return IdNota; }
+  int32_t GetModelo() const override { return Modelo; }
+  uint8_t GetFinalidade() const override { return Finalidade; }
+  std::string GetUFEmitente() const override;
+  std::string GetUFDestinatario() const override;
+  INaturezaOperacao* GetNatureza() override { return natureza_.get(); }
+  bool EmitenteSimplesNacional() const override;
+  std::string GetCNAEDestinatario() const override { return Destinatario().CNAE; }
+  bool GetReferenteCupom() const override { return ReferenteCupom; }
+  // An interstate NF-e to an undefined or consumer recipient who pays no ICMS, unless the nature ships or
+  // returns consignment.
+  bool OperacaoComDifal() const override;
+  void IndicadoresTributacao(TChaveTributacao& chave) const override;
+  // At most denied, and not a future delivery.
+  bool PermiteMovimentarEstoque() const override;
+
   // The transit guide and pesticide prescriptions, read from their tables on first use.
   nfe::TAgropecuario& GetAgropecuario();
 
@@ -110,6 +138,8 @@ private:
 
   std::unique_ptr<TNaturezaOperacao> natureza_;
   std::unique_ptr<nfe::TAgropecuario> agropecuario_;
+  std::unique_ptr<TItensNota> itens_;
+  std::unique_ptr<TDFeDestinatario> destinatario_;
 };
 
 }  // namespace vexa

@@ -205,6 +205,48 @@ TEST_F(NotaFiscalTest, TheAgriculturalGroupIsRewrittenWithTheDocumentAndReadBack
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TNFeDefensivo").AsInteger(), 0);
 }
 
+TEST_F(NotaFiscalTest, DifalOnlyForAnInterstateNFeToAConsumerWhoPaysNoICMS) {
+  struct Caso {
+    const char* nome;
+    int32_t modelo;
+    uint8_t destino;
+    nfe::TIndIEDest indIEDest;
+    int32_t atividade;
+    uint8_t tipoNatureza;
+    bool difal;
+  };
+  const nfe::TIndIEDest nao = nfe::TIndIEDest::inNaoContribuinte;
+  for (const Caso& c : {Caso{"interstate NF-e to a consumer", 55, 1, nao, 1, 1, true},
+                        Caso{"undefined activity", 55, 1, nao, 0, 1, true},
+                        Caso{"NFC-e", 65, 1, nao, 1, 1, false},
+                        Caso{"internal", 55, 0, nao, 1, 1, false},
+                        Caso{"contributor", 55, 1, nfe::TIndIEDest::inContribuinte, 1, 1, false},
+                        Caso{"retail recipient", 55, 1, nao, 5, 1, false},
+                        Caso{"consignment shipment", 55, 1, nao, 1, 9, false},
+                        Caso{"consignment return", 55, 1, nao, 1, 10, false}}) {
+    auto nota = Nova(c.modelo);
+    nota->DestOperacao = c.destino;
+    nota->Destinatario().indIEDest = c.indIEDest;
+    nota->Destinatario().Atividade = c.atividade;
+    nota->Natureza()->TipoOperacao = c.tipoNatureza;
+    EXPECT_EQ(nota->OperacaoComDifal(), c.difal) << c.nome;
+  }
+}
+
+TEST_F(NotaFiscalTest, StockMovesUpToDeniedAndNeverForAFutureDelivery) {
+  auto nota = Nova(55);
+  IDocumentoItens& documento = *nota;
+  for (uint8_t situacao = 0; situacao <= 9; ++situacao) {
+    nota->Situacao = situacao;
+    EXPECT_EQ(documento.PermiteMovimentarEstoque(), situacao <= 4) << int(situacao);
+  }
+  nota->Situacao = 0;
+  nota->Natureza()->TipoOperacao = 4;
+  EXPECT_FALSE(documento.PermiteMovimentarEstoque());
+  EXPECT_EQ(documento.GetModelo(), 55);
+  EXPECT_EQ(nota->Itens().GetCount(), 0u);
+}
+
 TEST(CodigoNumericoChaveTest, CompanyAndIdFitTheKeysEightDigits) {
   struct Caso {
     int32_t empresa, idNota, codigo;
