@@ -159,6 +159,12 @@ std::string TNotaFiscal::NaturezaOperacao() const {
   return natureza_->DescricaoNF.empty() ? natureza_->Descricao : natureza_->DescricaoNF;
 }
 
+uint8_t TNotaFiscal::TipoNF() const {
+  if (Finalidade == 2) return tpNF;
+  const uint8_t tipo = natureza_ ? natureza_->TipoOperacao : 0;
+  return tipo == 6 || tipo == 10 || tipo == 11 || tipo == 13 ? 0 : 1;
+}
+
 void TNotaFiscal::CarregarNota(int32_t idNota, int32_t idEmpresa) {
   if (idEmpresa == 0) idEmpresa = zyl::SessaoAtiva()->IdEmpresa();
   zyl::IQuery& query = GetQuery();

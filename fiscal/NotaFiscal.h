@@ -91,6 +91,9 @@ public:
   // "NFC-e Modelo 65 Nº 000123 Série 001".
   std::string ToString() const override;
   std::string NaturezaOperacao() const override;
+  // An adjustment keeps the stored type; otherwise entry for returns of sales and shipments and for purchases,
+  // exit for the rest.
+  uint8_t TipoNF() const override;
 
   // The 44-digit access key of the document's issuer, series, number, emission and numeric code (IdNota
   // for the NFCom).

@@ -494,7 +494,8 @@ ALTER TABLE TEstProduto ADD NFCom_cClass VARCHAR(7);
 ALTER TABLE TEstProduto ADD NFCom_uMed VARCHAR(2);
 
 /* The outgoing fiscal document (NF-e 55, NFC-e 65, NFCom 62), keyed by company and IdNota. Status holds the
-   situation's letter; Ambiente "1"/"2"; Finalidade and TipoEmissao their codes as text. The generator below
+   situation's letter; Ambiente "1"/"2"; Finalidade and TipoEmissao their codes as text. The small codes are
+   NOT NULL so that a 0 (entry, cash, internal) is stored as 0 rather than NULL. The generator below
    gives IdNota, so no document is ever stored with 0. */
 CREATE TABLE TNFeNota (
   Empresa              INTEGER NOT NULL,
@@ -502,16 +503,16 @@ CREATE TABLE TNFeNota (
   IdEmitente           INTEGER,
   Origem               VARCHAR(3) DEFAULT 'GER',
   Usuario              VARCHAR(60),
-  Modelo               INTEGER DEFAULT 55,
-  Serie                INTEGER DEFAULT 1,
-  nNF                  INTEGER DEFAULT 0,
-  tpNF                 SMALLINT DEFAULT 1,
+  Modelo               INTEGER DEFAULT 55 NOT NULL,
+  Serie                INTEGER DEFAULT 1 NOT NULL,
+  nNF                  INTEGER DEFAULT 0 NOT NULL,
+  tpNF                 SMALLINT DEFAULT 1 NOT NULL,
   TipoEmissao          VARCHAR(1) DEFAULT '1',
   Finalidade           VARCHAR(1) DEFAULT '1',
   Ambiente             VARCHAR(1) DEFAULT '2',
   Versao               VARCHAR(4) DEFAULT '4.00',
-  IndPres              SMALLINT DEFAULT 1,
-  DestOperacao         SMALLINT DEFAULT 0,
+  IndPres              SMALLINT DEFAULT 1 NOT NULL,
+  DestOperacao         SMALLINT DEFAULT 0 NOT NULL,
   data_emissao         TIMESTAMP,
   data_saida           TIMESTAMP,
   data_fato_gerador    TIMESTAMP,
@@ -526,7 +527,7 @@ CREATE TABLE TNFeNota (
   IdPropriedade        INTEGER DEFAULT 0,
   IdDocumento          INTEGER,
   ReferenteCupom       CHAR(1) DEFAULT 'N',
-  FormaPagto           SMALLINT DEFAULT 0,
+  FormaPagto           SMALLINT DEFAULT 0 NOT NULL,
   ContDataHora         TIMESTAMP,
   ContJustificativa    VARCHAR(256),
   DataSped             TIMESTAMP,

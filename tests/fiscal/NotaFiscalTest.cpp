@@ -247,6 +247,21 @@ TEST_F(NotaFiscalTest, StockMovesUpToDeniedAndNeverForAFutureDelivery) {
   EXPECT_EQ(nota->Itens().GetCount(), 0u);
 }
 
+TEST_F(NotaFiscalTest, TheNaturesOperationMakesAnEntryOrAnExitUnlessItIsAnAdjustment) {
+  auto nota = Nova(55);
+  for (uint8_t tipo = 0; tipo <= 20; ++tipo) {
+    nota->Natureza()->TipoOperacao = tipo;
+    const bool entrada = tipo == 6 || tipo == 10 || tipo == 11 || tipo == 13;
+    EXPECT_EQ(nota->TipoNF(), entrada ? 0 : 1) << int(tipo);
+  }
+  nota->Finalidade = 2;
+  nota->tpNF = 0;
+  nota->Natureza()->TipoOperacao = 1;
+  EXPECT_EQ(nota->TipoNF(), 0);
+  nota->Save();
+  EXPECT_EQ(Scalar(zyl::Format("SELECT tpNF FROM TNFeNota WHERE IdNota=%d", nota->IdNota)).AsInteger(), 0);
+}
+
 TEST(CodigoNumericoChaveTest, CompanyAndIdFitTheKeysEightDigits) {
   struct Caso {
     int32_t empresa, idNota, codigo;
