@@ -206,6 +206,7 @@ void TNotaFiscal::PedidoRemovido(TDFePedido& pedido) {
 }
 
 void TNotaFiscal::AdicionarItensDoPedido(TDFePedido& pedido) {
+  if (pedido.IdPedido <= 0) return;  // a coupon without an order brings no items
   TItensPedido& linhas = pedido.GetPedido().Itens();
   for (int i = 0; i < linhas.Count(); ++i) {
     TItemPedido& linha = linhas.GetItem(i);
