@@ -3,6 +3,7 @@
 #include "fiscal/RegistroServicosFiscais.h"
 #include "orders/ServicosFiscais.h"
 #include "orders/TributacaoItemPedido.h"
+#include "tests/fiscal/NaturezaFalsa.h"
 #include "tests/orders/PedidoVendaTeste.h"
 
 #include <gtest/gtest.h>
@@ -15,29 +16,12 @@
 namespace vexa::test {
 namespace {
 
-// A nature holding one taxation rule, so that order lines become taxed items.
-class TNaturezaComRegra : public INaturezaOperacao {
-public:
-  TNaturezaTributacao Regra;
-
-  std::string GetDescricao() const override { return "VENDA"; }
-  std::string GetDescricaoNF() const override { return "VENDA"; }
-  std::string GetMensagem() const override { return {}; }
-  uint8_t GetTipoOperacao() const override { return 1; }
-  int32_t GetSerieNFe() const override { return 1; }
-  int32_t GetSerieNFCe() const override { return 1; }
-  uint8_t GetDestinatario() const override { return 0; }
-  bool GetZerarValorAproximadoTributos() const override { return false; }
-  bool GetInformarTributos() const override { return false; }
-  uint8_t GetPrecoUtilizado() const override { return 0; }
-  const TNaturezaTributacao* LocalizarTributacao(const TChaveTributacao&) override { return &Regra; }
-  std::string GetCClassTribIBSCBS() const override { return {}; }
-};
 
 class TNotaFiscalTeste : public TNotaFiscal {
 public:
   using TNotaFiscal::TNotaFiscal;
-  TNaturezaComRegra NaturezaItens;
+  // Order lines become items taxed by this rule.
+  TNaturezaFalsa NaturezaItens;
   void Montar() override {}
   void CarregarXML(const std::string& xml) override { Xml_NFe = xml; }
   INaturezaOperacao* GetNatureza() override { return &NaturezaItens; }
@@ -73,8 +57,9 @@ protected:
   std::unique_ptr<TNotaFiscalTeste> NovaNota() {
     auto nota = zyl::NewRecord<TNotaFiscalTeste>();
     nota->Iniciar(55);
-    nota->NaturezaItens.Regra.Icms = {0, "00"};
-    nota->NaturezaItens.Regra.CFOP = "5102";
+    nota->NaturezaItens.Regra = TNaturezaTributacao{};
+    nota->NaturezaItens.Regra->Icms = {0, "00"};
+    nota->NaturezaItens.Regra->CFOP = "5102";
     return nota;
   }
 
