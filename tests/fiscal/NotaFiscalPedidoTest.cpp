@@ -34,8 +34,8 @@ protected:
     Limpar({"TNFeNota", "TNFEProdutos", "TNFEPagamentos", "TNFECupomPedido", "TNFEDestinatario", "TNFEFatura",
             "TNFEDuplicata", "TRegRegistroForma", "TRegRegistro"});
     Exec(
-        "UPDATE OR INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj) VALUES (1, 'EMPRESA 1', "
-        "'EMPRESA 1', '12345678000195') MATCHING (Codigo)");
+        "UPDATE OR INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj, IdCidade) VALUES (1, "
+        "'EMPRESA 1', 'EMPRESA 1', '12345678000195', 10) MATCHING (Codigo)");
     TDadosEmpresaAtual empresa;
     empresa.Endereco.IdCidade = kCuiaba;
     empresa.UF = "MT";
@@ -187,6 +187,30 @@ TEST_F(NotaFiscalPedidoTest, WithoutOrdersTheSaleIsTold) {
   nota->Save();
   EXPECT_EQ(venda_->IdNotaEletronica, nota->IdNota);
   EXPECT_EQ(NotaDoPedido(venda_->IdPedido), nota->IdNota);
+}
+
+TEST_F(NotaFiscalPedidoTest, ACustomerRecipientSetsTheCustomerAndTheDestinationByState) {
+  auto paulista = zyl::NewRecord<TCliente>();
+  paulista->IdCliente = 8;
+  paulista->Nome = "CLIENTE SP";
+  paulista->EnderecoPrincipal().SetIdCidade(kSaoPaulo);
+  paulista->Save();
+  struct Caso {
+    int32_t cliente;
+    uint8_t destino;
+  };
+  for (const Caso& c : {Caso{kClientePadrao, 0}, Caso{8, 1}}) {
+    auto cliente = zyl::NewRecord<TCliente>();
+    cliente->Load(c.cliente);
+    auto nota = NovaNota();
+    nota->IdCliente = 0;
+    nota->DestOperacao = 2;
+    nota->AtribuirDestinatario(*cliente);
+    EXPECT_EQ(nota->IdCliente, c.cliente);
+    EXPECT_EQ(nota->IdFornecedor, 0);
+    EXPECT_EQ(nota->DestOperacao, c.destino) << c.cliente;
+    EXPECT_EQ(nota->Destinatario().Nome(), cliente->Nome);
+  }
 }
 
 }  // namespace
