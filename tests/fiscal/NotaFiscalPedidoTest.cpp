@@ -16,7 +16,6 @@
 namespace vexa::test {
 namespace {
 
-
 class TNotaFiscalTeste : public TNotaFiscal {
 public:
   using TNotaFiscal::TNotaFiscal;
@@ -70,8 +69,8 @@ protected:
     Produto(20, "INSTALACAO", 30, {}, {}, 2);
     Adicionar(*venda_, {{10, 1}, {20, 1}});
     venda_->Save();
-    Exec("INSERT INTO TRegRegistro (Empresa, IdRegistro, IdPedido) VALUES (1, 70, " +
-         std::to_string(venda_->IdPedido) + ")");
+    Exec("INSERT INTO TRegRegistro (Empresa, IdRegistro, IdPedido) VALUES (1, 70, " + std::to_string(venda_->IdPedido) +
+         ")");
     TFormasRegistro formas;
     formas.IdRegistro = 70;
     for (const auto& [tipo, valor] : {std::pair{kFormaDinheiro, 60.0}, std::pair{uint8_t{2}, 20.0}}) {
