@@ -9,6 +9,7 @@
 #include "api/web/HTTPApplication.h"
 #include "catalog/RegistroServicosProduto.h"
 #include "finance/RegistroServicosFinanceiros.h"
+#include "fiscal/RegistroServicosFiscais.h"
 #include "foundation/log/ConsoleAppender.h"
 #include "foundation/log/LogManager.h"
 #include "foundation/util/ArgumentParser.h"
@@ -66,6 +67,7 @@ int RunMardoApi(int argc, const char* const argv[]) {
     // The process-wide registries of the domain library, before anything can use them.
     vexa::RegistrarServicosProduto();
     vexa::RegistrarServicosFinanceiros();
+    vexa::RegistrarServicosFiscais();
     try {
       arguments = ParseArguments(argc, argv);
     } catch (const zyl::EInvalidArgument& e) {
