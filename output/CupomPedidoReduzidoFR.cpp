@@ -21,7 +21,7 @@ const char* const kValor = "#,###,##0.00";
 const char* const kReais = "R$ #,##0.00";
 const rel::Font kNormal{7, false, false};
 const rel::Font kNegrito{7, true, false};
-const rel::Font kGrande{16, true, false};
+const rel::Font kGrande = FontePixels(16, true);
 constexpr double kW = kLarguraCupom;
 
 std::string DataHora(double valor) {

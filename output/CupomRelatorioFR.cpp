@@ -48,7 +48,7 @@ TCupomRelatorioFR::TCupomRelatorioFR(const TRelatorioGenerico& relatorio) : Rela
   for (const auto& titulo : titulos) {
     rel::Band banda;
     banda.name = titulo.banda;
-    const rel::Font fonte{titulo.tamanho, true, false};
+    const rel::Font fonte = FontePixels(titulo.tamanho, true);
     banda.Memo(titulo.rotulo, 0, 0.5, kLarguraCupom, AlturaLinha(fonte), titulo.texto, fonte, rel::Align::Center);
     const std::string* texto = &titulo.texto;
     banda.printIf = [texto] { return !texto->empty(); };
@@ -59,7 +59,7 @@ TCupomRelatorioFR::TCupomRelatorioFR(const TRelatorioGenerico& relatorio) : Rela
   corpo.name = "rlbCorpo";
   std::string linhas;
   for (std::size_t n = 0; n < relatorio.Linhas.size(); ++n) linhas += (n ? "\n" : "") + relatorio.Linhas[n].Texto;
-  const rel::Font fonteCorpo{9, true, false};
+  const rel::Font fonteCorpo = FontePixels(9, true);
   corpo.Memo("rlmCorpo", 0, 1, kLarguraCupom, AlturaLinha(fonteCorpo), SemControlesMemo(linhas), fonteCorpo);
   Relatorio.AddBand(std::move(corpo));
 

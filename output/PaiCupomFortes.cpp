@@ -9,6 +9,10 @@
 
 namespace vexa {
 
+rel::Font FontePixels(double pixels, bool negrito, bool italico) {
+  return rel::Font{pixels * 72.0 / 96.0, negrito, italico};
+}
+
 double AlturaLinha(const rel::Font& fonte) {
   // A point is 0.3528 mm; the line keeps the font's usual leading.
   return fonte.size * 0.3528 * 1.2;
@@ -52,7 +56,7 @@ std::string EnderecoEmitente(const nfe::TEmit& emitente) {
 rel::Band BandaCabecalho(const nfe::TEmit& emitente) {
   rel::Band banda;
   banda.name = "rlbCabecalho";
-  const rel::Font fantasia{16, true, false}, normal{8, false, false};
+  const rel::Font fantasia = FontePixels(16, true), normal{8, false, false};
   const auto centro = rel::Align::Center;
   double y = 0;
   const auto linha = [&](const char* nome, const std::string& texto, rel::Font fonte) {

@@ -16,6 +16,9 @@ namespace rel = platform::report;
 // Width of the receipt forms, in millimetres.
 inline constexpr double kLarguraCupom = 74;
 
+// A font given by its height in screen pixels, as the form designer sets it (96 per inch).
+rel::Font FontePixels(double pixels, bool negrito = false, bool italico = false);
+
 // Height in millimetres of one line of text in that font.
 double AlturaLinha(const rel::Font& fonte);
 

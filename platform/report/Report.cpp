@@ -41,7 +41,7 @@ std::string ValidUtf8(const std::string& text) {
 }
 
 LayoutPtr MakeLayout(cairo_t* cr, const std::string& family, const std::string& text, const Font& font,
-                     double widthMm, bool wrap, Align align) {
+                     double widthMm, bool wrap, Align align, double maxHeightMm = 0) {
   LayoutPtr layout(pango_cairo_create_layout(cr));
   PangoContext* context = pango_layout_get_context(layout.get());
   pango_cairo_context_set_resolution(context, kDpi);
@@ -66,8 +66,31 @@ LayoutPtr MakeLayout(cairo_t* cr, const std::string& family, const std::string& 
   if (wrap) {
     pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
   } else {
-    // A label stays on one line: what does not fit is clipped when drawn.
+    // A label stays on one line, cut after the last word that fits its width.
+    if (widthMm > 0) {
+      pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+      PangoLayoutLine* first = pango_layout_get_line_readonly(layout.get(), 0);
+      const int end = first ? first->start_index + first->length : -1;
+      if (end >= 0 && static_cast<std::size_t>(end) < valid.size()) pango_layout_set_text(layout.get(), valid.c_str(), end);
+    }
     pango_layout_set_width(layout.get(), -1);
+  }
+  if (wrap && maxHeightMm > 0) {
+    // A memo that does not grow keeps only the lines that fit (at least the first): text hidden under a
+    // clip, or behind an ellipsis, would still be in the document's text.
+    const int limit = static_cast<int>(MmToPt(maxHeightMm) * PANGO_SCALE);
+    PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+    int end = -1;
+    do {
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+      if (end >= 0 && logical.y + logical.height > limit) break;
+      PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+      end = line->start_index + line->length;
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    if (end >= 0 && static_cast<std::size_t>(end) < valid.size())
+      pango_layout_set_text(layout.get(), valid.c_str(), end);
   }
   if (wrap) {
     pango_layout_set_alignment(layout.get(), align == Align::Center  ? PANGO_ALIGN_CENTER
@@ -272,7 +295,9 @@ std::string Report::RenderPdf(const Page& page) const {
         case Element::Kind::Label:
         case Element::Kind::Memo: {
           const bool wrap = e.kind == Element::Kind::Memo;
-          LayoutPtr layout = MakeLayout(cr.get(), fontFamily, e.text, e.font, width, wrap, e.align);
+          const double height = e.grows ? e.height : std::max(e.height, band.height - e.top);
+          LayoutPtr layout =
+              MakeLayout(cr.get(), fontFamily, e.text, e.font, width, wrap, e.align, e.grows ? 0 : height);
           double offset = 0;
           if (!wrap && e.align != Align::Left) {
             int w = 0, h = 0;
@@ -280,7 +305,6 @@ std::string Report::RenderPdf(const Page& page) const {
             const double free = MmToPt(width) - static_cast<double>(w) / PANGO_SCALE;
             offset = std::max(0.0, e.align == Align::Center ? free / 2 : free);
           }
-          const double height = e.grows ? e.height : std::max(e.height, band.height - e.top);
           cairo_rectangle(cr.get(), x, y, MmToPt(width), MmToPt(height) + 0.5);
           cairo_clip(cr.get());
           cairo_move_to(cr.get(), x + offset, y);

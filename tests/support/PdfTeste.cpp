@@ -98,14 +98,29 @@ std::string QrCodesPdf(const std::string& pdf) {
   return texto;
 }
 
+std::string EspacosSimples(const std::string& texto) {
+  std::string simples;
+  for (char c : texto) {
+    const bool branco = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+    if (!branco) {
+      simples += c;
+    } else if (!simples.empty() && simples.back() != ' ') {
+      simples += ' ';
+    }
+  }
+  if (!simples.empty() && simples.back() == ' ') simples.pop_back();
+  return simples;
+}
+
 ::testing::AssertionResult NaOrdem(const std::string& texto, const std::vector<std::string>& pedacos) {
+  const std::string simples = EspacosSimples(texto);
   std::size_t posicao = 0;
   for (const auto& pedaco : pedacos) {
-    const std::size_t achado = texto.find(pedaco, posicao);
+    const std::size_t achado = simples.find(EspacosSimples(pedaco), posicao);
     if (achado == std::string::npos) {
       return ::testing::AssertionFailure() << "\"" << pedaco << "\" not found (in order) in:\n" << texto;
     }
-    posicao = achado + pedaco.size();
+    posicao = achado + EspacosSimples(pedaco).size();
   }
   return ::testing::AssertionSuccess();
 }

@@ -30,7 +30,11 @@ std::string FontesPdf(const std::string& pdf);
 // The texts of the QR codes zbarimg finds on the page rendered at 300 dpi, one per line.
 std::string QrCodesPdf(const std::string& pdf);
 
-// True when every piece is in the text, each after the one before.
+// The text with every run of blanks and line breaks made one blank, so that a wrapped line reads as one.
+std::string EspacosSimples(const std::string& texto);
+
+// True when every piece is in the text, each after the one before, blanks and line breaks compared as
+// one blank (pdftotext's spacing follows the glyphs' positions).
 ::testing::AssertionResult NaOrdem(const std::string& texto, const std::vector<std::string>& pedacos);
 
 }  // namespace mardo::test
