@@ -145,6 +145,27 @@ TEST(ReportPdfTest, ThePdfHoldsTheTextsInOrderOnAPageOfTheReportsWidth) {
   EXPECT_NE(mardo::test::FontesPdf(pdf).find("LiberationSans"), std::string::npos);
 }
 
+TEST(ReportPdfTest, TextThatDoesNotFitIsLeftOutNotHiddenUnderAClip) {
+  MARDO_REQUIRE_PDF_TOOLS();
+  Report report;
+  Band band;
+  band.name = "Fixa";
+  band.grows = false;
+  band.height = 4;
+  // One line's room for a memo of three; a label half the page wide.
+  band.Memo("m", 0, 0, 74, 4, "primeira linha\nsegunda linha\nterceira linha").grows = false;
+  report.AddBand(band);
+  Band rotulo;
+  rotulo.name = "Rotulo";
+  rotulo.height = 4;
+  rotulo.Label("l", 0, 0, 30, 4, "Cabe aqui mas nao cabe de jeito nenhum nesta largura");
+  report.AddBand(rotulo);
+  const std::string texto = mardo::test::EspacosSimples(mardo::test::TextoPdf(report.RenderPdf()));
+  EXPECT_TRUE(NaOrdem(texto, {"primeira linha", "Cabe aqui"}));
+  EXPECT_EQ(texto.find("segunda"), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("nenhum"), std::string::npos) << texto;
+}
+
 TEST(ReportPdfTest, AQrImageDecodesToItsText) {
   MARDO_REQUIRE_PDF_TOOLS();
   const std::string texto =
