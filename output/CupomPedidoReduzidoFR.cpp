@@ -143,15 +143,9 @@ rel::Band TPaiCupomPedidoReduzidoFR::BandaCOO() {
   tipo.flow = true;
   tipo.visible = v.TipoVenda != 0;
 
-  std::string coo = "Emissão " + DataHora(Documento().ide.dhEmi) + "  ";
-  if (v.COO > 0) {
-    coo += "Nº COO: " + Z(v.COO, 6);
-  } else if (v.Pedido > 0) {
-    coo += "Nº PEDIDO: " + Z(v.Pedido, 6);
-  }
-  coo += " ";
-  if (v.Caixa > 0) coo += "CAIXA: " + Z(v.Caixa, 3);
-  rel::Element& linha = banda.Memo("lCOO", 0, 0, kW, AlturaLinha(kNegrito), coo, kNegrito, rel::Align::Center);
+  rel::Element& linha = banda.Memo("lCOO", 0, 0, kW, AlturaLinha(kNegrito),
+                                   LinhaCOO(Documento().ide.dhEmi, v.COO, v.Pedido, v.Caixa), kNegrito,
+                                   rel::Align::Center);
   linha.flow = true;
   linha.visible = v.COO > 0 || v.Pedido != 0;
   banda.printIf = [tipo = tipo.visible, coo = linha.visible] { return tipo || coo; };

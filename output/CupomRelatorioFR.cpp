@@ -9,20 +9,14 @@ namespace vexa {
 
 std::string LinhaEmissaoRelatorio(const TRelatorioGenerico& relatorio) {
   const auto& r = relatorio;
-  std::string texto =
-      "Emissão " + zyl::FormatDateTime("dd/mm/yyyy hh:nn:ss", r.Data, zyl::DisplayFormatSettings()) + "  ";
   if (r.COO <= 0 && r.Pedido == 0) {
+    std::string texto = LinhaCOO(r.Data.Value(), 0, 0, 0);
+    // Without numbers the line names the workstation instead.
+    texto.pop_back();
     if (!r.Configuracao.Terminal.empty()) texto += "Terminal: " + r.Configuracao.Terminal;
     return texto;
   }
-  if (r.COO > 0) {
-    texto += "Nº COO: " + Z(r.COO, 6);
-  } else if (r.Pedido > 0) {
-    texto += "Nº PEDIDO: " + Z(r.Pedido, 6);
-  }
-  texto += " ";
-  if (r.Caixa > 0) texto += "CAIXA: " + Z(r.Caixa, 3);
-  return texto;
+  return LinhaCOO(r.Data.Value(), r.COO, r.Pedido, r.Caixa);
 }
 
 TCupomRelatorioFR::TCupomRelatorioFR(const TRelatorioGenerico& relatorio) : RelatorioGenerico(relatorio) {

@@ -3,6 +3,8 @@
 #include "fiscal/Empresa.h"
 #include "fiscal/EmitenteNFe.h"
 #include "foundation/log/Log.h"
+#include "foundation/util/DateTime.h"
+#include "foundation/util/FormatSettings.h"
 #include "foundation/util/Strings.h"
 #include "output/CupomESCPOS.h"
 #include "platform/report/PdfPrinter.h"
@@ -25,6 +27,19 @@ std::string SemControlesMemo(std::string_view texto) {
     if (c == '\n' || (byte >= 0x20 && byte != 0x7F)) limpo += c;
   }
   return limpo;
+}
+
+std::string LinhaCOO(double data, int32_t coo, int32_t pedido, int32_t caixa) {
+  std::string texto =
+      "Emissão " + zyl::FormatDateTime("dd/mm/yyyy hh:nn:ss", zyl::TDateTime(data), zyl::DisplayFormatSettings()) + "  ";
+  if (coo > 0) {
+    texto += "Nº COO: " + Z(coo, 6);
+  } else if (pedido > 0) {
+    texto += "Nº PEDIDO: " + Z(pedido, 6);
+  }
+  texto += " ";
+  if (caixa > 0) texto += "CAIXA: " + Z(caixa, 3);
+  return texto;
 }
 
 std::string DocumentosEmitente(const nfe::TEmit& emitente) {

@@ -6,6 +6,7 @@
 #include "platform/nfe/NFe.h"
 #include "platform/report/Report.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ double AlturaLinha(const rel::Font& fonte);
 
 // Text of data for a memo: line breaks kept, other control characters dropped.
 std::string SemControlesMemo(std::string_view texto);
+
+// "Emissão <date and time>  " + "Nº COO: <coo>" (when positive) or "Nº PEDIDO: <order>" (when positive)
+// + " " + "CAIXA: <register>" (when positive).
+std::string LinhaCOO(double data, int32_t coo, int32_t pedido, int32_t caixa);
 
 // The issuer's lines as the header prints them.
 std::string DocumentosEmitente(const nfe::TEmit& emitente);
