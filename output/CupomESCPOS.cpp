@@ -7,6 +7,7 @@
 #include "foundation/util/SettingsStore.h"
 #include "foundation/util/Strings.h"
 #include "foundation/util/Utf8.h"
+#include "foundation/util/Validators.h"
 
 #include <algorithm>
 #include <cctype>
@@ -56,16 +57,35 @@ std::vector<std::string> Quebrar(const std::string& texto, int largura) {
 }  // namespace
 
 std::string Spread(std::string_view texto, int largura) {
-  std::string cortado(zyl::Utf8Left(texto, static_cast<std::size_t>(std::max(largura, 0))));
-  if (cortado.find('|') == std::string::npos) return cortado;
-  std::vector<std::string> partes = Dividir(cortado, '|');
+  if (texto.find('|') == std::string_view::npos) {
+    return std::string(zyl::Utf8Left(texto, static_cast<std::size_t>(std::max(largura, 0))));
+  }
+  std::vector<std::string> partes = Dividir(texto, '|');
   int ocupado = 0;
   for (auto& parte : partes) {
     parte = zyl::Trim(parte);
     ocupado += Largura(parte);
   }
-  int lacunas = static_cast<int>(partes.size()) - 1;
-  int brancos = std::max(largura - ocupado, 0);
+  const int lacunas = static_cast<int>(partes.size()) - 1;
+  if (ocupado + lacunas > largura) {
+    // Cutting would split the amount or number at the end ("12,3"): it goes whole, flush right, on a
+    // line of its own under the rest.
+    const std::string ultima(zyl::Utf8Left(partes.back(), static_cast<std::size_t>(std::max(largura, 0))));
+    partes.pop_back();
+    if (partes.size() > 1) {
+      std::string resto;
+      for (std::size_t n = 0; n < partes.size(); ++n) resto += (n ? "|" : "") + partes[n];
+      return Spread(resto, largura) + kCrLf + PadL(ultima, largura);
+    }
+    // A text too long for the line wraps at its blanks rather than losing its end ("12.741/2").
+    std::vector<std::string> linhas = Quebrar(partes.front(), largura);
+    std::string texto;
+    for (std::size_t n = 0; n + 1 < linhas.size(); ++n) texto += linhas[n] + kCrLf;
+    const std::string& fim = linhas.back();
+    if (Largura(fim) + 1 + Largura(ultima) <= largura) return texto + Spread(fim + "|" + ultima, largura);
+    return texto + fim + kCrLf + PadL(ultima, largura);
+  }
+  const int brancos = largura - ocupado;
   std::string linha = partes.front();
   for (int i = 1; i <= lacunas; ++i) {
     // The blanks left over by the division go to the first gaps.
@@ -141,6 +161,10 @@ std::string TCupomESCPOS::Enc(std::string_view texto) const {
   return Impressora.Codificar(SemControles(texto));
 }
 
+std::string TCupomESCPOS::EncSpread(std::string_view texto, int largura) const {
+  return Impressora.Codificar(Spread(SemControles(texto), largura));
+}
+
 void TCupomESCPOS::ImprimirCabecalho(const nfe::TEmit& emitente) {
   auto& i = Impressora;
   i.SelecionarComandos();
@@ -169,7 +193,7 @@ void TCupomESCPOS::ImprimirCabecalho(const nfe::TEmit& emitente) {
   Linhas.push_back(bloco);
 
   std::string documentos = "CNPJ: " + zyl::FormatCpfCnpj(emitente.CNPJCPF);
-  if (!emitente.IE.empty()) documentos += "  IE: " + emitente.IE;
+  if (!emitente.IE.empty()) documentos += "  IE: " + zyl::FormatarIE(emitente.IE, emitente.enderEmit.UF);
   if (!emitente.IM.empty()) documentos += "  IM: " + emitente.IM;
   Linhas.push_back(i.AlinhaCentro + i.NegritoLiga + i.FontePequena + Enc(documentos) + i.NegritoDesliga);
   Linhas.push_back(i.LinhaSimples());
@@ -184,7 +208,7 @@ void TCupomESCPOS::ImprimirNaoFiscal() {
 
 void TCupomESCPOS::ImprimirRodape(bool cortar) {
   auto& i = Impressora;
-  Linhas.push_back(i.FontePequena + Enc(Spread(RodapeFabricante(), i.Colunas)));
+  Linhas.push_back(i.FontePequena + EncSpread(RodapeFabricante(), i.Colunas));
   if (cortar) {
     AvancarLinhas(0);
     Linhas.push_back(i.Corte);
@@ -232,7 +256,7 @@ void TRelatorioESCPOS::Montar() {
   const int w = i.Colunas;
 
   if (r.COO != 0 || r.Pedido != 0) {
-    Linhas.push_back(i.FontePequena + i.NegritoLiga + Enc(Spread(LinhaEmissao(r.Data, r.COO, r.Pedido, r.Caixa), w)));
+    Linhas.push_back(i.FontePequena + i.NegritoLiga + EncSpread(LinhaEmissao(r.Data, r.COO, r.Pedido, r.Caixa), w));
   }
   if (!r.Operador.empty()) {
     Linhas.push_back(Enc("Operador.: " + r.Operador) + i.NegritoDesliga);

@@ -19,7 +19,9 @@ class IEmitente;
 
 // Layout notation shared by the receipts. Widths count characters (UTF-8 code points), not bytes.
 // Text cut to `largura`; when it holds "|", widened to exactly `largura` with the blanks spread over the
-// separators (which go), the parts trimmed, the first flush left and the last flush right.
+// separators (which go), the parts trimmed, the first flush left and the last flush right. Parts that do
+// not fit with a blank between them are not cut: the text wraps at its blanks (lines joined by CR LF) and
+// the last part ends the last line, or goes flush right on a line of its own when it does not fit there.
 std::string Spread(std::string_view texto, int largura);
 // Cut or filled with blanks on the right to `largura`.
 std::string PadR(std::string_view texto, int largura);
@@ -59,6 +61,8 @@ public:
 protected:
   // Encoded text of data: control characters removed first.
   std::string Enc(std::string_view texto) const;
+  // Enc of the spread text; the line break a spread may add survives the control-character filter.
+  std::string EncSpread(std::string_view texto, int largura) const;
   // The lines joined by CR LF, sent with one print of the driver.
   void Enviar();
 };

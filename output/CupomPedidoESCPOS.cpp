@@ -19,6 +19,11 @@ int Largura(std::string_view texto) {
   return static_cast<int>(zyl::Utf8Length(texto));
 }
 
+// Filled with blanks on the right; an amount longer than its column is not cut.
+std::string Preencher(const std::string& valor, int largura) {
+  return Largura(valor) > largura ? valor : PadR(valor, largura);
+}
+
 std::string MascaraOuPadrao(const std::string& mascara, int casas) {
   return mascara.empty() ? ",0." + std::string(static_cast<std::size_t>(std::max(casas, 0)), '0') : mascara;
 }
@@ -62,7 +67,7 @@ std::string TCupomPedidoESCPOS::ValorUnitario(double vUnCom) const {
 void TCupomPedidoESCPOS::ImprimirItens() {
   auto& i = Impressora;
   const int w = i.Colunas;
-  Linhas.push_back(i.FontePequena + Enc(Spread("ITEM CODIGO DESCRICAO|VALOR TOTAL", w)));
+  Linhas.push_back(i.FontePequena + EncSpread("ITEM CODIGO DESCRICAO|VALOR TOTAL", w));
   Linhas.push_back(i.LinhaSimples());
   for (const auto& item : NFe.det) {
     const auto& p = item.Prod;
@@ -76,28 +81,32 @@ void TCupomPedidoESCPOS::ImprimirItens() {
     if (ImprimeEmUmaLinha) {
       const std::string esquerda = numero + " " + " " + codigo + " ";
       const int meio = std::max(w - Largura(esquerda) - Largura(total) - 1, 0);
-      Linhas.push_back(
-          i.AlinhaEsquerda + i.FontePequena +
-          Enc(esquerda + PadR(descricao + "  " + quantidade + " " + unidade + " X " + unitario, meio) + " " + total));
+      // A long description gives way, so the quantity and the unit price are never cut ("2 UN X 4").
+      const std::string preco = "  " + quantidade + " " + unidade + " X " + unitario;
+      const int cabe = meio - Largura(preco);
+      const std::string texto =
+          Largura(descricao) > cabe && cabe > 0 ? PadR(descricao, cabe) + preco : descricao + preco;
+      Linhas.push_back(i.AlinhaEsquerda + i.FontePequena + Enc(esquerda + PadR(texto, meio) + " " + total));
     } else {
       Linhas.push_back(i.AlinhaEsquerda + i.FontePequena + Enc(numero + " " + " " + codigo + " " + descricao));
       Linhas.push_back(
           i.AlinhaEsquerda + i.FontePequena +
-          Enc(Spread(PadR(quantidade, 15) + " " + PadR(unidade, 6) + " X " + PadR(unitario, 13) + "|" + total, w)));
+          EncSpread(Preencher(quantidade, 15) + " " + PadR(unidade, 6) + " X " + Preencher(unitario, 13) + "|" + total,
+                    w));
     }
     if (ImprimeDescAcrescItem) {
       const double bruto = p.vUnCom * p.qCom;
       if (p.vDesc > 0) {
         Linhas.push_back(i.AlinhaEsquerda + i.FontePequena +
-                         Enc(Spread("desconto " + PadL(FormatarValor("-0.00", p.vDesc), 15) + "|" +
-                                        FormatarValor("0.00", bruto - p.vDesc),
-                                    w)));
+                         EncSpread("desconto " + PadL(FormatarValor("-0.00", p.vDesc), 15) + "|" +
+                                       FormatarValor("0.00", bruto - p.vDesc),
+                                   w));
       }
       if (p.vOutro > 0) {
         Linhas.push_back(i.AlinhaEsquerda + i.FontePequena +
-                         Enc(Spread("acréscimo " + PadL(FormatarValor("+0.00", p.vOutro), 15) + "|" +
-                                        FormatarValor("0.00", bruto + p.vOutro),
-                                    w)));
+                         EncSpread("acréscimo " + PadL(FormatarValor("+0.00", p.vOutro), 15) + "|" +
+                                       FormatarValor("0.00", bruto + p.vOutro),
+                                   w));
       }
     }
   }
@@ -109,40 +118,40 @@ void TCupomPedidoESCPOS::ImprimirTotais(bool semSubtotais) {
   const auto& t = NFe.total.ICMSTot;
   Linhas.push_back(i.LinhaSimples());
   Linhas.push_back(i.FontePequena +
-                   Enc(Spread("QTD. TOTAL DE ITENS|" + Z(static_cast<long long>(NFe.det.size()), 3), w)));
+                   EncSpread("QTD. TOTAL DE ITENS|" + Z(static_cast<long long>(NFe.det.size()), 3), w));
   if (!semSubtotais) {
     if (t.vDesc > 0 || t.vOutro > 0) {
-      Linhas.push_back(i.FontePequena + Enc(Spread("Subtotal|" + FormatarValor(kValor, t.vProd), w)));
+      Linhas.push_back(i.FontePequena + EncSpread("Subtotal|" + FormatarValor(kValor, t.vProd), w));
     }
     if (t.vDesc > 0) {
-      Linhas.push_back(i.FontePequena + Enc(Spread("Descontos|" + FormatarValor("-#,###,##0.00", t.vDesc), w)));
+      Linhas.push_back(i.FontePequena + EncSpread("Descontos|" + FormatarValor("-#,###,##0.00", t.vDesc), w));
     }
     if (t.vOutro > 0) {
-      Linhas.push_back(i.FontePequena + Enc(Spread("Acréscimos|" + FormatarValor("+#,###,##0.00", t.vOutro), w)));
+      Linhas.push_back(i.FontePequena + EncSpread("Acréscimos|" + FormatarValor("+#,###,##0.00", t.vOutro), w));
     }
   }
   // Expanded characters are twice as wide: half the columns.
   Linhas.push_back(i.AlinhaEsquerda + i.ExpandidoLiga +
-                   Enc(Spread("VALOR TOTAL R$|" + FormatarValor(kValor, t.vNF), w / 2)) + i.ExpandidoDesliga);
+                   EncSpread("VALOR TOTAL R$|" + FormatarValor(kValor, t.vNF), w / 2) + i.ExpandidoDesliga);
   Linhas.push_back(i.LinhaSimples());
 }
 
 void TCupomPedidoESCPOS::ImprimirPagamentos() {
   auto& i = Impressora;
   const int w = i.Colunas;
-  Linhas.push_back(i.FontePequena + Enc(Spread("FORMA DE PAGAMENTO | Valor Pago", w)));
+  Linhas.push_back(i.FontePequena + EncSpread("FORMA DE PAGAMENTO | Valor Pago", w));
   double pago = 0;
   for (const auto& pagamento : NFe.pag.detPag) {
     pago += pagamento.vPag;
     if (pagamento.vPag <= 0) continue;
     Linhas.push_back(
         i.FontePequena +
-        Enc(Spread(DescricaoFormaPagamento(pagamento.tPag) + "|" + FormatarValor(kValor, pagamento.vPag), w)));
+        EncSpread(DescricaoFormaPagamento(pagamento.tPag) + "|" + FormatarValor(kValor, pagamento.vPag), w));
   }
   // Rounded to cents so a sum of binary fractions does not print a change of -0,00.
   const double diferenca = std::round((NFe.total.ICMSTot.vNF - pago) * 100) / 100;
   if (diferenca < 0) {
-    Linhas.push_back(i.FontePequena + i.NegritoLiga + Enc(Spread("Troco R$|" + FormatarValor(kValor, diferenca), w)) +
+    Linhas.push_back(i.FontePequena + i.NegritoLiga + EncSpread("Troco R$|" + FormatarValor(kValor, diferenca), w) +
                      i.NegritoDesliga);
   }
   Linhas.push_back(i.LinhaSimples());
@@ -230,13 +239,13 @@ void TCupomDANFCeESCPOS::Montar() {
   if (t.vTotTrib > 0) {
     Linhas.push_back(
         i.FontePequena +
-        Enc(Spread("Tributos Totais Incidentes (Lei Federal 12.741/2012)|" + FormatarValor(kValor, t.vTotTrib), w)));
+        EncSpread("Tributos Totais Incidentes (Lei Federal 12.741/2012)|" + FormatarValor(kValor, t.vTotTrib), w));
     Linhas.push_back(i.LinhaSimples());
   }
 
   const zyl::TDateTime emissao(NFe.ide.dhEmi);
   Linhas.push_back(i.FontePequena + i.NegritoLiga +
-                   Enc(Spread(LinhaEmissao(emissao, DadosVenda.COO, DadosVenda.Pedido, DadosVenda.Caixa), w)));
+                   EncSpread(LinhaEmissao(emissao, DadosVenda.COO, DadosVenda.Pedido, DadosVenda.Caixa), w));
   Linhas.push_back(Enc("Vendedor.: " + DadosVenda.Vendedor) + i.NegritoDesliga);
   Linhas.push_back(i.LinhaSimples());
 
@@ -283,7 +292,7 @@ void TCupomDANFCeESCPOS::Montar() {
                      i.FonteNormal);
   }
   Linhas.push_back(i.LinhaSimples());
-  Linhas.push_back(i.FontePequena + Enc(Spread(RodapeFabricante(), w)));
+  Linhas.push_back(i.FontePequena + EncSpread(RodapeFabricante(), w));
   AvancarLinhas(0);
   if (Cortar) Linhas.push_back(i.Corte);
 }

@@ -6,6 +6,7 @@
 #include "foundation/util/Exception.h"
 #include "foundation/util/Strings.h"
 #include "output/CupomESCPOS.h"
+#include "tests/output/ImpressoGuardado.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ConfiguracoesTeste.h"
 
@@ -67,6 +68,29 @@ const Comandos kDaruma{"\x1B\x40",
                        "\x1B\x6D",
                        57};
 
+const Comandos kBematech{"\x1B\x40\x1D\xF9\x20\x30",
+                         "\x1B\x33\x0E",
+                         "\x1B\x74\x08",
+                         "\x12",
+                         "\x0F",
+                         "\x1B\x61"
+                         "1",
+                         "\x1B\x61"
+                         "0",
+                         "\x1B\x45",
+                         "\x1B\x46",
+                         "\x1B\x57\x01",
+                         std::string("\x1B\x57\x00", 3),
+                         "",
+                         "\x1B\x77\x1D\xF9\x1F"
+                         "1",
+                         64};
+
+// Diebold keeps the default columns and has no logo.
+const Comandos kDiebold{
+    "\x1B\x40", "\x1B\x33\x0E", "\x1B\x74\x02", "\x14",     "\x0F", "\x1B\x6A\x01", std::string("\x1B\x6A\x00", 3),
+    "\x1B\x45", "\x1B\x46",     "\x1B\x41",     "\x1B\x42", "",     "\x1B\x6D",     48};
+
 // ---- Layout notation ----
 
 struct NotacaoCase {
@@ -83,24 +107,32 @@ TEST_P(NotacaoTest, GivesTheTextTheLayoutsExpect) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layout, NotacaoTest,
-    testing::Values(NotacaoCase{"spread_two_parts", [] { return Spread("TOTAL|12,50", 20); }, "TOTAL          12,50"},
-                    NotacaoCase{"spread_trims_parts", [] { return Spread(" a | b | c ", 11); }, "a    b    c"},
-                    NotacaoCase{"spread_cuts_before_spreading", [] { return Spread("  a | b | c ", 9); }, "a    b   "},
-                    NotacaoCase{"spread_leftover_blank_goes_first", [] { return Spread("a|b|c", 8); }, "a   b  c"},
-                    NotacaoCase{"spread_counts_characters", [] { return Spread("Açaí|1,00", 12); }, "Açaí    1,00"},
-                    NotacaoCase{"spread_without_separator_only_cuts", [] { return Spread("ABCDEFGHIJ", 4); }, "ABCD"},
-                    NotacaoCase{"spread_cut_drops_separator", [] { return Spread("Descrição longa|99", 10); },
-                                "Descrição "},
-                    NotacaoCase{"padr_fills", [] { return PadR("ação", 6); }, "ação  "},
-                    NotacaoCase{"padr_cuts", [] { return PadR("abcdef", 3); }, "abc"},
-                    NotacaoCase{"padl_fills", [] { return PadL("7", 3); }, "  7"},
-                    NotacaoCase{"padl_never_cuts", [] { return PadL("1234", 2); }, "1234"},
-                    NotacaoCase{"z_fills", [] { return Z(7, 3); }, "007"},
-                    NotacaoCase{"z_never_cuts", [] { return Z(1234, 3); }, "1234"},
-                    NotacaoCase{"control_bytes_removed", [] { return SemControles("a\x1B@b\x07\x7F\r\nc"); }, "a@bc"},
-                    NotacaoCase{"phone_ten_digits", [] { return FormatarFone("1932345678"); }, "(19)3234-5678"},
-                    NotacaoCase{"phone_eleven_digits", [] { return FormatarFone("11987654321"); }, "(11)98765-4321"},
-                    NotacaoCase{"phone_other_length_as_is", [] { return FormatarFone("0800"); }, "0800"}),
+    testing::Values(
+        NotacaoCase{"spread_two_parts", [] { return Spread("TOTAL|12,50", 20); }, "TOTAL          12,50"},
+        NotacaoCase{"spread_trims_parts", [] { return Spread(" a | b | c ", 11); }, "a    b    c"},
+        // The blanks around the parts go before anything is cut.
+        NotacaoCase{"spread_trimmed_parts_that_fit_stay_whole", [] { return Spread("  a | b | c ", 9); }, "a   b   c"},
+        NotacaoCase{"spread_leftover_blank_goes_first", [] { return Spread("a|b|c", 8); }, "a   b  c"},
+        NotacaoCase{"spread_counts_characters", [] { return Spread("Açaí|1,00", 12); }, "Açaí    1,00"},
+        NotacaoCase{"spread_without_separator_only_cuts", [] { return Spread("ABCDEFGHIJ", 4); }, "ABCD"},
+        // Nothing is cut: the text wraps and the amount goes whole, flush right, under it.
+        NotacaoCase{"spread_last_part_that_does_not_fit_goes_below", [] { return Spread("Descrição longa|199", 9); },
+                    "Descrição\r\nlonga 199"},
+        NotacaoCase{"spread_last_part_on_a_line_of_its_own", [] { return Spread("Descrição longa|12,99", 9); },
+                    "Descrição\r\nlonga\r\n    12,99"},
+        NotacaoCase{"spread_needs_one_blank_between_parts", [] { return Spread("TOTAL|12,50", 10); },
+                    "TOTAL\r\n     12,50"},
+        NotacaoCase{"spread_three_parts_drop_the_last_first", [] { return Spread("a|bb|cc", 5); }, "a  bb\r\n   cc"},
+        NotacaoCase{"padr_fills", [] { return PadR("ação", 6); }, "ação  "},
+        NotacaoCase{"padr_cuts", [] { return PadR("abcdef", 3); }, "abc"},
+        NotacaoCase{"padl_fills", [] { return PadL("7", 3); }, "  7"},
+        NotacaoCase{"padl_never_cuts", [] { return PadL("1234", 2); }, "1234"},
+        NotacaoCase{"z_fills", [] { return Z(7, 3); }, "007"},
+        NotacaoCase{"z_never_cuts", [] { return Z(1234, 3); }, "1234"},
+        NotacaoCase{"control_bytes_removed", [] { return SemControles("a\x1B@b\x07\x7F\r\nc"); }, "a@bc"},
+        NotacaoCase{"phone_ten_digits", [] { return FormatarFone("1932345678"); }, "(19)3234-5678"},
+        NotacaoCase{"phone_eleven_digits", [] { return FormatarFone("11987654321"); }, "(11)98765-4321"},
+        NotacaoCase{"phone_other_length_as_is", [] { return FormatarFone("0800"); }, "0800"}),
     mardo::test::CaseNameOfText());
 
 // ---- Company header ----
@@ -172,8 +204,8 @@ const std::string kEnderecoEm57 =
 INSTANTIATE_TEST_SUITE_P(
     Marcas, CabecalhoTest,
     testing::Values(CabecalhoCase{"epson_trade_name_of_24_expanded_name_of_W", TMarcaImpressora::iEpson, &kEpson,
-                                  "  Padaria e Confeitaria 24 ", "Razao " + std::string(58, 'X'), "123456789", "", true,
-                                  false, "CNPJ: 12.345.678/0001-95  IE: 123456789", kEnderecoEm64},
+                                  "  Padaria e Confeitaria 24 ", "Razao " + std::string(58, 'X'), "110042490114", "",
+                                  true, false, "CNPJ: 12.345.678/0001-95  IE: 110.042.490.114", kEnderecoEm64},
                     CabecalhoCase{"epson_trade_name_of_25_normal_name_over_W_small", TMarcaImpressora::iEpson, &kEpson,
                                   "Padaria e Confeitaria 25x", "Razao " + std::string(59, 'X'), "", "", false, true,
                                   "CNPJ: 12.345.678/0001-95", kEnderecoEm64},
@@ -184,6 +216,20 @@ INSTANTIATE_TEST_SUITE_P(
                                   "CNPJ: 12.345.678/0001-95  IE: 123456789  IM: 55501", kEnderecoEm57,
                                   "A\xE7"
                                   "a\xED & Cia"},
+                    // Bematech reads UTF-8: the limit counts characters, not bytes (25 bytes here).
+                    CabecalhoCase{"bematech_trade_name_of_24_characters_expanded_rural_producer_ie",
+                                  TMarcaImpressora::iBematech, &kBematech, "Padaria e Confeitaria S\xC3\xA9",
+                                  "Razao " + std::string(58, 'X'), "P011004243002", "", true, false,
+                                  "CNPJ: 12.345.678/0001-95  IE: P-01100424.3/002", kEnderecoEm64},
+                    CabecalhoCase{"bematech_trade_name_of_25_characters_normal", TMarcaImpressora::iBematech,
+                                  &kBematech, "Padaria e Confeitaria S\xC3\xA9s", "Razao " + std::string(59, 'X'), "",
+                                  "", false, true, "CNPJ: 12.345.678/0001-95", kEnderecoEm64},
+                    CabecalhoCase{"diebold_trade_name_of_24_expanded_name_over_48_small", TMarcaImpressora::iDiebold,
+                                  &kDiebold, "Padaria e Confeitaria 24", "Razao " + std::string(43, 'X'), "ISENTO", "",
+                                  true, true, "CNPJ: 12.345.678/0001-95  IE: ISENTO", kEnderecoEm57},
+                    CabecalhoCase{"diebold_trade_name_of_25_normal_name_of_48_normal", TMarcaImpressora::iDiebold,
+                                  &kDiebold, "Padaria e Confeitaria 25x", "Razao " + std::string(42, 'X'), "", "",
+                                  false, false, "CNPJ: 12.345.678/0001-95", kEnderecoEm57},
                     CabecalhoCase{"daruma_name_over_57_small_only_im", TMarcaImpressora::iDaruma, &kDaruma, "Cantina",
                                   "Razao " + std::string(52, 'X'), "", "55501", true, true,
                                   "CNPJ: 12.345.678/0001-95  IM: 55501", kEnderecoEm57}),
@@ -248,6 +294,7 @@ TEST_F(RelatorioTest, TheWholeReportReachesThePortInOnePiece) {
   std::string esperado;
   for (std::size_t n = 0; n < linhas.size(); ++n) esperado += (n ? "\r\n" : "") + linhas[n];
   EXPECT_EQ(Conteudo(), esperado);
+  mardo::test::ConfereComGuardado(Conteudo(), "relatorio-epson.bin");
 }
 
 TEST_F(RelatorioTest, TheCooWinsOverTheOrderAndNoNumbersMeansNoEmissionLine) {

@@ -4,13 +4,16 @@
 #include "foundation/util/DateTime.h"
 #include "output/CupomPedidoESCPOS.h"
 #include "platform/nfe/NFeXml.h"
+#include "tests/output/ImpressoGuardado.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/ConfiguracoesTeste.h"
 #include "tests/support/SessaoTeste.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -81,8 +84,9 @@ TEST_F(CupomPedidoTest, OneLineItemsFillExactlyTheColumns) {
   const auto linhas = Bloco(&TCupomPedidoESCPOS::ImprimirItens);
   const std::vector<std::string> esperado{
       FP + "ITEM CODIGO DESCRICAO" + B(25) + "VALOR TOTAL", LS,
-      // Long description cut; a whole quantity prints without decimals.
-      AE + FP + "001  123 Pizza Calabresa Grande com Borda Recheada  91,80",
+      // Long description cut, so the quantity and the price stay whole; a whole quantity prints without
+      // decimals.
+      AE + FP + "001  123 Pizza Calabresa Grande com B  2 UN X 45,90 91,80",
       // Short description filled; one and a half under the default mask; the ESC of the name is gone.
       AE + FP + "002  45 Suco@  1,50 KG X 10,00" + B(21) + " 15,00"};
   EXPECT_EQ(linhas, esperado);
@@ -132,7 +136,7 @@ TEST_F(CupomPedidoTest, TotalsShowSubtotalsOnlyWithDiscountOrSurcharge) {
 TEST_F(CupomPedidoTest, DecimalMasksOrTheirDecimalsWhenEmpty) {
   configuracao_->ImprimeEmUmaLinha = true;
   nfe_.det.resize(1);
-  nfe_.det[0] = Item(1, "9", "", "Queijo", "KG", 1.2346, 1234.5);
+  nfe_.det[0] = Item(1, "9", "", "Queijo", "KG", 1.2345, 1234.5);
   nfe_.det[0].Prod.vProd = 1524;
   const auto linha = [&](const TCasasDecimais& casas) {
     TCupomPedidoESCPOS cupom(*configuracao_, nfe_);
@@ -146,7 +150,7 @@ TEST_F(CupomPedidoTest, DecimalMasksOrTheirDecimalsWhenEmpty) {
   EXPECT_EQ(linha(TCasasDecimais{3, 4, "", ""}),
             AE + FP + "001  9 Queijo  1,235 KG X 1.234,5000" + B(12) + " 1.524,00");
   EXPECT_EQ(linha(TCasasDecimais{2, 2, "0.0000", "0.0"}),
-            AE + FP + "001  9 Queijo  1,2346 KG X 1234,5" + B(15) + " 1.524,00");
+            AE + FP + "001  9 Queijo  1,2345 KG X 1234,5" + B(15) + " 1.524,00");
 }
 
 struct PagamentoCase {
@@ -327,15 +331,6 @@ TEST_F(DANFCeTest, AnAuthorisedDocumentPrintsItsKeyProtocolAndQrCode) {
   EXPECT_TRUE(Tem(linhas, FP + "3526 1212 3456 7800 0195 6500 1000 0004 2110 0000 4219" + FN));
   EXPECT_TRUE(Tem(linhas, ND + FP + CE + "N\xFAmero 000000421 S\xE9rie 001 Emiss\xE3o 14/12/2026 12:30:00"));
   EXPECT_TRUE(Tem(linhas, FP + "135260000012345 14/12/2026 12:30:05" + FN));
-  // The register number and the taxes need the wider sets: at 57 columns these lines are cut (see the notes).
-  const auto epson = Montar(TMarcaImpressora::iEpson);
-  const std::string fpEpson =
-      "\x1B\x4D"
-      "1";
-  EXPECT_TRUE(Tem(epson, fpEpson + "\x1B\x45"
-                                   "1"
-                                   "EMISSAO..: 14/12/2026 12:30:00   Nr PEDIDO: 000057    CAIXA: 002"));
-  EXPECT_TRUE(Tem(epson, fpEpson + "Tributos Totais Incidentes (Lei Federal 12.741/2012)" + B(7) + "12,34"));
   EXPECT_TRUE(Tem(linhas, FP + NL + "Troco R$" + B(44) + "-8,20" + ND));
   EXPECT_TRUE(Tem(linhas, FP + "Mesa 4\r\nObrigado"));
   EXPECT_TRUE(Tem(linhas, FN + CE + "Via Consumidor"));
@@ -343,6 +338,26 @@ TEST_F(DANFCeTest, AnAuthorisedDocumentPrintsItsKeyProtocolAndQrCode) {
   EXPECT_FALSE(Tem(linhas, "CONTING"));
   EXPECT_EQ(linhas.back(), "\x1B\x6D");
   EXPECT_TRUE(Tem(Montar(TMarcaImpressora::iDaruma, false), FN + CE + "Via Estabelecimento"));
+}
+
+// 64 columns hold the emission and tax lines; at 57 the register number and the amount would be cut
+// ("CAIXA: 0", "12,3"), so they go whole to a line of their own.
+TEST_F(DANFCeTest, EmissionAndTaxLinesKeepTheirNumbersWholeAtBothWidths) {
+  const std::string fpEpson =
+      "\x1B\x4D"
+      "1";
+  const std::string nlEpson =
+      "\x1B\x45"
+      "1";
+  const auto epson = Montar(TMarcaImpressora::iEpson);
+  EXPECT_TRUE(Tem(epson, fpEpson + nlEpson + "EMISSAO..: 14/12/2026 12:30:00   Nr PEDIDO: 000057    CAIXA: 002"));
+  EXPECT_TRUE(Tem(epson, fpEpson + "Tributos Totais Incidentes (Lei Federal 12.741/2012)" + B(7) + "12,34"));
+
+  const auto daruma = Montar(TMarcaImpressora::iDaruma);
+  EXPECT_TRUE(Tem(daruma, FP + NL + "EMISSAO..: 14/12/2026 12:30:00   Nr PEDIDO: 000057\r\n" + B(47) + "CAIXA: 002"));
+  EXPECT_TRUE(Tem(daruma, FP + "Tributos Totais Incidentes (Lei Federal 12.741/2012)\r\n" + B(52) + "12,34"));
+  // The other spread lines of the document fit and stay on one line.
+  EXPECT_TRUE(Tem(daruma, FP + "www.vexatecnologia.com.br" + B(3) + "Vexa Tecnologia (11)4000-0000"));
 }
 
 TEST_F(DANFCeTest, HomologationAndContingencyNoticesAndNoProtocolOffline) {
@@ -353,6 +368,19 @@ TEST_F(DANFCeTest, HomologationAndContingencyNoticesAndNoProtocolOffline) {
   EXPECT_TRUE(Tem(linhas, FN + CE + NL + "EMITIDA EM CONTING\xCANCIA"));
   EXPECT_FALSE(Tem(linhas, "Protocolo"));
   EXPECT_FALSE(Tem(linhas, "135260000012345"));
+  const auto homologacao = std::find_if(linhas.begin(), linhas.end(),
+                                        [](const std::string& l) { return l.find("HOMOLOGA") != std::string::npos; });
+  const auto contingencia = std::find_if(linhas.begin(), linhas.end(),
+                                         [](const std::string& l) { return l.find("CONTING") != std::string::npos; });
+  EXPECT_LT(homologacao, contingencia);
+
+  // Another contingency kind was authorised: notice and protocol both print.
+  nfe_.ide.tpAmb = 1;
+  nfe_.ide.tpEmis = 6;
+  const auto outra = Montar(TMarcaImpressora::iDaruma);
+  EXPECT_FALSE(Tem(outra, "HOMOLOGA"));
+  EXPECT_TRUE(Tem(outra, FN + CE + NL + "EMITIDA EM CONTING\xCANCIA"));
+  EXPECT_TRUE(Tem(outra, FP + "135260000012345 14/12/2026 12:30:05" + FN));
 }
 
 TEST_F(DANFCeTest, TheWholeDocumentGoesOutInOnePrint) {
@@ -371,6 +399,103 @@ TEST_F(DANFCeTest, TheWholeDocumentGoesOutInOnePrint) {
   EXPECT_EQ(conteudo, esperado);
   EXPECT_NE(conteudo.find("https://qr.exemplo/?p=1"), std::string::npos);
 }
+
+}  // namespace
+}  // namespace vexa
+
+namespace vexa {
+namespace {
+
+// A sale with a consumer, a discounted item, change and approximate taxes, as the authority returns it.
+const char kNfeProcCompleto[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<nfeProc xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00"><NFe><infNFe Id="NFe35261212345678000195650010000004221000004224" versao="4.00">
+<ide><cUF>35</cUF><cNF>00000422</cNF><natOp>VENDA</natOp><mod>65</mod><serie>1</serie><nNF>422</nNF><dhEmi>2026-12-14T20:15:42-03:00</dhEmi><tpNF>1</tpNF><idDest>1</idDest><cMunFG>3509502</cMunFG><tpImp>4</tpImp><tpEmis>1</tpEmis><cDV>4</cDV><tpAmb>1</tpAmb><finNFe>1</finNFe><indFinal>1</indFinal><indPres>1</indPres><procEmi>0</procEmi><verProc>1.0</verProc></ide>
+<emit><CNPJ>12345678000195</CNPJ><xNome>Cantina Comercio de Alimentos Ltda</xNome><xFant>Cantina da Pra&#231;a</xFant><enderEmit><xLgr>Rua das Flores</xLgr><nro>120</nro><xCpl>Loja 2</xCpl><xBairro>Centro</xBairro><cMun>3509502</cMun><xMun>Campinas</xMun><UF>SP</UF><CEP>13010020</CEP><fone>1932345678</fone></enderEmit><IE>110042490114</IE><CRT>1</CRT></emit>
+<dest><CPF>12345678909</CPF><xNome>Maria Souza</xNome><enderDest><xLgr>Rua A</xLgr><nro>10</nro><xBairro>Jardim Bras&#237;lia</xBairro><cMun>3509502</cMun><xMun>Campinas</xMun><UF>SP</UF></enderDest><indIEDest>9</indIEDest></dest>
+<det nItem="1"><prod><cProd>123</cProd><cEAN>SEM GTIN</cEAN><xProd>Pizza Calabresa Grande</xProd><NCM>19059090</NCM><CFOP>5102</CFOP><uCom>UN</uCom><qCom>2.0000</qCom><vUnCom>45.9000000000</vUnCom><vProd>91.80</vProd><cEANTrib>SEM GTIN</cEANTrib><uTrib>UN</uTrib><qTrib>2.0000</qTrib><vUnTrib>45.9000000000</vUnTrib><vDesc>1.80</vDesc><indTot>1</indTot></prod><imposto><ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS></imposto></det>
+<det nItem="2"><prod><cProd>45</cProd><cEAN>7891234567895</cEAN><xProd>Suco de Laranja</xProd><NCM>20091200</NCM><CFOP>5102</CFOP><uCom>KG</uCom><qCom>1.5000</qCom><vUnCom>10.0000000000</vUnCom><vProd>15.00</vProd><cEANTrib>7891234567895</cEANTrib><uTrib>KG</uTrib><qTrib>1.5000</qTrib><vUnTrib>10.0000000000</vUnTrib><indTot>1</indTot></prod><imposto><ICMS><ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102></ICMS></imposto></det>
+<total><ICMSTot><vBC>0.00</vBC><vICMS>0.00</vICMS><vICMSDeson>0.00</vICMSDeson><vFCP>0.00</vFCP><vBCST>0.00</vBCST><vST>0.00</vST><vFCPST>0.00</vFCPST><vFCPSTRet>0.00</vFCPSTRet><vProd>106.80</vProd><vFrete>0.00</vFrete><vSeg>0.00</vSeg><vDesc>1.80</vDesc><vII>0.00</vII><vIPI>0.00</vIPI><vIPIDevol>0.00</vIPIDevol><vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS><vOutro>0.00</vOutro><vNF>105.00</vNF><vTotTrib>12.34</vTotTrib></ICMSTot></total>
+<transp><modFrete>9</modFrete></transp>
+<pag><detPag><tPag>01</tPag><vPag>100.00</vPag></detPag><detPag><tPag>03</tPag><vPag>10.00</vPag></detPag><vTroco>5.00</vTroco></pag>
+<infAdic><infCpl>Mesa 4;Obrigado pela prefer&#234;ncia</infCpl></infAdic>
+</infNFe></NFe>
+<protNFe versao="4.00"><infProt><tpAmb>1</tpAmb><verAplic>SP_NFCE</verAplic><chNFe>35261212345678000195650010000004221000004224</chNFe><dhRecbto>2026-12-14T20:15:47-03:00</dhRecbto><nProt>135260000012346</nProt><digVal>abc=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>)";
+
+// The configuration the DANFCe chooser passes is its own, derived from the order receipts' one.
+class TConfiguracaoDANFCeTeste : public TConfiguracaoImpressaoPedido {
+public:
+  std::string Logo = "logo.bmp";
+};
+
+struct MarcaCase {
+  const char* Text;
+  TMarcaImpressora Marca;
+};
+
+class DANFCeCompletoTest : public CupomPedidoTest, public testing::WithParamInterface<MarcaCase> {
+protected:
+  void SetUp() override {
+    CupomPedidoTest::SetUp();
+    arquivo_ = std::filesystem::temp_directory_path() /
+               ("danfce-" + std::to_string(::getpid()) + "-" + GetParam().Text + ".bin");
+    std::filesystem::remove(arquivo_);
+    nfe_ = nfe::ReadXml(kNfeProcCompleto);
+    configuracao_danfce_ = std::make_unique<TConfiguracaoDANFCeTeste>();
+    auto& c = *configuracao_danfce_;
+    c.Marca = GetParam().Marca;
+    c.Porta = "FILE:" + arquivo_.string();
+    c.ImprimeDescAcrescItem = true;
+    c.ConfissaoDivida = true;
+    c.DadosVenda.Cliente = "Maria Souza";
+    c.DadosVenda.Vendedor = "Joao";
+    c.DadosVenda.Pedido = 57;
+    c.DadosVenda.Caixa = 2;
+    c.DadosVenda.Veiculo.Placa = "ABC1D23";
+    c.DadosVenda.Veiculo.Km = "12500";
+    c.DadosNFCe.QRCode =
+        "https://www.nfce.fazenda.sp.gov.br/qrcode?p=35261212345678000195650010000004221000004224|2|1|1|ABC";
+  }
+  void TearDown() override {
+    std::filesystem::remove(arquivo_);
+    CupomPedidoTest::TearDown();
+  }
+
+  std::filesystem::path arquivo_;
+  std::unique_ptr<TConfiguracaoDANFCeTeste> configuracao_danfce_;
+  // The kept prints do not follow the maker's defaults.
+  std::shared_ptr<mardo::test::TConfiguracoesTeste> configuracoes_ = [] {
+    auto configuracoes = std::make_shared<mardo::test::TConfiguracoesTeste>();
+    configuracoes->Definir("Fabricante", "Site", "www.exemplo.com.br");
+    configuracoes->Definir("Fabricante", "Telefone", "(11)3000-1000");
+    return configuracoes;
+  }();
+  mardo::test::TGuardaConfiguracoes guarda_{configuracoes_};
+};
+
+TEST_P(DANFCeCompletoTest, PrintsTheWholeDocumentAsKept) {
+  const TConfiguracaoImpressaoPedido& configuracao = *configuracao_danfce_;
+  TCupomDANFCeESCPOS danfce(configuracao, nfe_);
+  danfce.Imprimir();
+  const std::string conteudo = mardo::test::LerArquivo(arquivo_);
+  // The consumer, then the debt confession with the customer's name to sign, then the QR code.
+  const auto consumidor = conteudo.find("CPF: 123.456.789-09");
+  const auto confissao = conteudo.find("EU  CONFESSO  A   DIVIDA");
+  const auto assinatura = conteudo.find(std::string(37, '-') + "\r\n", confissao);
+  const auto qrcode = conteudo.find("Consulta via leitor de QR Code");
+  ASSERT_NE(consumidor, std::string::npos);
+  EXPECT_LT(consumidor, confissao);
+  EXPECT_LT(confissao, assinatura);
+  EXPECT_LT(assinatura, qrcode);
+  EXPECT_NE(conteudo.find("Maria Souza", assinatura), std::string::npos);
+  mardo::test::ConfereComGuardado(conteudo, std::string("danfce-") + GetParam().Text + ".bin");
+}
+
+INSTANTIATE_TEST_SUITE_P(Marcas, DANFCeCompletoTest,
+                         testing::Values(MarcaCase{"epson", TMarcaImpressora::iEpson},
+                                         MarcaCase{"bematech", TMarcaImpressora::iBematech},
+                                         MarcaCase{"daruma", TMarcaImpressora::iDaruma},
+                                         MarcaCase{"diebold", TMarcaImpressora::iDiebold}),
+                         mardo::test::CaseNameOfText());
 
 }  // namespace
 }  // namespace vexa
