@@ -169,13 +169,6 @@ SubDetail& Report::AddSubDetail(SubDetail subDetail) {
   return sections_.back().subDetail;
 }
 
-Band& Report::BandNamed(const std::string& name) {
-  for (auto& section : sections_) {
-    if (!section.isSubDetail && section.band.name == name) return section.band;
-  }
-  throw ReportError("report has no band " + name);
-}
-
 double Report::TextHeight(const std::string& text, const Font& font, double width, bool wrap) const {
   SurfacePtr surface;
   CairoPtr cr = MeasuringContext(surface);

@@ -111,8 +111,6 @@ public:
 
   Band& AddBand(Band band);
   SubDetail& AddSubDetail(SubDetail subDetail);
-  // The band of that name among the sections (not a sub-detail's), or ReportError.
-  Band& BandNamed(const std::string& name);
 
   // Runs the conditions and handlers and places the printed bands.
   Page Prepare();

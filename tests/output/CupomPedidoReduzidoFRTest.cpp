@@ -2,6 +2,7 @@
 // XML and read back from the PDF: texts in order, bands shown and hidden, the QR code decoded from the
 // rendered page, and printing through the tests' private scheduler.
 
+#include "fiscal/Empresa.h"
 #include "output/CupomPedidoReduzidoFR.h"
 #include "platform/nfe/NFeXml.h"
 #include "platform/report/PdfPrinter.h"
@@ -219,6 +220,26 @@ TEST_F(CupomReduzidoFRTest, WithoutCooOrOrderTheEmissionLineIsHidden) {
   configuracao_->DadosVenda.TipoVenda = 1;
   bandas = Bandas(*Cupom<TPaiCupomPedidoReduzido>());
   EXPECT_TRUE(Tem(bandas, "rlbCabecalhoCOO"));
+}
+
+TEST_F(CupomReduzidoFRTest, TheBaseFormTakesTheCurrentCompanyAsIssuerAndTheReceiptTheDocuments) {
+  Limpar({"TGerEmpresa", "TGerCidade", "TGerEstados", "TGerPaises"});
+  Exec("INSERT INTO TGerPaises (Sigla, Nome, Codigo) VALUES ('BR', 'BRASIL', 1058)");
+  Exec("INSERT INTO TGerEstados (UF, Nome, CodigoIBGE, Pais) VALUES ('MT', 'MATO GROSSO', 51, 'BR')");
+  Exec("INSERT INTO TGerCidade (IdCidade, Nome, CEP, CodigoIBGE, UF) VALUES (10, 'CUIABA', '78000000', 5103403, 'MT')");
+  Exec("INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj, CRT, IdCidade, CEP) VALUES "
+       "(1, 'CANTINA DA PRACA LTDA', 'CANTINA', '11.222.333/0001-81', '1', 10, '78005370')");
+  SetEmpresaAtual(TEmpresa::ObterPorCodigo(1));
+  TPaiCupomFortes base;
+  SetEmpresaAtual(nullptr);
+  EXPECT_EQ(base.Emitente.xNome, "CANTINA DA PRACA LTDA");
+  EXPECT_EQ(base.Emitente.CNPJCPF, "11222333000181");
+  EXPECT_EQ(base.Emitente.enderEmit.xMun, "CUIABA");
+  EXPECT_TRUE(TPaiCupomFortes().Emitente.xNome.empty());
+
+  // The receipt's header is the document's issuer, not the current company.
+  auto cupom = Cupom<TPaiCupomPedidoReduzido>();
+  EXPECT_EQ(TextoElemento(*cupom, "rlbCabecalho", "lRazaoSocial"), "Cantina Comercio de Alimentos Ltda");
 }
 
 // ---- the DANFCe ----------------------------------------------------------------------------------------
