@@ -93,6 +93,10 @@ public:
   void AdicionarLinha(std::string texto) { Linhas.push_back({std::move(texto), false}); }
   void AdicionarMarcacao(std::string texto) { Linhas.push_back({std::move(texto), true}); }
 
+  // Prints by the configuration's method (spooler: the banded form; port: ESC/POS text; others: nothing).
+  // Never raises: a failure is logged and shown as an error message, and the answer is false.
+  bool Imprimir();
+  virtual void ImprimirFortes();
   virtual void ImprimirESCPOS();
 };
 
