@@ -251,6 +251,8 @@ public:
   virtual void MontarInfComplementares(std::string& texto);
   void MontarCompra();
   void MontarResponsavelTecnico();
+  // The header columns taken from the built document: VerProc, cMunFG and the totals (TT_v...).
+  virtual void MontarCabecalho(zyl::TQueryBuilder& b);
 
 protected:
   // Columns a model adds to the header write.

@@ -8,6 +8,7 @@
 #include "fiscal/NFEndereco.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/data/Parametros.h"
+#include "foundation/data/QueryBuilder.h"
 #include "foundation/log/LogManager.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Currency.h"
@@ -445,6 +446,31 @@ void TNotaFiscal::MontarResponsavelTecnico() {
   if (std::find(kUFsResponsavelTecnico.begin(), kUFsResponsavelTecnico.end(), uf) == kUFsResponsavelTecnico.end())
     return;
   nota.infRespTec = ResponsavelTecnico();
+}
+
+void TNotaFiscal::MontarCabecalho(zyl::TQueryBuilder& b) {
+  const nfe::TNFe& nota = NFe();
+  const nfe::TICMSTot& t = nota.total.ICMSTot;
+  b.SetValue("VerProc", nota.ide.verProc);
+  b.SetValue("cMunFG", nota.ide.cMunFG);
+  b.SetValue("TT_vBC", t.vBC);
+  b.SetValue("TT_vICMS", t.vICMS);
+  b.SetValue("TT_vBcSt", t.vBCST);
+  b.SetValue("TT_vSt", t.vST);
+  b.SetValue("TT_vProd", t.vProd);
+  b.SetValue("TT_vFrete", t.vFrete);
+  b.SetValue("TT_vSeg", t.vSeg);
+  b.SetValue("TT_vDesc", t.vDesc);
+  b.SetValue("TT_vII", t.vII);
+  b.SetValue("TT_vIPI", t.vIPI);
+  b.SetValue("TT_vIPIDevol", t.vIPIDevol);
+  b.SetValue("TT_vPIS", t.vPIS);
+  b.SetValue("TT_vCOFINS", t.vCOFINS);
+  b.SetValue("TT_vOUTRO", t.vOutro);
+  b.SetValue("TT_vNF", t.vNF);
+  b.SetValue("TT_vTotTrib", t.vTotTrib);
+  b.SetValue("TT_vFCPST", t.vFCPST);
+  b.SetValue("TT_vFCP", t.vFCP);
 }
 
 }  // namespace vexa

@@ -1,6 +1,7 @@
 #include "catalog/DadosEmpresaAtual.h"
 #include "fiscal/DFePagamento.h"
 #include "fiscal/NotaFiscal.h"
+#include "foundation/data/QueryBuilder.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Files.h"
 #include "platform/nfe/NFeXml.h"
@@ -570,6 +571,26 @@ TEST_F(NotaFiscalMontagemTest, TheAgriculturalGroupTravelsWithTheDocument) {
   nota->Preparar();
   ASSERT_EQ(nota->NFe().agropecuario.defensivo.size(), 1u);
   EXPECT_EQ(nota->NFe().agropecuario.defensivo[0].nReceituario, "REC-1");
+}
+
+TEST_F(NotaFiscalMontagemTest, TheHeaderTakesProgramMunicipalityAndTotalsFromTheBuiltDocument) {
+  Exec("INSERT INTO TNFeNota (Empresa, IdNota, Modelo, Serie, nNF) VALUES (1, 800001, 65, 1, 1)");
+  auto nota = Nova(65);
+  nota->IdNota = 800001;
+  Item(*nota, 1, 2, 1.5);
+  Item(*nota, 2, 1, 7).Desconto = 0.5;
+  nota->Preparar();
+  zyl::TQueryBuilder& b = nota->GetQueryBuilder();
+  b.Init(zyl::TQueryBuilderKind::Update, "TNFeNota");
+  b.Where("Empresa", 1);
+  b.Where("IdNota", 800001);
+  nota->MontarCabecalho(b);
+  b.Execute();
+  EXPECT_EQ(Scalar("SELECT VerProc FROM TNFeNota WHERE IdNota=800001").AsString(), nota->NFe().ide.verProc);
+  EXPECT_EQ(Scalar("SELECT cMunFG FROM TNFeNota WHERE IdNota=800001").AsInteger(), 3550308);
+  EXPECT_DOUBLE_EQ(Scalar("SELECT TT_vProd FROM TNFeNota WHERE IdNota=800001").AsFloat(), 10);
+  EXPECT_DOUBLE_EQ(Scalar("SELECT TT_vDesc FROM TNFeNota WHERE IdNota=800001").AsFloat(), 0.5);
+  EXPECT_DOUBLE_EQ(Scalar("SELECT TT_vNF FROM TNFeNota WHERE IdNota=800001").AsFloat(), 9.5);
 }
 
 // ---- the whole document --------------------------------------------------------------------------------------
