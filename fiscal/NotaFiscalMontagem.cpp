@@ -34,7 +34,9 @@ constexpr uint8_t kDestinoExterior = 2;
 // States whose authority asks for the software's technical responsible.
 constexpr std::array<std::string_view, 6> kUFsResponsavelTecnico{"AM", "MS", "PE", "PR", "SC", "TO"};
 
-zyl::TLogger& LoggerDFe() { return *zyl::TLogManager::GetLogger("DFeLogger"); }
+zyl::TLogger& LoggerDFe() {
+  return *zyl::TLogManager::GetLogger("DFeLogger");
+}
 
 void MontarEndereco(const TNFEndereco& endereco, nfe::TEndereco& e) {
   e.fone = zyl::OnlyDigits(endereco.GetTelefone());
@@ -75,11 +77,9 @@ std::string TextoLivreXML(const std::string& texto) {
 }
 
 // Sums kept in four decimals, exact whatever the number of items.
-struct TSoma {
-  zyl::Currency valor;
-  void operator+=(double parcela) { valor += zyl::Currency::FromDouble(parcela); }
-  double Valor() const { return valor.ToDouble(); }
-};
+void Somar(zyl::Currency& soma, double parcela) {
+  soma += zyl::Currency::FromDouble(parcela);
+}
 
 }  // namespace
 
@@ -243,9 +243,9 @@ void TNotaFiscal::MontarTotalizadores() {
   nfe::TICMSTot& t = nota.total.ICMSTot;
   nfe::TIBSCBSTot& r = nota.total.IBSCBSTot;
 
-  TSoma vBCIBSCBS, vIBSUF, vIBSMun, vIBS, vCBS, vIBSMono, vCBSMono, vIBSMonoReten, vCBSMonoReten, vIBSMonoRet,
+  zyl::Currency vBCIBSCBS, vIBSUF, vIBSMun, vIBS, vCBS, vIBSMono, vCBSMono, vIBSMonoReten, vCBSMonoReten, vIBSMonoRet,
       vCBSMonoRet;
-  TSoma vProd, vFrete, vSeg, vDesc, vOutro, vTotTrib, vBC, vICMS, vBCST, vST, vFCP, vFCPST, qBCMono, vICMSMono,
+  zyl::Currency vProd, vFrete, vSeg, vDesc, vOutro, vTotTrib, vBC, vICMS, vBCST, vST, vFCP, vFCPST, qBCMono, vICMSMono,
       qBCMonoReten, vICMSMonoReten, qBCMonoRet, vICMSMonoRet, vII, vIPI, vIPIDevol, vPIS, vCOFINS, vFCPUFDest,
       vICMSUFDest, vICMSUFRemet;
   for (size_t i = 0; i < nota.det.size(); ++i) {
@@ -255,93 +255,93 @@ void TNotaFiscal::MontarTotalizadores() {
     const int32_t grupo = GrupoIBSCBSDoCST(ibscbs.CST, Modelo);
     if (grupo == 1) {
       const nfe::TGrupoIBSCBS& g = ibscbs.gIBSCBS;
-      vBCIBSCBS += g.vBC;
-      vIBSUF += g.gIBSUF.vIBSUF;
-      vIBSMun += g.gIBSMun.vIBSMun;
-      vIBS += g.gIBSUF.vIBSUF;
-      vIBS += g.gIBSMun.vIBSMun;
-      vCBS += g.gCBS.vCBS;
+      Somar(vBCIBSCBS, g.vBC);
+      Somar(vIBSUF, g.gIBSUF.vIBSUF);
+      Somar(vIBSMun, g.gIBSMun.vIBSMun);
+      Somar(vIBS, g.gIBSUF.vIBSUF);
+      Somar(vIBS, g.gIBSMun.vIBSMun);
+      Somar(vCBS, g.gCBS.vCBS);
     } else if (grupo == 2) {
       const nfe::TIBSCBSMono& m = ibscbs.gIBSCBSMono;
-      vIBSMono += m.gMonoPadrao.vIBSMono;
-      vCBSMono += m.gMonoPadrao.vCBSMono;
-      vIBSMonoReten += m.gMonoReten.vIBSMonoReten;
-      vCBSMonoReten += m.gMonoReten.vCBSMonoReten;
-      vIBSMonoRet += m.gMonoRet.vIBSMonoRet;
-      vCBSMonoRet += m.gMonoRet.vCBSMonoRet;
+      Somar(vIBSMono, m.gMonoPadrao.vIBSMono);
+      Somar(vCBSMono, m.gMonoPadrao.vCBSMono);
+      Somar(vIBSMonoReten, m.gMonoReten.vIBSMonoReten);
+      Somar(vCBSMonoReten, m.gMonoReten.vCBSMonoReten);
+      Somar(vIBSMonoRet, m.gMonoRet.vIBSMonoRet);
+      Somar(vCBSMonoRet, m.gMonoRet.vCBSMonoRet);
     }
 
     const nfe::TProd& prod = item.Prod;
-    vProd += prod.vProd;
-    vFrete += prod.vFrete;
-    vSeg += prod.vSeg;
-    vDesc += prod.vDesc;
-    vOutro += prod.vOutro;
-    vTotTrib += imposto.vTotTrib;
+    Somar(vProd, prod.vProd);
+    Somar(vFrete, prod.vFrete);
+    Somar(vSeg, prod.vSeg);
+    Somar(vDesc, prod.vDesc);
+    Somar(vOutro, prod.vOutro);
+    Somar(vTotTrib, imposto.vTotTrib);
     const nfe::TICMS& icms = imposto.ICMS;
-    vBC += icms.vBC;
-    vICMS += icms.vICMS;
-    vBCST += icms.vBCST;
-    vST += icms.vICMSST;
-    vFCP += icms.vFCP;
-    vFCPST += icms.vFCPST;
-    qBCMono += icms.qBCMono;
-    vICMSMono += icms.vICMSMono;
-    qBCMonoReten += icms.qBCMonoReten;
-    vICMSMonoReten += icms.vICMSMonoReten;
-    qBCMonoRet += icms.qBCMonoRet;
-    vICMSMonoRet += icms.vICMSMonoRet;
+    Somar(vBC, icms.vBC);
+    Somar(vICMS, icms.vICMS);
+    Somar(vBCST, icms.vBCST);
+    Somar(vST, icms.vICMSST);
+    Somar(vFCP, icms.vFCP);
+    Somar(vFCPST, icms.vFCPST);
+    Somar(qBCMono, icms.qBCMono);
+    Somar(vICMSMono, icms.vICMSMono);
+    Somar(qBCMonoReten, icms.qBCMonoReten);
+    Somar(vICMSMonoReten, icms.vICMSMonoReten);
+    Somar(qBCMonoRet, icms.qBCMonoRet);
+    Somar(vICMSMonoRet, icms.vICMSMonoRet);
     // The model has no import-duty group: the item keeps the amount.
-    if (i < Itens().GetCount()) vII += Itens().GetItem(i).vII;
-    vIPI += imposto.IPI.vIPI;
-    vIPIDevol += item.vIPIDevol;
-    vPIS += imposto.PIS.vPIS;
-    vCOFINS += imposto.COFINS.vCOFINS;
-    vFCPUFDest += imposto.ICMSUFDest.vFCPUFDest;
-    vICMSUFDest += imposto.ICMSUFDest.vICMSUFDest;
-    vICMSUFRemet += imposto.ICMSUFDest.vICMSUFRemet;
+    if (i < Itens().GetCount()) Somar(vII, Itens().GetItem(i).vII);
+    Somar(vIPI, imposto.IPI.vIPI);
+    Somar(vIPIDevol, item.vIPIDevol);
+    Somar(vPIS, imposto.PIS.vPIS);
+    Somar(vCOFINS, imposto.COFINS.vCOFINS);
+    Somar(vFCPUFDest, imposto.ICMSUFDest.vFCPUFDest);
+    Somar(vICMSUFDest, imposto.ICMSUFDest.vICMSUFDest);
+    Somar(vICMSUFRemet, imposto.ICMSUFDest.vICMSUFRemet);
   }
-  r.vBCIBSCBS = vBCIBSCBS.Valor();
-  r.vIBSUF = vIBSUF.Valor();
-  r.vIBSMun = vIBSMun.Valor();
-  r.vIBS = vIBS.Valor();
-  r.vCBS = vCBS.Valor();
-  r.vIBSMono = vIBSMono.Valor();
-  r.vCBSMono = vCBSMono.Valor();
-  r.vIBSMonoReten = vIBSMonoReten.Valor();
-  r.vCBSMonoReten = vCBSMonoReten.Valor();
-  r.vIBSMonoRet = vIBSMonoRet.Valor();
-  r.vCBSMonoRet = vCBSMonoRet.Valor();
+  r.vBCIBSCBS = vBCIBSCBS.ToDouble();
+  r.vIBSUF = vIBSUF.ToDouble();
+  r.vIBSMun = vIBSMun.ToDouble();
+  r.vIBS = vIBS.ToDouble();
+  r.vCBS = vCBS.ToDouble();
+  r.vIBSMono = vIBSMono.ToDouble();
+  r.vCBSMono = vCBSMono.ToDouble();
+  r.vIBSMonoReten = vIBSMonoReten.ToDouble();
+  r.vCBSMonoReten = vCBSMonoReten.ToDouble();
+  r.vIBSMonoRet = vIBSMonoRet.ToDouble();
+  r.vCBSMonoRet = vCBSMonoRet.ToDouble();
 
-  t.vFrete = vFrete.Valor();
-  t.vSeg = vSeg.Valor();
-  t.vDesc = vDesc.Valor();
-  t.vOutro = vOutro.Valor();
-  t.vTotTrib = vTotTrib.Valor();
-  t.vBC = vBC.Valor();
-  t.vICMS = vICMS.Valor();
-  t.vBCST = vBCST.Valor();
-  t.vST = vST.Valor();
-  t.vFCP = vFCP.Valor();
-  t.vFCPST = vFCPST.Valor();
-  t.qBCMono = qBCMono.Valor();
-  t.vICMSMono = vICMSMono.Valor();
-  t.qBCMonoReten = qBCMonoReten.Valor();
-  t.vICMSMonoReten = vICMSMonoReten.Valor();
-  t.qBCMonoRet = qBCMonoRet.Valor();
-  t.vICMSMonoRet = vICMSMonoRet.Valor();
-  t.vII = vII.Valor();
-  t.vIPI = vIPI.Valor();
-  t.vIPIDevol = vIPIDevol.Valor();
-  t.vPIS = vPIS.Valor();
-  t.vCOFINS = vCOFINS.Valor();
-  t.vFCPUFDest = vFCPUFDest.Valor();
-  t.vICMSUFDest = vICMSUFDest.Valor();
-  t.vICMSUFRemet = vICMSUFRemet.Valor();
-  t.vProd = zyl::RoundABNT(vProd.Valor(), 2);
+  t.vFrete = vFrete.ToDouble();
+  t.vSeg = vSeg.ToDouble();
+  t.vDesc = vDesc.ToDouble();
+  t.vOutro = vOutro.ToDouble();
+  t.vTotTrib = vTotTrib.ToDouble();
+  t.vBC = vBC.ToDouble();
+  t.vICMS = vICMS.ToDouble();
+  t.vBCST = vBCST.ToDouble();
+  t.vST = vST.ToDouble();
+  t.vFCP = vFCP.ToDouble();
+  t.vFCPST = vFCPST.ToDouble();
+  t.qBCMono = qBCMono.ToDouble();
+  t.vICMSMono = vICMSMono.ToDouble();
+  t.qBCMonoReten = qBCMonoReten.ToDouble();
+  t.vICMSMonoReten = vICMSMonoReten.ToDouble();
+  t.qBCMonoRet = qBCMonoRet.ToDouble();
+  t.vICMSMonoRet = vICMSMonoRet.ToDouble();
+  t.vII = vII.ToDouble();
+  t.vIPI = vIPI.ToDouble();
+  t.vIPIDevol = vIPIDevol.ToDouble();
+  t.vPIS = vPIS.ToDouble();
+  t.vCOFINS = vCOFINS.ToDouble();
+  t.vFCPUFDest = vFCPUFDest.ToDouble();
+  t.vICMSUFDest = vICMSUFDest.ToDouble();
+  t.vICMSUFRemet = vICMSUFRemet.ToDouble();
+  t.vProd = zyl::RoundABNT(vProd.ToDouble(), 2);
   // The layout's total: the withheld taxes are not part of it.
-  const zyl::Currency total = zyl::Currency::FromDouble(t.vProd) + vST.valor + vFCPST.valor + vFrete.valor +
-                              vSeg.valor + vOutro.valor + vII.valor + vIPI.valor + vIPIDevol.valor - vDesc.valor;
+  const zyl::Currency total =
+      zyl::Currency::FromDouble(t.vProd) + vST + vFCPST + vFrete + vSeg + vOutro + vII + vIPI + vIPIDevol - vDesc;
   t.vNF = zyl::RoundABNT(total.ToDouble(), 2);
 }
 

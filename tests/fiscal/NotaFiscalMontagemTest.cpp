@@ -36,18 +36,23 @@ protected:
     SessaoComParametrosTest::SetUp();
     Limpar({"TNFeNota", "TNFeGuiaTransito", "TNFeDefensivo", "TEstNatureza", "TGerEmpresa"});
     Exec("DELETE FROM TGerCidade WHERE IdCidade IN (3998, 4000, 4001)");
-    Exec("INSERT INTO TGerCidade (IdCidade, Nome, Tipo, CEP, CodigoIBGE, UF, IdPais) VALUES "
-         "(3998, 'São Paulo', 'M', '01000-000', 3550308, 'SP', 1058)");
-    Exec("INSERT INTO TGerCidade (IdCidade, Nome, Tipo, CEP, CodigoIBGE, UF, IdPais) VALUES "
-         "(4000, 'Curitiba', 'M', '80000-000', 4106902, 'PR', 1058)");
-    Exec("INSERT INTO TGerCidade (IdCidade, Nome, Tipo, CEP, CodigoIBGE, UF, IdPais) VALUES "
-         "(4001, 'Rio de Janeiro', 'M', '20000-000', 3304557, 'RJ', 1058)");
-    Exec("INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, Pessoa, CpfCnpj, RGIE, CNAE, CRT, Endereco, "
-         "Numero, Bairro, IdCidade, CEP, Telefone) VALUES (1, 'Cantina Bella Restaurante Ltda', 'Cantina Bella', "
-         "'J', '11.222.333/0001-81', '111222333444', '5611201', '1', 'Rua das Flores', '100', 'Centro', 3998, "
-         "'01001-000', '(11) 3333-4444')");
-    Exec("INSERT INTO TEstNatureza (IdNatureza, Descricao, DescricaoNF, TipoOperacao, Mensagem) VALUES "
-         "(1, 'VENDA', 'VENDA DE MERCADORIA', 1, 'DOCUMENTO EMITIDO POR ME OU EPP')");
+    Exec(
+        "INSERT INTO TGerCidade (IdCidade, Nome, Tipo, CEP, CodigoIBGE, UF, IdPais) VALUES "
+        "(3998, 'São Paulo', 'M', '01000-000', 3550308, 'SP', 1058)");
+    Exec(
+        "INSERT INTO TGerCidade (IdCidade, Nome, Tipo, CEP, CodigoIBGE, UF, IdPais) VALUES "
+        "(4000, 'Curitiba', 'M', '80000-000', 4106902, 'PR', 1058)");
+    Exec(
+        "INSERT INTO TGerCidade (IdCidade, Nome, Tipo, CEP, CodigoIBGE, UF, IdPais) VALUES "
+        "(4001, 'Rio de Janeiro', 'M', '20000-000', 3304557, 'RJ', 1058)");
+    Exec(
+        "INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, Pessoa, CpfCnpj, RGIE, CNAE, CRT, Endereco, "
+        "Numero, Bairro, IdCidade, CEP, Telefone) VALUES (1, 'Cantina Bella Restaurante Ltda', 'Cantina Bella', "
+        "'J', '11.222.333/0001-81', '111222333444', '5611201', '1', 'Rua das Flores', '100', 'Centro', 3998, "
+        "'01001-000', '(11) 3333-4444')");
+    Exec(
+        "INSERT INTO TEstNatureza (IdNatureza, Descricao, DescricaoNF, TipoOperacao, Mensagem) VALUES "
+        "(1, 'VENDA', 'VENDA DE MERCADORIA', 1, 'DOCUMENTO EMITIDO POR ME OU EPP')");
     TDadosEmpresaAtual empresa;
     empresa.CRT = nfe::TRegimeTributario::crtSimplesNacional;
     empresa.UF = "SP";
@@ -139,14 +144,15 @@ TEST_P(NotaFiscalMontagemSituacaoTest, ASentDocumentWithXmlIsLoadedAnyOtherIsReb
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, NotaFiscalMontagemSituacaoTest,
-    ::testing::Values(SituacaoCaso{"AuthorisedWithXmlIsLoaded", 2, true, true},
-                      SituacaoCaso{"CancelledWithXmlIsLoaded", 5, true, true},
-                      SituacaoCaso{"AuthorisedWithoutXmlIsRebuilt", 2, false, false},
-                      SituacaoCaso{"RejectedIsRebuilt", 3, true, false},
-                      SituacaoCaso{"PendingIsRebuilt", 0, true, false}),
-    [](const ::testing::TestParamInfo<SituacaoCaso>& info) { return std::string(info.param.Nome); });
+INSTANTIATE_TEST_SUITE_P(Casos, NotaFiscalMontagemSituacaoTest,
+                         ::testing::Values(SituacaoCaso{"AuthorisedWithXmlIsLoaded", 2, true, true},
+                                           SituacaoCaso{"CancelledWithXmlIsLoaded", 5, true, true},
+                                           SituacaoCaso{"AuthorisedWithoutXmlIsRebuilt", 2, false, false},
+                                           SituacaoCaso{"RejectedIsRebuilt", 3, true, false},
+                                           SituacaoCaso{"PendingIsRebuilt", 0, true, false}),
+                         [](const ::testing::TestParamInfo<SituacaoCaso>& info) {
+                           return std::string(info.param.Nome);
+                         });
 
 TEST_F(NotaFiscalMontagemTest, PreparingDrawsNumberIdAndKeyOnceAndTheKeyGivesTheNumericCode) {
   auto nota = Nova(65);
@@ -223,16 +229,17 @@ TEST_P(NotaFiscalMontagemEntregaTest, DeliveryIsForeseenTenDaysAheadWhenTheIssue
   EXPECT_DOUBLE_EQ(nota->NFe().ide.dPrevEntrega, c.Prevista ? kHoje - 0.5 + 3 + 10 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, NotaFiscalMontagemEntregaTest,
-    ::testing::Values(EntregaCaso{"IssuersFreight", 55, true, 0, true},
-                      EntregaCaso{"ThirdPartysFreight", 55, true, 2, true},
-                      EntregaCaso{"RecipientsFreight", 55, true, 1, false},
-                      EntregaCaso{"RecipientsOwnTransport", 55, true, 4, false},
-                      EntregaCaso{"NoTransport", 55, true, 5, false},
-                      EntregaCaso{"ParameterOff", 55, false, 0, false},
-                      EntregaCaso{"NFCe", 65, true, 0, false}),
-    [](const ::testing::TestParamInfo<EntregaCaso>& info) { return std::string(info.param.Nome); });
+INSTANTIATE_TEST_SUITE_P(Casos, NotaFiscalMontagemEntregaTest,
+                         ::testing::Values(EntregaCaso{"IssuersFreight", 55, true, 0, true},
+                                           EntregaCaso{"ThirdPartysFreight", 55, true, 2, true},
+                                           EntregaCaso{"RecipientsFreight", 55, true, 1, false},
+                                           EntregaCaso{"RecipientsOwnTransport", 55, true, 4, false},
+                                           EntregaCaso{"NoTransport", 55, true, 5, false},
+                                           EntregaCaso{"ParameterOff", 55, false, 0, false},
+                                           EntregaCaso{"NFCe", 65, true, 0, false}),
+                         [](const ::testing::TestParamInfo<EntregaCaso>& info) {
+                           return std::string(info.param.Nome);
+                         });
 
 // ---- parties -------------------------------------------------------------------------------------------------
 
@@ -300,8 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
                                        nfe::TIndIEDest::inContribuinte, "987654321", "P12345", ""},
                       DestinatarioCaso{"NFCeNeverATaxpayer", 65, 0, "1234", "33444555000172",
                                        nfe::TIndIEDest::inNaoContribuinte, "", "P12345", "1234"},
-                      DestinatarioCaso{"ForeignLosesDocumentsAndIE", 55, 2, "", "",
-                                       nfe::TIndIEDest::inNaoContribuinte, "", "P12345", ""}),
+                      DestinatarioCaso{"ForeignLosesDocumentsAndIE", 55, 2, "", "", nfe::TIndIEDest::inNaoContribuinte,
+                                       "", "P12345", ""}),
     [](const ::testing::TestParamInfo<DestinatarioCaso>& info) { return std::string(info.param.Nome); });
 
 TEST_F(NotaFiscalMontagemTest, AConsumerWithoutDocumentGetsNoNameAndNoGroup) {
@@ -342,7 +349,9 @@ TEST_P(NotaFiscalMontagemRespTecTest, TechnicalResponsibleOnlyForTheStatesThatAs
 INSTANTIATE_TEST_SUITE_P(Casos, NotaFiscalMontagemRespTecTest,
                          ::testing::Values(RespTecCaso{"Parana", 4000, true}, RespTecCaso{"SaoPaulo", 3998, false},
                                            RespTecCaso{"RioDeJaneiro", 4001, false}),
-                         [](const ::testing::TestParamInfo<RespTecCaso>& info) { return std::string(info.param.Nome); });
+                         [](const ::testing::TestParamInfo<RespTecCaso>& info) {
+                           return std::string(info.param.Nome);
+                         });
 
 TEST_F(NotaFiscalMontagemTest, TechnicalResponsibleWithoutConfiguredCnpjIsLeftOut) {
   zyl::SetSettingsStore(nullptr);
@@ -541,15 +550,16 @@ TEST_P(NotaFiscalMontagemTransporteTest, CarrierOnlyWhenSomeonesAccountPaysOrThe
   EXPECT_EQ(transp.vol[0].qVol, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, NotaFiscalMontagemTransporteTest,
-    ::testing::Values(TransportadoraCaso{"IssuersAccount", 0, 1, true},
-                      TransportadoraCaso{"RecipientsAccount", 1, 1, true},
-                      TransportadoraCaso{"ThirdPartysAccount", 2, 1, true},
-                      TransportadoraCaso{"OwnTransportOfTheIssuer", 3, 1, false},
-                      TransportadoraCaso{"NoTransportButHomeDelivery", 9, 4, true},
-                      TransportadoraCaso{"NoTransport", 9, 1, false}),
-    [](const ::testing::TestParamInfo<TransportadoraCaso>& info) { return std::string(info.param.Nome); });
+INSTANTIATE_TEST_SUITE_P(Casos, NotaFiscalMontagemTransporteTest,
+                         ::testing::Values(TransportadoraCaso{"IssuersAccount", 0, 1, true},
+                                           TransportadoraCaso{"RecipientsAccount", 1, 1, true},
+                                           TransportadoraCaso{"ThirdPartysAccount", 2, 1, true},
+                                           TransportadoraCaso{"OwnTransportOfTheIssuer", 3, 1, false},
+                                           TransportadoraCaso{"NoTransportButHomeDelivery", 9, 4, true},
+                                           TransportadoraCaso{"NoTransport", 9, 1, false}),
+                         [](const ::testing::TestParamInfo<TransportadoraCaso>& info) {
+                           return std::string(info.param.Nome);
+                         });
 
 TEST_F(NotaFiscalMontagemTest, PurchaseGroupOnlyWithAReference) {
   auto nota = Nova(55);
@@ -601,8 +611,7 @@ struct SchemaCaso {
   int32_t IdCidade;
 };
 
-class NotaFiscalMontagemSchemaTest : public NotaFiscalMontagemTest,
-                                     public ::testing::WithParamInterface<SchemaCaso> {};
+class NotaFiscalMontagemSchemaTest : public NotaFiscalMontagemTest, public ::testing::WithParamInterface<SchemaCaso> {};
 
 TEST_P(NotaFiscalMontagemSchemaTest, ThePreparedDocumentPassesTheSchemas) {
   const SchemaCaso& c = GetParam();
