@@ -154,6 +154,34 @@ INSTANTIATE_TEST_SUITE_P(Casos, NotaFiscalMontagemSituacaoTest,
                            return std::string(info.param.Nome);
                          });
 
+TEST_F(NotaFiscalMontagemTest, ARebuiltDocumentCarriesOnlyAnAuthorisationNotARejection) {
+  auto rejeitada = Nova(65);
+  Item(*rejeitada, 1, 1, 10);
+  rejeitada->Situacao = 3;
+  rejeitada->Protocolo.cStat = 225;
+  rejeitada->Protocolo.xMotivo = "Rejeicao: Falha no Schema XML";
+  rejeitada->Preparar();
+  // Sent again as a plain NFe: a protocol would make it a processed document that cannot be signed.
+  EXPECT_EQ(rejeitada->NFe().protNFe, nfe::TProtNFe{});
+  EXPECT_EQ(rejeitada->ComponenteNFe().GerarXML().find("nfeProc"), std::string::npos);
+
+  auto autorizada = Nova(65);
+  Item(*autorizada, 1, 1, 10);
+  autorizada->Situacao = 2;
+  autorizada->Protocolo.cStat = 100;
+  autorizada->Protocolo.xMotivo = "Autorizado o uso da NF-e";
+  autorizada->Protocolo.Protocolo = "135260000000001";
+  autorizada->Protocolo.digVal = "abc=";
+  autorizada->Protocolo.DataHora = kHoje;
+  autorizada->Preparar();
+  const nfe::TProtNFe& prot = autorizada->NFe().protNFe;
+  EXPECT_EQ(prot.chNFe, autorizada->Chave);
+  EXPECT_EQ(prot.nProt, "135260000000001");
+  EXPECT_EQ(prot.cStat, 100);
+  EXPECT_EQ(prot.digVal, "abc=");
+  EXPECT_DOUBLE_EQ(prot.dhRecbto, kHoje);
+}
+
 TEST_F(NotaFiscalMontagemTest, PreparingDrawsNumberIdAndKeyOnceAndTheKeyGivesTheNumericCode) {
   auto nota = Nova(65);
   Item(*nota, 1, 1, 10);
@@ -609,6 +637,7 @@ struct SchemaCaso {
   const char* Nome;
   int32_t Modelo;
   int32_t IdCidade;
+  bool Parametro401;
 };
 
 class NotaFiscalMontagemSchemaTest : public NotaFiscalMontagemTest, public ::testing::WithParamInterface<SchemaCaso> {};
@@ -616,6 +645,7 @@ class NotaFiscalMontagemSchemaTest : public NotaFiscalMontagemTest, public ::tes
 TEST_P(NotaFiscalMontagemSchemaTest, ThePreparedDocumentPassesTheSchemas) {
   const SchemaCaso& c = GetParam();
   MudarCidadeEmpresa(c.IdCidade);
+  Parametro(TParametroEnum::DFeGeraTagsIBSCBS, c.Parametro401);
   auto nota = Nova(c.Modelo);
   Item(*nota, 1, 2, 1.5);
   Item(*nota, 2, 1, 7).Desconto = 0.5;
@@ -625,7 +655,7 @@ TEST_P(NotaFiscalMontagemSchemaTest, ThePreparedDocumentPassesTheSchemas) {
     d.SetNome("Distribuidora São João Ltda");
     d.indIEDest = nfe::TIndIEDest::inNaoContribuinte;
     d.Atividade = 5;
-    nota->GetTransporte().modFrete = 9;
+    nota->GetTransporte().modFrete = c.Parametro401 ? 0 : 9;
   }
   nota->GetPagamentos().AdicionarForma(kPagDinheiro, "", 10);
 
@@ -634,11 +664,15 @@ TEST_P(NotaFiscalMontagemSchemaTest, ThePreparedDocumentPassesTheSchemas) {
   const std::string xml = nfe::teste::Assinado(nota->ComponenteNFe().GerarXML());
   EXPECT_TRUE(nfe::ValidateSchema(xml, zyl::JoinPath(PastaSchemas(), "NFe"), erros)) << erros << "\n" << xml;
   EXPECT_DOUBLE_EQ(nota->NFe().total.ICMSTot.vNF, 9.5);
+  // The delivery forecast stays in the model: these schemas do not know it yet.
+  EXPECT_EQ(nota->NFe().ide.dPrevEntrega != 0, c.Parametro401 && c.Modelo == 55);
+  EXPECT_EQ(xml.find("dPrevEntrega"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, NotaFiscalMontagemSchemaTest,
-                         ::testing::Values(SchemaCaso{"NFCe", 65, 3998}, SchemaCaso{"NFe", 55, 3998},
-                                           SchemaCaso{"NFCeWithTechnicalResponsible", 65, 4000}),
+                         ::testing::Values(SchemaCaso{"NFCe", 65, 3998, false}, SchemaCaso{"NFe", 55, 3998, false},
+                                           SchemaCaso{"NFeWithDeliveryForecast", 55, 3998, true},
+                                           SchemaCaso{"NFCeWithTechnicalResponsible", 65, 4000, false}),
                          [](const ::testing::TestParamInfo<SchemaCaso>& info) { return std::string(info.param.Nome); });
 
 }  // namespace
