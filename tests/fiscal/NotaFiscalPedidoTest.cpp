@@ -16,7 +16,6 @@
 namespace vexa::test {
 namespace {
 
-
 class TNotaFiscalTeste : public TNotaFiscal {
 public:
   using TNotaFiscal::TNotaFiscal;
@@ -34,8 +33,8 @@ protected:
     Limpar({"TNFeNota", "TNFEProdutos", "TNFEPagamentos", "TNFECupomPedido", "TNFEDestinatario", "TNFEFatura",
             "TNFEDuplicata", "TRegRegistroForma", "TRegRegistro"});
     Exec(
-        "UPDATE OR INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj) VALUES (1, 'EMPRESA 1', "
-        "'EMPRESA 1', '12345678000195') MATCHING (Codigo)");
+        "UPDATE OR INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj, IdCidade) VALUES (1, "
+        "'EMPRESA 1', 'EMPRESA 1', '12345678000195', 10) MATCHING (Codigo)");
     TDadosEmpresaAtual empresa;
     empresa.Endereco.IdCidade = kCuiaba;
     empresa.UF = "MT";
@@ -70,8 +69,8 @@ protected:
     Produto(20, "INSTALACAO", 30, {}, {}, 2);
     Adicionar(*venda_, {{10, 1}, {20, 1}});
     venda_->Save();
-    Exec("INSERT INTO TRegRegistro (Empresa, IdRegistro, IdPedido) VALUES (1, 70, " +
-         std::to_string(venda_->IdPedido) + ")");
+    Exec("INSERT INTO TRegRegistro (Empresa, IdRegistro, IdPedido) VALUES (1, 70, " + std::to_string(venda_->IdPedido) +
+         ")");
     TFormasRegistro formas;
     formas.IdRegistro = 70;
     for (const auto& [tipo, valor] : {std::pair{kFormaDinheiro, 60.0}, std::pair{uint8_t{2}, 20.0}}) {
@@ -187,6 +186,30 @@ TEST_F(NotaFiscalPedidoTest, WithoutOrdersTheSaleIsTold) {
   nota->Save();
   EXPECT_EQ(venda_->IdNotaEletronica, nota->IdNota);
   EXPECT_EQ(NotaDoPedido(venda_->IdPedido), nota->IdNota);
+}
+
+TEST_F(NotaFiscalPedidoTest, ACustomerRecipientSetsTheCustomerAndTheDestinationByState) {
+  auto paulista = zyl::NewRecord<TCliente>();
+  paulista->IdCliente = 8;
+  paulista->Nome = "CLIENTE SP";
+  paulista->EnderecoPrincipal().SetIdCidade(kSaoPaulo);
+  paulista->Save();
+  struct Caso {
+    int32_t cliente;
+    uint8_t destino;
+  };
+  for (const Caso& c : {Caso{kClientePadrao, 0}, Caso{8, 1}}) {
+    auto cliente = zyl::NewRecord<TCliente>();
+    cliente->Load(c.cliente);
+    auto nota = NovaNota();
+    nota->IdCliente = 0;
+    nota->DestOperacao = 2;
+    nota->AtribuirDestinatario(*cliente);
+    EXPECT_EQ(nota->IdCliente, c.cliente);
+    EXPECT_EQ(nota->IdFornecedor, 0);
+    EXPECT_EQ(nota->DestOperacao, c.destino) << c.cliente;
+    EXPECT_EQ(nota->Destinatario().Nome(), cliente->Nome);
+  }
 }
 
 }  // namespace

@@ -313,6 +313,28 @@ TEST_F(NotaFiscalTest, AnEmptyKeyIsComputedOnSaveWithTheDrawnNumberAndTheNumeric
             nota->Chave);
 }
 
+TEST_F(NotaFiscalTest, ARuralPropertyIssuesForTheSessionsCompanyButNotForAnotherIssuer) {
+  Limpar({"TEmpPropriedadeEndereco", "TEmpPropriedade"});
+  Exec("UPDATE OR INSERT INTO TGerCidade (IdCidade, Nome, CodigoIBGE, UF) VALUES (3998, 'PADRÃO', 1, 'MT') "
+       "MATCHING (IdCidade)");
+  auto propriedade = zyl::NewRecord<TPropriedadeRural>();
+  propriedade->Nome = "SITIO BOA ESPERANCA";
+  propriedade->IEstadual = "131234567";
+  propriedade->Save();
+  auto nota = Nova(55);
+  EXPECT_EQ(nota->Configuracoes().Emitente().RazaoSocial, "EMPRESA 1");
+  nota->IdPropriedade = propriedade->IdPropriedade;
+  nota->AtualizarEmitente();
+  EXPECT_EQ(nota->Configuracoes().Emitente().RazaoSocial, "SITIO BOA ESPERANCA");
+  EXPECT_EQ(nota->Configuracoes().Emitente().IE(), "131234567");
+
+  Parametro(TParametroEnum::DFeIdEmitente, 3);
+  auto outra = Nova(55);
+  outra->IdPropriedade = propriedade->IdPropriedade;
+  outra->AtualizarEmitente();
+  EXPECT_EQ(outra->Configuracoes().Emitente().RazaoSocial, "EMPRESA 3");
+}
+
 // ---- validation ----------------------------------------------------------------------------------------------
 
 constexpr char kChaveReferenciada[] = "35241212345678000195550010000000011000000017";
@@ -520,6 +542,26 @@ TEST_F(NotaFiscalTest, TotalsKeepFCPOutsideTheTotalAndSubstitutionWithItsFundIns
   nota->Finalidade = 1;
   nota->RatearValor(TTipoRateio::Seguro, 0.9);
   for (size_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(nota->Itens().GetItem(i).vSeg, 0.3) << i;
+}
+
+TEST_F(NotaFiscalTest, ItemChangesKeepTheTotalsAndAreReportedUnlessUpdating) {
+  auto nota = Nova(55, 0);
+  std::vector<std::string> avisos;
+  nota->OnItensAlterados = [&](TItemNota& item, TAlteracaoItens alteracao) {
+    avisos.push_back((alteracao == TAlteracaoItens::Adicionado ? "+" : "-") + std::to_string(item.Produto.IdProduto));
+  };
+  nota->OnItemAlterado = [&](TItemNota& item) { avisos.push_back("~" + std::to_string(item.Produto.IdProduto)); };
+  nota->AdicionarItem(Item(*nota, 1, 1, 10));
+  Parametro(TParametroEnum::NFCeAgruparItens, true);
+  nota->AdicionarItem(Item(*nota, 1, 2, 10));  // merged into the first
+  EXPECT_DOUBLE_EQ(nota->Totais.vProd, 30);
+  nota->BeginUpdate();
+  nota->AdicionarItem(Item(*nota, 2, 1, 5));
+  nota->EndUpdate();
+  EXPECT_DOUBLE_EQ(nota->Totais.vProd, 35);
+  nota->Itens().Remover(nota->Itens().GetItem(0));
+  EXPECT_DOUBLE_EQ(nota->Totais.vProd, 5);
+  EXPECT_EQ(avisos, (std::vector<std::string>{"+1", "~1", "-1"}));
 }
 
 TEST_F(NotaFiscalTest, SharingOverItemsWorthNothingLeavesAllToTheLast) {
