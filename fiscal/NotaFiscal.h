@@ -251,7 +251,8 @@ public:
   virtual void MontarInfComplementares(std::string& texto);
   void MontarCompra();
   void MontarResponsavelTecnico();
-  // The header columns taken from the built document: VerProc, cMunFG and the totals (TT_v...).
+  // The header columns taken from the built document: the totals (TT_v...) and, once the identification
+  // is built, VerProc and cMunFG.
   virtual void MontarCabecalho(zyl::TQueryBuilder& b);
 
 protected:

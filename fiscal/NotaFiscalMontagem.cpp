@@ -451,8 +451,11 @@ void TNotaFiscal::MontarResponsavelTecnico() {
 void TNotaFiscal::MontarCabecalho(zyl::TQueryBuilder& b) {
   const nfe::TNFe& nota = NFe();
   const nfe::TICMSTot& t = nota.total.ICMSTot;
-  b.SetValue("VerProc", nota.ide.verProc);
-  b.SetValue("cMunFG", nota.ide.cMunFG);
+  // A save before any preparation has no identification yet: the stored one stands.
+  if (!nota.ide.verProc.empty()) {
+    b.SetValue("VerProc", nota.ide.verProc);
+    b.SetValue("cMunFG", nota.ide.cMunFG);
+  }
   b.SetValue("TT_vBC", t.vBC);
   b.SetValue("TT_vICMS", t.vICMS);
   b.SetValue("TT_vBcSt", t.vBCST);

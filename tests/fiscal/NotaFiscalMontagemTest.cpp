@@ -1,7 +1,6 @@
 #include "catalog/DadosEmpresaAtual.h"
 #include "fiscal/DFePagamento.h"
 #include "fiscal/NotaFiscal.h"
-#include "foundation/data/QueryBuilder.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Files.h"
 #include "platform/nfe/NFeXml.h"
@@ -34,7 +33,9 @@ class NotaFiscalMontagemTest : public SessaoComParametrosTest {
 protected:
   void SetUp() override {
     SessaoComParametrosTest::SetUp();
-    Limpar({"TNFeNota", "TNFeGuiaTransito", "TNFeDefensivo", "TEstNatureza", "TGerEmpresa"});
+    Limpar({"TNFeNota", "TNFeGuiaTransito", "TNFeDefensivo", "TEstNatureza", "TGerEmpresa", "TNFEProdutos",
+            "TEstProdutoMovimento", "TEstProdutoMovimentoTributos", "TNFEPagamentos", "TNFEDestinatario", "TNFETransp",
+            "TNFETransp_Vol"});
     Exec("DELETE FROM TGerCidade WHERE IdCidade IN (3998, 4000, 4001)");
     Exec(
         "INSERT INTO TGerCidade (IdCidade, Nome, Tipo, CEP, CodigoIBGE, UF, IdPais) VALUES "
@@ -611,24 +612,24 @@ TEST_F(NotaFiscalMontagemTest, TheAgriculturalGroupTravelsWithTheDocument) {
   EXPECT_EQ(nota->NFe().agropecuario.defensivo[0].nReceituario, "REC-1");
 }
 
-TEST_F(NotaFiscalMontagemTest, TheHeaderTakesProgramMunicipalityAndTotalsFromTheBuiltDocument) {
-  Exec("INSERT INTO TNFeNota (Empresa, IdNota, Modelo, Serie, nNF) VALUES (1, 800001, 65, 1, 1)");
+TEST_F(NotaFiscalMontagemTest, SavingStoresTheBuiltDocumentsProgramMunicipalityTotalsAndText) {
   auto nota = Nova(65);
-  nota->IdNota = 800001;
   Item(*nota, 1, 2, 1.5);
   Item(*nota, 2, 1, 7).Desconto = 0.5;
+  nota->InfAdicionaisComp = "MESA 12";
+  nota->Save();
+  const std::string onde = " FROM TNFeNota WHERE IdNota=" + std::to_string(nota->IdNota);
+  EXPECT_TRUE(Scalar("SELECT VerProc" + onde).IsNull());  // nothing prepared yet
   nota->Preparar();
-  zyl::TQueryBuilder& b = nota->GetQueryBuilder();
-  b.Init(zyl::TQueryBuilderKind::Update, "TNFeNota");
-  b.Where("Empresa", 1);
-  b.Where("IdNota", 800001);
-  nota->MontarCabecalho(b);
-  b.Execute();
-  EXPECT_EQ(Scalar("SELECT VerProc FROM TNFeNota WHERE IdNota=800001").AsString(), nota->NFe().ide.verProc);
-  EXPECT_EQ(Scalar("SELECT cMunFG FROM TNFeNota WHERE IdNota=800001").AsInteger(), 3550308);
-  EXPECT_DOUBLE_EQ(Scalar("SELECT TT_vProd FROM TNFeNota WHERE IdNota=800001").AsFloat(), 10);
-  EXPECT_DOUBLE_EQ(Scalar("SELECT TT_vDesc FROM TNFeNota WHERE IdNota=800001").AsFloat(), 0.5);
-  EXPECT_DOUBLE_EQ(Scalar("SELECT TT_vNF FROM TNFeNota WHERE IdNota=800001").AsFloat(), 9.5);
+  nota->Save();
+  EXPECT_EQ(Scalar("SELECT VerProc" + onde).AsString(), nota->NFe().ide.verProc);
+  EXPECT_EQ(Scalar("SELECT cMunFG" + onde).AsInteger(), 3550308);
+  EXPECT_DOUBLE_EQ(Scalar("SELECT TT_vProd" + onde).AsFloat(), 10);
+  EXPECT_DOUBLE_EQ(Scalar("SELECT TT_vDesc" + onde).AsFloat(), 0.5);
+  EXPECT_DOUBLE_EQ(Scalar("SELECT TT_vNF" + onde).AsFloat(), 9.5);
+  EXPECT_EQ(Scalar("SELECT Inf_Adicionais" + onde).AsString(),
+            "MESA 12\r\nDOCUMENTO EMITIDO POR ME OU EPP\r\n Valor aproximado dos tributos Federal: 0,00 Estadual: "
+            "0,00 Municipal: 0,00");
 }
 
 // ---- the whole document --------------------------------------------------------------------------------------
