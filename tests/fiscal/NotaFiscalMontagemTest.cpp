@@ -183,6 +183,19 @@ TEST_F(NotaFiscalMontagemTest, ARebuiltDocumentCarriesOnlyAnAuthorisationNotARej
   EXPECT_DOUBLE_EQ(prot.dhRecbto, kHoje);
 }
 
+TEST_F(NotaFiscalMontagemTest, MontarRefreshesTheItemsProductDataBeforeBuilding) {
+  auto nota = Nova(65);
+  TItemNota& item = Item(*nota, 1, 1, 10);
+  item.GetTributacao().TribInfManual = true;  // taxes typed by hand stay as they are
+  item.Produto.Descricao = "PRATO DO DIA";
+  item.Produto.NCM = "19023000";
+  nota->Montar();
+  ASSERT_EQ(nota->NFe().det.size(), 1u);
+  EXPECT_EQ(nota->NFe().det[0].Prod.xProd, "PRATO DO DIA");
+  EXPECT_EQ(nota->NFe().det[0].Prod.NCM, "19023000");
+  EXPECT_EQ(nota->NFe().det[0].Prod.CFOP, "5102");
+}
+
 TEST_F(NotaFiscalMontagemTest, PreparingDrawsNumberIdAndKeyOnceAndTheKeyGivesTheNumericCode) {
   auto nota = Nova(65);
   Item(*nota, 1, 1, 10);
