@@ -194,7 +194,8 @@ void TNotaFiscal::MontarIdentificacao() {
 void TNotaFiscal::MontarEmitente() {
   nfe::TEmit& emit = NFe().emit;
   const TDFeEmitente& emitente = Configuracoes().Emitente();
-  emit.CNPJCPF = zyl::OnlyDigits(emitente.CnpjCpf());
+  // The participants keep only letters and digits: an alphanumeric CNPJ keeps its letters.
+  emit.CNPJCPF = emitente.CnpjCpf();
   emit.IE = emitente.IE();
   emit.xNome = TextoDFe(emitente.RazaoSocial);
   emit.xFant = TextoDFe(emitente.Nome());
@@ -213,7 +214,7 @@ void TNotaFiscal::MontarDestinatario() {
   dest = {};
   dest.indIEDest = nfe::TIndIEDest::inNaoContribuinte;
   if (!destinatario.CnpjCpf().empty()) {
-    dest.CNPJCPF = zyl::OnlyDigits(destinatario.CnpjCpf());
+    dest.CNPJCPF = destinatario.CnpjCpf();
     dest.indIEDest = destinatario.IndIEDest();
     dest.IE = destinatario.GetInscricaoEstadual();
     dest.idEstrangeiro = destinatario.IdEstrangeiro;
