@@ -146,4 +146,32 @@ bool TComponenteNFe::DigestConfere(size_t indice) const {
   return !nota.Signature.empty() && DigestValue(WriteXml(nota)) == nota.protNFe.digVal;
 }
 
+TRetornoWebService TComponenteNFe::Enviar(const std::string& lote, size_t indice) {
+  TNFe& nota = Nota(indice);
+  nota.protNFe = {};
+  retornoEnvio_ = {};
+  TWebServicesNFe servicos(Configuracao, Espera);
+  try {
+    retornoEnvio_ = servicos.Enviar(nota, WriteXml(nota), lote);
+  } catch (const ENFeWebService& e) {
+    retornoEnvio_ = e.Retorno;
+    ultimoCodigoHttp_ = servicos.UltimoCodigoHttp();
+    throw;
+  }
+  ultimoCodigoHttp_ = servicos.UltimoCodigoHttp();
+  return retornoEnvio_;
+}
+
+TRetornoWebService TComponenteNFe::Consultar(const std::string& chave) {
+  TWebServicesNFe servicos(Configuracao, Espera);
+  try {
+    TRetornoWebService retorno = servicos.Consultar(chave, Configuracao.Modelo);
+    ultimoCodigoHttp_ = servicos.UltimoCodigoHttp();
+    return retorno;
+  } catch (const ENFeWebService&) {
+    ultimoCodigoHttp_ = servicos.UltimoCodigoHttp();
+    throw;
+  }
+}
+
 }  // namespace nfe
