@@ -39,6 +39,8 @@ public:
 
   // The sales order of IdPedido, loaded on first use.
   TPedidoVenda& GetPedido();
+  // Whether GetPedido has read the order.
+  bool PedidoCarregado() const { return pedido_ != nullptr; }
   // On the first call the order's payment-form lines become payments of the order; later calls give the
   // same list.
   TDFePagamentos& GetPagamentos();

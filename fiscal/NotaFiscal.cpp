@@ -11,12 +11,20 @@
 #include "foundation/data/QueryBuilder.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ValoresSql.h"
+#include "foundation/log/LogManager.h"
+#include "foundation/log/Logger.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
+#include "foundation/util/Validators.h"
+#include "orders/Pedido.h"
+#include "orders/PedidoFactory.h"
+#include "orders/PedidoVenda.h"
 #include "platform/nfe/ChaveAcesso.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 
 namespace vexa {
 
@@ -30,6 +38,15 @@ constexpr uint8_t kSituacaoRejeitada = 3;
 constexpr uint8_t kSituacaoCancelada = 5;
 constexpr uint8_t kSituacaoAguardando = 9;
 constexpr uint8_t kOrigemGER = 2;
+constexpr uint8_t kFinalidadeDevolucao = 3;
+constexpr int32_t kModFreteSemTransporte = 9;
+constexpr int32_t kStatusNCMInexistente = 778;
+constexpr int32_t kProdutoEspecificoDefensivo = 5;
+
+// CFOPs of agrochemicals moved without a prescription (shipments for industrialisation, to be
+// delivered later, returns of them).
+constexpr std::array<std::string_view, 10> kCFOPsSemReceituario{"5151", "5152", "5155", "5156", "6151",
+                                                                "6152", "6155", "6156", "5922", "6922"};
 
 // A text parameter read as an id: 1 when it is not a number.
 int32_t IdDoParametro(zyl::TParametroEnum numero) {
@@ -56,7 +73,23 @@ int32_t CodigoNumericoChave(int32_t empresa, int32_t idNota) {
 
 TNotaFiscal::~TNotaFiscal() = default;
 
-void TNotaFiscal::Initialize() { itens_ = std::make_unique<TItensNota>(this); }
+void TNotaFiscal::Initialize() {
+  logger_ = zyl::TLogManager::GetLogger("DFeLogger");
+  itens_ = std::make_unique<TItensNota>(this);
+  LigarItens();
+}
+
+void TNotaFiscal::LigarItens() {
+  itens_->OnItemAdicionado = [this](TItemNota& item) {
+    if (!atualizando_ && OnItensAlterados) OnItensAlterados(item, TAlteracaoItens::Adicionado);
+  };
+  itens_->OnItemAgrupado = [this](TItemNota& item) { ItemAlterado(item); };
+  itens_->OnItemRemovido = [this](TItemNota& item) {
+    // A removed item must not stay in the totals.
+    CalcularTotais();
+    if (!atualizando_ && OnItensAlterados) OnItensAlterados(item, TAlteracaoItens::Removido);
+  };
+}
 
 TDFeDestinatario& TNotaFiscal::Destinatario() {
   if (!destinatario_) destinatario_ = zyl::NewRecord<TDFeDestinatario>(this, &Configuracoes().Emitente().GetEndereco());
@@ -105,9 +138,78 @@ std::string TNotaFiscal::GerarChave() {
                          TipoEmissao + 1, cNF);
 }
 
+TDFePagamentos& TNotaFiscal::GetPagamentos() {
+  if (!pagamentos_) pagamentos_ = std::make_unique<TDFePagamentos>(this);
+  return *pagamentos_;
+}
+
+TDFeListaPedido& TNotaFiscal::GetPedidos() {
+  if (!pedidos_) {
+    pedidos_ = std::make_unique<TDFeListaPedido>(*this);
+    pedidos_->AoAdicionar = [this](TDFePedido& pedido) { PedidoAdicionado(pedido); };
+    pedidos_->AoRemover = [this](TDFePedido& pedido) { PedidoRemovido(pedido); };
+  }
+  return *pedidos_;
+}
+
+TDFeTransporte& TNotaFiscal::GetTransporte() {
+  if (!transporte_) transporte_ = std::make_unique<TDFeTransporte>(*this);
+  return *transporte_;
+}
+
+TDFeEnderecos& TNotaFiscal::GetEnderecos() {
+  if (!enderecos_) {
+    enderecos_ = zyl::NewRecord<TDFeEnderecos>();
+    if (State == StatePersisted) enderecos_->Carregar(IdNota);
+  }
+  return *enderecos_;
+}
+
+TDFeAutorizaBaixarXML& TNotaFiscal::GetAutorizadosXML() {
+  if (!autorizadosXML_) autorizadosXML_ = std::make_unique<TDFeAutorizaBaixarXML>();
+  if (IdNota > 0 && autorizadosXML_->IdNota != IdNota) autorizadosXML_->Carregar(IdNota);
+  return *autorizadosXML_;
+}
+
+TPropriedadeRural& TNotaFiscal::GetPropriedadeRural() {
+  if (!propriedadeRural_ || propriedadeRural_->IdPropriedade != IdPropriedade) {
+    propriedadeRural_ = zyl::NewRecord<TPropriedadeRural>();
+    if (IdPropriedade > 0) propriedadeRural_->Load(IdPropriedade);
+  }
+  return *propriedadeRural_;
+}
+
+TDFeFatura& TNotaFiscal::Fatura() {
+  if (!fatura_) fatura_ = zyl::NewRecord<TDFeFatura>(this, logger_);
+  return *fatura_;
+}
+
+TDFeInfoAdicionais& TNotaFiscal::InfoAdicionais() {
+  if (!infoAdicionais_) infoAdicionais_ = std::make_unique<TDFeInfoAdicionais>(*this);
+  return *infoAdicionais_;
+}
+
+TDFeInfoCompra& TNotaFiscal::InfoCompra() {
+  if (!infoCompra_) infoCompra_ = zyl::NewRecord<TDFeInfoCompra>();
+  return *infoCompra_;
+}
+
+TDFeDocumentosReferenciados& TNotaFiscal::DocumentosReferenciados() {
+  if (!documentosReferenciados_) documentosReferenciados_ = std::make_unique<TDFeDocumentosReferenciados>();
+  return *documentosReferenciados_;
+}
+
+bool TNotaFiscal::TemPagamentoTipo4() const {
+  if (!pagamentos_) return false;
+  for (size_t i = 0; i < pagamentos_->GetCount(); ++i)
+    if (pagamentos_->GetItem(i).Forma == kPagCreditoLoja) return true;
+  return false;
+}
+
 void TNotaFiscal::Iniciar(int32_t modelo, std::unique_ptr<TNaturezaOperacao> natureza) {
   Modelo = modelo;
   Empresa = zyl::SessaoAtiva()->IdEmpresa();
+  itens_->Empresa = Empresa;
   IdEmitente = zyl::Parametro(zyl::TParametroEnum::DFeIdEmitente)->AsInteger();
   if (IdEmitente == 0) IdEmitente = Empresa;
   Usuario = zyl::SessaoAtiva()->NomeUsuario();
@@ -116,15 +218,14 @@ void TNotaFiscal::Iniciar(int32_t modelo, std::unique_ptr<TNaturezaOperacao> nat
   SetConfiguracoes(std::make_unique<TDFeConfiguracoes>(IdEmitente, Modelo));
   Origem = kOrigemGER;
   DataEmissaoNota = DataSaida = DataFatoGerador = zyl::Now().Value();
+  AtualizarEmitente();
   if (natureza) {
     IdNatureza = natureza->IdNatureza;
     natureza_ = std::move(natureza);
+    AplicarNatureza(*natureza_);
   } else {
     SetIdNatureza(IdDoParametro(zyl::TParametroEnum::VdaNaturezaPadrao));
   }
-  const uint8_t tipo = natureza_ ? natureza_->TipoOperacao : 0;
-  // Returns (of sales and of purchases) and complementary notes take their finality from the nature.
-  Finalidade = tipo == 6 || tipo == 8 ? 3 : tipo == 17 ? 1 : 0;
   IdCliente = IdDoParametro(zyl::TParametroEnum::VdaClienteConsumidor);
   SerieNota = SerieDoModelo(Modelo);
   TDFeConfiguracoes& configuracoes = Configuracoes();
@@ -145,6 +246,11 @@ int32_t TNotaFiscal::SerieDoModelo(int32_t modelo) const {
 }
 
 void TNotaFiscal::SetIdNatureza(int32_t id) {
+  CarregarNatureza(id);
+  if (natureza_) AplicarNatureza(*natureza_);
+}
+
+void TNotaFiscal::CarregarNatureza(int32_t id) {
   IdNatureza = id;
   natureza_ = zyl::NewRecord<TNaturezaOperacao>();
   try {
@@ -152,6 +258,45 @@ void TNotaFiscal::SetIdNatureza(int32_t id) {
   } catch (const zyl::ERecordNotFound&) {
     natureza_.reset();  // validation names the missing nature
   }
+}
+
+void TNotaFiscal::AplicarNatureza(TNaturezaOperacao& natureza) {
+  const uint8_t tipo = natureza.TipoOperacao;
+  // Returns (of sales and of purchases) and complementary notes take their finality from the nature.
+  Finalidade = tipo == 6 || tipo == 8 ? 3 : tipo == 17 ? 1 : 0;
+  InfAdicionaisComp = natureza.Mensagem;
+  InfoAdicionais().InfComplementarComposta = natureza.Mensagem;
+  if (itens_->GetCount() > 0) {
+    itens_->CalcularTributos();
+    CalcularTotais();
+  }
+}
+
+void TNotaFiscal::AtualizarEmitente() {
+  TDFeEmitente& emitente = Configuracoes().Emitente();
+  // Another issuing company is the configuration's own row; a rural property issues for the session's.
+  if (IdEmitente == zyl::SessaoAtiva()->IdEmpresa() && IdPropriedade > 0)
+    emitente.AtribuirEmitente(GetPropriedadeRural());
+}
+
+void TNotaFiscal::AtribuirDestinatario(const IDestinatario& destinatario) {
+  const bool cliente = destinatario.GetTipoDestinatario() == 1;
+  if (cliente)
+    IdCliente = destinatario.GetId();
+  else
+    IdFornecedor = destinatario.GetId();
+  TDFeDestinatario& dest = Destinatario();
+  dest.AtribuirDestinatario(destinatario);
+  TNFEndereco& endereco = dest.Endereco();
+  const TNFEndereco& doEmitente = Configuracoes().Emitente().Endereco();
+  if (endereco.GetIdCidade() == 0 && doEmitente.GetIdCidade() != 0) endereco.AtribuirCidade(doEmitente.GetCidade());
+  const int32_t destino = cliente ? destinatario.GetDestinoOperacao() : 0;
+  if (destino != 0)
+    DestOperacao = static_cast<uint8_t>(destino);
+  else if (endereco.GetUF() == doEmitente.GetUF())
+    DestOperacao = 0;
+  else
+    DestOperacao = endereco.Pais().Codigo != doEmitente.Pais().Codigo ? 2 : 1;
 }
 
 std::string TNotaFiscal::NaturezaOperacao() const {
@@ -165,18 +310,83 @@ uint8_t TNotaFiscal::TipoNF() const {
   return tipo == 6 || tipo == 10 || tipo == 11 || tipo == 13 ? 0 : 1;
 }
 
+void TNotaFiscal::Limpar() {
+  Validacao.Clear();
+  IdNota = 0;
+  IdCliente = 0;
+  IdPedido = 0;
+  IdDocumento = 0;
+  Contingencia = TContingencia{};
+  LimparComplementos();
+  itens_->Limpar();
+  pagamentos_.reset();
+}
+
+void TNotaFiscal::ReiniciarPartes() {
+  // Parts read for another document would otherwise be written under this one.
+  agropecuario_.reset();
+  pedidos_.reset();
+  transporte_.reset();
+  enderecos_.reset();
+  autorizadosXML_.reset();
+  fatura_.reset();
+  infoAdicionais_.reset();
+  infoCompra_.reset();
+  documentosReferenciados_.reset();
+  destinatario_.reset();
+}
+
 void TNotaFiscal::CarregarNota(int32_t idNota, int32_t idEmpresa) {
   if (idEmpresa == 0) idEmpresa = zyl::SessaoAtiva()->IdEmpresa();
   zyl::IQuery& query = GetQuery();
   query.OpenFmt("SELECT * FROM TNFeNota WHERE Empresa=%d AND IdNota=%d", idEmpresa, idNota);
   if (query.Eof()) throw zyl::ERecordNotFound(zyl::Format("Nota %d não encontrada !!!", idNota));
+  ReiniciarPartes();
   LoadFromDataSet(query);
   State = StatePersisted;
-  agropecuario_.reset();
-  if (IdNatureza > 0) SetIdNatureza(IdNatureza);
+  TDFeConfiguracoes& configuracoes = Configuracoes();
+  if (configuracoes.Empresa != IdEmitente || configuracoes.Modelo != Modelo) {
+    SetConfiguracoes(std::make_unique<TDFeConfiguracoes>(IdEmitente, Modelo));
+    Configuracoes().SetModelo(Modelo);
+  }
+  AtualizarEmitente();
+  InfoAdicionais().Carregar(query);
+  InfoCompra().Carregar(IdNota);
+  DocumentosReferenciados().Carregar(IdNota);
+  // The stored finality and texts stand: the nature is read, not applied again.
+  if (IdNatureza > 0) CarregarNatureza(IdNatureza);
+  Destinatario().Carregar(IdNota);
+  GetPagamentos().Carregar();
+  Fatura().Carregar();
+  GetTransporte().Carregar();
+  CarregarFaturamento();
+  // The links were saved with their payments and items already in the document.
+  BeginUpdate();
+  try {
+    GetPedidos().Carregar();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  CarregarItens();
+  GetAgropecuario();
+}
+
+void TNotaFiscal::CarregarItens() {
+  itens_->Empresa = Empresa;
+  itens_->Carregar(IdNota);
+  if (Protocolo.cStat != kStatusNCMInexistente) return;
+  // The authority names the item whose NCM it does not know as "[nItem:3]".
+  int32_t numero = -1;
+  const size_t inicio = Protocolo.xMotivo.find('[');
+  if (inicio != std::string::npos && std::sscanf(Protocolo.xMotivo.c_str() + inicio, "[nItem:%d]", &numero) != 1)
+    numero = -1;
+  if (numero >= 0) itens_->MarcarItem(numero, "NCM inexistente");
 }
 
 void TNotaFiscal::LoadFromDataSet(zyl::IDataSet& d) {
+  Limpar();
   Empresa = InteiroCampo(d, "Empresa");
   IdNota = InteiroCampo(d, "IdNota");
   IdEmitente = InteiroCampo(d, "IdEmitente");
@@ -258,6 +468,7 @@ void TNotaFiscal::LoadFromDataSet(zyl::IDataSet& d) {
 bool TNotaFiscal::Save() {
   if (Situacao == kSituacaoAutorizada) return true;
   if (Situacao == kSituacaoRejeitada || Situacao == kSituacaoAguardando) Situacao = kSituacaoPendente;
+  if (!Validate()) throw zyl::EValidationError(GetErrors().GetText());
   const int32_t numeroAnterior = nNF;
   const int32_t idAnterior = IdNota;
   if (nNF == 0) nNF = TDFeNumeroSequencial::Proximo(IdEmitente, Ambiente, Serie(), Modelo);
@@ -265,8 +476,12 @@ bool TNotaFiscal::Save() {
   const std::string chaveAnterior = Chave;
   if (Chave.empty()) Chave = GerarChave();
   try {
+    logger_->Info("Gravando " + ToString());
+    CalcularTotais();
+    logger_->Info("Gravando capa da " + ToString());
     GravarCabecalho();
-    GravarAgropecuario();
+    GravarFilhos();
+    logger_->Info("");
   } catch (...) {
     // The drawn number stays used (generators are outside transactions); the record keeps its own state.
     if (State != StatePersisted) {
@@ -357,6 +572,133 @@ void TNotaFiscal::GravarCabecalho() {
   }
   GravarCamposExtras(b);
   b.Execute();
+}
+
+void TNotaFiscal::GravarFilhos() {
+  itens_->Empresa = Empresa;
+  itens_->Gravar();
+  InfoAdicionais().Gravar();
+  InfoCompra().Gravar(IdNota);
+  DocumentosReferenciados().Gravar(IdNota);
+  Fatura().Save();
+  GetAutorizadosXML().Gravar(IdNota);
+  logger_->Info("Gravando Pagamentos");
+  ExcluirFilhos("TNFEPagamentos");
+  GetPagamentos().Gravar();
+  GravarTransporte();
+  logger_->Info("Gravando Destinatário");
+  Destinatario().Save();
+  if (enderecos_) {
+    logger_->Info("Gravando endereços de retirada e entrega");
+    enderecos_->IdNota = IdNota;
+    enderecos_->Save();
+  }
+  GetPedidos().Gravar();
+  VincularPedidos();
+  itens_->AtualizarEstoqueContabil();
+  GravarFaturamento();
+  GravarAgropecuario();
+}
+
+void TNotaFiscal::ExcluirFilhos(const std::string& tabela) {
+  // Table names come from this program, never from input; refuse anything else outright.
+  if (tabela.empty() || !std::all_of(tabela.begin(), tabela.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_';
+      }))
+    throw zyl::ZylException("Tabela inválida: " + tabela);
+  const bool movimentos = zyl::UpperCase(tabela) == "TESTPRODUTOMOVIMENTO";
+  if (!movimentos) {
+    zyl::ExecuteSQLFmt("DELETE FROM %s WHERE Empresa=%d AND IdNota=%d", tabela.c_str(), Empresa, IdNota);
+  } else if (IdPedido == 0 && GetPedidos().GetCount() == 0) {
+    zyl::ExecuteSQLFmt("DELETE FROM %s WHERE Empresa=%d AND IdNotaEletronica=%d", tabela.c_str(), Empresa, IdNota);
+  } else {
+    ExcluirMovimentosPedido();
+  }
+}
+
+void TNotaFiscal::GravarTransporte() {
+  logger_->Info("Gravando dados do transporte");
+  try {
+    TDFeTransporte& transporte = GetTransporte();
+    transporte.Excluir();
+    if (transporte.modFrete == kModFreteSemTransporte && transporte.vol.empty() && transporte.reboque.empty()) return;
+    AtualizarPesosVolume();
+    transporte.Gravar();
+  } catch (const std::exception& e) {
+    logger_->Error("Erro na gravação dos dados do transporte");
+    logger_->Error(std::string("Erro: ") + e.what());
+    throw;
+  }
+}
+
+void TNotaFiscal::GravarFaturamento() { ExcluirFilhos("TNFComFaturamento"); }
+
+void TNotaFiscal::VincularPedidos() {
+  TDFeListaPedido& pedidos = GetPedidos();
+  if (pedidos.GetCount() > 0) {
+    for (size_t i = 0; i < pedidos.GetCount(); ++i) {
+      TDFePedido& link = pedidos.GetItem(i);
+      // Only an order this document read (it brought its items or payments) is told; a link read back
+      // from the table was told when it was first saved.
+      if (!link.PedidoCarregado()) continue;
+      logger_->Info("Vinculando Nota ao Pedido " + std::to_string(link.IdPedido));
+      if (link.IdPedido > 0) link.GetPedido().VincularNotaFiscal(IdNota);
+    }
+  } else if (Venda) {
+    logger_->Info("Vinculando Nota à Venda");
+    Venda->VincularNotaFiscal(IdNota);
+  } else if (IdPedido > 0) {
+    std::unique_ptr<TPedido> pedido = TPedidoFactory::CarregarPedido(IdPedido);
+    logger_->Info("Vinculando Nota ao Pedido " + std::to_string(IdPedido));
+    pedido->VincularNotaFiscal(IdNota);
+  }
+}
+
+bool TNotaFiscal::Validate() {
+  zyl::TErrorList& erros = GetErrors();
+  erros.Clear();
+  if (itens_->GetCount() == 0) erros.Add("Nenhum item informado na Nota Fiscal");
+  if (Finalidade == kFinalidadeDevolucao && DocumentosReferenciados().Itens.empty())
+    erros.Add("Obrigatório informar a Nota Referenciada em Nota de Devolução");
+  TDFeFatura& fatura = Fatura();
+  if (!fatura.Validate()) erros.AddAll(fatura.GetErrors());
+
+  nfe::TAgropecuario& agro = GetAgropecuario();
+  for (const nfe::TDefensivo& receita : agro.defensivo)
+    if (!receita.CPFRespTec.empty() && !zyl::IsValidCpf(zyl::OnlyDigits(receita.CPFRespTec)))
+      erros.Add("CPF inválido para o Responsável Técnico do defensivo agrícola (NT 2024.003, Grupo ZF03a)");
+  if (zyl::Parametro(zyl::TParametroEnum::NFEValidaDefensivoAgricola)->AsBoolean()) {
+    bool temDefensivo = false;
+    bool exigeReceita = false;
+    for (size_t i = 0; i < itens_->GetCount(); ++i) {
+      const TItemNota& item = itens_->GetItem(i);
+      if (item.ProdutoEspecifico != kProdutoEspecificoDefensivo) continue;
+      temDefensivo = true;
+      const std::string cfop = item.GetCFOP();
+      if (std::find(kCFOPsSemReceituario.begin(), kCFOPsSemReceituario.end(), cfop) == kCFOPsSemReceituario.end())
+        exigeReceita = true;
+    }
+    const int32_t atividade = Destinatario().Atividade;
+    if (exigeReceita && agro.defensivo.empty() && Finalidade == 0 && (atividade == 0 || atividade == 1))
+      erros.Add("Informe o número da receita/receituário do defensivo agrícola (NT 2024.003, Grupo ZF02)");
+    if (!agro.defensivo.empty() && !temDefensivo)
+      erros.Add(
+          "Receituário de defensivo agrícola informado, mas nenhum item da nota é defensivo agrícola (NT 2024.003, "
+          "Grupo ZF02)");
+  }
+  return erros.Count() == 0;
+}
+
+void TNotaFiscal::SetReferenteCupom(bool valor) {
+  if (valor) {
+    TDFeListaPedido& pedidos = GetPedidos();
+    for (size_t i = 0; i < pedidos.GetCount(); ++i)
+      if (pedidos.GetItem(i).COO == 0)
+        throw zyl::ZylException(
+            "Não foi possível definir a nota como \"Com Cupom Fiscal\" (ECF)!\r\nExiste pedido na nota que não "
+            "possui cupom.");
+  }
+  ReferenteCupom = valor;
 }
 
 nfe::TAgropecuario& TNotaFiscal::GetAgropecuario() {

@@ -5,16 +5,50 @@
 // electronic document (Montar, CarregarXML) belongs to the model classes.
 
 #include "catalog/NaturezaOperacao.h"
+#include "fiscal/DFeAutorizaBaixarXML.h"
 #include "fiscal/DFeDestinatario.h"
+#include "fiscal/DFeDocumentosReferenciados.h"
+#include "fiscal/DFeEndereco.h"
+#include "fiscal/DFeFatura.h"
+#include "fiscal/DFeInfoAdicionais.h"
+#include "fiscal/DFePagamento.h"
+#include "fiscal/DFePedido.h"
+#include "fiscal/DFeTransporte.h"
 #include "fiscal/DocumentoFiscal.h"
 #include "fiscal/ItemNota.h"
 #include "fiscal/NotaFiscalServicos.h"
+#include "fiscal/PropriedadeRural.h"
+#include "foundation/util/EventBus.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+namespace zyl {
+class TLogger;
+}
+
 namespace vexa {
+
+class IDestinatario;
+class IPedido;
+class TItemPedido;
+class TNotaFiscal;
+
+// Published after each authorisation of a document.
+class TEventoNotaAutorizada : public zyl::TEvent {
+  ZYL_EVENT_CLASS(TEventoNotaAutorizada, zyl::TEvent)
+public:
+  explicit TEventoNotaAutorizada(TNotaFiscal& nota) : Nota(nota) {}
+  TNotaFiscal& Nota;
+};
+
+// How the item list changed, as OnItensAlterados reports it.
+enum class TAlteracaoItens : uint8_t { Adicionado, Removido };
+
+// What RatearValor spreads over the items.
+enum class TTipoRateio : uint8_t { Frete = 0, Seguro = 1, OutrasDespesas = 2, Desconto = 3 };
 
 // The totals of a document; all zero after Zerar.
 struct TDFeTotais {
@@ -78,7 +112,8 @@ public:
   // 62: parameter 453; 55: the nature's NF-e series or parameter 406; others: its NFC-e series or 414.
   int32_t SerieDoModelo(int32_t modelo) const;
   TNaturezaOperacao* Natureza() const { return natureza_.get(); }
-  void SetIdNatureza(int32_t id);
+  // Loads the nature of the id and applies it.
+  virtual void SetIdNatureza(int32_t id);
 
   // The header of the document (empresa 0: the session's); ERecordNotFound "Nota %d não encontrada !!!".
   virtual void CarregarNota(int32_t idNota, int32_t idEmpresa = 0);
@@ -102,6 +137,69 @@ public:
   // Stores the situation's letter; a cancellation stops the document's stock movements.
   void AtualizarSituacao(uint8_t situacao);
   void MarcarImpressa(bool impressa);
+  // Raises when some order of the list has no coupon number; the flag then stays.
+  void SetReferenteCupom(bool valor);
+
+  // Messages gathered by validation and emission.
+  TErrosValidacao Validacao;
+  // An order-like sale told the document id after saving (when the document has no orders).
+  IPedido* Venda = nullptr;
+  std::function<void(TItemNota&, TAlteracaoItens)> OnItensAlterados;
+  std::function<void(TItemNota&)> OnItemAlterado;
+  std::function<void(TNotaFiscal&)> OnValidada;
+  std::function<void(TNotaFiscal&)> OnAutorizada;
+  std::function<void(TDFePedido&)> OnPedidoAdicionado;
+  std::function<void(TDFePedido&)> OnPedidoRemovido;
+  std::function<void(TDFePedido&, TItemPedido&)> OnItemServico;
+
+  // While updating, item and order notifications neither copy nor fire events.
+  void BeginUpdate() { atualizando_ = true; }
+  void EndUpdate() { atualizando_ = false; }
+  bool Atualizando() const { return atualizando_; }
+
+  // Empties the document for a load: validation, ids, contingency, items and payments.
+  void Limpar();
+  // No items, a return without its reference, the invoice's messages and the agricultural rules; the
+  // messages go to the record's errors.
+  bool Validate() override;
+
+  // Adds the item, then the totals and, when it weighs, the transport's volume.
+  void AdicionarItem(std::unique_ptr<TItemNota> item);
+  // An item changed: it recomputes itself and the totals follow.
+  void ItemAlterado(TItemNota& item);
+  // Exact sums of the items and their taxes; vNF by the model's rule.
+  void CalcularTotais();
+  // Spreads the value over the items by their value (by count on a complementary document); the last
+  // item takes what is left.
+  void RatearValor(TTipoRateio tipo, double valor);
+  // The items' weights into the single volume of the transport (not on an NFC-e).
+  void AtualizarPesosVolume();
+
+  // The nature's finality, text and the items' taxes.
+  void AplicarNatureza(TNaturezaOperacao& natureza);
+  // The issuer: another company of parameter 402, the rural property, or the session's company.
+  void AtualizarEmitente();
+  // A customer or another party as recipient; the destination follows the states and countries.
+  void AtribuirDestinatario(const IDestinatario& destinatario);
+  // Takes the other document's nature, recipient, items, orders, payments and parts.
+  virtual void CopiarDe(TNotaFiscal& outra);
+  // The other direction, onto a target document.
+  void AssignTo(zyl::TActiveRecord& target) const override;
+  bool TemPagamentoTipo4() const override;
+
+  // Parts created on first use.
+  TDFePagamentos& GetPagamentos();
+  TDFeListaPedido& GetPedidos();
+  // Adds the link to the order list: its payments and items come with it unless updating.
+  TDFePedido& AdicionarPedido(std::unique_ptr<TDFePedido> pedido);
+  TDFeTransporte& GetTransporte();
+  TDFeEnderecos& GetEnderecos();
+  TDFeAutorizaBaixarXML& GetAutorizadosXML();
+  TPropriedadeRural& GetPropriedadeRural();
+  TDFeFatura& Fatura();
+  TDFeInfoAdicionais& InfoAdicionais();
+  TDFeInfoCompra& InfoCompra();
+  TDFeDocumentosReferenciados& DocumentosReferenciados();
 
   double GetvNF() const override { return Totais.vNF; }
 
@@ -134,15 +232,49 @@ public:
 protected:
   // Columns a model adds to the header write.
   virtual void GravarCamposExtras(zyl::TQueryBuilder&) {}
+  virtual void LimparComplementos() {}
+  // In place of deleting the stock movements of a document made from orders.
+  virtual void ExcluirMovimentosPedido() {}
+  // The communication billing rows (NFCom); here only deleted.
+  virtual void GravarFaturamento();
+  virtual void CarregarFaturamento() {}
+  // Deletes the document's rows of a child table before they are written again; the stock movements
+  // only when no order is linked (else ExcluirMovimentosPedido).
+  void ExcluirFilhos(const std::string& tabela);
+  // Tells the linked orders (or the sale) the document id.
+  void VincularPedidos();
+  zyl::TLogger& Logger() const { return *logger_; }
 
 private:
   void GravarCabecalho();
+  void GravarFilhos();
+  void GravarTransporte();
   void GravarAgropecuario();
+  void CarregarNatureza(int32_t id);
+  void CarregarItens();
+  void ReiniciarPartes();
+  void LigarItens();
+  void PedidoAdicionado(TDFePedido& pedido);
+  void PedidoRemovido(TDFePedido& pedido);
+  void AdicionarItensDoPedido(TDFePedido& pedido);
+  void CopiarPartes(const TNotaFiscal& origem, TNotaFiscal& destino) const;
 
   std::unique_ptr<TNaturezaOperacao> natureza_;
   std::unique_ptr<nfe::TAgropecuario> agropecuario_;
   std::unique_ptr<TItensNota> itens_;
   std::unique_ptr<TDFeDestinatario> destinatario_;
+  std::unique_ptr<TDFePagamentos> pagamentos_;
+  std::unique_ptr<TDFeListaPedido> pedidos_;
+  std::unique_ptr<TDFeTransporte> transporte_;
+  std::unique_ptr<TDFeEnderecos> enderecos_;
+  std::unique_ptr<TDFeAutorizaBaixarXML> autorizadosXML_;
+  std::unique_ptr<TPropriedadeRural> propriedadeRural_;
+  std::unique_ptr<TDFeFatura> fatura_;
+  std::unique_ptr<TDFeInfoAdicionais> infoAdicionais_;
+  std::unique_ptr<TDFeInfoCompra> infoCompra_;
+  std::unique_ptr<TDFeDocumentosReferenciados> documentosReferenciados_;
+  zyl::TLogger* logger_ = nullptr;
+  bool atualizando_ = false;
 };
 
 }  // namespace vexa

@@ -1,3 +1,4 @@
+#include "catalog/DadosEmpresaAtual.h"
 #include "fiscal/NotaFiscal.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "platform/nfe/ChaveAcesso.h"
@@ -23,7 +24,15 @@ class NotaFiscalTest : public SessaoComParametrosTest {
 protected:
   void SetUp() override {
     SessaoComParametrosTest::SetUp();
-    Limpar({"TNFeNota", "TEstProdutoMovimento", "TEstNatureza", "TGerEmpresa"});
+    Limpar({"TNFeNota", "TEstProdutoMovimento", "TEstNatureza", "TGerEmpresa", "TNFEProdutos",
+            "TEstProdutoMovimentoTributos", "TNFEPagamentos", "TNFECupomPedido", "TNFEDestinatario", "TNFETransp",
+            "TNFETransp_Vol", "TNFEFatura", "TNFEDuplicata", "TNFEDocumentoReferenciado", "TNFEInfoCompra",
+            "TNFEAutorizaBaixarXML", "TNFeEndereco", "TNFComFaturamento", "TNFeGuiaTransito", "TNFeDefensivo"});
+    Parametro(TParametroEnum::NFCeAgruparItens, false);
+    TDadosEmpresaAtual empresa;
+    empresa.CRT = nfe::TRegimeTributario::crtRegimeNormal;
+    empresa.UF = "MT";
+    SetDadosEmpresaAtual(empresa);
     for (int empresa : {1, 3})
       Exec(zyl::Format("INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj) VALUES (%d, "
                        "'EMPRESA %d', 'EMPRESA %d', '12345678000195')",
@@ -37,10 +46,30 @@ protected:
     Parametro(TParametroEnum::NFComSerie, 4);
   }
 
-  static std::unique_ptr<TNotaFiscalTeste> Nova(int32_t modelo) {
+  void TearDown() override {
+    SetDadosEmpresaAtual(std::nullopt);
+    SessaoComParametrosTest::TearDown();
+  }
+
+  // A document of the model with one item (a document without items does not save).
+  static std::unique_ptr<TNotaFiscalTeste> Nova(int32_t modelo, int itens = 1) {
     auto nota = zyl::NewRecord<TNotaFiscalTeste>();
     nota->Iniciar(modelo);
+    for (int i = 1; i <= itens; ++i) nota->AdicionarItem(Item(*nota, 100 + i, 1, 10));
     return nota;
+  }
+  static std::unique_ptr<TItemNota> Item(TNotaFiscal& nota, int32_t produto, double qtde, double unitario,
+                                         int32_t pedido = 0) {
+    auto item = std::make_unique<TItemNota>(&nota);
+    item->Produto.IdProduto = produto;
+    item->Produto.Descricao = "PRODUTO " + std::to_string(produto);
+    item->Produto.Embalagem = {"UN", 1};
+    item->Produto.NCM = "21069090";
+    item->ProdutoPrincipal.Unidade = {"UN", 1};
+    item->Qtde = qtde;
+    item->Unitario = unitario;
+    item->IdPedido = pedido;
+    return item;
   }
 };
 
@@ -94,8 +123,6 @@ TEST_F(NotaFiscalTest, SaveDrawsNumberAndIdAndLoadReadsTheHeaderBack) {
   nota->IdPedido = 0;
   nota->IdFornecedor = 0;
   nota->Chave = "35241212345678000195650030000000421000000421";
-  nota->Totais.vNF = 12.34;
-  nota->Totais.vProd = 12.34;
   nota->Save();
   EXPECT_GT(nota->IdNota, 0);
   EXPECT_EQ(nota->nNF, 42);
@@ -110,11 +137,13 @@ TEST_F(NotaFiscalTest, SaveDrawsNumberAndIdAndLoadReadsTheHeaderBack) {
   EXPECT_EQ(lida->Situacao, 0);
   EXPECT_EQ(lida->Origem, 2);
   EXPECT_EQ(lida->Chave, nota->Chave);
-  EXPECT_DOUBLE_EQ(lida->GetvNF(), 12.34);
+  EXPECT_DOUBLE_EQ(lida->GetvNF(), 10);
+  ASSERT_EQ(lida->Itens().GetCount(), 1u);
   EXPECT_EQ(lida->NaturezaOperacao(), "VENDA DE MERCADORIA");
 
   // Saved again: an update of the same row, keeping number and id.
-  lida->Totais.vNF = 20;
+  lida->Itens().GetItem(0).Qtde = 2;
+  lida->ItemAlterado(lida->Itens().GetItem(0));
   lida->Save();
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TNFeNota WHERE Modelo=65").AsInteger(), 2);
   EXPECT_DOUBLE_EQ(Scalar(zyl::Format("SELECT TT_vNF FROM TNFeNota WHERE IdNota=%d", nota->IdNota)).AsFloat(),
@@ -244,7 +273,7 @@ TEST_F(NotaFiscalTest, StockMovesUpToDeniedAndNeverForAFutureDelivery) {
   nota->Natureza()->TipoOperacao = 4;
   EXPECT_FALSE(documento.PermiteMovimentarEstoque());
   EXPECT_EQ(documento.GetModelo(), 55);
-  EXPECT_EQ(nota->Itens().GetCount(), 0u);
+  EXPECT_EQ(nota->Itens().GetCount(), 1u);
 }
 
 TEST_F(NotaFiscalTest, TheNaturesOperationMakesAnEntryOrAnExitUnlessItIsAnAdjustment) {
