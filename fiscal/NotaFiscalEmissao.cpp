@@ -317,7 +317,12 @@ void TNotaFiscal::ValidarEmissao() {
       Validacao.Add("O Estado do Destinatário não pode ser diferente do Estado do Emitente da NFC-e");
     if (Destinatario().CnpjCpf() == emitente.CnpjCpf()) Validacao.Add("Destinatário da nota não pode ser o Emissor");
   }
-  if (!itens_->Validar()) Validacao.AddStrings(itens_->Erros);
+  // The items' tax pass may raise; the caller only reads the list.
+  try {
+    if (!itens_->Validar()) Validacao.AddStrings(itens_->Erros);
+  } catch (const std::exception& e) {
+    Validacao.Add(e.what());
+  }
 }
 
 bool TNotaFiscal::Consultar(TProtocoloSEFAZ& protocolo, std::string& erro) {

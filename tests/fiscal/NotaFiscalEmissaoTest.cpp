@@ -129,13 +129,16 @@ protected:
     configuracoes_->Definir("NFCe", "UrlConsulta_SP_2", "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta");
     guarda_ = std::make_unique<mardo::test::TGuardaConfiguracoes>(configuracoes_);
 
-    Exec("INSERT INTO TGerCidade (IdCidade, Nome, CodigoIBGE, UF, IdPais) VALUES (1, 'SAO PAULO', 3550308, 'SP', "
-         "1058)");
-    Exec("INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj, RGIE, CRT, Endereco, Numero, "
-         "Bairro, IdCidade, CEP) VALUES (1, 'RESTAURANTE BOM SABOR LTDA', 'Bom Sabor', '11.222.333/0001-81', "
-         "'111222333444', '1', 'RUA DAS FLORES', '100', 'CENTRO', 1, '01001000')");
-    Exec("INSERT INTO TEstNatureza (IdNatureza, Descricao, DescricaoNF, TipoOperacao, SerieNFe, SerieNFCe) VALUES "
-         "(1, 'VENDA', 'VENDA DE MERCADORIA', 1, 0, 0)");
+    Exec(
+        "INSERT INTO TGerCidade (IdCidade, Nome, CodigoIBGE, UF, IdPais) VALUES (1, 'SAO PAULO', 3550308, 'SP', "
+        "1058)");
+    Exec(
+        "INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj, RGIE, CRT, Endereco, Numero, "
+        "Bairro, IdCidade, CEP) VALUES (1, 'RESTAURANTE BOM SABOR LTDA', 'Bom Sabor', '11.222.333/0001-81', "
+        "'111222333444', '1', 'RUA DAS FLORES', '100', 'CENTRO', 1, '01001000')");
+    Exec(
+        "INSERT INTO TEstNatureza (IdNatureza, Descricao, DescricaoNF, TipoOperacao, SerieNFe, SerieNFCe) VALUES "
+        "(1, 'VENDA', 'VENDA DE MERCADORIA', 1, 0, 0)");
     TDadosEmpresaAtual empresa;
     empresa.UF = "SP";
     empresa.CpfCnpj = "11222333000181";
@@ -191,9 +194,12 @@ protected:
         "SELECT Status, RecebimentoStatus, xMotivo, RecebimentoProtocolo, digVal, Erro, XML_NFe FROM TNFeNota "
         "WHERE Empresa=%d AND IdNota=%d",
         nota.Empresa, nota.IdNota));
-    return {q->FieldByName("Status").AsString(),     q->FieldByName("xMotivo").AsString(),
-            q->FieldByName("RecebimentoProtocolo").AsString(), q->FieldByName("digVal").AsString(),
-            q->FieldByName("Erro").AsString(),       q->FieldByName("XML_NFe").AsString(),
+    return {q->FieldByName("Status").AsString(),
+            q->FieldByName("xMotivo").AsString(),
+            q->FieldByName("RecebimentoProtocolo").AsString(),
+            q->FieldByName("digVal").AsString(),
+            q->FieldByName("Erro").AsString(),
+            q->FieldByName("XML_NFe").AsString(),
             q->FieldByName("RecebimentoStatus").AsInteger()};
   }
   int Eventos(const TNotaFiscal& nota) {
@@ -235,10 +241,9 @@ TEST_F(EmissaoNotaTest, AnAuthorisedNFCeKeepsItsProtocolFilesEventAndTellsTheSal
   EXPECT_TRUE(linha.Erro.empty());
   EXPECT_EQ(linha.Xml.find("<nfeProc"), linha.Xml.find('<', linha.Xml.find("?>")));
   EXPECT_NE(linha.Xml.find("<nProt>135000000000001</nProt>"), std::string::npos);
-  EXPECT_EQ(zyl::FormatDateTime("yyyy-mm-dd hh:nn:ss",
-                                Scalar(zyl::Format("SELECT RecebimentoData FROM TNFeNota WHERE IdNota=%d",
-                                                   nota->IdNota))
-                                    .AsDateTime()),
+  EXPECT_EQ(zyl::FormatDateTime(
+                "yyyy-mm-dd hh:nn:ss",
+                Scalar(zyl::Format("SELECT RecebimentoData FROM TNFeNota WHERE IdNota=%d", nota->IdNota)).AsDateTime()),
             "2025-05-20 14:30:00");
   EXPECT_FALSE(nota->QrCodeTexto.empty());
 
@@ -275,6 +280,227 @@ TEST_F(EmissaoNotaTest, AnAuthorisedNFCeKeepsItsProtocolFilesEventAndTellsTheSal
   EXPECT_EQ(sefaz_->Pedidos().size(), 1u);
 }
 
+TEST_F(EmissaoNotaTest, DuplicatesAreRecordedAndTheKeyTheAuthorityHoldsIsConsulted) {
+  // 204: the document's own key was authorised before, its answer lost.
+  sefaz_->Enfileirar(TTipoRespostaSefaz::Duplicidade204);
+  auto primeira = Nova();
+  TProtocoloSEFAZ protocolo;
+  primeira->Enviar(protocolo);
+
+  EXPECT_EQ(Linha(*primeira).Status, "P");
+  EXPECT_EQ(protocolo.cStat, 100);
+  EXPECT_EQ(Coluna("SELECT RecebimentoStatus || ' ' || Numero || ' ' || Chave FROM TNFEEmDuplicidade"),
+            std::vector<std::string>{"204 " + std::to_string(primeira->nNF) + " " + primeira->Chave});
+
+  // 539: the number was authorised under another key, which the message quotes.
+  const std::string citada = "35261211222333000181650010000009991000009990";
+  sefaz_->Enfileirar(TRespostaSefaz::Duplicidade539(citada));
+  auto segunda = Nova();
+  const std::string propria = segunda->Chave;
+  segunda->Enviar(protocolo);
+
+  const auto mensagens = sefaz_->Mensagens();
+  ASSERT_EQ(mensagens.size(), 4u);
+  EXPECT_EQ(mensagens[1].Servico, "NFeConsultaProtocolo4");
+  EXPECT_NE(mensagens[1].Mensagem.find("<chNFe>" + primeira->Chave + "</chNFe>"), std::string::npos);
+  EXPECT_NE(mensagens[3].Mensagem.find("<chNFe>" + citada + "</chNFe>"), std::string::npos);
+  EXPECT_EQ(Scalar("SELECT Chave FROM TNFEEmDuplicidade WHERE RecebimentoStatus=539").AsString(), citada);
+  EXPECT_NE(Scalar("SELECT RecebimentoMsg FROM TNFEEmDuplicidade WHERE RecebimentoStatus=539")
+                .AsString()
+                .find("Duplicidade de NF-e com diferença na Chave de Acesso"),
+            std::string::npos);
+  EXPECT_NE(propria, citada);
+  EXPECT_EQ(segunda->Chave, citada);
+  EXPECT_EQ(Linha(*segunda).Status, "P");
+  EXPECT_EQ(Eventos(*segunda), 1);
+}
+
+TEST_F(EmissaoNotaTest, ADuplicateNotFoundAtTheAuthorityStaysAsAnswered) {
+  sefaz_->Enfileirar(TTipoRespostaSefaz::Duplicidade204);
+  sefaz_->EnfileirarConsulta(TTipoRespostaSefaz::NaoConsta);
+  auto nota = Nova();
+  TProtocoloSEFAZ protocolo;
+  nota->Enviar(protocolo);
+
+  const TLinha linha = Linha(*nota);
+  EXPECT_EQ(linha.Status, "T");
+  EXPECT_EQ(linha.cStat, 204);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TNFEEmDuplicidade").AsInteger(), 1);
+}
+
+TEST_F(EmissaoNotaTest, ALostAnswerIsSettledByOneConsultation) {
+  sefaz_->Enfileirar(TTipoRespostaSefaz::Fechada);
+  auto nota = Nova();
+  TProtocoloSEFAZ protocolo;
+  nota->Enviar(protocolo);
+
+  const TLinha linha = Linha(*nota);
+  EXPECT_EQ(linha.Status, "P");
+  EXPECT_EQ(linha.Protocolo, "135000000000001");
+  EXPECT_EQ(linha.digVal, nfe::DigestValue(linha.Xml));
+  EXPECT_NE(linha.Xml.find("<nfeProc"), std::string::npos);
+  EXPECT_EQ(sefaz_->Mensagens().size(), 2u);
+}
+
+TEST_F(EmissaoNotaTest, ABatchReceivedIsQueriedAfterTheWaitsUntilProcessed) {
+  sefaz_->Enfileirar(TRespostaSefaz::Recebido(1));
+  auto nota = Nova();
+  TProtocoloSEFAZ protocolo;
+  nota->Enviar(protocolo);
+
+  EXPECT_EQ(Linha(*nota).Status, "P");
+  EXPECT_EQ(esperas_, (std::vector<long>{5000, 3000}));
+  const auto mensagens = sefaz_->Mensagens();
+  ASSERT_EQ(mensagens.size(), 3u);
+  EXPECT_EQ(mensagens[1].Servico, "NFeRetAutorizacao4");
+  EXPECT_EQ(mensagens[2].Servico, "NFeRetAutorizacao4");
+}
+
+TEST_F(EmissaoNotaTest, AnOfflineContingencyKeepsItsEmissionAndSkipsTheBusinessRules) {
+  auto nota = Nova();
+  nota->SetTipoEmissao(kTipoEmissaoContingenciaOffLine);
+  nota->Contingencia = {46369.25, "SEM CONEXAO COM A INTERNET NO MOMENTO"};
+  nota->DataEmissaoNota = 46369.5;
+  nota->TotalErrado = true;
+  nota->Save();
+  mardo::test::TCapturaLog log("contingencia", "DFeLogger");
+  TProtocoloSEFAZ protocolo;
+
+  nota->Enviar(protocolo);
+
+  EXPECT_EQ(Linha(*nota).Status, "P");
+  EXPECT_DOUBLE_EQ(nota->DataEmissaoNota, 46369.5);
+  EXPECT_NE(sefaz_->Mensagens()[0].Mensagem.find("<tpEmis>9</tpEmis>"), std::string::npos);
+  const auto linhas = log.Linhas();
+  const std::string ToString = nota->ToString();
+  EXPECT_NE(std::find(linhas.begin(), linhas.end(), "INFO Transmitindo " + ToString + " em Contingência"),
+            linhas.end());
+  EXPECT_NE(std::find(linhas.begin(), linhas.end(),
+                      zyl::Format("INFO Transmitindo %s para SEFAZ (Chave: \"%s\", Id Nota: %d, tpAmb: 2, tpEmis: 9)",
+                                  ToString, nota->Chave, nota->IdNota)),
+            linhas.end());
+
+  // The same mistake in a normal emission is caught before anything is sent.
+  auto normal = Nova();
+  normal->TotalErrado = true;
+  normal->Enviar(protocolo);
+  EXPECT_NE(Linha(*normal).Erro.find("difere da soma dos seus valores"), std::string::npos);
+  EXPECT_EQ(sefaz_->Mensagens().size(), 1u);
+}
+
+TEST_F(EmissaoNotaTest, ANormalNFCeIsIssuedAtTheMomentItIsSent) {
+  auto nota = Nova();
+  nota->DataEmissaoNota = 40000;
+  TProtocoloSEFAZ protocolo;
+  nota->Enviar(protocolo);
+  EXPECT_GT(nota->DataEmissaoNota, 40000);
+  EXPECT_EQ(Linha(*nota).Status, "P");
+}
+
+TEST_F(EmissaoNotaTest, AFailedValidationWritesTheErrorsAndSendsNothing) {
+  auto nota = Nova();
+  nota->SemCnpj = true;
+  // In contingency the business rules are skipped: the schemas refuse it.
+  nota->SetTipoEmissao(kTipoEmissaoContingenciaOffLine);
+  nota->Contingencia = {46369.25, "SEM CONEXAO COM A INTERNET NO MOMENTO"};
+  TProtocoloSEFAZ protocolo;
+  nota->Enviar(protocolo);
+
+  EXPECT_FALSE(nota->Validada);
+  const TLinha linha = Linha(*nota);
+  EXPECT_EQ(linha.Status, "G");
+  EXPECT_NE(linha.Erro.find("Falha na validação dos dados da nota"), std::string::npos) << linha.Erro;
+  EXPECT_EQ(linha.xMotivo, linha.Erro.substr(0, 1000));
+  EXPECT_TRUE(sefaz_->Pedidos().empty());
+  EXPECT_EQ(Eventos(*nota), 0);
+}
+
+TEST_F(EmissaoNotaTest, AWrongCertificatePasswordIsAMessageAndNothingIsSent) {
+  Parametro(TParametroEnum::DFeCertificadoSenha, "outra-senha");
+  auto nota = Nova();
+  TProtocoloSEFAZ protocolo;
+  nota->Enviar(protocolo);
+
+  const std::string erro = Linha(*nota).Erro;
+  EXPECT_NE(erro.find("Certificado digital inválido ou senha incorreta"), std::string::npos) << erro;
+  EXPECT_EQ(erro.find("outra-senha"), std::string::npos);
+  EXPECT_TRUE(sefaz_->Pedidos().empty());
+}
+
+TEST_F(EmissaoNotaTest, ConsultarAnswersWithoutChangingTheSituation) {
+  auto nota = Nova();
+  TProtocoloSEFAZ protocolo;
+  nota->Enviar(protocolo);
+  sefaz_->EnfileirarConsulta(TTipoRespostaSefaz::NaoConsta);
+  std::string erro;
+
+  ASSERT_TRUE(nota->Consultar(protocolo, erro)) << erro;
+  EXPECT_EQ(protocolo.cStat, 217);
+  EXPECT_EQ(protocolo.xMotivo, nota->ToString() + " não consta na SEFAZ");
+  ASSERT_TRUE(nota->Consultar(protocolo, erro)) << erro;
+  EXPECT_EQ(protocolo.cStat, 100);
+  EXPECT_EQ(protocolo.Protocolo, "135000000000002");
+  EXPECT_EQ(nota->Situacao, 2);
+
+  configuracoes_->Definir("NFeWebServices", "SP_2_65_NFeConsultaProtocolo4", "https://127.0.0.1:1/ws/x");
+  EXPECT_FALSE(nota->Consultar(protocolo, erro));
+  EXPECT_NE(erro.find("Falha na comunicação HTTPS"), std::string::npos) << erro;
+}
+
+TEST_F(EmissaoNotaTest, ValidarEmissaoListsWhatStopsTheEmission) {
+  auto nota = Nova();
+  nota->SetTipoEmissao(kTipoEmissaoContingenciaOffLine);
+  nota->Destinatario().Endereco().SetUF("RJ");
+  nota->ValidarEmissao();
+  const auto& linhas = nota->Validacao.Linhas();
+  for (const char* esperada :
+       {"Falta informar a justificativa da contingência", "Falta informar a data da entrada em contingência",
+        "O Estado do Destinatário não pode ser diferente do Estado do Emitente da NFC-e"})
+    EXPECT_NE(std::find_if(linhas.begin(), linhas.end(),
+                           [&](const std::string& l) { return l.find(esperada) != std::string::npos; }),
+              linhas.end())
+        << esperada;
+
+  auto semItens = zyl::NewRecord<TNotaEmissaoTeste>();
+  semItens->Iniciar(65);
+  semItens->ValidarEmissao();
+  EXPECT_NE(semItens->Validacao.Text().find("Falta informar os itens da nota fiscal"), std::string::npos);
+}
+
+TEST_F(EmissaoNotaTest, EventsAreNumberedPerDocumentAndPerKind) {
+  auto nota = Nova();
+  TProtocoloSEFAZ protocolo;
+  protocolo.cStat = 100;
+  protocolo.xMotivo = "Autorizado o uso da NF-e";
+  protocolo.Protocolo = "135000000000009";
+  TEventoFiscal::RegistrarEvento("Autorização", *nota, protocolo);
+  auto cancelamento = zyl::NewRecord<TEventoFiscal>(*nota);
+  cancelamento->TipoEvento = TEventoFiscal::kTipoCancelamento;
+  cancelamento->Save();
+  TEventoFiscal::RegistrarEvento("Cancelamento", *nota, TProtocoloSEFAZ{});
+
+  EXPECT_EQ(Coluna(zyl::Format("SELECT IdEvento || ' ' || TipoEvento || ' ' || EventoID || ' ' || Descricao || ' ' "
+                               "|| Status || ' ' || COALESCE(Retorno, '-') || ' ' || CNPJCPF FROM TNFeEvento "
+                               "WHERE IdNota=%d ORDER BY IdEvento",
+                               nota->IdNota)),
+            (std::vector<std::string>{"1 0 1 Autorização TRANSMITIDO 100 - Autorizado o uso da NF-e 11222333000181",
+                                      "2 2 1 Cancelamento AGUARDANDO - 11222333000181",
+                                      "3 0 2 Cancelamento TRANSMITIDO - 11222333000181"}));
+}
+
+TEST(SituacaoDoStatusTest, EachStatusGivesItsSituation) {
+  struct Caso {
+    int32_t cStat;
+    int modo;
+    uint8_t situacao;
+  };
+  for (const Caso& c : std::vector<Caso>{{0, 0, 1},   {103, 0, 1}, {204, 0, 1}, {999, 0, 1}, {100, 0, 2}, {150, 0, 2},
+                                         {101, 0, 5}, {151, 0, 5}, {102, 0, 6}, {206, 0, 6}, {110, 0, 4}, {303, 0, 4},
+                                         {108, 0, 0}, {217, 0, 0}, {897, 0, 0}, {109, 0, 0}, {109, 1, 7}, {109, 2, 3},
+                                         {539, 0, 3}, {778, 0, 3}, {104, 0, 3}, {225, 0, 3}})
+    EXPECT_EQ(TNotaFiscal::SituacaoDoStatus(c.cStat, c.modo, 7), c.situacao) << c.cStat << " modo " << c.modo;
+}
+
 // Answers that end without an authorisation: the situation, the code and the message kept.
 struct RespostaCaso {
   const char* nome;
@@ -286,7 +512,9 @@ struct RespostaCaso {
   std::string motivo;  // the row's xMotivo starts with it
 };
 
-void PrintTo(const RespostaCaso& caso, std::ostream* os) { *os << caso.nome; }
+void PrintTo(const RespostaCaso& caso, std::ostream* os) {
+  *os << caso.nome;
+}
 
 class EmissaoRespostaTest : public EmissaoNotaTest, public testing::WithParamInterface<RespostaCaso> {};
 
@@ -328,27 +556,56 @@ const char kFalhaComunicacao[] =
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, EmissaoRespostaTest,
-    testing::Values(
-        RespostaCaso{"Rejeitada", TRespostaSefaz::Rejeicao(778, "Rejeição: Informado NCM inexistente"), {}, false,
-                     "R", 778, "Rejeição: Informado NCM inexistente (Código 778)"},
-        RespostaCaso{"Denegada", TRespostaSefaz::Rejeicao(302, "Uso Denegado: Irregularidade do destinatário"), {},
-                     false, "D", 302, "Uso Denegado: Irregularidade do destinatário"},
-        RespostaCaso{"TipoContribuinte", TRespostaSefaz::Rejeicao(728, "Rejeição: NF-e sem indicador de IE"), {},
-                     false, "R", 728,
-                     "É necessário informar o \"Tipo de Contribuinte\" na aba \"Fiscal\" do Cadastro do Cliente "
-                     "destinatário desta Nota.\r\n\r\nRejeição: NF-e sem indicador de IE (Código 728)"},
-        RespostaCaso{"Status109", TRespostaSefaz::Rejeicao(109, "Serviço Paralisado sem Previsão"), {}, false, "G",
-                     109, "Serviço Paralisado"},
-        RespostaCaso{"DigestDeOutroXml", TTipoRespostaSefaz::DigestDiferente, {}, false, "R", 104,
-                     "O DigestValue da resposta da SEFAZ não confere"},
-        RespostaCaso{"SchemaInvalido", TRespostaSefaz::Rejeicao(225, "Rejeição: Falha no Schema XML do lote de NFe"),
-                     {}, false, "R", 225, "Rejeição: Falha no Schema XML"},
-        RespostaCaso{"Http500", TTipoRespostaSefaz::Http500, TTipoRespostaSefaz::NaoConsta, false, "T", 0,
-                     "Resposta inválida do serviço NFeAutorizacao4 (HTTP 500) (Código 0)"},
-        // The exchange's limit is 5 s; the query that follows finds the connection closed.
-        RespostaCaso{"TempoEsgotado", TRespostaSefaz::Lenta(5500), TTipoRespostaSefaz::Fechada, false, "T", 0,
-                     kFalhaComunicacao},
-        RespostaCaso{"ConexaoRecusada", {}, {}, true, "T", 0, kFalhaComunicacao}),
+    testing::Values(RespostaCaso{"Rejeitada",
+                                 TRespostaSefaz::Rejeicao(778, "Rejeição: Informado NCM inexistente"),
+                                 {},
+                                 false,
+                                 "R",
+                                 778,
+                                 "Rejeição: Informado NCM inexistente (Código 778)"},
+                    RespostaCaso{"Denegada",
+                                 TRespostaSefaz::Rejeicao(302, "Uso Denegado: Irregularidade do destinatário"),
+                                 {},
+                                 false,
+                                 "D",
+                                 302,
+                                 "Uso Denegado: Irregularidade do destinatário"},
+                    RespostaCaso{
+                        "TipoContribuinte",
+                        TRespostaSefaz::Rejeicao(728, "Rejeição: NF-e sem indicador de IE"),
+                        {},
+                        false,
+                        "R",
+                        728,
+                        "É necessário informar o \"Tipo de Contribuinte\" na aba \"Fiscal\" do Cadastro do Cliente "
+                        "destinatário desta Nota.\r\n\r\nRejeição: NF-e sem indicador de IE (Código 728)"},
+                    RespostaCaso{"Status109",
+                                 TRespostaSefaz::Rejeicao(109, "Serviço Paralisado sem Previsão"),
+                                 {},
+                                 false,
+                                 "G",
+                                 109,
+                                 "Serviço Paralisado"},
+                    RespostaCaso{"DigestDeOutroXml",
+                                 TTipoRespostaSefaz::DigestDiferente,
+                                 {},
+                                 false,
+                                 "R",
+                                 104,
+                                 "O DigestValue da resposta da SEFAZ não confere"},
+                    RespostaCaso{"SchemaInvalido",
+                                 TRespostaSefaz::Rejeicao(225, "Rejeição: Falha no Schema XML do lote de NFe"),
+                                 {},
+                                 false,
+                                 "R",
+                                 225,
+                                 "Rejeição: Falha no Schema XML"},
+                    RespostaCaso{"Http500", TTipoRespostaSefaz::Http500, TTipoRespostaSefaz::NaoConsta, false, "T", 0,
+                                 "Resposta inválida do serviço NFeAutorizacao4 (HTTP 500) (Código 0)"},
+                    // The exchange's limit is 5 s; the query that follows finds the connection closed.
+                    RespostaCaso{"TempoEsgotado", TRespostaSefaz::Lenta(5500), TTipoRespostaSefaz::Fechada, false, "T",
+                                 0, kFalhaComunicacao},
+                    RespostaCaso{"ConexaoRecusada", {}, {}, true, "T", 0, kFalhaComunicacao}),
     [](const testing::TestParamInfo<RespostaCaso>& info) { return std::string(info.param.nome); });
 
 }  // namespace
