@@ -45,7 +45,7 @@ void TNotaFiscal::AdicionarItem(std::unique_ptr<TItemNota> item) {
   CalcularTotais();
   // A merged item is gone; the surviving one's weight is in the totals.
   const bool pesa = itens_->GetCount() > antes ? novo->PesoBruto > 0 || novo->PesoLiquido > 0
-                                                : Totais.PesoBruto > 0 || Totais.PesoLiquido > 0;
+                                               : Totais.PesoBruto > 0 || Totais.PesoLiquido > 0;
   if (pesa) AtualizarPesosVolume();
 }
 
@@ -56,9 +56,9 @@ void TNotaFiscal::ItemAlterado(TItemNota& item) {
 }
 
 void TNotaFiscal::CalcularTotais() {
-  TSoma vBC, vICMS, vBCST, vST, vFCP, vFCPST, vIPI, vIPIDevol, vPIS, vCOFINS, vRetPIS, vRetCOFINS, vRetCSLL,
-      vRetIRRF, vFUST, vFUNTTEL, vTribFederal, vTribEstadual, vTribMunicipal, vFCPUFDest, vICMSUFDest,
-      vICMSUFRemet, vProd, vDesc, vFrete, vSeg, vII, vOutro;
+  TSoma vBC, vICMS, vBCST, vST, vFCP, vFCPST, vIPI, vIPIDevol, vPIS, vCOFINS, vRetPIS, vRetCOFINS, vRetCSLL, vRetIRRF,
+      vFUST, vFUNTTEL, vTribFederal, vTribEstadual, vTribMunicipal, vFCPUFDest, vICMSUFDest, vICMSUFRemet, vProd, vDesc,
+      vFrete, vSeg, vII, vOutro;
   double pesoBruto = 0;
   double pesoLiquido = 0;
   for (size_t i = 0; i < itens_->GetCount(); ++i) {
@@ -152,10 +152,18 @@ void TNotaFiscal::RatearValor(TTipoRateio tipo, double valor) {
     }
     const double valorParte = parte.ToDouble();
     switch (tipo) {
-      case TTipoRateio::Frete: item.vFrete = valorParte; break;
-      case TTipoRateio::Seguro: item.vSeg = valorParte; break;
-      case TTipoRateio::OutrasDespesas: item.vOutro = valorParte; break;
-      case TTipoRateio::Desconto: item.Desconto = valorParte; break;
+      case TTipoRateio::Frete:
+        item.vFrete = valorParte;
+        break;
+      case TTipoRateio::Seguro:
+        item.vSeg = valorParte;
+        break;
+      case TTipoRateio::OutrasDespesas:
+        item.vOutro = valorParte;
+        break;
+      case TTipoRateio::Desconto:
+        item.Desconto = valorParte;
+        break;
     }
     restante -= parte;
     peso -= cota;
@@ -206,6 +214,7 @@ void TNotaFiscal::PedidoRemovido(TDFePedido& pedido) {
 }
 
 void TNotaFiscal::AdicionarItensDoPedido(TDFePedido& pedido) {
+  if (pedido.IdPedido <= 0) return;  // a coupon without an order brings no items
   TItensPedido& linhas = pedido.GetPedido().Itens();
   for (int i = 0; i < linhas.Count(); ++i) {
     TItemPedido& linha = linhas.GetItem(i);

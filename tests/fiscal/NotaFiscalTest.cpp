@@ -1,6 +1,7 @@
 #include "catalog/DadosEmpresaAtual.h"
 #include "fiscal/NotaFiscal.h"
 #include "foundation/data/DatabaseErrors.h"
+#include "foundation/util/Dates.h"
 #include "platform/nfe/ChaveAcesso.h"
 #include "tests/support/SessaoTeste.h"
 
@@ -310,6 +311,308 @@ TEST_F(NotaFiscalTest, AnEmptyKeyIsComputedOnSaveWithTheDrawnNumberAndTheNumeric
   EXPECT_EQ(nfe::ExtrairCNF(nota->Chave), CodigoNumericoChave(1, nota->IdNota));
   EXPECT_EQ(Scalar(zyl::Format("SELECT Chave FROM TNFeNota WHERE IdNota=%d", nota->IdNota)).AsString(),
             nota->Chave);
+}
+
+TEST_F(NotaFiscalTest, ARuralPropertyIssuesForTheSessionsCompanyButNotForAnotherIssuer) {
+  Limpar({"TEmpPropriedadeEndereco", "TEmpPropriedade"});
+  Exec("UPDATE OR INSERT INTO TGerCidade (IdCidade, Nome, CodigoIBGE, UF) VALUES (3998, 'PADRÃO', 1, 'MT') "
+       "MATCHING (IdCidade)");
+  auto propriedade = zyl::NewRecord<TPropriedadeRural>();
+  propriedade->Nome = "SITIO BOA ESPERANCA";
+  propriedade->IEstadual = "131234567";
+  propriedade->Save();
+  auto nota = Nova(55);
+  EXPECT_EQ(nota->Configuracoes().Emitente().RazaoSocial, "EMPRESA 1");
+  nota->IdPropriedade = propriedade->IdPropriedade;
+  nota->AtualizarEmitente();
+  EXPECT_EQ(nota->Configuracoes().Emitente().RazaoSocial, "SITIO BOA ESPERANCA");
+  EXPECT_EQ(nota->Configuracoes().Emitente().IE(), "131234567");
+
+  Parametro(TParametroEnum::DFeIdEmitente, 3);
+  auto outra = Nova(55);
+  outra->IdPropriedade = propriedade->IdPropriedade;
+  outra->AtualizarEmitente();
+  EXPECT_EQ(outra->Configuracoes().Emitente().RazaoSocial, "EMPRESA 3");
+}
+
+// ---- validation ----------------------------------------------------------------------------------------------
+
+constexpr char kChaveReferenciada[] = "35241212345678000195550010000000011000000017";
+constexpr char kCpfValido[] = "529.982.247-25";
+
+struct ValidacaoCaso {
+  const char* nome;
+  int itens;
+  uint8_t finalidade;
+  bool referencia;
+  bool parametro;  // the agrochemical rules on
+  bool defensivo;  // the item is an agrochemical
+  const char* cfop;
+  const char* cpf;  // the prescription's technical responsible; null: no prescription
+  int32_t atividade;
+  const char* mensagem;  // null: valid
+};
+
+class NotaFiscalValidacaoTest : public NotaFiscalTest, public ::testing::WithParamInterface<ValidacaoCaso> {};
+
+TEST_P(NotaFiscalValidacaoTest, Validate) {
+  const ValidacaoCaso& c = GetParam();
+  Parametro(TParametroEnum::NFEValidaDefensivoAgricola, c.parametro);
+  auto nota = Nova(55, c.itens);
+  nota->Finalidade = c.finalidade;
+  if (c.referencia) nota->DocumentosReferenciados().AdicionarNFe(kChaveReferenciada);
+  if (c.itens > 0) {
+    nota->Itens().GetItem(0).ProdutoEspecifico = c.defensivo ? 5 : 0;
+    nota->Itens().GetItem(0).SetCFOP(c.cfop);
+  }
+  if (c.cpf) nota->GetAgropecuario().defensivo.push_back({"R-1", c.cpf});
+  nota->Destinatario().Atividade = c.atividade;
+  const bool valida = nota->Validate();
+  const std::string texto = nota->GetErrors().GetText();
+  if (!c.mensagem) {
+    EXPECT_TRUE(valida) << texto;
+    return;
+  }
+  EXPECT_FALSE(valida);
+  EXPECT_NE(texto.find(c.mensagem), std::string::npos) << texto;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, NotaFiscalValidacaoTest,
+    ::testing::Values(
+        ValidacaoCaso{"Valida", 1, 0, false, true, false, "5102", nullptr, 1, nullptr},
+        ValidacaoCaso{"SemItens", 0, 0, false, false, false, "", nullptr, 1, "Nenhum item informado na Nota Fiscal"},
+        ValidacaoCaso{"DevolucaoSemReferencia", 1, 3, false, false, false, "5202", nullptr, 1,
+                      "Obrigatório informar a Nota Referenciada em Nota de Devolução"},
+        ValidacaoCaso{"DevolucaoReferenciada", 1, 3, true, false, false, "5202", nullptr, 1, nullptr},
+        ValidacaoCaso{"CpfDoResponsavelInvalido", 1, 0, false, false, true, "5102", "123.456.789-00", 1,
+                      "CPF inválido para o Responsável Técnico do defensivo agrícola (NT 2024.003, Grupo ZF03a)"},
+        ValidacaoCaso{"DefensivoSemReceita", 1, 0, false, true, true, "5102", nullptr, 1,
+                      "Informe o número da receita/receituário do defensivo agrícola (NT 2024.003, Grupo ZF02)"},
+        ValidacaoCaso{"DefensivoSemReceitaAConsumidorIndefinido", 1, 0, false, true, true, "6102", nullptr, 0,
+                      "Informe o número da receita/receituário do defensivo agrícola (NT 2024.003, Grupo ZF02)"},
+        ValidacaoCaso{"DefensivoComReceita", 1, 0, false, true, true, "5102", kCpfValido, 1, nullptr},
+        ValidacaoCaso{"DefensivoEmRemessaSemReceita", 1, 0, false, true, true, "5151", nullptr, 1, nullptr},
+        ValidacaoCaso{"DefensivoSemReceitaARevendedor", 1, 0, false, true, true, "5102", nullptr, 5, nullptr},
+        ValidacaoCaso{"DefensivoSemReceitaEmDevolucao", 1, 3, true, true, true, "5202", nullptr, 1, nullptr},
+        ValidacaoCaso{"DefensivoSemReceitaRegraDesligada", 1, 0, false, false, true, "5102", nullptr, 1, nullptr},
+        ValidacaoCaso{"ReceitaSemDefensivo", 1, 0, false, true, false, "5102", kCpfValido, 1,
+                      "Receituário de defensivo agrícola informado, mas nenhum item da nota é defensivo agrícola "
+                      "(NT 2024.003, Grupo ZF02)"}),
+    [](const ::testing::TestParamInfo<ValidacaoCaso>& info) { return std::string(info.param.nome); });
+
+// ---- the whole document ----------------------------------------------------------------------------------------
+
+TEST_F(NotaFiscalTest, AnInvalidDocumentRaisesAndWritesNothing) {
+  auto nota = Nova(55, 0);
+  try {
+    nota->Save();
+    FAIL();
+  } catch (const zyl::EValidationError& e) {
+    EXPECT_NE(std::string(e.what()).find("Nenhum item informado na Nota Fiscal"), std::string::npos);
+  }
+  EXPECT_EQ(nota->IdNota, 0);
+  EXPECT_EQ(nota->nNF, 0);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TNFeNota").AsInteger(), 0);
+}
+
+TEST_F(NotaFiscalTest, AFullDocumentLoadsBackWithEachPartOnceAndRemovedPartsLeaveNoRow) {
+  auto nota = Nova(55, 2);
+  nota->Destinatario().RazaoSocial = "CLIENTE UM";
+  nota->GetPagamentos().AdicionarForma(kPagDinheiro, "", 15);
+  nota->GetPagamentos().AdicionarForma(kPagCheque, "", 5);
+  TDFeTransporte& transporte = nota->GetTransporte();
+  transporte.modFrete = 0;
+  nfe::TVol volume;
+  volume.qVol = 2;
+  volume.esp = "CAIXA";
+  transporte.vol.push_back(volume);
+  nota->Fatura().nFat = "FAT1";
+  nota->Fatura().AdicionarDuplicata({"001", zyl::EncodeDate(2027, 1, 10), 20});
+  nota->DocumentosReferenciados().AdicionarNFe(kChaveReferenciada);
+  auto cupom = std::make_unique<TDFePedido>();
+  cupom->ECF = 1;
+  cupom->COO = 55;
+  nota->AdicionarPedido(std::move(cupom));
+  nota->GetAgropecuario().defensivo.push_back({"R-1", kCpfValido});
+  nota->Save();
+  ASSERT_GT(nota->IdNota, 0);
+
+  auto lida = zyl::NewRecord<TNotaFiscalTeste>();
+  lida->CarregarNota(nota->IdNota);
+  EXPECT_EQ(lida->Itens().GetCount(), 2u);
+  EXPECT_DOUBLE_EQ(lida->GetvNF(), 20);
+  ASSERT_EQ(lida->GetPagamentos().GetCount(), 2u);  // the order link read back copies none again
+  EXPECT_EQ(lida->GetPagamentos().GetValorTotal(), zyl::Currency::FromInt(20));
+  EXPECT_EQ(lida->Destinatario().RazaoSocial, "CLIENTE UM");
+  EXPECT_EQ(lida->GetTransporte().modFrete, 0);
+  ASSERT_EQ(lida->GetTransporte().vol.size(), 1u);
+  EXPECT_EQ(lida->GetTransporte().vol[0].esp, "CAIXA");
+  EXPECT_EQ(lida->Fatura().nFat, "FAT1");
+  EXPECT_EQ(lida->Fatura().Duplicatas.size(), 1u);
+  ASSERT_EQ(lida->GetPedidos().GetCount(), 1u);
+  EXPECT_EQ(lida->GetPedidos().GetItem(0).COO, 55);
+  EXPECT_EQ(lida->DocumentosReferenciados().Itens.size(), 1u);
+  ASSERT_EQ(lida->GetAgropecuario().defensivo.size(), 1u);
+  EXPECT_EQ(lida->GetAgropecuario().defensivo[0].CPFRespTec, "52998224725");
+
+  // Removed parts are not read back.
+  lida->Itens().Remover(lida->Itens().GetItem(1));
+  lida->GetPagamentos().Remover(1);
+  lida->DocumentosReferenciados().Itens.clear();
+  lida->Save();
+  const std::string doc = zyl::Format(" WHERE Empresa=1 AND IdNota=%d", nota->IdNota);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TNFEProdutos" + doc).AsInteger(), 1);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TNFEPagamentos" + doc).AsInteger(), 1);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TNFEDocumentoReferenciado" + doc).AsInteger(), 0);
+  EXPECT_DOUBLE_EQ(Scalar("SELECT TT_vNF FROM TNFeNota" + doc).AsFloat(), 10);
+}
+
+TEST_F(NotaFiscalTest, TheUnknownNCMRejectionMarksTheItemItNames) {
+  auto nota = Nova(55, 3);
+  nota->Save();
+  struct Caso {
+    const char* motivo;
+    int marcado;  // 0: none
+  };
+  for (const Caso& c : {Caso{"Rejeicao: NCM inexistente [nItem:2]", 2}, Caso{"Rejeicao: NCM inexistente", 0}}) {
+    Exec(zyl::Format("UPDATE TNFeNota SET RecebimentoStatus=778, xMotivo='%s' WHERE IdNota=%d", c.motivo,
+                     nota->IdNota));
+    auto lida = zyl::NewRecord<TNotaFiscalTeste>();
+    lida->CarregarNota(nota->IdNota);
+    for (size_t i = 0; i < lida->Itens().GetCount(); ++i)
+      EXPECT_EQ(lida->Itens().GetItem(i).MotivoRejeicao, static_cast<int>(i) + 1 == c.marcado ? "NCM inexistente" : "")
+          << c.motivo << " item " << i + 1;
+  }
+}
+
+TEST_F(NotaFiscalTest, CouponFlagNeedsACouponOnEveryOrder) {
+  auto nota = Nova(65);
+  auto comCupom = std::make_unique<TDFePedido>();
+  comCupom->COO = 12;
+  nota->AdicionarPedido(std::move(comCupom));
+  nota->SetReferenteCupom(true);
+  EXPECT_TRUE(nota->ReferenteCupom);
+  nota->SetReferenteCupom(false);
+  nota->AdicionarPedido(std::make_unique<TDFePedido>());
+  try {
+    nota->SetReferenteCupom(true);
+    FAIL();
+  } catch (const zyl::ZylException& e) {
+    EXPECT_STREQ(e.what(),
+                 "Não foi possível definir a nota como \"Com Cupom Fiscal\" (ECF)!\r\nExiste pedido na nota que não "
+                 "possui cupom.");
+  }
+  EXPECT_FALSE(nota->ReferenteCupom);
+}
+
+// ---- totals ----------------------------------------------------------------------------------------------------
+
+TEST_F(NotaFiscalTest, TotalsKeepFCPOutsideTheTotalAndSubstitutionWithItsFundInside) {
+  auto nota = Nova(55, 0);
+  for (double unitario : {1.0, 2.0, 3.0}) nota->AdicionarItem(Item(*nota, 10 + static_cast<int>(unitario), 1, unitario));
+  nfe::TICMS& icms = nota->Itens().GetItem(0).GetTributacao().Imposto.ICMS;
+  icms.vICMSST = 1;
+  icms.vFCPST = 0.5;
+  icms.vFCP = 0.7;
+  nota->Itens().GetItem(1).Desconto = 0.5;
+  nota->Itens().GetItem(2).GetTributacao().TributosRetidos.PIS.Valor = 0.3;
+  nota->CalcularTotais();
+  const TDFeTotais& t = nota->Totais;
+  EXPECT_DOUBLE_EQ(t.vProd, 6);
+  EXPECT_DOUBLE_EQ(t.vFCP, 0.7);
+  EXPECT_DOUBLE_EQ(t.vRetPIS, 0.3);
+  EXPECT_DOUBLE_EQ(t.vNF, 7);  // 6 + 1 ST + 0.5 FCP-ST - 0.5 discount; withholdings stay in
+
+  // Freight over 1, 2 and 3: shares by value, the last item takes what is left.
+  nota->RatearValor(TTipoRateio::Frete, 10);
+  EXPECT_DOUBLE_EQ(nota->Itens().GetItem(0).vFrete, 1.67);
+  EXPECT_DOUBLE_EQ(nota->Itens().GetItem(1).vFrete, 3.33);
+  EXPECT_DOUBLE_EQ(nota->Itens().GetItem(2).vFrete, 5);
+  EXPECT_DOUBLE_EQ(t.vFrete, 10);
+  EXPECT_DOUBLE_EQ(t.vNF, 17);
+
+  // The communication document subtracts what is withheld.
+  nota->Modelo = 62;
+  nota->CalcularTotais();
+  EXPECT_DOUBLE_EQ(t.vNF, 16.7);
+
+  // A complementary document shares by item count.
+  nota->Modelo = 55;
+  nota->Finalidade = 1;
+  nota->RatearValor(TTipoRateio::Seguro, 0.9);
+  for (size_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(nota->Itens().GetItem(i).vSeg, 0.3) << i;
+}
+
+TEST_F(NotaFiscalTest, ItemChangesKeepTheTotalsAndAreReportedUnlessUpdating) {
+  auto nota = Nova(55, 0);
+  std::vector<std::string> avisos;
+  nota->OnItensAlterados = [&](TItemNota& item, TAlteracaoItens alteracao) {
+    avisos.push_back((alteracao == TAlteracaoItens::Adicionado ? "+" : "-") + std::to_string(item.Produto.IdProduto));
+  };
+  nota->OnItemAlterado = [&](TItemNota& item) { avisos.push_back("~" + std::to_string(item.Produto.IdProduto)); };
+  nota->AdicionarItem(Item(*nota, 1, 1, 10));
+  Parametro(TParametroEnum::NFCeAgruparItens, true);
+  nota->AdicionarItem(Item(*nota, 1, 2, 10));  // merged into the first
+  EXPECT_DOUBLE_EQ(nota->Totais.vProd, 30);
+  nota->BeginUpdate();
+  nota->AdicionarItem(Item(*nota, 2, 1, 5));
+  nota->EndUpdate();
+  EXPECT_DOUBLE_EQ(nota->Totais.vProd, 35);
+  nota->Itens().Remover(nota->Itens().GetItem(0));
+  EXPECT_DOUBLE_EQ(nota->Totais.vProd, 5);
+  EXPECT_EQ(avisos, (std::vector<std::string>{"+1", "~1", "-1"}));
+}
+
+TEST_F(NotaFiscalTest, SharingOverItemsWorthNothingLeavesAllToTheLast) {
+  auto nota = Nova(55, 0);
+  for (int produto : {1, 2, 3}) nota->AdicionarItem(Item(*nota, produto, 1, 0));
+  nota->RatearValor(TTipoRateio::OutrasDespesas, 5);
+  EXPECT_EQ(nota->Itens().GetItem(0).vOutro, 0);
+  EXPECT_EQ(nota->Itens().GetItem(1).vOutro, 0);
+  EXPECT_EQ(nota->Itens().GetItem(2).vOutro, 5);
+  EXPECT_DOUBLE_EQ(nota->Totais.vOutro, 5);
+}
+
+TEST_F(NotaFiscalTest, ItemWeightsFillTheSingleVolumeExceptOnAnNFCe) {
+  for (int32_t modelo : {55, 65}) {
+    auto nota = Nova(modelo, 0);
+    std::unique_ptr<TItemNota> item = Item(*nota, 1, 2, 5);
+    item->Produto.PesoBruto = 1500;  // grams
+    item->Produto.PesoLiquido = 1000;
+    nota->AdicionarItem(std::move(item));
+    const std::vector<nfe::TVol>& volumes = nota->GetTransporte().vol;
+    if (modelo == 65) {
+      EXPECT_TRUE(volumes.empty());
+      continue;
+    }
+    ASSERT_EQ(volumes.size(), 1u);
+    EXPECT_EQ(volumes[0].qVol, 1);
+    EXPECT_DOUBLE_EQ(volumes[0].pesoB, 3);
+    EXPECT_DOUBLE_EQ(volumes[0].pesoL, 2);
+  }
+}
+
+TEST_F(NotaFiscalTest, ACopyTakesItemsOrdersAndPaymentsOnce) {
+  auto origem = Nova(55, 2);
+  origem->GetPagamentos().AdicionarForma(kPagDinheiro, "", 20);
+  auto cupom = std::make_unique<TDFePedido>();
+  cupom->COO = 9;
+  origem->AdicionarPedido(std::move(cupom));
+  origem->DataEmissaoNota = 46000;
+  auto copia = Nova(55, 0);
+  copia->CopiarDe(*origem);
+  EXPECT_EQ(copia->Itens().GetCount(), 2u);
+  EXPECT_EQ(copia->GetPedidos().GetCount(), 1u);
+  EXPECT_EQ(copia->GetPagamentos().GetCount(), 1u);
+  EXPECT_DOUBLE_EQ(copia->Totais.vNF, 20);
+
+  auto destino = Nova(55, 0);
+  destino->Assign(*origem);
+  EXPECT_EQ(destino->Itens().GetCount(), 2u);
+  EXPECT_EQ(destino->GetPedidos().GetCount(), 1u);
+  EXPECT_EQ(destino->DataEmissaoNota, 46000);
+  EXPECT_DOUBLE_EQ(destino->Totais.vNF, 20);
 }
 
 }  // namespace
