@@ -285,9 +285,11 @@ void TNotaFiscal::Validar() {
       std::string regras = componente.ValidarRegrasNegocio();
       if (!regras.empty()) throw nfe::ENFeException(regras);
     }
+    // The QR code group is part of what is sent, so it is in place before the schemas judge the document.
+    const std::string qrCode = Modelo == 65 ? componente.QrCodeTexto() : std::string();
     componente.Validar();
     Validada = true;
-    if (Modelo == 65) QrCodeTexto = componente.QrCodeTexto();
+    if (Modelo == 65) QrCodeTexto = qrCode;
     if (OnValidada) OnValidada(*this);
   } catch (const std::exception& e) {
     Validada = false;
