@@ -479,6 +479,11 @@ bool TNotaFiscal::Save() {
   try {
     logger_->Info("Gravando " + ToString());
     CalcularTotais();
+    // The header's totals and complementary text are those of the electronic document.
+    MontarItens();
+    MontarTotalizadores();
+    std::string texto;
+    MontarInfComplementares(texto);
     logger_->Info("Gravando capa da " + ToString());
     GravarCabecalho();
     GravarFilhos();
@@ -543,25 +548,7 @@ void TNotaFiscal::GravarCabecalho() {
     b.SetValue("DataSped", zyl::DataOuNulo(zyl::TDateTime(Contingencia.DataHora)));
   b.SetValue("RefNF_Id", RefNF_Id);
   b.SetValue("RefNF_ChaveAcesso", RefNF_ChaveAcesso);
-  const TDFeTotais& t = Totais;
-  b.SetValue("TT_vBC", t.vBC);
-  b.SetValue("TT_vICMS", t.vICMS);
-  b.SetValue("TT_vBcSt", t.vBCST);
-  b.SetValue("TT_vSt", t.vST);
-  b.SetValue("TT_vProd", t.vProd);
-  b.SetValue("TT_vFrete", t.vFrete);
-  b.SetValue("TT_vSeg", t.vSeg);
-  b.SetValue("TT_vDesc", t.vDesc);
-  b.SetValue("TT_vII", t.vII);
-  b.SetValue("TT_vIPI", t.vIPI);
-  b.SetValue("TT_vIPIDevol", t.vIPIDevol);
-  b.SetValue("TT_vPIS", t.vPIS);
-  b.SetValue("TT_vCOFINS", t.vCOFINS);
-  b.SetValue("TT_vOUTRO", t.vOutro);
-  b.SetValue("TT_vNF", t.vNF);
-  b.SetValue("TT_vTotTrib", t.vTribFederal + t.vTribEstadual + t.vTribMunicipal);
-  b.SetValue("TT_vFCPST", t.vFCPST);
-  b.SetValue("TT_vFCP", t.vFCP);
+  MontarCabecalho(b);
   b.SetValue("Inf_AdFisco", InfAdFisco);
   b.SetValue("Inf_Adicionais_Comp", InfAdicionaisComp);
   b.SetValue("Inf_Adicionais", InfAdicionais);

@@ -268,6 +268,32 @@ public:
   // Waits of the web services between a batch receipt and its query; a real sleep when empty.
   nfe::TEsperaWebService EsperaWebService;
 
+  // Building the XML model
+  // The software maker's technical responsible (infRespTec): the [Fiscal] settings RespTecCNPJ,
+  // RespTecContato, RespTecEmail and RespTecFone; no CNPJ, no group.
+  static nfe::TInfRespTec ResponsavelTecnico();
+  // Refreshes the items' product data and taxes and the model's configuration, then Preparar.
+  void Montar() override;
+  // Draws what is missing (number, id, key), then fills the component's document: a sent document with
+  // stored XML is loaded from it, any other is built group by group and written as XML.
+  virtual void Preparar();
+  virtual void MontarIdentificacao();
+  virtual void MontarEmitente();
+  virtual void MontarDestinatario();
+  void MontarEnderecos();
+  virtual void MontarItens();
+  // The totals of the built items; vNF by the layout's rule (withheld taxes are not subtracted).
+  virtual void MontarTotalizadores();
+  void MontarReferencias();
+  void MontarTransporte();
+  // The complementary text (also kept in InfAdicionais) and the infAdic group.
+  virtual void MontarInfComplementares(std::string& texto);
+  void MontarCompra();
+  void MontarResponsavelTecnico();
+  // The header columns taken from the built document: the totals (TT_v...) and, once the identification
+  // is built, VerProc and cMunFG.
+  virtual void MontarCabecalho(zyl::TQueryBuilder& b);
+
 protected:
   // Columns a model adds to the header write.
   virtual void GravarCamposExtras(zyl::TQueryBuilder&) {}

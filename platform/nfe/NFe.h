@@ -64,6 +64,9 @@ struct TIde {
   double dhCont = 0;  // contingency since, with its reason
   std::string xJust;
   std::vector<TNFRef> NFref;
+  // Expected delivery date (IBS/CBS layout). Kept but not written: the schemas in use predate it, and a
+  // document carrying it would fail their validation.
+  double dPrevEntrega = 0;
 
   bool operator==(const TIde&) const = default;
 };
