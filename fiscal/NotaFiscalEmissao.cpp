@@ -138,9 +138,8 @@ void TNotaFiscal::Enviar(TProtocoloSEFAZ& protocolo) {
   if (IdNota == 0) Save();
   zyl::ExecuteSQLFmt(kLimparErros, Empresa, IdNota);
 
-  AtualizarEmitente();
   if (Modelo == 65 && Destinatario().Endereco().GetUF().empty()) Destinatario().Endereco().SetUF(GetUFEmitente());
-  Configuracoes().SetModelo(Modelo);
+  // Refreshes the issuer, the items' products and taxes and the model's configuration, then prepares.
   Montar();
   NFe().fusoHorario = nfe::FusoHorarioUF(GetUFEmitente());
 

@@ -1,6 +1,8 @@
 #include "catalog/DadosEmpresaAtual.h"
+#include "fiscal/DFePagamento.h"
 #include "fiscal/EventoFiscal.h"
 #include "fiscal/NotaFiscal.h"
+#include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/util/Files.h"
 #include "orders/Pedido.h"
 #include "platform/nfe/ChaveAcesso.h"
@@ -278,6 +280,64 @@ TEST_F(EmissaoNotaTest, AnAuthorisedNFCeKeepsItsProtocolFilesEventAndTellsTheSal
   nota->Enviar(outro);
   EXPECT_EQ(outro.xMotivo, "intocado");
   EXPECT_EQ(sefaz_->Pedidos().size(), 1u);
+}
+
+// The document built by the model classes, as the API's emitter sends it: validated, saved and committed,
+// then sent in a transaction of its own.
+class TNotaCompleta : public TNotaFiscal {
+public:
+  using TNotaFiscal::TNotaFiscal;
+  void CarregarXML(const std::string& xml) override { Xml_NFe = xml; }
+};
+
+TEST_F(EmissaoNotaTest, AnNFCeBuiltByItsModelIsAuthorisedEndToEnd) {
+  auto nota = zyl::NewRecord<TNotaCompleta>();
+  nota->Iniciar(65);
+  nota->Configuracoes().PastaSalvar = pasta_ + "/NFe";
+  for (int i = 1; i <= 2; ++i) {
+    auto item = std::make_unique<TItemNota>(nota.get());
+    item->Produto.IdProduto = i;
+    item->Produto.Descricao = "PRATO " + std::to_string(i);
+    item->Produto.Embalagem = {"UN", 1};
+    item->Produto.NCM = "21069090";
+    item->ProdutoPrincipal.Unidade = {"UN", 1};
+    item->Qtde = 2;
+    item->Unitario = 1.5;
+    item->AtualizarDadosProduto();
+    TTributacaoItem& t = item->GetTributacao();
+    t.TribInfManual = true;  // no tax rules in this database: the item's taxes stand as typed
+    t.RegTrib = nfe::TRegTrib::RTSimplesNacional;
+    t.CFOP = "5102";
+    t.Imposto.ICMS.CSOSN = nfe::TCSOSNIcms::csosn102;
+    t.Imposto.PIS.CST = nfe::TCSTPisCofins::pc49;
+    t.Imposto.COFINS.CST = nfe::TCSTPisCofins::pc49;
+    nota->Itens().Adicionar(std::move(item));
+  }
+  nota->GetPagamentos().AdicionarForma(kPagDinheiro, "", 6);
+  TVendaTeste venda;
+  nota->Venda = &venda;
+  int autorizadas = 0;
+  nota->OnAutorizada = [&](TNotaFiscal&) { ++autorizadas; };
+  mardo::test::TContadorEventos<TEventoNotaAutorizada> publicadas;
+
+  nota->ValidarEmissao();
+  zyl::RunInTransaction([&] { nota->Save(); });
+  TProtocoloSEFAZ protocolo;
+  zyl::RunInTransaction([&] { nota->Enviar(protocolo); });
+
+  EXPECT_EQ(protocolo.cStat, 100) << protocolo.xMotivo << "\n" << Linha(*nota).Erro;
+  const TLinha linha = Linha(*nota);
+  EXPECT_EQ(linha.Status, "P");
+  EXPECT_EQ(linha.Protocolo, "135000000000001");
+  EXPECT_NE(linha.Xml.find("<nfeProc"), std::string::npos);
+  EXPECT_NE(linha.Xml.find("<qrCode>"), std::string::npos);
+  EXPECT_EQ(nfe::ReadXml(linha.Xml).Chave(), nota->Chave);
+  EXPECT_EQ(Arquivos(pasta_ + "/NFe/Autorizados").size(), 1u);
+  EXPECT_EQ(Arquivos(pasta_ + "/copia/11222333000181"), std::vector<std::string>{nota->Chave + "-nfe.xml"});
+  EXPECT_EQ(Eventos(*nota), 1);
+  EXPECT_EQ(autorizadas, 1);
+  EXPECT_EQ(publicadas.Quantidade, 1);
+  EXPECT_EQ(venda.IdNota, nota->IdNota);
 }
 
 TEST_F(EmissaoNotaTest, DuplicatesAreRecordedAndTheKeyTheAuthorityHoldsIsConsulted) {
