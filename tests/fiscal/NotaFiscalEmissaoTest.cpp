@@ -4,6 +4,7 @@
 #include "fiscal/NotaFiscal.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/util/Files.h"
+#include "foundation/util/Strings.h"
 #include "orders/Pedido.h"
 #include "platform/nfe/ChaveAcesso.h"
 #include "platform/nfe/NFeXml.h"
@@ -546,6 +547,25 @@ TEST_F(EmissaoNotaTest, EventsAreNumberedPerDocumentAndPerKind) {
             (std::vector<std::string>{"1 0 1 Autorização TRANSMITIDO 100 - Autorizado o uso da NF-e 11222333000181",
                                       "2 2 1 Cancelamento AGUARDANDO - 11222333000181",
                                       "3 0 2 Cancelamento TRANSMITIDO - 11222333000181"}));
+}
+
+TEST_F(EmissaoNotaTest, XmlServices) {
+  auto nota = Nova();
+  nota->Situacao = 6;
+  EXPECT_EQ(nota->GetXML(), "");  // a voided number without XML is not generated
+  EXPECT_EQ(nota->Montagens, 0);
+
+  nota->Situacao = 0;
+  const std::string xml = nota->GetXML();  // generated and signed now
+  EXPECT_EQ(nota->Montagens, 1);
+  EXPECT_FALSE(nfe::DigestValue(xml).empty());
+  nota->Xml_NFe = "  " + xml + "\n";
+  EXPECT_EQ(nota->GetXML(), zyl::Trim(xml));
+
+  nota->GravarArquivoXML(pasta_ + "/exportados");
+  EXPECT_EQ(Arquivos(pasta_ + "/exportados"), std::vector<std::string>{nota->Chave + "-nfe.xml"});
+  EXPECT_EQ(nfe::ReadXml(mardo::test::LerArquivo(pasta_ + "/exportados/" + nota->Chave + "-nfe.xml")).Chave(),
+            nota->Chave);
 }
 
 TEST(SituacaoDoStatusTest, EachStatusGivesItsSituation) {
