@@ -449,6 +449,25 @@ TEST_F(EmissaoNotaTest, AnOfflineContingencyKeepsItsEmissionAndSkipsTheBusinessR
   EXPECT_EQ(sefaz_->Mensagens().size(), 1u);
 }
 
+TEST_F(EmissaoNotaTest, AProductionDocumentInNormalEmissionNamesNeitherEnvironmentNorEmission) {
+  Parametro(TParametroEnum::NfeAmbiente, 1);
+  for (auto servico : {nfe::TServicoNFe::NFeAutorizacao4, nfe::TServicoNFe::NFeConsultaProtocolo4})
+    configuracoes_->Definir("NFeWebServices", "SP_1_65_" + nfe::NomeServico(servico), sefaz_->Url(servico));
+  configuracoes_->Definir("NFCe", "UrlQrCode_SP_1", "https://www.nfce.fazenda.sp.gov.br/qrcode");
+  configuracoes_->Definir("NFCe", "UrlConsulta_SP_1", "https://www.nfce.fazenda.sp.gov.br/consulta");
+  auto nota = Nova();
+  mardo::test::TCapturaLog log("producao", "DFeLogger");
+  TProtocoloSEFAZ protocolo;
+  nota->Enviar(protocolo);
+
+  EXPECT_EQ(Linha(*nota).Status, "P");
+  const auto linhas = log.Linhas();
+  EXPECT_NE(std::find(linhas.begin(), linhas.end(),
+                      zyl::Format("INFO Transmitindo %s para SEFAZ (Chave: \"%s\", Id Nota: %d)", nota->ToString(),
+                                  nota->Chave, nota->IdNota)),
+            linhas.end());
+}
+
 TEST_F(EmissaoNotaTest, ANormalNFCeIsIssuedAtTheMomentItIsSent) {
   auto nota = Nova();
   nota->DataEmissaoNota = 40000;
