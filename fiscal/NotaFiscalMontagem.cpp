@@ -164,11 +164,12 @@ void TNotaFiscal::MontarIdentificacao() {
   ide.idDest = static_cast<nfe::TDestinoOperacao>(DestOperacao);
   ide.dhCont = Contingencia.DataHora;
   ide.xJust = Contingencia.Justificativa;
-  // Delivery expected in ten days unless the recipient fetches the goods or nothing travels.
+  // Delivery expected in ten days unless the recipient fetches the goods or nothing travels (modFrete
+  // codes 1, 4 and 9).
   ide.dPrevEntrega = 0;
   if (Modelo == kModeloNFe && zyl::Parametro(zyl::TParametroEnum::DFeGeraTagsIBSCBS)->AsBoolean()) {
     const int32_t modalidade = GetTransporte().modFrete;
-    if (modalidade != 1 && modalidade != 4 && modalidade != 5) ide.dPrevEntrega = zyl::Today().Value() + 10;
+    if (modalidade != 1 && modalidade != 4 && modalidade != 9) ide.dPrevEntrega = zyl::Today().Value() + 10;
   }
   // Sales away from the counter say whether an intermediary took part: here never.
   ide.indIntermed = IndPres == 2 || IndPres == 3 || IndPres == 4 || IndPres == 6 ? 0 : -1;
