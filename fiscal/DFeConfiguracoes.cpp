@@ -117,6 +117,20 @@ void TDFeConfiguracoes::AplicarComum(nfe::TConfiguracaoDFe& c) {
   c.ProxyPorta = ProxyPorta;
   c.ProxyUsuario = ProxyUsuario;
   c.ProxySenha = proxySenha_;
+  // The authority's addresses and the CAs its certificates chain to are workstation settings: the
+  // section's keys read "<UF>_<tpAmb>_<model>_<service>" (SP_2_65_NFeAutorizacao4=https://...).
+  c.ArquivoCA = zyl::ReadSettingText("NFeWebServices", "ArquivoCA", "");
+  c.Enderecos = {};
+  if (Modelo == 55 || Modelo == 65) {
+    const nfe::TModeloDF modelo = Modelo == 65 ? nfe::TModeloDF::moNFCe : nfe::TModeloDF::moNFe;
+    for (auto servico : {nfe::TServicoNFe::NFeAutorizacao4, nfe::TServicoNFe::NFeRetAutorizacao4,
+                         nfe::TServicoNFe::NFeConsultaProtocolo4}) {
+      std::string chave = c.UF + "_" + std::to_string(Ambiente) + "_" + std::to_string(Modelo) + "_" +
+                          nfe::NomeServico(servico);
+      std::string url = zyl::ReadSettingText("NFeWebServices", chave, "");
+      if (!url.empty()) c.Enderecos.Definir(c.UF, Ambiente, modelo, servico, url);
+    }
+  }
   if (Salvar && !PastaSalvar.empty()) {
     c.SepararPorModelo = Parametros().GetParametro(TParametroEnum::DFeSeparaXMlPorModelo)->AsBoolean();
     c.SepararPorMes = Parametros().GetParametro(TParametroEnum::DFeSeparaXMlPorAnoMes)->AsBoolean();

@@ -229,6 +229,45 @@ public:
   // The transit guide and pesticide prescriptions, read from their tables on first use.
   nfe::TAgropecuario& GetAgropecuario();
 
+  // Emission
+  // Takes a pending document to the authority: prepares, signs, validates, writes and transmits it and
+  // stores the answer; the caller's protocol gets a copy. Any other situation: nothing. Signing,
+  // validation and transmission faults end in Validacao and the row's xMotivo and Erro; database errors
+  // are raised.
+  virtual void Enviar(TProtocoloSEFAZ& protocolo);
+  // One transmission of the signed document. The authority's refusals and the network's faults come back
+  // in the protocol (status 0 when no answer came), never raised.
+  virtual void Transmitir(TProtocoloSEFAZ& protocolo);
+  // Signs the prepared document and keeps it in "Assinados"; a failure goes to Validacao.
+  virtual void Assinar(std::string& xml);
+  // The record, the business rules (normal emission only) and the schemas; sets Validada and takes the
+  // QR code, or writes the errors.
+  virtual void Validar();
+  // What stops an emission, into Validacao; raises nothing.
+  void ValidarEmissao();
+  // The authority's answer about the document's key; false with the reason when none came. The situation
+  // is not changed.
+  virtual bool Consultar(TProtocoloSEFAZ& protocolo, std::string& erro);
+  // The stored XML; a voided document without one gives ""; otherwise generated and signed now.
+  std::string GetXML() const override;
+  virtual void GerarXML(std::string& xml);
+  // Writes GetXML into the folder as the key + "-nfe.xml".
+  void GravarArquivoXML(const std::string& pasta);
+  // The component's save folder.
+  virtual std::string PastaXML();
+  // Writes the answer: status letter, XML, protocol columns; 204 and 539 also the duplicate's row.
+  void GravarAutorizacao();
+  // Validacao into the row's xMotivo (the authority's message first) and Erro.
+  void GravarErros();
+  // "model(2) series(3) number(6)".
+  std::string NumeroLote() const;
+  // Appends " (Código n)"; 728 also gets the taxpayer-kind hint before the message.
+  static void ComplementarMotivo(TProtocoloSEFAZ& protocolo);
+  // The situation an answer's status gives; mode 0 after a transmission, 1 read back from an XML.
+  static uint8_t SituacaoDoStatus(int32_t cStat, int modo, uint8_t atual = 0);
+  // Waits of the web services between a batch receipt and its query; a real sleep when empty.
+  nfe::TEsperaWebService EsperaWebService;
+
   // Building the XML model
   // The software maker's technical responsible (infRespTec): the [Fiscal] settings RespTecCNPJ,
   // RespTecContato, RespTecEmail and RespTecFone; no CNPJ, no group.

@@ -638,3 +638,33 @@ CREATE TABLE TNFComFaturamento (
   ender_eMail   VARCHAR(60),
   CONSTRAINT TNFCOMFATURAMENTO_PK PRIMARY KEY (Empresa, IdNota)
 );
+
+/* Numbers the authority answered as duplicates (204, 539), with the key it holds for them. */
+CREATE TABLE TNFEEmDuplicidade (
+  RecebimentoStatus INTEGER NOT NULL,
+  Numero            INTEGER NOT NULL,
+  RecebimentoMsg    VARCHAR(512),
+  Chave             VARCHAR(44) NOT NULL,
+  CONSTRAINT TNFEEMDUPLICIDADE_PK PRIMARY KEY (Chave)
+);
+
+/* Fiscal events of a document (its transmissions, cancellations) with the authority's answer. */
+CREATE TABLE TNFeEvento (
+  Empresa        INTEGER NOT NULL,
+  IdNota         INTEGER NOT NULL,
+  IdEvento       INTEGER NOT NULL,
+  IdUsuario      INTEGER,
+  Status         VARCHAR(20),
+  TipoEvento     SMALLINT DEFAULT 0 NOT NULL,
+  EventoID       VARCHAR(10),
+  DataEmissao    TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  DataEnvio      TIMESTAMP,
+  ProtocoloEnvio VARCHAR(20),
+  Retorno        VARCHAR(600),
+  DataRetorno    TIMESTAMP,
+  CNPJCPF        VARCHAR(20),
+  Descricao      VARCHAR(60),
+  XML_Retorno    BLOB SUB_TYPE TEXT,
+  Xml_Evento     BLOB SUB_TYPE TEXT,
+  CONSTRAINT TNFEEVENTO_PK PRIMARY KEY (Empresa, IdNota, IdEvento)
+);

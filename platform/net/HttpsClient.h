@@ -1,8 +1,8 @@
 #pragma once
 
 // The one HTTPS client for outside peers (PIX providers, the tax authority, partners, gateways), on
-// libcurl. Peer and host verification are always on, only https URLs are accepted, redirects are not
-// followed, and every exchange is bounded in time. Nothing here logs: credentials in headers, bodies or
+// libcurl. TLS 1.2 or later; peer and host verification are always on, only https URLs are accepted,
+// redirects are not followed, and every exchange is bounded in time. Nothing here logs: credentials in headers, bodies or
 // client keys never leave the call. One client object per thread; separate objects may run at once.
 
 #include <chrono>

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace nfe {
@@ -71,7 +72,43 @@ TCertificadoNFe TComponenteNFe::Certificado() const {
   return AbrirCertificado(Configuracao);
 }
 
+namespace {
+
+TCertificadoNFe AbrirSemCache(const TConfiguracaoDFe& c);
+
+// The settings that chose an opened certificate and the time of its file.
+struct TCertificadoAberto {
+  std::string Serie, Pasta, Arquivo, Senha;
+  std::filesystem::file_time_type Momento;
+  TCertificadoNFe Certificado;
+};
+
+std::filesystem::file_time_type MomentoArquivo(const TConfiguracaoDFe& c) {
+  std::error_code erro;
+  auto momento =
+      std::filesystem::last_write_time(c.CertificadoSerie.empty() ? c.ArquivoPFX : c.PastaCertificados, erro);
+  return erro ? std::filesystem::file_time_type{} : momento;
+}
+
+}  // namespace
+
 TCertificadoNFe AbrirCertificado(const TConfiguracaoDFe& c) {
+  // Unpacking a PFX costs milliseconds of key derivation and each document opens it to sign and to send:
+  // the thread keeps the last one, as it keeps its signing key, while the settings and the file stay.
+  thread_local std::optional<TCertificadoAberto> aberto;
+  const auto momento = MomentoArquivo(c);
+  if (aberto && aberto->Serie == c.CertificadoSerie && aberto->Pasta == c.PastaCertificados &&
+      aberto->Arquivo == c.ArquivoPFX && aberto->Senha == c.SenhaPFX && aberto->Momento == momento)
+    return aberto->Certificado;
+  aberto.reset();
+  TCertificadoNFe certificado = AbrirSemCache(c);
+  aberto = TCertificadoAberto{c.CertificadoSerie, c.PastaCertificados, c.ArquivoPFX, c.SenhaPFX, momento, certificado};
+  return certificado;
+}
+
+namespace {
+
+TCertificadoNFe AbrirSemCache(const TConfiguracaoDFe& c) {
   std::vector<std::filesystem::path> candidatos;
   // With a serial, the PFX of that serial wins over a configured file.
   if (!c.CertificadoSerie.empty()) {
@@ -104,6 +141,8 @@ TCertificadoNFe AbrirCertificado(const TConfiguracaoDFe& c) {
   throw ENFeException("Certificado digital de série " + c.CertificadoSerie + " não encontrado em " +
                       c.PastaCertificados);
 }
+
+}  // namespace
 
 std::string TComponenteNFe::Assinar(size_t indice) {
   TNFe& nota = Nota(indice);
@@ -144,6 +183,34 @@ bool TComponenteNFe::DigestConfere(size_t indice) const {
   const TNFe& nota = Nota(indice);
   if (nota.protNFe.digVal.empty()) return true;  // nothing authorised yet
   return !nota.Signature.empty() && DigestValue(WriteXml(nota)) == nota.protNFe.digVal;
+}
+
+TRetornoWebService TComponenteNFe::Enviar(const std::string& lote, size_t indice) {
+  TNFe& nota = Nota(indice);
+  nota.protNFe = {};
+  retornoEnvio_ = {};
+  TWebServicesNFe servicos(Configuracao, Espera);
+  try {
+    retornoEnvio_ = servicos.Enviar(nota, WriteXml(nota), lote);
+  } catch (const ENFeWebService& e) {
+    retornoEnvio_ = e.Retorno;
+    ultimoCodigoHttp_ = servicos.UltimoCodigoHttp();
+    throw;
+  }
+  ultimoCodigoHttp_ = servicos.UltimoCodigoHttp();
+  return retornoEnvio_;
+}
+
+TRetornoWebService TComponenteNFe::Consultar(const std::string& chave) {
+  TWebServicesNFe servicos(Configuracao, Espera);
+  try {
+    TRetornoWebService retorno = servicos.Consultar(chave, Configuracao.Modelo);
+    ultimoCodigoHttp_ = servicos.UltimoCodigoHttp();
+    return retorno;
+  } catch (const ENFeWebService&) {
+    ultimoCodigoHttp_ = servicos.UltimoCodigoHttp();
+    throw;
+  }
 }
 
 }  // namespace nfe

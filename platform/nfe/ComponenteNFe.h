@@ -6,19 +6,15 @@
 // The certificate is opened at signing: its problems surface there, never at configuration.
 
 #include "platform/nfe/NFe.h"
+#include "platform/nfe/NFeException.h"
 #include "platform/nfe/QrCodeNFCe.h"
+#include "platform/nfe/WebServicesNFe.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace nfe {
-
-// A fault of the component (certificate, signature, a document missing), with a message for the user.
-class ENFeException : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
 
 // What the NF-e and the NFCom components share: environment, certificate, schemas, folders and the
 // web-service settings.
@@ -44,6 +40,8 @@ struct TConfiguracaoDFe {
   int32_t IntervaloTentativasMs = 3000;
   bool AjustarAguardarConsulta = true;
   std::string ProxyHost, ProxyPorta, ProxyUsuario, ProxySenha;
+  TEnderecosWebService Enderecos;  // the services' addresses
+  std::string ArquivoCA;           // the CAs the authority's certificate must chain to; empty: the system's
 
   // Environment, emission form, state and certificate, without the password.
   std::string Descricao() const;
@@ -99,7 +97,22 @@ public:
   // Opens the configured certificate; ENFeException when it cannot (without the password).
   TCertificadoNFe Certificado() const;
 
+  // Waits of the web services between a batch receipt and its query (a real sleep when empty).
+  TEsperaWebService Espera;
+  // Sends the signed document as batch `lote` synchronously; its protNFe is filled when authorised.
+  // ENFeWebService when no usable answer came; RetornoEnvio keeps what was read either way.
+  TRetornoWebService Enviar(const std::string& lote, size_t indice = 0);
+  // The authority's protocol of a key; ENFeWebService when no usable answer came.
+  TRetornoWebService Consultar(const std::string& chave);
+  // The last answer of Enviar.
+  const TRetornoWebService& RetornoEnvio() const { return retornoEnvio_; }
+  // The HTTP status of the last exchange; 0 when no answer came.
+  long UltimoCodigoHttp() const { return ultimoCodigoHttp_; }
+
 private:
+  TRetornoWebService retornoEnvio_;
+  long ultimoCodigoHttp_ = 0;
+
   TNFe& Nota(size_t indice);
   const TNFe& Nota(size_t indice) const;
 };

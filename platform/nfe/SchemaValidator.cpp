@@ -45,27 +45,46 @@ void AcumularErro(void* destino, xmlErrorPtr erro) {
   texto += mensagem;
 }
 
+using TDoc = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+
+TDoc ReadDoc(const std::string& xml) {
+  return TDoc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+              xmlFreeDoc);
+}
+
+bool ValidateDoc(xmlDocPtr doc, const std::string& schemaFile, std::string& errors) {
+  xmlSchemaPtr schema = Schema(schemaFile);
+  std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> contexto(xmlSchemaNewValidCtxt(schema),
+                                                                                  xmlSchemaFreeValidCtxt);
+  xmlSchemaSetValidStructuredErrors(contexto.get(), AcumularErro, &errors);
+  int resultado = xmlSchemaValidateDoc(contexto.get(), doc);
+  if (resultado != 0 && errors.empty()) errors = "XML não confere com o schema";
+  return resultado == 0;
+}
+
 }  // namespace
 
 bool ValidateSchema(const std::string& xml, const std::string& schemaFolder, std::string& errors) {
   errors.clear();
-  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-      xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-      xmlFreeDoc);
+  TDoc doc = ReadDoc(xml);
   if (!doc) {
     errors = "XML mal formado";
     return false;
   }
   xmlNodePtr root = xmlDocGetRootElement(doc.get());
   const char* arquivo = root && xmlStrEqual(root->name, BAD_CAST "nfeProc") ? "procNFe_v4.00.xsd" : "nfe_v4.00.xsd";
-  xmlSchemaPtr schema = Schema(schemaFolder + "/" + arquivo);
-  std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> contexto(xmlSchemaNewValidCtxt(schema),
-                                                                                  xmlSchemaFreeValidCtxt);
-  xmlSchemaSetValidStructuredErrors(contexto.get(), AcumularErro, &errors);
-  int resultado = xmlSchemaValidateDoc(contexto.get(), doc.get());
-  if (resultado != 0 && errors.empty()) errors = "XML não confere com o schema";
-  return resultado == 0;
+  return ValidateDoc(doc.get(), schemaFolder + "/" + arquivo, errors);
+}
+
+bool ValidateSchemaFile(const std::string& xml, const std::string& schemaFile, std::string& errors) {
+  errors.clear();
+  TDoc doc = ReadDoc(xml);
+  if (!doc) {
+    errors = "XML mal formado";
+    return false;
+  }
+  return ValidateDoc(doc.get(), schemaFile, errors);
 }
 
 }  // namespace nfe

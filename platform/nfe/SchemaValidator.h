@@ -11,5 +11,7 @@ namespace nfe {
 // nfe_v4.00.xsd and procNFe_v4.00.xsd). `errors` gets libxml2's messages, one a line, each naming the
 // element. A schema that does not load raises std::runtime_error naming its file.
 bool ValidateSchema(const std::string& xml, const std::string& schemaFolder, std::string& errors);
+// Whether the document is valid against that schema file (a batch, a query); as above otherwise.
+bool ValidateSchemaFile(const std::string& xml, const std::string& schemaFile, std::string& errors);
 
 }  // namespace nfe

@@ -175,6 +175,12 @@ void TServidorHttpsTeste::Atender(int socket) {
       request.Body.append(buffer, static_cast<size_t>(n));
     }
     TRespostaTeste answer = Resposta(request);
+    if (answer.AtrasoMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(answer.AtrasoMs));
+    if (answer.Fechar) {
+      ERR_clear_error();
+      SSL_free(ssl);
+      return;
+    }
     std::string text = "HTTP/1.1 " + std::to_string(answer.Status) + " " + Motivo(answer.Status) + "\r\n";
     for (const auto& [name, value] : answer.Headers) text += name + ": " + value + "\r\n";
     text += "Content-Length: " + std::to_string(answer.Body.size()) + "\r\nConnection: close\r\n\r\n" + answer.Body;

@@ -7,6 +7,7 @@
 #include "tests/support/CertificadosTeste.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -39,6 +40,8 @@ struct TRespostaTeste {
   int Status = 200;
   std::string Body;
   TCabecalhosTeste Headers;      // Content-Length and Connection are added
+  int AtrasoMs = 0;              // waits this long before answering (a slow peer)
+  bool Fechar = false;           // closes the connection without answering
 };
 
 class TServidorHttpsTeste {
