@@ -3,6 +3,7 @@
 #include "foundation/log/Log.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/DateTime.h"
+#include "foundation/util/Files.h"
 #include "foundation/util/Messages.h"
 #include "foundation/util/SettingsStore.h"
 #include "foundation/util/Strings.h"
@@ -160,6 +161,27 @@ std::string CaminhoRelatorio(const std::string& arquivo, const std::string& past
   const fs::path padrao = fs::weakly_canonical(base / arquivo);
   if (!Dentro(padrao, base) || !Existe(padrao)) throw ReportNotFoundError("Relatório não encontrado: " + padrao.string());
   return padrao.string();
+}
+
+namespace {
+std::mutex& PastaLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::string& PastaDefinida() {
+  static std::string pasta;
+  return pasta;
+}
+}  // namespace
+
+std::string PastaProgramaRelatorios() {
+  std::lock_guard guard(PastaLock());
+  return PastaDefinida().empty() ? zyl::ProgramFolder() : PastaDefinida();
+}
+
+void DefinirPastaProgramaRelatorios(const std::string& pasta) {
+  std::lock_guard guard(PastaLock());
+  PastaDefinida() = pasta;
 }
 
 std::string ArquivoFontesODBC() {

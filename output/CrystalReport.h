@@ -128,6 +128,11 @@ bool ParametroAntes(const TReportParameter& a, const TReportParameter& b);
 // inside those folders. ReportNotFoundError "Relatório não encontrado: <path>" when it does not exist.
 std::string CaminhoRelatorio(const std::string& arquivo, const std::string& pastaPrograma);
 
+// The program's folder as the documents see it (reports beside it, settings under it): the running
+// program's unless one was set (tests set a folder of their own; empty restores the program's).
+std::string PastaProgramaRelatorios();
+void DefinirPastaProgramaRelatorios(const std::string& pasta);
+
 // The ODBC data source as a user data source of unixODBC ($ODBCINI, else ~/.odbc.ini). Untouched when it
 // already holds this database and password; otherwise written with mode 0600. Nothing is logged.
 void RegistrarFonteODBC(const std::string& dsn, const std::string& database, const std::string& usuario,

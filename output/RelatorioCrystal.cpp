@@ -54,7 +54,7 @@ TFirebirdODBC LogonCrystal() {
 }
 
 TRelatorioCrystal::TRelatorioCrystal(const std::string& arquivo)
-    : TCrystalReport(arquivo, LogonCrystal(), zyl::ProgramFolder(), true) {}
+    : TCrystalReport(arquivo, LogonCrystal(), PastaProgramaRelatorios(), true) {}
 
 void TRelatorioCrystal::DefinirFormula(const std::string& nome, const std::string& valor) {
   for (auto& [n, v] : ValoresFormulas) {

@@ -182,7 +182,7 @@ bool TRelatorioParametrizado::Imprimir() {
 
 std::string TRelatorioParametrizado::ArquivoConfiguracao() {
   if (arquivoConfiguracao_.empty()) {
-    const std::filesystem::path pasta = std::filesystem::path(zyl::ProgramFolder()) / "ConfiguraImpressao";
+    const std::filesystem::path pasta = std::filesystem::path(PastaProgramaRelatorios()) / "ConfiguraImpressao";
     std::error_code erro;
     std::filesystem::create_directories(pasta, erro);
     arquivoConfiguracao_ = (pasta / ("Parametros_Impressao_" + ClassName() + ".xml")).string();
