@@ -9,6 +9,7 @@
 #include "output/RelatorioParametrizado.h"
 #include "platform/print/PrinterList.h"
 #include "tests/output/CrystalFalso.h"
+#include "tests/output/ImpressoGuardado.h"
 #include "tests/support/CapturaLog.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ConfiguracoesTeste.h"
@@ -36,11 +37,6 @@ using mardo::test::TCrystalFalso;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::string Ler(const fs::path& caminho) {
-  std::ifstream entrada(caminho, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(entrada), {});
-}
 
 void Criar(const fs::path& caminho) {
   fs::create_directories(caminho.parent_path());
@@ -450,7 +446,7 @@ TEST_F(CrystalTest, TheDataSourceIsWrittenPrivateAndRewrittenOnlyForANewDatabase
   const fs::path arquivo = raiz_ / "odbc.ini";
   std::ofstream(arquivo) << "[Outra]\nDriver = X\n";
   RegistrarFonteODBC("Zylverant", "/dados/mardo.fdb", "SYSDBA", "RDB", "segredo");
-  const std::string escrito = Ler(arquivo);
+  const std::string escrito = mardo::test::LerArquivo(arquivo);
   for (const char* linha : {"[Zylverant]", "Driver = Firebird", "Description = Zylverant", "Dbname = /dados/mardo.fdb",
                             "Role = RDB", "CharacterSet = NONE", "JdbcDriver = IscDbc", "Dialect = 3",
                             "QuotedIdentifier = Y", "SafeThread = Y", "User = SYSDBA", "Password = segredo",
@@ -467,12 +463,12 @@ TEST_F(CrystalTest, TheDataSourceIsWrittenPrivateAndRewrittenOnlyForANewDatabase
   editado.replace(editado.find("Role = RDB"), 10, "Role = XYZ");
   std::ofstream(arquivo, std::ios::trunc) << editado;
   RegistrarFonteODBC("Zylverant", "/dados/mardo.fdb", "SYSDBA", "RDB", "segredo");
-  EXPECT_EQ(Ler(arquivo), editado);
+  EXPECT_EQ(mardo::test::LerArquivo(arquivo), editado);
 
   RegistrarFonteODBC("Zylverant", "/dados/mardo.fdb", "SYSDBA", "RDB", "nova");
-  EXPECT_THAT(Ler(arquivo), HasSubstr("Password = nova"));
-  EXPECT_THAT(Ler(arquivo), HasSubstr("Role = RDB"));
-  EXPECT_THAT(Ler(arquivo), Not(HasSubstr("segredo")));
+  EXPECT_THAT(mardo::test::LerArquivo(arquivo), HasSubstr("Password = nova"));
+  EXPECT_THAT(mardo::test::LerArquivo(arquivo), HasSubstr("Role = RDB"));
+  EXPECT_THAT(mardo::test::LerArquivo(arquivo), Not(HasSubstr("segredo")));
 }
 
 TEST_F(CrystalTest, WithoutARuntimeTheDataSourceIsNeverWritten) {
@@ -493,7 +489,7 @@ TEST_F(CrystalTest, TheDocumentLogonTakesTheDataSourceNameFromSettings) {
   TCrystalFalso falso;
   TRelatorioCrystal relatorio(Relatorio());
   EXPECT_EQ(relatorio.ODBC.DSN, "Loja");
-  EXPECT_THAT(Ler(raiz_ / "odbc.ini"), HasSubstr("[Loja]"));
+  EXPECT_THAT(mardo::test::LerArquivo(raiz_ / "odbc.ini"), HasSubstr("[Loja]"));
   EXPECT_EQ(falso.Estado.Chamadas[1].rfind("logon crdb_odbc.dll Loja ", 0), 0u);
 }
 

@@ -15,6 +15,7 @@
 #include "output/RelatorioParametrizado.h"
 #include "platform/report/PdfPrinter.h"
 #include "tests/output/CrystalFalso.h"
+#include "tests/output/ImpressoGuardado.h"
 #include "tests/support/CapturaLog.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CupsdTeste.h"
@@ -38,11 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using zyl::Currency;
-
-std::string Ler(const fs::path& caminho) {
-  std::ifstream entrada(caminho, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(entrada), {});
-}
 
 // ---- amount in words ---------------------------------------------------------------------------------------
 
@@ -307,7 +303,7 @@ protected:
                                  saida.string() + "</Porta><LarguraPagina>" + std::to_string(largura) +
                                  "</LarguraPagina><SelecionaImpressora>False</SelecionaImpressora>");
     EXPECT_TRUE(imprimir());
-    return Ler(saida);
+    return mardo::test::LerArquivo(saida);
   }
 
   std::shared_ptr<zyl::TFixedClock> relogio_ = std::make_shared<zyl::TFixedClock>(zyl::Now());
@@ -367,7 +363,7 @@ TEST_F(ReciboTextoTest, DownPaymentReceiptAsPdfWithWordsStarredAmountsCityAndDat
   TReciboEntrada recibo;
   recibo.IdPedido = 77;
   EXPECT_TRUE(recibo.Imprimir());
-  const std::string pdf = Ler(caminho);
+  const std::string pdf = mardo::test::LerArquivo(caminho);
   fs::remove(caminho);
   const std::string texto = mardo::test::EspacosSimples(mardo::test::TextoPdf(pdf));
   for (const char* trecho :
