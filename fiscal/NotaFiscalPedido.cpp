@@ -4,7 +4,9 @@
 #include "catalog/Cliente.h"
 #include "catalog/CodigosOperacao.h"
 #include "catalog/MovimentoProduto.h"
+#include "finance/FormasRegistro.h"
 #include "finance/RegistradoraAtiva.h"
+#include "fiscal/DFePagamento.h"
 #include "fiscal/Empresa.h"
 #include "fiscal/ItemNota.h"
 #include "fiscal/PropriedadeRural.h"
@@ -17,7 +19,10 @@
 #include "foundation/log/Logger.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
+#include "orders/DevolucaoVenda.h"
+#include "orders/ItemPedido.h"
 #include "orders/Pedido.h"
+#include "orders/PedidoVenda.h"
 #include "platform/nfe/ComponenteNFe.h"
 
 #include <string>
@@ -53,6 +58,48 @@ void TNotaFiscalPedido::CarregarPedidos(TPedido& pedido) {
   if (!zyl::Trim(pedido.Observacao).empty()) InfAdicionaisComp += " Obs: " + pedido.Observacao;
 }
 
+void TNotaFiscalPedido::CarregarItensDoPedido(TPedido& pedido) {
+  Itens().Limpar();
+  const bool devolucao = dynamic_cast<TDevolucaoVenda*>(&pedido) != nullptr;
+  const bool venda = dynamic_cast<TPedidoVenda*>(&pedido) != nullptr;
+  BeginUpdate();
+  try {
+    TItensPedido& linhas = pedido.Itens();
+    for (int i = 0; i < linhas.Count(); ++i) {
+      TItemPedido& linha = linhas.GetItem(i);
+      if (linha.Cancelado || !linha.Valido) continue;
+      if (venda && linha.Qtde == linha.QtdeDevolvida) continue;
+      if (linha.GetTipoProduto() == TTipoProduto::Servico && !AceitaServicos()) continue;
+      std::unique_ptr<TItemNota> item = TItemNota::CreateDeItem(this, linha);
+      item->Descricao = linha.Descricao;
+      item->Qtde = devolucao ? linha.Qtde : linha.Qtde - linha.QtdeDevolvida;
+      item->CalcularTributos();
+      AdicionarItem(std::move(item));
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  if (pedido.Frete > 0) RatearValor(TTipoRateio::Frete, pedido.Frete);
+  CalcularTotais();
+}
+
+void TNotaFiscalPedido::CarregarPagamentosDoPedido(TPedido& pedido) {
+  TDFePagamentos& pagamentos = GetPagamentos();
+  while (pagamentos.GetCount() > 0) pagamentos.Remover(pagamentos.GetCount() - 1);
+  if (dynamic_cast<TDevolucaoVenda*>(&pedido)) {
+    pagamentos.AdicionarForma(15, "Sem pagamento", 0);
+    return;
+  }
+  const zyl::Variant registro = zyl::QueryScalar(zyl::Format(
+      "SELECT FIRST 1 IdRegistro FROM TRegRegistro WHERE Empresa=%d AND IdPedido=%d", Empresa, pedido.IdPedido));
+  if (registro.IsNull()) return;
+  TFormasRegistro formas;
+  formas.CarregarPorRegistro(registro.AsInteger());
+  pagamentos.AdicionarFormasRegistro(formas);
+}
+
 void TNotaFiscalPedido::CarregarNota(int32_t idNota, int32_t idEmpresa) {
   if (idNota <= 0) return;
   TNotaFiscal::CarregarNota(idNota, idEmpresa);
@@ -64,8 +111,7 @@ void TNotaFiscalPedido::GravarItensExtras() {
   ExcluirFilhos("TEstProdutoMovimento");
   zyl::ExecuteSQLFmt("DELETE FROM TEstProdutoMovimento WHERE Empresa=%d AND IdAlmox=%d AND IdNotaEletronica=%d",
                      Empresa, kAlmoxarifadoNota, IdNota);
-  const TTipoMovimentoProduto tipo =
-      TipoOperacaoToTipoMovimento(Natureza() ? Natureza()->TipoOperacao : uint8_t{0});
+  const TTipoMovimentoProduto tipo = TipoOperacaoToTipoMovimento(Natureza() ? Natureza()->TipoOperacao : uint8_t{0});
   for (size_t i = 0; i < Itens().GetCount(); ++i) {
     const TItemNota& item = Itens().GetItem(i);
     auto movimento = zyl::NewRecord<TMovimentoProduto>(tipo);
@@ -87,7 +133,9 @@ void TNotaFiscalPedido::GravarItensExtras() {
   }
 }
 
-void TNotaFiscalPedido::LimparComplementos() { ComponenteNFe().Limpar(); }
+void TNotaFiscalPedido::LimparComplementos() {
+  ComponenteNFe().Limpar();
+}
 
 // ---- TNotaFiscal55 ----
 
@@ -143,10 +191,14 @@ void TNotaFiscal55::CarregarPedidos(TPedido& pedido) {
   AtribuirDestinatario(pedido.GetCliente());
   TNotaFiscalPedido::CarregarPedidos(pedido);
   SetFazenda(pedido.IdFazenda);
+  if (dynamic_cast<TDevolucaoVenda*>(&pedido)) Finalidade = 3;
   if (TNaturezaOperacao* natureza = Natureza()) {
     if (natureza->Destinatario == 1) IdCliente = pedido.IdCliente;
     if (natureza->Destinatario == 2) IdFornecedor = pedido.IdFornecedor;
   }
+  CarregarItensDoPedido(pedido);
+  if (Itens().GetCount() > 0) DestOperacao = DestOperacaoDoCFOP(Itens().GetItem(0).GetCFOP());
+  CarregarPagamentosDoPedido(pedido);
 }
 
 void TNotaFiscal55::ExcluirMovimentosPedido() {
@@ -194,6 +246,8 @@ void TNotaFiscal65::CarregarPedidos(TPedido& pedido) {
   TNotaFiscalPedido::CarregarPedidos(pedido);
   DestOperacao = 0;
   IdCliente = pedido.IdCliente;
+  CarregarItensDoPedido(pedido);
+  CarregarPagamentosDoPedido(pedido);
 }
 
 // ---- TNotaFiscalFactory ----
@@ -206,8 +260,7 @@ std::function<void(TNotaFiscal&)>& TNotaFiscalFactory::ValidadaFarmacia() {
 std::unique_ptr<TNotaFiscal> TNotaFiscalFactory::CarregarNota(int32_t idNota) {
   // Ids are per company: another company's document of the same id is not this one.
   zyl::IQueryPtr query = zyl::NewQuery();
-  query->OpenFmt("SELECT Modelo FROM TNfeNota WHERE Empresa=%d AND IdNota=%d", zyl::SessaoAtiva()->IdEmpresa(),
-                 idNota);
+  query->OpenFmt("SELECT Modelo FROM TNfeNota WHERE Empresa=%d AND IdNota=%d", zyl::SessaoAtiva()->IdEmpresa(), idNota);
   if (query->Eof()) throw zyl::ERecordNotFound(zyl::Format("Nota Fiscal não encontrada! (Id: %d)", idNota));
   return CriarNota(InteiroCampo(*query, "Modelo"), idNota);
 }

@@ -21,12 +21,19 @@ public:
 
   // Fills the document from the order: sale link, nature, presence, freight and texts.
   virtual void CarregarPedidos(TPedido& pedido);
+  // The order's goods: cancelled, fully returned and service lines are left out; a sales return keeps
+  // the whole quantity. The freight is spread over them.
+  void CarregarItensDoPedido(TPedido& pedido);
+  // A sales return pays nothing (kind 15); a sale registered at the cash takes its entry's lines.
+  void CarregarPagamentosDoPedido(TPedido& pedido);
   // Loads only a stored id; a new document (0) stays as it is.
   void CarregarNota(int32_t idNota, int32_t idEmpresa = 0) override;
   // The stored XML is what the component reads on the next building.
   void CarregarXML(const std::string& xml) override { Xml_NFe = xml; }
 
 protected:
+  // Documents that also carry service lines answer true.
+  virtual bool AceitaServicos() const { return false; }
   void LimparComplementos() override;
   // An order's document (origin "GER") rewrites its warehouse-99 movements, one per item.
   void GravarItensExtras() override;

@@ -10,7 +10,9 @@ namespace vexa {
 
 namespace {
 
-std::unique_ptr<IDocumentoFiscal> CarregarNotaFiscal(int32_t idNota) { return TNotaFiscalFactory::CarregarNota(idNota); }
+std::unique_ptr<IDocumentoFiscal> CarregarNotaFiscal(int32_t idNota) {
+  return TNotaFiscalFactory::CarregarNota(idNota);
+}
 
 }  // namespace
 

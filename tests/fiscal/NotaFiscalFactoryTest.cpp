@@ -1,4 +1,6 @@
+#include "finance/FormasRegistro.h"
 #include "finance/RegistradoraAtiva.h"
+#include "fiscal/Empresa.h"
 #include "fiscal/NotaFiscalPedido.h"
 #include "fiscal/RegistroServicosFiscais.h"
 #include "orders/ServicosFiscais.h"
@@ -18,7 +20,7 @@ protected:
   void SetUp() override {
     PedidoVendaTest::SetUp();
     Limpar({"TNFeNota", "TNFEProdutos", "TNFEPagamentos", "TNFECupomPedido", "TNFEDestinatario", "TNFEFatura",
-            "TNFEDuplicata", "TEstProdutoMovimento"});
+            "TNFEDuplicata", "TEstProdutoMovimento", "TRegRegistroForma", "TRegRegistro"});
     Exec(
         "UPDATE OR INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj, IdCidade) VALUES (1, "
         "'EMPRESA 1', 'EMPRESA 1', '12345678000195', 10) MATCHING (Codigo)");
@@ -69,8 +71,8 @@ TEST_F(NotaFiscalFactoryTest, AStoredDocumentComesThroughThePortInTheClassOfItsM
   };
   for (const Caso& c : {Caso{55, false}, Caso{65, true}, Caso{1, false}}) {
     const int32_t id = NotaSalva();
-    Exec("UPDATE TNFeNota SET Modelo=" + std::to_string(c.modelo) + ", nNF=321, Status='P' WHERE IdNota=" +
-         std::to_string(id));
+    Exec("UPDATE TNFeNota SET Modelo=" + std::to_string(c.modelo) +
+         ", nNF=321, Status='P' WHERE IdNota=" + std::to_string(id));
     std::unique_ptr<IDocumentoFiscal> documento = ServicosFiscais().CarregarNota(id);
     EXPECT_EQ(documento->GetIdNota(), id) << c.modelo;
     EXPECT_EQ(documento->GetNumero(), 321);
@@ -92,6 +94,21 @@ TEST_F(NotaFiscalFactoryTest, AnUnknownIdAndAnotherCompanysIdAreNotFound) {
       EXPECT_EQ(std::string(e.what()), "Nota Fiscal não encontrada! (Id: " + std::to_string(id) + ")");
     }
   }
+}
+
+TEST_F(NotaFiscalFactoryTest, OnlyAPharmacysDocumentsGetTheAfterValidationHandler) {
+  int chamadas = 0;
+  TNotaFiscalFactory::ValidadaFarmacia() = [&chamadas](TNotaFiscal&) { ++chamadas; };
+  for (int32_t tipo : {8, 3}) {
+    Exec("UPDATE TGerEmpresa SET Tipo=" + std::to_string(tipo) + " WHERE Codigo=1");
+    SetEmpresaAtual(TEmpresa::ObterPorCodigo(1));
+    std::unique_ptr<TNotaFiscal> nota = TNotaFiscalFactory::CriarNota(55, 0);
+    EXPECT_EQ(static_cast<bool>(nota->OnValidada), tipo == 8) << tipo;
+    if (nota->OnValidada) nota->OnValidada(*nota);
+  }
+  SetEmpresaAtual(nullptr);
+  TNotaFiscalFactory::ValidadaFarmacia() = nullptr;
+  EXPECT_EQ(chamadas, 1);
 }
 
 TEST_F(NotaFiscalFactoryTest, AnNFCeNeedsTheConsumerCustomerParameter) {
@@ -144,6 +161,32 @@ TEST_F(NotaFiscalFactoryTest, AnNFCeSeriesFollowsTheRegisterUnlessItsOriginSetsI
   EXPECT_EQ(nota->Serie(), 8);
 }
 
+TEST_F(NotaFiscalFactoryTest, AnOrdersGoodsAndRegisterPaymentsBecomeTheDocuments) {
+  Produto(10, "ARROZ", 50);
+  Produto(11, "FEIJAO", 20);
+  Produto(12, "OLEO", 10);
+  Produto(20, "INSTALACAO", 30, {}, {}, 2);
+  Adicionar(*venda_, {{10, 2}, {11, 1}, {12, 1}, {20, 1}});
+  venda_->Frete = 12;
+  venda_->Save();
+  Exec("INSERT INTO TRegRegistro (Empresa, IdRegistro, IdPedido) VALUES (1, 70, " + std::to_string(venda_->IdPedido) +
+       ")");
+  Exec(
+      "INSERT INTO TRegRegistroForma (Empresa, IdRegistroForma, IdRegistro, TipoForma, TipoValor, Valor) VALUES "
+      "(1, 1, 70, " +
+      std::to_string(kFormaDinheiro) + ", 1, 130)");
+  venda_->Itens().GetItem(1).Cancelado = true;
+  venda_->Itens().GetItem(2).QtdeDevolvida = 1;
+  auto nota = zyl::NewRecord<TNotaFiscal55>();
+  nota->CarregarPedidos(*venda_);
+  ASSERT_EQ(nota->Itens().GetCount(), 1u);  // cancelled, returned and service lines left out
+  EXPECT_EQ(nota->Itens().GetItem(0).Descricao, "ARROZ");
+  EXPECT_DOUBLE_EQ(nota->Itens().GetItem(0).Qtde, 2);
+  EXPECT_DOUBLE_EQ(nota->Itens().GetItem(0).vFrete, 12);
+  ASSERT_EQ(nota->GetPagamentos().GetCount(), 1u);
+  EXPECT_DOUBLE_EQ(nota->GetPagamentos().GetValorTotal().ToDouble(), 130);
+}
+
 TEST_F(NotaFiscalFactoryTest, TheFirstItemsCFOPSetsTheDestination) {
   struct Caso {
     const char* cfop;
@@ -174,8 +217,8 @@ TEST_F(NotaFiscalFactoryTest, SavingRewritesTheWarehouse99MovementsAndUnlinksThe
   nota->AdicionarItem(std::move(vazio));
   nota->Save();
   nota->Save();
-  const std::string daNota = " FROM TEstProdutoMovimento WHERE IdAlmox=99 AND IdNotaEletronica=" +
-                             std::to_string(nota->IdNota);
+  const std::string daNota =
+      " FROM TEstProdutoMovimento WHERE IdAlmox=99 AND IdNotaEletronica=" + std::to_string(nota->IdNota);
   EXPECT_EQ(Scalar("SELECT COUNT(*)" + daNota).AsInteger(), 2);
   // Net unit (100 - 10) / 2; a line of quantity 0 has none.
   EXPECT_DOUBLE_EQ(Scalar("SELECT UnitarioLiquido" + daNota + " AND Qtde=2").AsFloat(), 45);
