@@ -584,6 +584,7 @@ void TNotaFiscal::GravarFilhos() {
   GetPedidos().Gravar();
   VincularPedidos();
   itens_->AtualizarEstoqueContabil();
+  GravarItensExtras();
   GravarFaturamento();
   GravarAgropecuario();
 }

@@ -298,6 +298,8 @@ protected:
   // Columns a model adds to the header write.
   virtual void GravarCamposExtras(zyl::TQueryBuilder&) {}
   virtual void LimparComplementos() {}
+  // Rows a model writes beside the items on save.
+  virtual void GravarItensExtras() {}
   // In place of deleting the stock movements of a document made from orders.
   virtual void ExcluirMovimentosPedido() {}
   // The communication billing rows (NFCom); here only deleted.

@@ -1,0 +1,280 @@
+#include "fiscal/NotaFiscalPedido.h"
+
+#include "catalog/Campos.h"
+#include "catalog/Cliente.h"
+#include "catalog/CodigosOperacao.h"
+#include "catalog/MovimentoProduto.h"
+#include "finance/FormasRegistro.h"
+#include "finance/RegistradoraAtiva.h"
+#include "fiscal/DFePagamento.h"
+#include "fiscal/Empresa.h"
+#include "fiscal/ItemNota.h"
+#include "fiscal/PropriedadeRural.h"
+#include "foundation/data/DatabaseErrors.h"
+#include "foundation/data/Parametros.h"
+#include "foundation/data/Query.h"
+#include "foundation/data/QueryBuilder.h"
+#include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ValoresSql.h"
+#include "foundation/log/Logger.h"
+#include "foundation/util/Format.h"
+#include "foundation/util/Strings.h"
+#include "orders/DevolucaoVenda.h"
+#include "orders/ItemPedido.h"
+#include "orders/Pedido.h"
+#include "orders/PedidoVenda.h"
+#include "platform/nfe/ComponenteNFe.h"
+
+#include <string>
+
+namespace vexa {
+
+namespace {
+
+constexpr uint8_t kOrigemYRV = 3;
+constexpr uint8_t kOrigemPDV = 4;
+constexpr uint8_t kPresencaDomicilio = 4;
+constexpr uint8_t kOrigemGER = 2;
+// The warehouse that keeps the goods of issued documents apart from the order's own movements.
+constexpr int32_t kAlmoxarifadoNota = 99;
+
+}  // namespace
+
+// ---- TNotaFiscalPedido ----
+
+void TNotaFiscalPedido::CarregarPedidos(TPedido& pedido) {
+  // The order hears of the document id on save and of its authorisation.
+  Venda = &pedido;
+  FormaPagto = 0;
+  IdPedido = pedido.IdPedido;
+  SetIdNatureza(pedido.IdNatureza);
+  if (TNaturezaOperacao* natureza = Natureza()) {
+    IndPres = static_cast<uint8_t>(natureza->IndicadorPresenca);
+    // Home delivery is an NFC-e presence only.
+    if (Modelo == 55 && IndPres == kPresencaDomicilio) IndPres = 1;
+  }
+  if (pedido.Frete > 0) Totais.vFrete = pedido.Frete;
+  InfAdicionaisComp = pedido.Inf_Adicionais;
+  if (!zyl::Trim(pedido.Observacao).empty()) InfAdicionaisComp += " Obs: " + pedido.Observacao;
+}
+
+void TNotaFiscalPedido::CarregarItensDoPedido(TPedido& pedido) {
+  Itens().Limpar();
+  const bool devolucao = dynamic_cast<TDevolucaoVenda*>(&pedido) != nullptr;
+  const bool venda = dynamic_cast<TPedidoVenda*>(&pedido) != nullptr;
+  BeginUpdate();
+  try {
+    TItensPedido& linhas = pedido.Itens();
+    for (int i = 0; i < linhas.Count(); ++i) {
+      TItemPedido& linha = linhas.GetItem(i);
+      if (linha.Cancelado || !linha.Valido) continue;
+      if (venda && linha.Qtde == linha.QtdeDevolvida) continue;
+      if (linha.GetTipoProduto() == TTipoProduto::Servico && !AceitaServicos()) continue;
+      std::unique_ptr<TItemNota> item = TItemNota::CreateDeItem(this, linha);
+      item->Descricao = linha.Descricao;
+      item->Qtde = devolucao ? linha.Qtde : linha.Qtde - linha.QtdeDevolvida;
+      item->CalcularTributos();
+      AdicionarItem(std::move(item));
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  if (pedido.Frete > 0) RatearValor(TTipoRateio::Frete, pedido.Frete);
+  CalcularTotais();
+}
+
+void TNotaFiscalPedido::CarregarPagamentosDoPedido(TPedido& pedido) {
+  TDFePagamentos& pagamentos = GetPagamentos();
+  while (pagamentos.GetCount() > 0) pagamentos.Remover(pagamentos.GetCount() - 1);
+  if (dynamic_cast<TDevolucaoVenda*>(&pedido)) {
+    pagamentos.AdicionarForma(15, "Sem pagamento", 0);
+    return;
+  }
+  const zyl::Variant registro = zyl::QueryScalar(zyl::Format(
+      "SELECT FIRST 1 IdRegistro FROM TRegRegistro WHERE Empresa=%d AND IdPedido=%d", Empresa, pedido.IdPedido));
+  if (registro.IsNull()) return;
+  TFormasRegistro formas;
+  formas.CarregarPorRegistro(registro.AsInteger());
+  pagamentos.AdicionarFormasRegistro(formas);
+}
+
+void TNotaFiscalPedido::CarregarNota(int32_t idNota, int32_t idEmpresa) {
+  if (idNota <= 0) return;
+  TNotaFiscal::CarregarNota(idNota, idEmpresa);
+  State = StatePersisted;
+}
+
+void TNotaFiscalPedido::GravarItensExtras() {
+  if (Origem != kOrigemGER) return;
+  ExcluirFilhos("TEstProdutoMovimento");
+  zyl::ExecuteSQLFmt("DELETE FROM TEstProdutoMovimento WHERE Empresa=%d AND IdAlmox=%d AND IdNotaEletronica=%d",
+                     Empresa, kAlmoxarifadoNota, IdNota);
+  const TTipoMovimentoProduto tipo = TipoOperacaoToTipoMovimento(Natureza() ? Natureza()->TipoOperacao : uint8_t{0});
+  for (size_t i = 0; i < Itens().GetCount(); ++i) {
+    const TItemNota& item = Itens().GetItem(i);
+    auto movimento = zyl::NewRecord<TMovimentoProduto>(tipo);
+    movimento->IdAlmox = kAlmoxarifadoNota;
+    movimento->IdProduto = item.Produto.IdProduto;
+    movimento->IdProdutoPrincipal = item.ProdutoPrincipal.IdProduto;
+    movimento->Descricao = item.Descricao;
+    movimento->IdNotaEletronica = IdNota;
+    movimento->Qtde = item.Qtde;
+    movimento->QtdeEmbalagem = item.ProdutoPrincipal.Unidade.Quantidade;
+    movimento->PrVenda = movimento->Valor = item.Unitario;
+    movimento->TotalBruto = item.TotalBruto;
+    movimento->Desconto = item.Desconto;
+    movimento->DescontoEmValor = true;
+    movimento->TotalLiquido = item.TotalBruto - item.Desconto;
+    // A line of quantity 0 moves nothing and has no unit.
+    movimento->UnitarioLiquido = item.Qtde != 0 ? movimento->TotalLiquido / item.Qtde : 0;
+    movimento->Save();
+  }
+}
+
+void TNotaFiscalPedido::LimparComplementos() {
+  ComponenteNFe().Limpar();
+}
+
+// ---- TNotaFiscal55 ----
+
+void TNotaFiscal55::Initialize() {
+  TNotaFiscalPedido::Initialize();
+  Iniciar(55);
+}
+
+int32_t TNotaFiscal55::Serie() const {
+  if (IdPropriedade > 0) {
+    const int32_t serie = const_cast<TNotaFiscal55*>(this)->GetPropriedadeRural().SerieNFe;
+    if (serie > 0) return serie;
+  }
+  return SerieNota;
+}
+
+void TNotaFiscal55::SetIdNatureza(int32_t id) {
+  TNotaFiscalPedido::SetIdNatureza(id);
+  SerieNota = SerieDoModelo(55);
+  if (IdPropriedade > 0 && GetPropriedadeRural().SerieNFe > 0) SerieNota = GetPropriedadeRural().SerieNFe;
+}
+
+void TNotaFiscal55::LoadFromDataSet(zyl::IDataSet& dataSet) {
+  TNotaFiscalPedido::LoadFromDataSet(dataSet);
+  IdFazenda = InteiroCampo(dataSet, "IDFAZENDA");
+}
+
+void TNotaFiscal55::GravarCamposExtras(zyl::TQueryBuilder& b) {
+  b.SetValue("IdFazenda", zyl::ReferenciaOuNulo(IdFazenda > 0 ? IdFazenda : 0));
+}
+
+void TNotaFiscal55::SetFazenda(int32_t idCliente) {
+  IdFazenda = idCliente;
+  if (idCliente == 0) return;
+  if (std::unique_ptr<TCliente> cliente = TCliente::LocalizarPorId(idCliente)) AtribuirDestinatario(*cliente);
+}
+
+uint8_t TNotaFiscal55::DestOperacaoDoCFOP(const std::string& cfop) {
+  if (cfop.empty()) return 0;
+  switch (cfop[0]) {
+    case '2':
+    case '6':
+      return 1;
+    case '3':
+    case '7':
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+void TNotaFiscal55::CarregarPedidos(TPedido& pedido) {
+  AtribuirDestinatario(pedido.GetCliente());
+  TNotaFiscalPedido::CarregarPedidos(pedido);
+  SetFazenda(pedido.IdFazenda);
+  if (dynamic_cast<TDevolucaoVenda*>(&pedido)) Finalidade = 3;
+  if (TNaturezaOperacao* natureza = Natureza()) {
+    if (natureza->Destinatario == 1) IdCliente = pedido.IdCliente;
+    if (natureza->Destinatario == 2) IdFornecedor = pedido.IdFornecedor;
+  }
+  CarregarItensDoPedido(pedido);
+  if (Itens().GetCount() > 0) DestOperacao = DestOperacaoDoCFOP(Itens().GetItem(0).GetCFOP());
+  CarregarPagamentosDoPedido(pedido);
+}
+
+void TNotaFiscal55::ExcluirMovimentosPedido() {
+  auto desvincular = [this](int32_t idPedido, const std::string& mensagem) {
+    Logger().Info(mensagem);
+    zyl::IQuery& query = GetQuery();
+    query.SetSQL(zyl::Format(
+        "UPDATE TEstProdutoMovimento SET IdNotaEletronica=NULL, MovimentaEstoqueContabil=0 WHERE Empresa=%d AND "
+        "IdPedido=%d",
+        zyl::SessaoAtiva()->IdEmpresa(), idPedido));
+    query.ExecSQL();
+  };
+  if (IdPedido > 0) {
+    desvincular(IdPedido, "Desvinculando nota do pedido");
+    return;
+  }
+  for (size_t i = 0; i < GetPedidos().GetCount(); ++i) {
+    const int32_t id = GetPedidos().GetItem(i).IdPedido;
+    if (id > 0) desvincular(id, "Desvinculando nota do pedido " + std::to_string(id));
+  }
+}
+
+// ---- TNotaFiscal65 ----
+
+void TNotaFiscal65::Initialize() {
+  if (zyl::StrToIntDef(zyl::Trim(zyl::Parametro(zyl::TParametroEnum::VdaClienteConsumidor)->AsString()), 0) == 0)
+    throw EErroValidacaoNota("Código do cliente consumidor não informado nos parâmetros do sistema!");
+  TNotaFiscalPedido::Initialize();
+  Iniciar(65);
+}
+
+void TNotaFiscal65::SetIdNatureza(int32_t id) {
+  TNotaFiscalPedido::SetIdNatureza(id);
+  // The background service and the point of sale set their own series.
+  if (Origem == kOrigemYRV || Origem == kOrigemPDV) return;
+  TRegistradoraAtiva* registradora = RegistradoraAtivaSessao();
+  if (zyl::Parametro(zyl::TParametroEnum::NFCeUsaIdRegistradoraComoSerie)->AsBoolean() && registradora)
+    SerieNota = registradora->GetIdRegistradora();
+  else
+    SerieNota = SerieDoModelo(65);
+}
+
+void TNotaFiscal65::CarregarPedidos(TPedido& pedido) {
+  AtribuirDestinatario(pedido.GetCliente());
+  TNotaFiscalPedido::CarregarPedidos(pedido);
+  DestOperacao = 0;
+  IdCliente = pedido.IdCliente;
+  CarregarItensDoPedido(pedido);
+  CarregarPagamentosDoPedido(pedido);
+}
+
+// ---- TNotaFiscalFactory ----
+
+std::function<void(TNotaFiscal&)>& TNotaFiscalFactory::ValidadaFarmacia() {
+  static std::function<void(TNotaFiscal&)> handler;
+  return handler;
+}
+
+std::unique_ptr<TNotaFiscal> TNotaFiscalFactory::CarregarNota(int32_t idNota) {
+  // Ids are per company: another company's document of the same id is not this one.
+  zyl::IQueryPtr query = zyl::NewQuery();
+  query->OpenFmt("SELECT Modelo FROM TNfeNota WHERE Empresa=%d AND IdNota=%d", zyl::SessaoAtiva()->IdEmpresa(), idNota);
+  if (query->Eof()) throw zyl::ERecordNotFound(zyl::Format("Nota Fiscal não encontrada! (Id: %d)", idNota));
+  return CriarNota(InteiroCampo(*query, "Modelo"), idNota);
+}
+
+std::unique_ptr<TNotaFiscal> TNotaFiscalFactory::CriarNota(int32_t modelo, int32_t idNota) {
+  std::unique_ptr<TNotaFiscalPedido> nota;
+  if (modelo == 65)
+    nota = zyl::NewRecord<TNotaFiscal65>();
+  else
+    nota = zyl::NewRecord<TNotaFiscal55>();
+  if (idNota > 0) nota->CarregarNota(idNota, 0);
+  const std::shared_ptr<TEmpresa> empresa = EmpresaAtual();
+  if (empresa && empresa->Tipo == 8 && ValidadaFarmacia()) nota->OnValidada = ValidadaFarmacia();
+  return nota;
+}
+
+}  // namespace vexa
