@@ -106,12 +106,15 @@ void TNotaFiscal::Preparar() {
   log.Info("Preparando " + ToString());
   if (nNF == 0) nNF = TDFeNumeroSequencial::Proximo(IdEmitente, Ambiente, Serie(), Modelo);
   if (IdNota == 0) IdNota = static_cast<int32_t>(zyl::GenIdPositive("TNFeNota_Gen"));
-  if (Chave.empty()) Chave = GerarChave();
+  // The key carries the emission month and type, which may have changed since it was saved (a normal NFC-e
+  // is issued when sent): until the authority has it, it follows the document's data.
+  const bool semResposta = Situacao == kSituacaoPendente || Situacao == kSituacaoRejeitada;
+  if (Chave.empty() || semResposta) Chave = GerarChave();
 
   nfe::TComponenteNFe& componente = ComponenteNFe();
   componente.Limpar();
   // A document the authority answered keeps the XML it answered; rebuilding could change a signed byte.
-  if (Situacao != kSituacaoPendente && Situacao != kSituacaoRejeitada && !zyl::Trim(Xml_NFe).empty()) {
+  if (!semResposta && !zyl::Trim(Xml_NFe).empty()) {
     componente.CarregarXML(Xml_NFe);
   } else {
     componente.Adicionar();

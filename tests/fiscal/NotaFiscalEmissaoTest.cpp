@@ -58,13 +58,23 @@ public:
       n.ide.dhCont = Contingencia.DataHora;
       n.ide.xJust = Contingencia.Justificativa;
     }
-    n.ide.cNF = CodigoNumericoChave(Empresa, IdNota);
-    nfe::teste::AtualizarChave(n);
-    n.ide.cNF = CodigoNumericoChave(Empresa, IdNota);
+    // The key from the record's own numeric code: the id and the number come from separate generators.
+    const std::string chave = nfe::GerarChave(n.ide.cUF, n.ide.dhEmi, n.emit.CNPJCPF, 65, n.ide.serie, n.ide.nNF,
+                                              n.ide.tpEmis, CodigoNumericoChave(Empresa, IdNota));
+    n.Id = "NFe" + chave;
+    n.ide.cNF = nfe::ExtrairCNF(chave);
+    n.ide.cDV = nfe::ExtrairCDV(chave);
     if (TotalErrado) n.total.ICMSTot.vNF += 1;
     if (SemCnpj) n.emit.CNPJCPF.clear();
     Chave = n.Chave();
   }
+  void CarregarXML(const std::string& xml) override { Xml_NFe = xml; }
+};
+
+// The document built by the model classes, as the API's emitter sends it.
+class TNotaCompleta : public TNotaFiscal {
+public:
+  using TNotaFiscal::TNotaFiscal;
   void CarregarXML(const std::string& xml) override { Xml_NFe = xml; }
 };
 
@@ -186,6 +196,34 @@ protected:
     return nota;
   }
 
+  // An NFC-e of two items paid in cash, built by the model classes; not saved.
+  std::unique_ptr<TNotaCompleta> Completa() {
+    auto nota = zyl::NewRecord<TNotaCompleta>();
+    nota->Iniciar(65);
+    nota->Configuracoes().PastaSalvar = pasta_ + "/NFe";
+    for (int i = 1; i <= 2; ++i) {
+      auto item = std::make_unique<TItemNota>(nota.get());
+      item->Produto.IdProduto = i;
+      item->Produto.Descricao = "PRATO " + std::to_string(i);
+      item->Produto.Embalagem = {"UN", 1};
+      item->Produto.NCM = "21069090";
+      item->ProdutoPrincipal.Unidade = {"UN", 1};
+      item->Qtde = 2;
+      item->Unitario = 1.5;
+      item->AtualizarDadosProduto();
+      TTributacaoItem& t = item->GetTributacao();
+      t.TribInfManual = true;  // no tax rules in this database: the item's taxes stand as typed
+      t.RegTrib = nfe::TRegTrib::RTSimplesNacional;
+      t.CFOP = "5102";
+      t.Imposto.ICMS.CSOSN = nfe::TCSOSNIcms::csosn102;
+      t.Imposto.PIS.CST = nfe::TCSTPisCofins::pc49;
+      t.Imposto.COFINS.CST = nfe::TCSTPisCofins::pc49;
+      nota->Itens().Adicionar(std::move(item));
+    }
+    nota->GetPagamentos().AdicionarForma(kPagDinheiro, "", 6);
+    return nota;
+  }
+
   // The row's status letter, code, message, protocol and error.
   struct TLinha {
     std::string Status, xMotivo, Protocolo, digVal, Erro, Xml;
@@ -283,38 +321,8 @@ TEST_F(EmissaoNotaTest, AnAuthorisedNFCeKeepsItsProtocolFilesEventAndTellsTheSal
   EXPECT_EQ(sefaz_->Pedidos().size(), 1u);
 }
 
-// The document built by the model classes, as the API's emitter sends it: validated, saved and committed,
-// then sent in a transaction of its own.
-class TNotaCompleta : public TNotaFiscal {
-public:
-  using TNotaFiscal::TNotaFiscal;
-  void CarregarXML(const std::string& xml) override { Xml_NFe = xml; }
-};
-
 TEST_F(EmissaoNotaTest, AnNFCeBuiltByItsModelIsAuthorisedEndToEnd) {
-  auto nota = zyl::NewRecord<TNotaCompleta>();
-  nota->Iniciar(65);
-  nota->Configuracoes().PastaSalvar = pasta_ + "/NFe";
-  for (int i = 1; i <= 2; ++i) {
-    auto item = std::make_unique<TItemNota>(nota.get());
-    item->Produto.IdProduto = i;
-    item->Produto.Descricao = "PRATO " + std::to_string(i);
-    item->Produto.Embalagem = {"UN", 1};
-    item->Produto.NCM = "21069090";
-    item->ProdutoPrincipal.Unidade = {"UN", 1};
-    item->Qtde = 2;
-    item->Unitario = 1.5;
-    item->AtualizarDadosProduto();
-    TTributacaoItem& t = item->GetTributacao();
-    t.TribInfManual = true;  // no tax rules in this database: the item's taxes stand as typed
-    t.RegTrib = nfe::TRegTrib::RTSimplesNacional;
-    t.CFOP = "5102";
-    t.Imposto.ICMS.CSOSN = nfe::TCSOSNIcms::csosn102;
-    t.Imposto.PIS.CST = nfe::TCSTPisCofins::pc49;
-    t.Imposto.COFINS.CST = nfe::TCSTPisCofins::pc49;
-    nota->Itens().Adicionar(std::move(item));
-  }
-  nota->GetPagamentos().AdicionarForma(kPagDinheiro, "", 6);
+  auto nota = Completa();
   TVendaTeste venda;
   nota->Venda = &venda;
   int autorizadas = 0;
@@ -468,13 +476,21 @@ TEST_F(EmissaoNotaTest, AProductionDocumentInNormalEmissionNamesNeitherEnvironme
             linhas.end());
 }
 
+// Saved months ago and sent now: the key carries the month of the new emission date.
 TEST_F(EmissaoNotaTest, ANormalNFCeIsIssuedAtTheMomentItIsSent) {
-  auto nota = Nova();
-  nota->DataEmissaoNota = 40000;
+  auto nota = Completa();
+  nota->DataEmissaoNota = 40000;  // July 2009
+  zyl::RunInTransaction([&] { nota->Save(); });
+  ASSERT_EQ(nota->Chave.substr(2, 4), "0907");
   TProtocoloSEFAZ protocolo;
-  nota->Enviar(protocolo);
+  zyl::RunInTransaction([&] { nota->Enviar(protocolo); });
+
   EXPECT_GT(nota->DataEmissaoNota, 40000);
-  EXPECT_EQ(Linha(*nota).Status, "P");
+  const TLinha linha = Linha(*nota);
+  EXPECT_EQ(linha.Status, "P") << linha.Erro;
+  EXPECT_EQ(nota->Chave.substr(2, 4), zyl::FormatDateTime("yymm", zyl::TDateTime(nota->DataEmissaoNota)));
+  EXPECT_EQ(nfe::ReadXml(linha.Xml).Chave(), nota->Chave);
+  EXPECT_EQ(Scalar(zyl::Format("SELECT Chave FROM TNFeNota WHERE IdNota=%d", nota->IdNota)).AsString(), nota->Chave);
 }
 
 TEST_F(EmissaoNotaTest, AFailedValidationWritesTheErrorsAndSendsNothing) {
