@@ -14,6 +14,7 @@
 #include "foundation/log/LogManager.h"
 #include "foundation/util/ArgumentParser.h"
 #include "foundation/util/SettingsStore.h"
+#include "output/RegistroServicosSaida.h"
 #include "platform/fb/Client.h"
 
 #include <algorithm>
@@ -68,6 +69,7 @@ int RunMardoApi(int argc, const char* const argv[]) {
     vexa::RegistrarServicosProduto();
     vexa::RegistrarServicosFinanceiros();
     vexa::RegistrarServicosFiscais();
+    vexa::RegistrarServicosSaida();
     try {
       arguments = ParseArguments(argc, argv);
     } catch (const zyl::EInvalidArgument& e) {

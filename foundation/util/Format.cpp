@@ -372,6 +372,9 @@ std::string FormatPicture(std::string_view picture, const DecimalRec& value, con
   std::string_view section = sections[static_cast<size_t>(index)];
   PictureInfo info = Analyse(section);
   DecimalRec rec = value;
+  // The value is first read at the picture's precision, as the original does: 1.2345 is 1.23450000000000
+  // (not its binary 1.23449999…), so three decimals give 1.235.
+  RoundDigits(rec, precision);
   RoundToDecimals(rec, info.MaxDecimals, precision);
   if (rec.Digits.empty() && sections.size() >= 3 && !sections[2].empty()) {
     section = sections[2];

@@ -9,6 +9,7 @@
 #include <array>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zyl {
@@ -244,7 +245,58 @@ std::string Tamanhos(const std::vector<size_t>& tamanhos) {
   return texto;
 }
 
+// How each state writes its registrations, by digit count: '9' takes the next digit, any other
+// character is written as it stands.
+struct TMascaraIE {
+  const char* UF;
+  const char* Mascara;
+};
+
+const TMascaraIE kMascaras[] = {
+    {"AC", "99.999.999/999-99"}, {"AL", "99999999-9"},      {"AM", "99.999.999-9"},    {"AP", "99.999.999-9"},
+    {"BA", "999999-99"},         {"BA", "9999999-99"},      {"CE", "99999999-9"},      {"DF", "99.999999.999-99"},
+    {"ES", "99999999-9"},        {"GO", "99.999.999-9"},    {"MA", "99999999-9"},      {"MG", "999.999.999/9999"},
+    {"MS", "99.999.999-9"},      {"MT", "99.999.999-9"},    {"MT", "999999999-9"},     {"MT", "9999999999-9"},
+    {"PA", "99-999999-9"},       {"PB", "99999999-9"},      {"PE", "9999999-99"},      {"PE", "99.9.999.9999999-9"},
+    {"PI", "99.999.999-9"},      {"PR", "999.99999-99"},    {"RJ", "99.999.99-9"},     {"RN", "99.999.999-9"},
+    {"RN", "99.9.999.999-9"},    {"RO", "9999999999999-9"}, {"RR", "99999999-9"},      {"RS", "999/9999999"},
+    {"SC", "999.999.999"},       {"SE", "99999999-9"},      {"SP", "999.999.999.999"}, {"TO", "99.999.999-9"},
+    {"TO", "99.99.999999-9"},
+};
+
+size_t Digitos(std::string_view mascara) {
+  return static_cast<size_t>(std::count(mascara.begin(), mascara.end(), '9'));
+}
+
+std::string Aplicar(std::string_view mascara, const std::string& digitos) {
+  std::string texto;
+  size_t proximo = 0;
+  for (char c : mascara) texto += c == '9' ? digitos[proximo++] : c;
+  return texto;
+}
+
 }  // namespace
+
+std::string FormatarIE(const std::string& ie, const std::string& uf) {
+  std::string texto = Trim(ie);
+  std::string sigla = UpperCase(Trim(uf));
+  std::string digitos;
+  bool produtorSP = false;
+  for (char c : texto) {
+    if (c >= '0' && c <= '9') {
+      digitos += c;
+    } else if ((c == 'P' || c == 'p') && sigla == "SP" && digitos.empty() && !produtorSP) {
+      produtorSP = true;
+    } else if (c != '.' && c != '-' && c != '/' && c != ' ') {
+      return texto;  // "ISENTO" or a text no mask fits
+    }
+  }
+  if (produtorSP) return digitos.size() == 12 ? Aplicar("P-99999999.9/999", digitos) : texto;
+  for (const auto& m : kMascaras) {
+    if (sigla == m.UF && Digitos(m.Mascara) == digitos.size()) return Aplicar(m.Mascara, digitos);
+  }
+  return texto;
+}
 
 std::string ValidarIE(const std::string& ie, const std::string& uf) {
   std::string texto = UpperCase(Trim(ie));

@@ -19,6 +19,11 @@ bool IsValidCnpj(std::string_view text);
 // slashes and blanks are ignored, and a São Paulo rural producer's leading "P" is part of the number.
 std::string ValidarIE(const std::string& ie, const std::string& uf);
 
+// The state registration written by the mask of its state and digit count ("110.042.490.114" for SP,
+// "P-01100424.3/002" for a São Paulo rural producer). Separators in the text are dropped first;
+// "ISENTO", an unknown state and a digit count the state does not use come back trimmed, as typed.
+std::string FormatarIE(const std::string& ie, const std::string& uf);
+
 // The address matches ^[\w.-]+@([\w-]+\.)+[\w-]{2,4}$ (ASCII word characters).
 bool IsValidEmail(std::string_view text);
 

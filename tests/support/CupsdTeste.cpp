@@ -93,12 +93,15 @@ private:
     for (const char* sub : {"root", "root/ppd", "spool", "cache", "state", "tmp", "log", "saida", "bin", "bin/backend"})
       fs::create_directory(pasta_ / sub);
     fs::create_directory_symlink("/usr/lib/cups/daemon", pasta_ / "bin/daemon");
-    // Appends each job to the file its URI names, so a test reads every byte the scheduler sent.
+    // Appends each job to the file its URI names, so a test reads every byte the scheduler sent, once per copy.
     Gravar(pasta_ / "bin/backend/captura",
            "#!/bin/sh\n"
            "[ $# -eq 0 ] && exit 0\n"
            "out=\"${DEVICE_URI#captura:}\"\n"
-           "if [ $# -ge 6 ]; then cat \"$6\" >>\"$out\"; else cat >>\"$out\"; fi\n",
+           "if [ $# -ge 6 ]; then\n"
+           // Given a file, a backend prints the job's copies itself.
+           "  n=0; while [ $n -lt \"${4:-1}\" ]; do cat \"$6\" >>\"$out\"; n=$((n+1)); done\n"
+           "else cat >>\"$out\"; fi\n",
            fs::perms::owner_all);
 
     porta_ = FreePort();

@@ -96,6 +96,28 @@ TEST(FormatTest, PictureFormats) {
             "922.337.203.685.477,5807");
 }
 
+// A picture reads the value at 15 significant digits first, then rounds half away from zero to its
+// decimals: a value whose binary form lies just under the half still rounds up.
+TEST(FormatTest, PicturesRoundTheFifteenDigitValue) {
+  struct Case {
+    const char* picture;
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {",0.000", 1.2345, "1,235"},  // binary 1.23449999…
+      {"0.00", 2.675, "2,68"},      // binary 2.67499999…
+      {"0.00", 1.005, "1,01"},      // binary 1.00499999…
+      {"0.00", -2.675, "-2,68"},    // away from zero on both sides
+      {"0", 2.5, "3"},              // no rounding to even
+      {"0.00", 1.0049, "1,00"},     // truly below the half
+      {"0.00", 0.125, "0,13"},      // exact halves as before
+      {"#,##0.00", 1234567.885, "1.234.567,89"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatFloat(c.picture, c.value, DisplayFormatSettings()), c.text) << c.picture << " " << c.value;
+}
+
 TEST(FormatTest, CurrencyAndIntegerTexts) {
   EXPECT_EQ(CurrToStr(Currency::FromScaled(12345600)), "1234.56");
   EXPECT_EQ(CurrToStr(Currency::FromScaled(-5)), "-0.0005");

@@ -66,6 +66,13 @@ TEST_P(InscricaoEstadualTest, FollowsTheStateRule) {
   EXPECT_NE(ValidarIE(c.IE, c.OutraUF), "") << c.OutraUF;
 }
 
+// The examples are written as each state writes them: the digits alone come back in that form.
+TEST_P(InscricaoEstadualTest, FormatsByTheStateMask) {
+  const TCasoIE& c = GetParam();
+  EXPECT_EQ(FormatarIE(SemSeparadores(c.IE), c.UF), c.IE);
+  EXPECT_EQ(FormatarIE(" " + std::string(c.IE) + " ", c.UF), c.IE);
+}
+
 // The registrations are the worked examples of the states' published rules, except where marked.
 INSTANTIATE_TEST_SUITE_P(
     States, InscricaoEstadualTest,
@@ -117,6 +124,16 @@ TEST(InscricaoEstadualTextsTest, LettersAndExemptionAreReadLoosely) {
   EXPECT_EQ(ValidarIE("p-01100424.3/002", "SP"), "");
   EXPECT_EQ(ValidarIE("01100424P3002", "SP"), "Caracteres inválidos na inscrição estadual");  // P only leads
   EXPECT_EQ(ValidarIE("29.04.022783-6", "TO"), kDigitoInvalido);  // kind code 04 does not exist
+}
+
+TEST(InscricaoEstadualTextsTest, TextsNoMaskFitsComeBackAsTyped) {
+  EXPECT_EQ(FormatarIE(" ISENTO ", "SP"), "ISENTO");
+  EXPECT_EQ(FormatarIE("110042490114", "ZZ"), "110042490114");
+  EXPECT_EQ(FormatarIE("11004249011", "SP"), "11004249011");  // one digit short
+  EXPECT_EQ(FormatarIE("12345#678", "SC"), "12345#678");
+  EXPECT_EQ(FormatarIE("110042490114", "sp"), "110.042.490.114");
+  EXPECT_EQ(FormatarIE("P011004243002", "SP"), "P-01100424.3/002");
+  EXPECT_EQ(FormatarIE("P011004243002", "RJ"), "P011004243002");  // only São Paulo has rural producers
 }
 
 TEST(InscricaoEstadualTextsTest, GoiasAcceptsBothDigitsWhereTheRuleChanged) {

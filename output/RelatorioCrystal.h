@@ -1,0 +1,54 @@
+#pragma once
+
+// The Crystal report the documents print with: logon from the workstation settings and the thread's
+// connection, and two hooks through which a hosting program shows its print-settings dialog and preview.
+// A server installs neither: it prints only when neither preview nor printer selection is asked for.
+
+#include "output/CrystalReport.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vexa {
+
+struct TPrintSettings {
+  std::string Impressora;
+  bool Visualizar = false;
+  int Copias = 1;
+  int PaginaInicial = 1;
+  int PaginaFinal = INT_MAX;
+};
+
+class TRelatorioCrystal;
+
+// Answers 0 print, 1 preview, 2 cancel.
+using TGanchoConfiguracaoImpressao = std::function<int(TPrintSettings&)>;
+using TGanchoVisualizacao = std::function<void(TRelatorioCrystal&, ICrystalRelatorio&)>;
+// Empty functions remove the hooks.
+void DefinirGanchoConfiguracaoImpressao(TGanchoConfiguracaoImpressao gancho);
+void DefinirGanchoVisualizacao(TGanchoVisualizacao gancho);
+
+// The data source's logon: DSN from settings section "Crystal Reports", name "odbc_datasource" (default
+// "Zylverant"); database, user, password and role of the thread's connection.
+TFirebirdODBC LogonCrystal();
+
+class TRelatorioCrystal : public TCrystalReport {
+public:
+  explicit TRelatorioCrystal(const std::string& arquivo);
+
+  bool Visualizar = true;
+  bool FormularioRazao = false;
+  bool SelecionarImpressora = true;
+  std::string Titulo;
+  std::vector<std::pair<std::string, std::string>> ValoresFormulas;
+
+  void DefinirTitulo(const std::string& titulo) { Titulo = titulo; }
+  void DefinirFormula(const std::string& nome, const std::string& valor);
+  // Never raises: true when the report printed or went to the preview hook; a cancelled or missing hook, an
+  // empty result and a failure are logged as ERROR and answer false.
+  virtual bool Imprimir();
+};
+
+}  // namespace vexa
