@@ -1,6 +1,7 @@
 #include "output/RegistroServicosSaida.h"
 
 #include "output/RelatorioParametrizado.h"
+#include "output/WhatsApp.h"
 
 namespace vexa {
 
@@ -21,6 +22,7 @@ void RegistrarServicosSaida() {
   Registrar<TRelatorioValeTroco>("RECIBO CREDITO CLIENTE");
   Registrar<TRelatorioAutorizacao>("AUTORIZAÇÃO PARA CARREGAMENTO");
   Registrar<TRelatorioTicket>("TICKET DE EXPEDIÇÃO");
+  RegistrarFabricaWhatsApp(CriarApiWhatsApp);
 }
 
 }  // namespace vexa

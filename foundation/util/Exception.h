@@ -34,4 +34,7 @@ inline std::string UserMessage(const std::exception& error) {
     const char* ClassName() const override { return #name; } \
   }
 
+// A silent abort: the user was already told (or nothing is to be said); callers stop without a message.
+ZYL_DECLARE_EXCEPTION(EAbort, ZylException);
+
 }  // namespace zyl

@@ -19,8 +19,8 @@ std::shared_ptr<INotifier> Notifier() {
   return notifierSlot;
 }
 
-void Notificar(const std::string& titulo, const std::string& texto) {
-  if (auto notifier = Notifier()) notifier->Notificar(titulo, texto);
+void Notificar(const std::string& titulo, const std::string& texto, int tempoMs, int tipo) {
+  if (auto notifier = Notifier()) notifier->Notificar(titulo, texto, tempoMs, tipo);
 }
 
 }  // namespace zyl

@@ -10,12 +10,10 @@ bool Unreserved(unsigned char c) {
          c == '.' || c == ':' || c == '_' || c == '~';
 }
 
-}  // namespace
-
-std::string UrlEncode(const std::string& text) {
+std::string EncodeBytes(const std::string& bytes) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
-  for (const char ch : Utf8ToWin1252(text)) {
+  for (const char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
     if (Unreserved(c)) {
       out += ch;
@@ -27,6 +25,12 @@ std::string UrlEncode(const std::string& text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string UrlEncode(const std::string& text) { return EncodeBytes(Utf8ToWin1252(text)); }
+
+std::string UrlEncodeUtf8(const std::string& text) { return EncodeBytes(text); }
 
 std::string UrlEncodeParams(const std::vector<std::pair<std::string, std::string>>& params) {
   std::string out;

@@ -143,8 +143,12 @@ THttpsResponse THttpsClient::Send(const THttpsRequest& request) const {
 }
 
 std::string BasicCredentials(const std::string& user, const std::string& password) {
+  return Base64(user + ":" + password);
+}
+
+std::string Base64(const std::string& in) {
   static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string in = user + ":" + password, out;
+  std::string out;
   for (size_t i = 0; i < in.size(); i += 3) {
     uint32_t n = static_cast<unsigned char>(in[i]) << 16;
     if (i + 1 < in.size()) n |= static_cast<unsigned char>(in[i + 1]) << 8;

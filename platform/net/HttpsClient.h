@@ -59,6 +59,8 @@ private:
   THttpsSettings settings_;
 };
 
+// The bytes in base64 (standard alphabet, padded).
+std::string Base64(const std::string& bytes);
 // "user:password" in base64, for an Authorization: Basic header.
 std::string BasicCredentials(const std::string& user, const std::string& password);
 
