@@ -303,7 +303,8 @@ TEST_F(AutorizadorPBMTest, DefinirParceiroTakesTheRegisteredClassElseAPlainPartn
   EXPECT_EQ("KEPT", autorizador_->Autorizacao());
 
   autorizador_->DefinirParceiro(7);
-  EXPECT_EQ(typeid(TPBM), typeid(autorizador_->PBM()));
+  const TPBM& simples = autorizador_->PBM();
+  EXPECT_EQ(typeid(TPBM), typeid(simples));
   EXPECT_EQ(7, autorizador_->PBM().Parceiro);
   EXPECT_EQ("", autorizador_->Autorizacao());
 }
@@ -362,7 +363,8 @@ TEST_F(AutorizadorPBMTest, AnUnknownStoredPartnerLeavesAPlainPartnerThatExchange
   InserirTransacao(1, 4, 50, 9);
   InserirLinha(1, 10, 50, 31, 2);
   autorizador_->CarregarDoPedido(50);
-  EXPECT_EQ(typeid(TPBM), typeid(autorizador_->PBM()));
+  const TPBM& simples = autorizador_->PBM();
+  EXPECT_EQ(typeid(TPBM), typeid(simples));
   EXPECT_EQ(9, autorizador_->Parceiro);
   EXPECT_TRUE(autorizador_->TestarConexao());
   autorizador_->EfetivarVenda();
