@@ -86,7 +86,10 @@ void TAutorizadorPBM::DefinirParceiro(int16_t tipo) {
 void TAutorizadorPBM::CarregarDoPedido(int32_t idPedido) {
   if (idPedido > 0 && idPedido == IdPedido) return;
   IdPedido = idPedido;
-  if (CarregarTransacao(idPedido)) CarregarItens(idPedido);
+  if (!CarregarTransacao(idPedido)) return;
+  CarregarItens(idPedido);
+  // The sale binds its items to the lines, so it is switched on once they are read.
+  if (venda_) venda_->SetUsaPBM(true);
 }
 
 bool TAutorizadorPBM::CarregarTransacao(int32_t idPedido) {
@@ -113,7 +116,6 @@ bool TAutorizadorPBM::CarregarTransacao(int32_t idPedido) {
   pbm.EfeDataHora = DataCampo(query, "Efe_DataHora");
   pbm.Comprovante = Linhas(TextoCampo(query, "Comprovante"));
   query.Close();
-  if (venda_) venda_->SetUsaPBM(true);
   zyl::Log("");
   return true;
 }

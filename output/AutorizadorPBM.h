@@ -82,10 +82,11 @@ public:
 
   // Nothing for the current type; else a new partner of the type replaces the current one.
   void DefinirParceiro(int16_t tipo);
-  // Nothing when the id is above 0 and already loaded; else the transaction of the order and its lines.
+  // Nothing when the id is above 0 and already loaded; else the transaction of the order and its lines,
+  // after which the sale, when there is one, switches the benefit on.
   void CarregarDoPedido(int32_t idPedido);
   // The order's transaction in the session company: the partner, its numbers, agreement, effectuation
-  // results and receipt; the sale, when there is one, switches the benefit on. False without a row.
+  // results and receipt. False without a row.
   bool CarregarTransacao(int32_t idPedido);
   // The order's stored lines, then the totals.
   void CarregarItens(int32_t idPedido);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,8 +50,12 @@ class TVendaFalsa : public IVendaPBM {
 public:
   std::vector<IItemPBM*> Itens;
   std::vector<bool> UsaPBM;
+  std::function<void()> AoUsarPBM;
 
-  void SetUsaPBM(bool valor) override { UsaPBM.push_back(valor); }
+  void SetUsaPBM(bool valor) override {
+    UsaPBM.push_back(valor);
+    if (AoUsarPBM) AoUsarPBM();
+  }
   std::vector<IItemPBM*> ItensPBM() override { return Itens; }
 };
 
@@ -324,7 +329,11 @@ TEST_F(AutorizadorPBMTest, LoadingReadsTheTransactionItsLinesAndSwitchesTheSaleO
   InserirLinha(1, 10, 50, 31, 2, "41");
   InserirLinha(1, 11, 50, 32, 1);
   InserirLinha(1, 12, 51, 33, 1);  // another order
+  // The sale binds its items when switched on: the lines are there by then.
+  int linhasAoLigar = -1;
+  venda_.AoUsarPBM = [&] { linhasAoLigar = autorizador_->Itens().Count(); };
   autorizador_->CarregarDoPedido(50);
+  EXPECT_EQ(2, linhasAoLigar);
 
   EXPECT_EQ(1, autorizador_->Parceiro);
   EXPECT_EQ(4, autorizador_->GetIdTransacao());

@@ -25,6 +25,8 @@ public:
     ProdutoTeste::SetUpTestSuite();
     Exec("INSERT INTO TEstGrupo (IdGrupo, Descricao, tipo_produto, Tipo) VALUES (5, 'MEDICAMENTOS', 5, 'REV')");
     Exec("INSERT INTO TEstSubGrupo (IdSubGrupo, IdGrupo, Descricao) VALUES (5, 5, 'GENERICOS')");
+    Exec("INSERT INTO TEstGrupo (IdGrupo, Descricao, tipo_produto, Tipo) VALUES (6, 'ALIMENTOS', 2, 'REV')");
+    Exec("INSERT INTO TEstSubGrupo (IdSubGrupo, IdGrupo, Descricao) VALUES (6, 6, 'LANCHES')");
   }
 
 protected:
@@ -206,10 +208,12 @@ TEST_F(MedicamentoTest, AnNFeItemsMedicineEntryGivesTheCodeAndTheRetailPrice) {
 }
 
 TEST_F(MedicamentoTest, OnlyAProductOfTheMedicineKindHasMedicineData) {
-  InserirProduto(20, "SERVICO");
-  Exec("UPDATE TEstProduto SET IdSubGrupo = 2 WHERE IdProduto = 20");
+  InserirProduto(20, "BARRA DE CEREAL");
+  Exec("UPDATE TEstProduto SET IdSubGrupo = 6 WHERE IdProduto = 20");
   InserirProduto(21, "ARROZ");
-  for (int id : {20, 21}) {
+  InserirProduto(22, "APLICACAO");
+  Exec("UPDATE TEstProduto SET IdSubGrupo = 2 WHERE IdProduto = 22");
+  for (int id : {20, 21, 22}) {
     std::unique_ptr<TProduto> produto = Carregar(id);
     EXPECT_FALSE(ProdutoEhMedicamento(produto.get())) << id;
     EXPECT_EQ(nullptr, MedicamentoDoProduto(produto.get())) << id;
