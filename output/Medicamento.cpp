@@ -215,13 +215,13 @@ void TMedicamento::PropagarParaVariacoes() {
   const int32_t principal = IdProdutoPrincipal();
   zyl::IQueryPtr query = zyl::NewQuery();
   if (precos_)
-    zyl::ExecutarComValores(*query, kPropagarPreco,
-                            {{"Preco", zyl::Variant(precos_->GetPreco())},
-                             {"IdProdutoPrincipal", zyl::Variant(principal)}});
+    zyl::ExecutarComValores(
+        *query, kPropagarPreco,
+        {{"Preco", zyl::Variant(precos_->GetPreco())}, {"IdProdutoPrincipal", zyl::Variant(principal)}});
   if (CodMSaude.empty())
-    zyl::ExecutarComValores(*query, kPropagarLista,
-                            {{"Lista", zyl::Variant(LetraLista(Lista))},
-                             {"IdProdutoPrincipal", zyl::Variant(principal)}});
+    zyl::ExecutarComValores(
+        *query, kPropagarLista,
+        {{"Lista", zyl::Variant(LetraLista(Lista))}, {"IdProdutoPrincipal", zyl::Variant(principal)}});
   else
     zyl::ExecutarComValores(*query, kPropagarListaCodigo,
                             {{"Lista", zyl::Variant(LetraLista(Lista))},

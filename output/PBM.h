@@ -126,7 +126,7 @@ public:
   double TotalClientePrazo = 0;
   double TotalLiquido = 0;
   double TotalBruto = 0;
-  int32_t Tentativas = 3;  // bound of the answer polling of file partners
+  int32_t Tentativas = 3;       // bound of the answer polling of file partners
   std::string NumeroDocumento;  // of the fiscal document, 6 digits
   std::string SerieDocumento;   // 4 digits
   std::string Status;           // answer code of the last query ("ER" an error)

@@ -88,8 +88,9 @@ void TSaidaSNGPC::CarregarDoPedido(int32_t idPedido) {
   if (IdMovimento >= 1) return;
   idPedido_ = idPedido;
   zyl::IQuery& query = GetQuery();
-  zyl::AbrirComValores(query, kSelectMovimento,
-                       {{"Empresa", zyl::Variant(zyl::SessaoAtiva()->IdEmpresa())}, {"IdPedido", zyl::Variant(idPedido)}});
+  zyl::AbrirComValores(
+      query, kSelectMovimento,
+      {{"Empresa", zyl::Variant(zyl::SessaoAtiva()->IdEmpresa())}, {"IdPedido", zyl::Variant(idPedido)}});
   if (query.Eof()) return;
   IdMovimento = InteiroCampo(query, "IdMovimento");
   Comprador.Nome = TextoCampo(query, "Comp_Nome");
@@ -116,7 +117,8 @@ void TSaidaSNGPC::CarregarDoPedido(int32_t idPedido) {
 
 int32_t TSaidaSNGPC::IdMovimentoDoPedido(int32_t idPedido, int32_t empresa) {
   zyl::IQueryPtr query = zyl::NewQuery();
-  zyl::AbrirComValores(*query, kSelectIdMovimento, {{"Empresa", zyl::Variant(empresa)}, {"IdPedido", zyl::Variant(idPedido)}});
+  zyl::AbrirComValores(*query, kSelectIdMovimento,
+                       {{"Empresa", zyl::Variant(empresa)}, {"IdPedido", zyl::Variant(idPedido)}});
   return query->Eof() ? 0 : InteiroCampo(*query, "IdMovimento");
 }
 

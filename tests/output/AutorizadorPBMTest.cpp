@@ -146,10 +146,12 @@ TEST_F(PBMTest, LinhaNaPosicaoAnswersAnExistingLineOrAppendsOne) {
 }
 
 TEST_F(PBMTest, BuscarProdutoFindsTheBarcodeBoundElseMarksTheLineUnknown) {
-  Exec("INSERT INTO TEstProduto (IdProduto, IdProdutoPrincipal, Descricao, CodBarras) VALUES (31, 31, 'AMOXICILINA', "
-       "'7896''1')");
-  Exec("INSERT INTO TEstProduto (IdProduto, IdProdutoPrincipal, Descricao, CodBarras) VALUES (32, 32, 'SEM CODIGO', "
-       "'')");
+  Exec(
+      "INSERT INTO TEstProduto (IdProduto, IdProdutoPrincipal, Descricao, CodBarras) VALUES (31, 31, 'AMOXICILINA', "
+      "'7896''1')");
+  Exec(
+      "INSERT INTO TEstProduto (IdProduto, IdProdutoPrincipal, Descricao, CodBarras) VALUES (32, 32, 'SEM CODIGO', "
+      "'')");
   TItemPBM linha;
   linha.EAN = "7896'1";  // a quote in a partner's answer stays a value
   EXPECT_TRUE(pbm_->BuscarProduto(linha));
@@ -223,24 +225,18 @@ TEST_P(EfetivadaTest, EachPartnerHasItsOwnAnswer) {
   EXPECT_EQ(GetParam().Efetivada, pbm_->Efetivada());
 }
 
-INSTANTIATE_TEST_SUITE_P(Parceiros, EfetivadaTest,
-                         testing::Values(TCasoEfetivada{"VidaLink OK", 1, "OK", true},
-                                         TCasoEfetivada{"VidaLink ER", 1, "ER", false},
-                                         TCasoEfetivada{"VidaLink empty", 1, "", false},
-                                         TCasoEfetivada{"TRN 0", 2, "0", true},
-                                         TCasoEfetivada{"TRN 00", 2, "00", true},
-                                         TCasoEfetivada{"TRN 09", 2, "09", true},
-                                         TCasoEfetivada{"TRN 10", 2, "10", false},
-                                         TCasoEfetivada{"TRN 51", 2, "51", false},
-                                         TCasoEfetivada{"TRN OK", 2, "OK", false},
-                                         TCasoEfetivada{"TRN empty", 2, "", false},
-                                         TCasoEfetivada{"TRN three digits 001", 2, "001", false},
-                                         TCasoEfetivada{"Funcional 0", 3, "0", true},
-                                         TCasoEfetivada{"Funcional OK", 3, "OK", false},
-                                         TCasoEfetivada{"Funcional 00", 3, "00", false},
-                                         TCasoEfetivada{"plain OK", 0, "OK", true},
-                                         TCasoEfetivada{"plain 0", 0, "0", false}),
-                         mardo::test::CaseNameOfText{});
+INSTANTIATE_TEST_SUITE_P(
+    Parceiros, EfetivadaTest,
+    testing::Values(TCasoEfetivada{"VidaLink OK", 1, "OK", true}, TCasoEfetivada{"VidaLink ER", 1, "ER", false},
+                    TCasoEfetivada{"VidaLink empty", 1, "", false}, TCasoEfetivada{"TRN 0", 2, "0", true},
+                    TCasoEfetivada{"TRN 00", 2, "00", true}, TCasoEfetivada{"TRN 09", 2, "09", true},
+                    TCasoEfetivada{"TRN 10", 2, "10", false}, TCasoEfetivada{"TRN 51", 2, "51", false},
+                    TCasoEfetivada{"TRN OK", 2, "OK", false}, TCasoEfetivada{"TRN empty", 2, "", false},
+                    TCasoEfetivada{"TRN three digits 001", 2, "001", false},
+                    TCasoEfetivada{"Funcional 0", 3, "0", true}, TCasoEfetivada{"Funcional OK", 3, "OK", false},
+                    TCasoEfetivada{"Funcional 00", 3, "00", false}, TCasoEfetivada{"plain OK", 0, "OK", true},
+                    TCasoEfetivada{"plain 0", 0, "0", false}),
+    mardo::test::CaseNameOfText{});
 
 // ---- the authoriser ------------------------------------------------------------------------------------
 
@@ -264,21 +260,23 @@ protected:
   }
 
   static void InserirTransacao(int empresa, int id, int pedido, int parceiro, const std::string& efeAutorizacao = "") {
-    Exec("INSERT INTO TPBMTransacao (Empresa, IdTransacao, IdPedido, IdParceiro, Autorizacao, Tipo, Conv_CNPJ, "
-         "Conv_Plano, Conv_NumCartao, Conv_Nome, Efe_NSU, Efe_NumLote, Efe_Status, Efe_Autorizacao, Efe_DataHora, "
-         "Comprovante, NSU) VALUES (" +
-         std::to_string(empresa) + ", " + std::to_string(id) + ", " + std::to_string(pedido) + ", " +
-         std::to_string(parceiro) +
-         ", 'AUT77', 4, '12345678000190', 'OURO', '6062', 'CONVENIO SAUDE', 'N1', 'L2', 'OK', '" + efeAutorizacao +
-         "', '2026-03-04 10:20:00', 'LINHA 1' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'LINHA 2', 'NSU9')");
+    Exec(
+        "INSERT INTO TPBMTransacao (Empresa, IdTransacao, IdPedido, IdParceiro, Autorizacao, Tipo, Conv_CNPJ, "
+        "Conv_Plano, Conv_NumCartao, Conv_Nome, Efe_NSU, Efe_NumLote, Efe_Status, Efe_Autorizacao, Efe_DataHora, "
+        "Comprovante, NSU) VALUES (" +
+        std::to_string(empresa) + ", " + std::to_string(id) + ", " + std::to_string(pedido) + ", " +
+        std::to_string(parceiro) +
+        ", 'AUT77', 4, '12345678000190', 'OURO', '6062', 'CONVENIO SAUDE', 'N1', 'L2', 'OK', '" + efeAutorizacao +
+        "', '2026-03-04 10:20:00', 'LINHA 1' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'LINHA 2', 'NSU9')");
   }
   static void InserirLinha(int empresa, int id, int pedido, int produto, int aprovada, const char* tipo = "") {
-    Exec("INSERT INTO TPBMTransacaoItem (Empresa, IdTransacaoItem, IdTransacao, IdPedido, IdProduto, EAN, QtdeVendida, "
-         "QtdeAprovada, PrecoBruto, PrecoLiquido, PrecoClienteVista, PrecoClientePrazo, Subsidio, TipoSubsidio) "
-         "VALUES (" +
-         std::to_string(empresa) + ", " + std::to_string(id) + ", 1, " + std::to_string(pedido) + ", " +
-         std::to_string(produto) + ", '789', " + std::to_string(aprovada) + ", " + std::to_string(aprovada) +
-         ", 20, 15, 12, 1, 3, '" + tipo + "')");
+    Exec(
+        "INSERT INTO TPBMTransacaoItem (Empresa, IdTransacaoItem, IdTransacao, IdPedido, IdProduto, EAN, QtdeVendida, "
+        "QtdeAprovada, PrecoBruto, PrecoLiquido, PrecoClienteVista, PrecoClientePrazo, Subsidio, TipoSubsidio) "
+        "VALUES (" +
+        std::to_string(empresa) + ", " + std::to_string(id) + ", 1, " + std::to_string(pedido) + ", " +
+        std::to_string(produto) + ", '789', " + std::to_string(aprovada) + ", " + std::to_string(aprovada) +
+        ", 20, 15, 12, 1, 3, '" + tipo + "')");
   }
 
   TVendaFalsa venda_;

@@ -71,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Letras, ListaMedicamentoTest,
                          testing::Values(TCasoLista{"O", "O", 0, "O"}, TCasoLista{"plus", "+", 1, "+"},
                                          TCasoLista{"minus", "-", 2, "-"}, TCasoLista{"N", "N", 3, "N"},
                                          TCasoLista{"lower case o", "o", 0, "O"},
-                                         TCasoLista{"lower case n", "n", 3, "N"},
-                                         TCasoLista{"unknown X", "X", 0, "O"}, TCasoLista{"empty", "", 0, "O"},
+                                         TCasoLista{"lower case n", "n", 3, "N"}, TCasoLista{"unknown X", "X", 0, "O"},
+                                         TCasoLista{"empty", "", 0, "O"},
                                          TCasoLista{"no medicine row", nullptr, 3, "N"}),
                          mardo::test::CaseNameOfText{});
 
@@ -80,10 +80,11 @@ INSTANTIATE_TEST_SUITE_P(Letras, ListaMedicamentoTest,
 
 TEST_F(MedicamentoTest, ARowLoadsEveryColumnAndThePopularPharmacyValue) {
   InserirMedicamento(10);
-  Exec("INSERT INTO TEstProdutoMedicamento (IdProduto, Lista, ClasseTerapeutica, AbcFarmaCusto, AbcFarmaMargem, "
-       "AbcFarmaPMC, Monitorado, Continuo, CodMSaude, CodAbcFarma, CodPortaria, Apresentacao, ApresentacaoMedida, "
-       "FPopular_EAN13, FPopular_ValorUF) VALUES (10, '+', '42', 10, 25, 31.9, 'S', 'N', '1234567890123', 'ABC1', "
-       "'C1', 30, 'COMP', '7891234567895', 0.25)");
+  Exec(
+      "INSERT INTO TEstProdutoMedicamento (IdProduto, Lista, ClasseTerapeutica, AbcFarmaCusto, AbcFarmaMargem, "
+      "AbcFarmaPMC, Monitorado, Continuo, CodMSaude, CodAbcFarma, CodPortaria, Apresentacao, ApresentacaoMedida, "
+      "FPopular_EAN13, FPopular_ValorUF) VALUES (10, '+', '42', 10, 25, 31.9, 'S', 'N', '1234567890123', 'ABC1', "
+      "'C1', 30, 'COMP', '7891234567895', 0.25)");
   std::unique_ptr<TProduto> produto = Carregar(10);
   const TMedicamento& m = *MedicamentoDoProduto(produto.get());
   EXPECT_EQ(42, m.ClasseTerapeutica);
@@ -316,10 +317,12 @@ protected:
 };
 
 TEST_F(ProfissionalSaudeTest, TheCouncilsAbbreviationAndTheDocumentFormattedByItsDigits) {
-  Exec("INSERT INTO TSngpcProfissional (IdProfissional, IdConselho, NumeroRegistro, UFConselho, Nome, Cpf) VALUES "
-       "(3, 1, '12345', 'MT', 'DRA ANA', '12345678901')");
-  Exec("INSERT INTO TSngpcProfissional (IdProfissional, IdConselho, Nome, Cpf) VALUES (4, 9, 'CLINICA', "
-       "'12345678000195')");
+  Exec(
+      "INSERT INTO TSngpcProfissional (IdProfissional, IdConselho, NumeroRegistro, UFConselho, Nome, Cpf) VALUES "
+      "(3, 1, '12345', 'MT', 'DRA ANA', '12345678901')");
+  Exec(
+      "INSERT INTO TSngpcProfissional (IdProfissional, IdConselho, Nome, Cpf) VALUES (4, 9, 'CLINICA', "
+      "'12345678000195')");
   auto profissional = zyl::NewRecord<TProfissionalSaude>();
   profissional->Load(3);
   EXPECT_EQ("CRM", profissional->Sigla);

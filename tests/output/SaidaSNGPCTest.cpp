@@ -23,8 +23,9 @@ protected:
     SessaoComParametrosTest::SetUp();
     Limpar({"TSngpcMovimento", "TSngpcProfissional", "TSngpcConselho"});
     Exec("INSERT INTO TSngpcConselho (IdConselho, Sigla) VALUES (1, 'CRM')");
-    Exec("INSERT INTO TSngpcProfissional (IdProfissional, IdConselho, Nome, Cpf) VALUES (3, 1, 'DRA ANA', "
-         "'12345678901')");
+    Exec(
+        "INSERT INTO TSngpcProfissional (IdProfissional, IdConselho, Nome, Cpf) VALUES (3, 1, 'DRA ANA', "
+        "'12345678901')");
   }
 
   // A record with every field filled, for the order.
@@ -179,14 +180,18 @@ protected:
   void SetUp() override {
     SessaoComParametrosTest::SetUp();
     Limpar({"TPBMTransacao", "TPBMTransacaoItem"});
-    Exec("UPDATE OR INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj) VALUES (1, 'FARMACIA', "
-         "'FARMACIA', '12345678000195') MATCHING (Codigo)");
-    Exec("INSERT INTO TPBMTransacao (Empresa, IdTransacao, IdPedido, IdParceiro, Efe_Autorizacao) VALUES (1, 1, 50, "
-         "1, NULL)");
-    Exec("INSERT INTO TPBMTransacao (Empresa, IdTransacao, IdPedido, IdParceiro, Efe_Autorizacao) VALUES (1, 2, 51, "
-         "1, 'EA9')");
-    Exec("INSERT INTO TPBMTransacaoItem (Empresa, IdTransacaoItem, IdTransacao, IdPedido, IdProduto) VALUES (1, 1, "
-         "1, 50, 31)");
+    Exec(
+        "UPDATE OR INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj) VALUES (1, 'FARMACIA', "
+        "'FARMACIA', '12345678000195') MATCHING (Codigo)");
+    Exec(
+        "INSERT INTO TPBMTransacao (Empresa, IdTransacao, IdPedido, IdParceiro, Efe_Autorizacao) VALUES (1, 1, 50, "
+        "1, NULL)");
+    Exec(
+        "INSERT INTO TPBMTransacao (Empresa, IdTransacao, IdPedido, IdParceiro, Efe_Autorizacao) VALUES (1, 2, 51, "
+        "1, 'EA9')");
+    Exec(
+        "INSERT INTO TPBMTransacaoItem (Empresa, IdTransacaoItem, IdTransacao, IdPedido, IdProduto) VALUES (1, 1, "
+        "1, 50, 31)");
   }
   void TearDown() override {
     SetEmpresaAtual(nullptr);
