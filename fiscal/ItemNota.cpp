@@ -149,9 +149,19 @@ TItemNota::TItemNota(IDocumentoItens* nota)
 
 TItemNota::~TItemNota() = default;
 
+std::function<bool(IProduto&, TMedicamentoItemNota&)>& MedicamentoItemNota() {
+  static std::function<bool(IProduto&, TMedicamentoItemNota&)> medicamento;
+  return medicamento;
+}
+
 std::unique_ptr<TItemNota> TItemNota::CreateDeItem(IDocumentoItens* nota, IProduto& produto) {
   auto item = std::make_unique<TItemNota>(nota);
   item->PreencherDoProduto(produto);
+  TMedicamentoItemNota medicamento;
+  if (MedicamentoItemNota() && MedicamentoItemNota()(produto, medicamento)) {
+    item->CodMSaude = medicamento.CodMSaude;
+    item->PMC = medicamento.PMC;
+  }
   if (item->ProdutoEspecifico == 4) {
     TCombustivel& comb = static_cast<TCombustivel&>(produto.ObterParticularidades(ClasseParticularidades<TCombustivel>()));
     TDadosCombustivel dados{comb.Comb, comb.adRemICMSReten, comb.adRemICMSRet, comb.adRemICMS};

@@ -113,6 +113,16 @@ struct TDadosPedidoCompra {
   int32_t nItemPed = 0;
 };
 
+// A medicine's health-ministry code and maximum consumer price, as a document item takes them.
+struct TMedicamentoItemNota {
+  std::string CodMSaude;
+  double PMC = 0;
+};
+
+// Fills the medicine data of an item created from a product or order line and answers true when the
+// product is a medicine; empty until the pharmacy module fills it.
+std::function<bool(IProduto&, TMedicamentoItemNota&)>& MedicamentoItemNota();
+
 // Sleeps between attempts of a statement that met a deadlock; tests record the waits.
 using TEsperaItens = std::function<void(std::chrono::milliseconds)>;
 

@@ -1,5 +1,9 @@
 #include "output/RegistroServicosSaida.h"
 
+#include "fiscal/ItemNFEntrada.h"
+#include "fiscal/ItemNota.h"
+#include "fiscal/NotaFiscalPedido.h"
+#include "output/GanchosFarmacia.h"
 #include "output/RelatorioParametrizado.h"
 #include "output/WhatsApp.h"
 
@@ -23,6 +27,9 @@ void RegistrarServicosSaida() {
   Registrar<TRelatorioAutorizacao>("AUTORIZAÇÃO PARA CARREGAMENTO");
   Registrar<TRelatorioTicket>("TICKET DE EXPEDIÇÃO");
   RegistrarFabricaWhatsApp(CriarApiWhatsApp);
+  MedicamentoItemNota() = MedicamentoDoItemNota;
+  RecalculoABCFarma() = RecalcularABCFarma;
+  TNotaFiscalFactory::ValidadaFarmacia() = NotaValidadaFarmacia;
 }
 
 }  // namespace vexa

@@ -2,8 +2,9 @@
 
 namespace vexa {
 
-// The output library's start-up: registers the printable documents by name. Run once, after the finance
-// and fiscal registrations; the registry is only read after.
+// The output library's start-up: registers the printable documents by name, the messaging gateways and the
+// pharmacy's hooks into the fiscal documents. Run once, after the finance and fiscal registrations; the
+// registries are only read after.
 void RegistrarServicosSaida();
 
 }  // namespace vexa

@@ -482,10 +482,25 @@ CREATE TABLE TEstMarca (
   CONSTRAINT TESTMARCA_PK PRIMARY KEY (IdMarca)
 );
 
-/* Medicine data of a product: the health-ministry code read by document items. */
+/* Medicine data of a product, one row per product of a family: the price-table figures, the controlled list's
+   letter ("O", "+", "-", "N"), the health-ministry code read by document items, the presentation and the
+   popular-pharmacy codes. Yes/no columns hold "S"/"N". */
 CREATE TABLE TEstProdutoMedicamento (
-  IdProduto INTEGER NOT NULL,
-  CodMSaude VARCHAR(13),
+  IdProduto          INTEGER NOT NULL,
+  Lista              VARCHAR(1) DEFAULT 'N',
+  ClasseTerapeutica  VARCHAR(10),
+  AbcFarmaCusto      NUMERIC(15,4) DEFAULT 0,
+  AbcFarmaMargem     NUMERIC(15,4) DEFAULT 0,
+  AbcFarmaPMC        NUMERIC(15,4) DEFAULT 0,
+  Monitorado         CHAR(1) DEFAULT 'N',
+  Continuo           CHAR(1) DEFAULT 'N',
+  CodMSaude          VARCHAR(13),
+  CodAbcFarma        VARCHAR(20),
+  CodPortaria        VARCHAR(10),
+  Apresentacao       INTEGER DEFAULT 0,
+  ApresentacaoMedida VARCHAR(20),
+  FPopular_EAN13     VARCHAR(14),
+  FPopular_ValorUF   NUMERIC(15,4) DEFAULT 0,
   CONSTRAINT TESTPRODUTOMEDICAMENTO_PK PRIMARY KEY (IdProduto)
 );
 

@@ -1,0 +1,122 @@
+/* Pharmacy: active principles of medicines, prescribers and their councils, controlled-medicine records of
+   sales, and the benefit-programme transactions of orders with their authorised lines. */
+
+/* Active principles, numbered MAX + 1 over the whole table. */
+CREATE TABLE TEstPrincipioAtivo (
+  IdPrincipioAtivo INTEGER NOT NULL,
+  DESCRICAO        VARCHAR(200),
+  CODIGODCB        VARCHAR(20),
+  PORTARIA         VARCHAR(10),
+  CAS              VARCHAR(20),
+  CONSTRAINT TESTPRINCIPIOATIVO_PK PRIMARY KEY (IdPrincipioAtivo)
+);
+
+/* The principles of a family's main product. */
+CREATE TABLE TEstProdutoPAtivo (
+  IdProduto        INTEGER NOT NULL,
+  IdPrincipioAtivo INTEGER NOT NULL,
+  Usuario          VARCHAR(60),
+  CONSTRAINT TESTPRODUTOPATIVO_PK PRIMARY KEY (IdProduto, IdPrincipioAtivo)
+);
+
+/* Professional councils (CRM, CRO...). */
+CREATE TABLE TSngpcConselho (
+  IdConselho INTEGER NOT NULL,
+  Sigla      VARCHAR(10),
+  Descricao  VARCHAR(60),
+  CONSTRAINT TSNGPCCONSELHO_PK PRIMARY KEY (IdConselho)
+);
+
+/* Prescribers, numbered MAX + 1 over the whole table; Cpf holds digits only. */
+CREATE TABLE TSngpcProfissional (
+  IdProfissional INTEGER NOT NULL,
+  IdConselho     INTEGER,
+  NumeroRegistro VARCHAR(20),
+  UFConselho     VARCHAR(2),
+  Nome           VARCHAR(100),
+  Cpf            VARCHAR(14),
+  CONSTRAINT TSNGPCPROFISSIONAL_PK PRIMARY KEY (IdProfissional)
+);
+
+/* Buyer, patient and prescription of a sale holding a controlled medicine; ids MAX + 1 within the company. */
+CREATE TABLE TSngpcMovimento (
+  Empresa               INTEGER NOT NULL,
+  IdMovimento           INTEGER NOT NULL,
+  IdPedido              INTEGER,
+  Comp_Nome             VARCHAR(100),
+  Comp_IdTipoDocumento  INTEGER,
+  Comp_IdOrgaoExpedidor INTEGER,
+  Comp_NumeroDocumento  VARCHAR(30),
+  Comp_UFDocumento      VARCHAR(2),
+  Comp_Endereco         VARCHAR(200),
+  Comp_Telefone         VARCHAR(20),
+  Paci_Nome             VARCHAR(100),
+  Paci_Idade            INTEGER,
+  Paci_IdadeTipo        VARCHAR(10),
+  Paci_Sexo             VARCHAR(1),
+  Paci_CID              VARCHAR(10),
+  Rece_IdTipoReceita    INTEGER,
+  Rece_TipoUso          INTEGER,
+  Rece_DataReceita      TIMESTAMP,
+  Rece_NumeroReceita    VARCHAR(20),
+  Rece_IdProfissional   INTEGER,
+  CONSTRAINT TSNGPCMOVIMENTO_PK PRIMARY KEY (Empresa, IdMovimento)
+);
+CREATE INDEX TSNGPCMOVIMENTO_IDX_PEDIDO ON TSngpcMovimento (Empresa, IdPedido);
+
+/* The benefit-programme transaction of an order: partner, pre-authorisation, agreement and effectuation.
+   Rewritten by every save of its sale, ids MAX + 1 within the company. */
+CREATE TABLE TPBMTransacao (
+  Empresa         INTEGER NOT NULL,
+  IdTransacao     INTEGER NOT NULL,
+  IdPedido        INTEGER,
+  IdParceiro      SMALLINT,
+  Autorizacao     VARCHAR(30),
+  Tipo            INTEGER,
+  Conv_CNPJ       VARCHAR(18),
+  Conv_Plano      VARCHAR(30),
+  Conv_NumCartao  VARCHAR(30),
+  Conv_Nome       VARCHAR(100),
+  Efe_NSU         VARCHAR(30),
+  Efe_NumLote     VARCHAR(30),
+  Efe_Status      VARCHAR(10),
+  Efe_Autorizacao VARCHAR(30),
+  Efe_DataHora    TIMESTAMP,
+  Comprovante     BLOB SUB_TYPE TEXT,
+  NSU             VARCHAR(30),
+  CONSTRAINT TPBMTRANSACAO_PK PRIMARY KEY (Empresa, IdTransacao)
+);
+CREATE INDEX TPBMTRANSACAO_IDX_PEDIDO ON TPBMTransacao (Empresa, IdPedido);
+
+/* The authorised lines of a transaction. TipoSubsidio keeps the partner's subsidy type, which decides how the
+   line's subsidy is read back. */
+CREATE TABLE TPBMTransacaoItem (
+  Empresa           INTEGER NOT NULL,
+  IdTransacaoItem   INTEGER NOT NULL,
+  IdTransacao       INTEGER,
+  IdPedido          INTEGER,
+  IdProduto         INTEGER,
+  IdMovimentoItem   INTEGER,
+  EAN               VARCHAR(20),
+  Embalagem         VARCHAR(20),
+  QtdeVendida       INTEGER,
+  QtdeAprovada      INTEGER,
+  PMC               NUMERIC(15,4),
+  PrecoBruto        NUMERIC(15,4),
+  PrecoLiquido      NUMERIC(15,4),
+  PrecoClienteVista NUMERIC(15,4),
+  PrecoClientePrazo NUMERIC(15,4),
+  Subsidio          NUMERIC(15,4),
+  TipoSubsidio      VARCHAR(2),
+  Reembolso         NUMERIC(15,4),
+  PercReposicao     NUMERIC(15,4),
+  PercComissao      NUMERIC(15,4),
+  PercDesconto      NUMERIC(15,4),
+  DataReceita       TIMESTAMP,
+  IndTipoConselho   VARCHAR(2),
+  CodConselho       VARCHAR(20),
+  UFConselho        VARCHAR(2),
+  TipoProduto       VARCHAR(2),
+  CONSTRAINT TPBMTRANSACAOITEM_PK PRIMARY KEY (Empresa, IdTransacaoItem)
+);
+CREATE INDEX TPBMTRANSACAOITEM_IDX_PEDIDO ON TPBMTransacaoItem (Empresa, IdPedido);

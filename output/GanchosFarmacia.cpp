@@ -1,0 +1,44 @@
+#include "output/GanchosFarmacia.h"
+
+#include "fiscal/ItemNFEntrada.h"
+#include "fiscal/ItemNota.h"
+#include "fiscal/NotaFiscal.h"
+#include "foundation/util/Strings.h"
+#include "output/AutorizadorPBM.h"
+#include "output/Medicamento.h"
+
+namespace vexa {
+
+bool MedicamentoDoItemNota(IProduto& produto, TMedicamentoItemNota& medicamento) {
+  TMedicamento* dados = MedicamentoDoProduto(&produto);
+  if (!dados) return false;
+  medicamento.CodMSaude = dados->CodMSaude;
+  medicamento.PMC = dados->GetPrecoMaximoConsumidor();
+  return true;
+}
+
+void RecalcularABCFarma(TItemNFEntradaBase& item) {
+  TABCFarma abc;
+  abc.Custo = item.AbcFarmaCusto;
+  abc.SetMargem(item.AbcFarmaMargem);
+  item.AbcFarmaPreco = abc.Preco;
+}
+
+std::unique_ptr<TAutorizadorPBM> AutorizadorDaNotaValidada(TNotaFiscal& nota) {
+  if (nota.IdPedido <= 0) return nullptr;
+  auto autorizador = zyl::NewRecord<TAutorizadorPBM>();
+  if (!autorizador->CarregarTransacao(nota.IdPedido)) return nullptr;
+  autorizador->CarregarItens(nota.IdPedido);
+  autorizador->IdPedido = nota.IdPedido;
+  if (autorizador->EfeAutorizacao().empty()) {
+    autorizador->SetSerieDocumento(zyl::ZeroPad(zyl::Variant(nota.Serie()), 4));
+    autorizador->SetNumeroDocumento(zyl::ZeroPad(zyl::Variant(nota.nNF), 6));
+  }
+  return autorizador;
+}
+
+void NotaValidadaFarmacia(TNotaFiscal& nota) {
+  AutorizadorDaNotaValidada(nota);
+}
+
+}  // namespace vexa
