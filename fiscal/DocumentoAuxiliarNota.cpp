@@ -63,11 +63,13 @@ void TDocumentoAuxiliarNota::Imprimir(TNotaFiscal& nota) {
       ImprimirNFCe(nota);
     }
   } catch (const std::exception& e) {
-    zyl::ExibirMensagem(std::string("Falha na impressão do documento fiscal.\r\nVerifique se há impressora "
-                                    "configurada.\r\n") +
-                            e.what(),
-                        zyl::TMessageKind::Erro);
+    MostrarFalhaImpressao(e.what());
   }
+}
+
+void MostrarFalhaImpressao(const std::string& motivo) {
+  zyl::ExibirMensagem("Falha na impressão do documento fiscal.\r\nVerifique se há impressora configurada.\r\n" + motivo,
+                      zyl::TMessageKind::Erro);
 }
 
 void TDocumentoAuxiliarNota::ImprimirNFe(TNotaFiscal& nota) {

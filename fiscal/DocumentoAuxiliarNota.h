@@ -103,6 +103,9 @@ const F& OperacaoCopia(int32_t modelo, F TImpressoraCopia::*operacao, const char
 std::string SiteFabricante();
 std::string TelefoneFabricante();
 
+// Shows a printing failure as an error: "Falha na impressão do documento fiscal. ..." and the reason.
+void MostrarFalhaImpressao(const std::string& motivo);
+
 // The temporary folder of the environment.
 std::string PastaTemporaria();
 

@@ -20,12 +20,16 @@ struct TServicoInfo {
   TServicoNFe Servico;
   const char* Nome;
   const char* Acao;  // the SOAP action's operation
+  const char* Layout = "nfe";
 };
 
-constexpr std::array<TServicoInfo, 3> kServicos{{
+constexpr std::array<TServicoInfo, 6> kServicos{{
     {TServicoNFe::NFeAutorizacao4, "NFeAutorizacao4", "nfeAutorizacaoLote"},
     {TServicoNFe::NFeRetAutorizacao4, "NFeRetAutorizacao4", "nfeRetAutorizacaoLote"},
     {TServicoNFe::NFeConsultaProtocolo4, "NFeConsultaProtocolo4", "nfeConsultaNF"},
+    {TServicoNFe::NFeRecepcaoEvento4, "NFeRecepcaoEvento4", "nfeRecepcaoEvento"},
+    {TServicoNFe::NFeInutilizacao4, "NFeInutilizacao4", "nfeInutilizacaoNF"},
+    {TServicoNFe::NFComRecepcaoEvento, "NFComRecepcaoEvento", "nfcomRecepcaoEvento", "nfcom"},
 }};
 
 const TServicoInfo& Info(TServicoNFe servico) {
@@ -129,7 +133,7 @@ std::string NomeServico(TServicoNFe servico) {
 }
 
 std::string NamespaceServico(TServicoNFe servico) {
-  return std::string("http://www.portalfiscal.inf.br/nfe/wsdl/") + Info(servico).Nome;
+  return std::string("http://www.portalfiscal.inf.br/") + Info(servico).Layout + "/wsdl/" + Info(servico).Nome;
 }
 
 void TEnderecosWebService::Definir(const std::string& uf, int32_t tpAmb, TModeloDF modelo, TServicoNFe servico,
@@ -160,9 +164,9 @@ std::string EnvelopeSoap(TServicoNFe servico, const std::string& mensagem) {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
          "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
          "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">"
-         "<soap12:Body><nfeDadosMsg xmlns=\"" +
-         NamespaceServico(servico) + "\">" + SemDeclaracaoXml(mensagem) +
-         "</nfeDadosMsg></soap12:Body></soap12:Envelope>";
+         "<soap12:Body><" +
+         std::string(Info(servico).Layout) + "DadosMsg xmlns=\"" + NamespaceServico(servico) + "\">" +
+         SemDeclaracaoXml(mensagem) + "</" + Info(servico).Layout + "DadosMsg></soap12:Body></soap12:Envelope>";
 }
 
 std::string ConteudoSoap(const std::string& envelope) {
@@ -255,6 +259,14 @@ TRetornoWebService TWebServicesNFe::Consultar(const std::string& chave, TModeloD
                          "</chNFe></consSitNFe>";
   std::string resposta = Trocar(TServicoNFe::NFeConsultaProtocolo4, modelo, consulta);
   return LerRetorno(resposta, ultimoCodigoHttp_);
+}
+
+std::string TWebServicesNFe::EnviarEvento(const std::string& xmlAssinado, TModeloDF modelo, TServicoNFe servico) {
+  return Trocar(servico, modelo, xmlAssinado);
+}
+
+std::string TWebServicesNFe::Inutilizar(const std::string& xmlAssinado, TModeloDF modelo) {
+  return Trocar(TServicoNFe::NFeInutilizacao4, modelo, xmlAssinado);
 }
 
 }  // namespace nfe
