@@ -61,15 +61,16 @@ void TNotaFiscalEstorno::GerarNotaEstorno(TNotaFiscal& estornada) {
 void TNotaFiscalEstorno::Montar(TNotaFiscal& estornada, const std::string& justificativa) {
   NotaEstornada = &estornada;
   Assign(estornada);
-  InfAdicionais = justificativa;
   VerificarNaturezaEstorno();
+  // After the nature, whose message would take its place: the built complementary text starts with it.
+  InfAdicionaisComp = justificativa;
+  InfAdicionais = justificativa;
   AjustarCFOPs();
   zyl::RunInTransaction([&] { GravarNovaNFe(); });
   Itens().AtualizarDadosProdutos();
   ValidarEmissao();
-  if (Validacao.Count() > 0) throw EErroValidacaoNota(Validacao.Text());
-  // Enviar builds, signs, validates and transmits the document and records the answer; a refusal stays
-  // in Validacao and on the row.
+  // Enviar builds, signs, validates and transmits the document and records the answer; what stops it
+  // stays in Validacao and on the row.
   TProtocoloSEFAZ protocolo;
   zyl::RunInTransaction([&] { Enviar(protocolo); });
 }
