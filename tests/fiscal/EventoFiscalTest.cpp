@@ -1,5 +1,9 @@
 #include "fiscal/EventoFiscal.h"
 
+#include "finance/RegistroServicosFinanceiros.h"
+#include "fiscal/RegistroServicosFiscais.h"
+#include "orders/DevolucaoCompra.h"
+
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/util/Format.h"
 #include "tests/fiscal/EventosTeste.h"
@@ -76,6 +80,29 @@ TEST_F(CancelamentoTest, AnAcceptedCancellationIsSentValidRecordedPrintedAndCanc
   EXPECT_NE(xmlEvento.find("<nProt>135000000000002</nProt>"), std::string::npos);
   EXPECT_EQ(CopiasEvento, std::vector<std::string>{xmlEvento});
   EXPECT_TRUE(Arquivos(pasta_ + "/NFe/Eventos").empty());
+}
+
+TEST_F(CancelamentoTest, NeitherAFileThatStaysNorAFailedCopyUndoesAnAcceptedCancellation) {
+  auto nota = Autorizada();
+  // A directory under the batch's name cannot be removed as a file.
+  std::filesystem::create_directories(pasta_ + "/NFe/Eventos/2-bloqueado-eve.xml/dentro");
+  ImpressorasCopia().clear();
+  Responder(true, {"Cancelamento por desistencia"});
+  mardo::test::TCapturaLog log("arquivos-evento", "DFeLogger");
+
+  EXPECT_TRUE(CancelarOuInutilizarNotaPedido(*nota));
+
+  EXPECT_EQ(StatusNota(*nota), "C");
+  EXPECT_EQ(Eventos(*nota).size(), 3u);
+  const auto linhas = log.Linhas();
+  EXPECT_TRUE(std::any_of(linhas.begin(), linhas.end(), [&](const std::string& l) {
+    return l.rfind("ERROR Erro ao apagar: " + pasta_ + "/NFe/Eventos/2-bloqueado-eve.xml", 0) == 0;
+  }));
+  ASSERT_EQ(Mensagens.size(), 2u);
+  EXPECT_EQ(Mensagens[1].Texto,
+            "Falha na impressão do documento fiscal.\r\nVerifique se há impressora configurada.\r\n"
+            "Impressão do modelo 65 não disponível (ImprimirEvento)");
+  EXPECT_EQ(Mensagens[1].Tipo, zyl::TMessageKind::Erro);
 }
 
 struct TCasoResposta {
@@ -256,6 +283,73 @@ TEST_F(CancelamentoTest, LoadReadsTheEventAndMissesWithItsMessage) {
   } catch (const zyl::ERecordNotFound& e) {
     EXPECT_STREQ(e.what(), "Evento não localizado !!! (Id: 99");
   }
+}
+
+// A purchase return whose nature moves no finance, with an authorised NFC-e, cancelled through the ports the
+// server registers.
+class DevolucaoPelaPortaTest : public CancelamentoTest {
+protected:
+  void SetUp() override {
+    CancelamentoTest::SetUp();
+    anteriores_ = ServicosFiscais();
+    financeirosAnteriores_ = ServicosFinanceiros();
+    RegistrarServicosFinanceiros();
+    RegistrarServicosFiscais();
+    // The loaded document keeps its files in the test's folder.
+    auto carregar = ServicosFiscais().CarregarNota;
+    ServicosFiscais().CarregarNota = [this, carregar](int32_t idNota) {
+      std::unique_ptr<IDocumentoFiscal> documento = carregar(idNota);
+      dynamic_cast<TNotaFiscal&>(*documento).Configuracoes().PastaSalvar = pasta_ + "/NFe";
+      return documento;
+    };
+    Parametro(zyl::TParametroEnum::VdaClienteConsumidor, 1);
+    Limpar({"TVdaPedido"});
+    Exec(
+        "INSERT INTO TEstNatureza (IdNatureza, Descricao, EntradaSaida, TipoOperacao, Destinatario, "
+        "MovimentaFinanceiro, MovimentaEstoque) VALUES (8, 'DEVOLUCAO DE COMPRA', 'S', 8, 2, 'N', 'S')");
+  }
+  void TearDown() override {
+    ServicosFiscais() = anteriores_;
+    ServicosFinanceiros() = financeirosAnteriores_;
+    CancelamentoTest::TearDown();
+  }
+
+  std::unique_ptr<TDevolucaoCompra> Devolucao(int32_t idNota) {
+    Exec(zyl::Format("INSERT INTO TVdaPedido (Empresa, IdPedido, TipoVenda, Status, IdNatureza, IdNotaEletronica) "
+                     "VALUES (1, 300, 8, 2, 8, %d)",
+                     idNota));
+    auto devolucao = zyl::NewRecord<TDevolucaoCompra>();
+    devolucao->Load(300);
+    return devolucao;
+  }
+  static int StatusPedido() { return Scalar("SELECT Status FROM TVdaPedido WHERE IdPedido=300").AsInteger(); }
+
+  TServicosFiscais anteriores_;
+  TServicosFinanceiros financeirosAnteriores_;
+};
+
+TEST_F(DevolucaoPelaPortaTest, AYesAndAJustificationCancelTheDocumentAtTheAuthorityAndTheReturn) {
+  auto nota = Autorizada();
+  auto devolucao = Devolucao(nota->IdNota);
+  Responder(true, {"Devolucao desfeita com o fornecedor"});
+
+  devolucao->Cancelar("DESFEITA");
+
+  EXPECT_EQ(StatusNota(*nota), "C");
+  EXPECT_EQ(Servicos(), (std::vector<std::string>{"NFeAutorizacao4", "NFeRecepcaoEvento4"}));
+  EXPECT_NE(UltimaMensagem("NFeRecepcaoEvento4").find("<nProt>135000000000001</nProt>"), std::string::npos);
+  EXPECT_EQ(StatusPedido(), 4);
+}
+
+TEST_F(DevolucaoPelaPortaTest, WithoutAHookNothingIsSentAndTheReturnStays) {
+  auto nota = Autorizada();
+  auto devolucao = Devolucao(nota->IdNota);
+
+  devolucao->Cancelar("DESFEITA");
+
+  EXPECT_EQ(StatusNota(*nota), "P");
+  EXPECT_EQ(Servicos(), std::vector<std::string>{"NFeAutorizacao4"});
+  EXPECT_EQ(StatusPedido(), 2);
 }
 
 // An NFCom's authorisation protocol has 16 characters; any other is not sent.
