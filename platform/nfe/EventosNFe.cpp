@@ -2,6 +2,7 @@
 
 #include "platform/nfe/NFeXml.h"
 #include "platform/nfe/WebServicesNFe.h"
+#include "platform/nfe/XmlLeitura.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -13,55 +14,15 @@ namespace nfe {
 
 namespace {
 
-struct DocFree {
-  void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
-};
-using TDoc = std::unique_ptr<xmlDoc, DocFree>;
-
-TDoc Ler(const std::string& xml) {
-  return TDoc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                            XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-}
-
-xmlNodePtr Filho(xmlNodePtr pai, const char* nome) {
-  for (xmlNodePtr n = pai ? pai->children : nullptr; n; n = n->next)
-    if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST nome)) return n;
-  return nullptr;
-}
-
-std::string Texto(xmlNodePtr pai, const char* nome) {
-  xmlNodePtr n = Filho(pai, nome);
-  if (!n) return {};
-  xmlChar* conteudo = xmlNodeGetContent(n);
-  std::string texto = conteudo ? reinterpret_cast<const char*>(conteudo) : "";
-  xmlFree(conteudo);
-  return texto;
-}
-
-int32_t Inteiro(xmlNodePtr pai, const char* nome) {
-  try {
-    std::string texto = Texto(pai, nome);
-    return texto.empty() ? 0 : std::stoi(texto);
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
-double DataHora(const std::string& texto) {
-  if (texto.empty()) return 0;
-  int offset = 0;
-  try {
-    return ParseDateTime(texto, offset);
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
+using xml::DataHora;
+using xml::Filho;
+using xml::Inteiro;
+using xml::Ler;
+using xml::TDoc;
+using xml::Texto;
 
 std::string Dump(xmlDocPtr doc, xmlNodePtr node) {
-  std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), xmlBufferFree);
-  xmlNodeDump(buffer.get(), doc, node, 0, 0);
-  return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
-                     static_cast<size_t>(xmlBufferLength(buffer.get())));
+  return xml::Gravar(doc, node);
 }
 
 std::string Gravar(xmlDocPtr doc) {
