@@ -285,6 +285,25 @@ TEST_F(CancelamentoTest, LoadReadsTheEventAndMissesWithItsMessage) {
   }
 }
 
+// The codes an event kind takes as accepted: 573 (already registered) only for a cancellation.
+template <class Evento>
+class TEventoAceite : public Evento {
+public:
+  using Evento::Evento;
+  using Evento::Aceito;
+};
+
+TEST_F(CancelamentoTest, OnlyACancellationTakes573AsAccepted) {
+  auto nota = Nova();
+  auto evento = zyl::NewRecord<TEventoAceite<TEventoFiscal>>(*nota);
+  auto cancelamento = zyl::NewRecord<TEventoAceite<TCancelamento>>(*nota);
+  for (int32_t cStat : {128, 135, 136, 573, 220, 501, 0, -1}) {
+    const bool comum = cStat == 128 || cStat == 135 || cStat == 136;
+    EXPECT_EQ(evento->Aceito(cStat), comum) << cStat;
+    EXPECT_EQ(cancelamento->Aceito(cStat), comum || cStat == 573) << cStat;
+  }
+}
+
 // A purchase return whose nature moves no finance, with an authorised NFC-e, cancelled through the ports the
 // server registers.
 class DevolucaoPelaPortaTest : public CancelamentoTest {

@@ -139,6 +139,21 @@ TEST_F(NotaEstornoTest, APendingReversalIsRefusedToo) {
   }
 }
 
+TEST_F(NotaEstornoTest, AShortJustificationIsAskedAgainAndACancelledDialogMakesNothing) {
+  auto venda = Venda();
+  const size_t enviados = sefaz_->Mensagens().size();
+  Responder(true, {"Devolvida hoje"});  // 14 characters, then the dialog is cancelled
+
+  TNotaFiscalEstorno::GerarNotaEstorno(*venda);
+
+  EXPECT_EQ(Dialogos, (std::vector<std::string>{"Estorno de NFE|Justificativa do Estorno:",
+                                                "Estorno de NFE|Justificativa do Estorno:"}));
+  ASSERT_EQ(Mensagens.size(), 1u);
+  EXPECT_EQ(Mensagens[0].Texto, "A justificativa de estorno deve conter no mínimo 15 caracteres");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TNFeNota").AsInteger(), 1);
+  EXPECT_EQ(sefaz_->Mensagens().size(), enviados);
+}
+
 TEST_F(NotaEstornoTest, TheReversalNatureMustBeConfiguredAndOfItsKind) {
   auto venda = Venda();
   const size_t enviados = sefaz_->Mensagens().size();
