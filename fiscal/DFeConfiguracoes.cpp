@@ -121,16 +121,20 @@ void TDFeConfiguracoes::AplicarComum(nfe::TConfiguracaoDFe& c) {
   // section's keys read "<UF>_<tpAmb>_<model>_<service>" (SP_2_65_NFeAutorizacao4=https://...).
   c.ArquivoCA = zyl::ReadSettingText("NFeWebServices", "ArquivoCA", "");
   c.Enderecos = {};
+  auto definir = [&](nfe::TModeloDF modelo, nfe::TServicoNFe servico) {
+    std::string chave =
+        c.UF + "_" + std::to_string(Ambiente) + "_" + std::to_string(Modelo) + "_" + nfe::NomeServico(servico);
+    std::string url = zyl::ReadSettingText("NFeWebServices", chave, "");
+    if (!url.empty()) c.Enderecos.Definir(c.UF, Ambiente, modelo, servico, url);
+  };
   if (Modelo == 55 || Modelo == 65) {
     const nfe::TModeloDF modelo = Modelo == 65 ? nfe::TModeloDF::moNFCe : nfe::TModeloDF::moNFe;
     for (auto servico : {nfe::TServicoNFe::NFeAutorizacao4, nfe::TServicoNFe::NFeRetAutorizacao4,
-                         nfe::TServicoNFe::NFeConsultaProtocolo4}) {
-      std::string chave = c.UF + "_" + std::to_string(Ambiente) + "_" + std::to_string(Modelo) + "_" +
-                          nfe::NomeServico(servico);
-      std::string url = zyl::ReadSettingText("NFeWebServices", chave, "");
-      if (!url.empty()) c.Enderecos.Definir(c.UF, Ambiente, modelo, servico, url);
-    }
+                         nfe::TServicoNFe::NFeConsultaProtocolo4, nfe::TServicoNFe::NFeRecepcaoEvento4,
+                         nfe::TServicoNFe::NFeInutilizacao4})
+      definir(modelo, servico);
   }
+  if (Modelo == 62) definir(nfe::TModeloDF::moNFe, nfe::TServicoNFe::NFComRecepcaoEvento);
   if (Salvar && !PastaSalvar.empty()) {
     c.SepararPorModelo = Parametros().GetParametro(TParametroEnum::DFeSeparaXMlPorModelo)->AsBoolean();
     c.SepararPorMes = Parametros().GetParametro(TParametroEnum::DFeSeparaXMlPorAnoMes)->AsBoolean();

@@ -1,6 +1,7 @@
 #include "fiscal/RegistroServicosFiscais.h"
 
 #include "finance/Boleto.h"
+#include "fiscal/EventoFiscal.h"
 #include "fiscal/NotaFiscalPedido.h"
 #include "fiscal/NotaFiscalServicos.h"
 
@@ -14,11 +15,19 @@ std::unique_ptr<IDocumentoFiscal> CarregarNotaFiscal(int32_t idNota) {
   return TNotaFiscalFactory::CarregarNota(idNota);
 }
 
+// The port hands back the document CarregarNota loaded.
+bool CancelarOuInutilizarNotaDoPedido(IDocumentoFiscal& documento) {
+  auto* nota = dynamic_cast<TNotaFiscal*>(&documento);
+  if (!nota) throw zyl::ZylException("Documento fiscal não carregado pelo serviço fiscal");
+  return CancelarOuInutilizarNotaPedido(*nota);
+}
+
 }  // namespace
 
 void RegistrarServicosFiscais() {
   NumeroNotaDoPedido() = TNotaFiscalServicos::NumeroNotaDoPedido;
   ServicosFiscais().CarregarNota = CarregarNotaFiscal;
+  ServicosFiscais().CancelarOuInutilizarNotaPedido = CancelarOuInutilizarNotaDoPedido;
 }
 
 }  // namespace vexa

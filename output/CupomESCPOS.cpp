@@ -145,14 +145,6 @@ std::string FormatarFone(std::string_view fone) {
   }
 }
 
-std::string SiteFabricante() {
-  return zyl::ReadSettingText("Fabricante", "Site", "www.vexatecnologia.com.br");
-}
-
-std::string TelefoneFabricante() {
-  return zyl::ReadSettingText("Fabricante", "Telefone", "(11)4000-0000");
-}
-
 std::string RodapeFabricante() {
   return SiteFabricante() + "|Vexa Tecnologia " + TelefoneFabricante();
 }

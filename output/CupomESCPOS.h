@@ -3,6 +3,7 @@
 // Receipts composed line by line as ESC/POS text and sent to the printer in one piece. Every line is built
 // from the command fields of the receipt's own driver, so one layout prints on any brand's command set.
 
+#include "fiscal/DocumentoAuxiliarNota.h"
 #include "output/ConfiguracaoImpressao.h"
 #include "output/ImpressoraESCPOS.h"
 #include "platform/nfe/NFe.h"
@@ -34,10 +35,6 @@ std::string SemControles(std::string_view texto);
 // "(DD)NNNN-NNNN" and the like by the number of digits; other lengths come back as they are.
 std::string FormatarFone(std::string_view fone);
 
-// The maker's web address and telephone, as printed in every receipt's footer (settings section
-// "Fabricante", names "Site" and "Telefone").
-std::string SiteFabricante();
-std::string TelefoneFabricante();
 // The footer text before it is spread: web address, "|", the maker's name and telephone.
 std::string RodapeFabricante();
 

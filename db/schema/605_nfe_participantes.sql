@@ -685,3 +685,25 @@ CREATE TABLE TNFeEvento (
 );
 
 ALTER TABLE TNFeNota ADD IdFazenda INTEGER;
+
+CREATE TABLE TNFEInutilizacao (
+  Empresa        INTEGER NOT NULL,
+  IdInutilizacao INTEGER NOT NULL,
+  Ano            INTEGER,
+  CNPJ           VARCHAR(20),
+  Mod            INTEGER,
+  Serie          INTEGER,
+  nNFini         INTEGER,
+  nNFfim         INTEGER,
+  xJust          VARCHAR(255),
+  cStat          INTEGER,
+  xMotivo        VARCHAR(600),
+  dhRecbto       TIMESTAMP,
+  Protocolo      VARCHAR(20),
+  XML            BLOB SUB_TYPE TEXT,
+  Usuario        VARCHAR(30),
+  tpAmb          VARCHAR(1),
+  CONSTRAINT TNFEINUTILIZACAO_PK PRIMARY KEY (Empresa, IdInutilizacao)
+);
+CREATE INDEX TNFEINUTILIZACAO_FAIXA ON TNFEInutilizacao (Empresa, Serie, Mod, nNFini);
+CREATE INDEX TNFEINUTILIZACAO_PROTOCOLO ON TNFEInutilizacao (Empresa, Protocolo);

@@ -7,6 +7,7 @@ namespace zyl {
 namespace {
 std::mutex hookMutex;
 TMessageHook messageHook;
+TTextInputHook textInputHook;
 }  // namespace
 
 void SetMessageHook(TMessageHook hook) {
@@ -30,6 +31,20 @@ bool ExibirMensagem(const std::string& text, TMessageKind kind) {
 bool ConfirmarDestrutivo(const std::string& text) {
   TMessageHook hook = CurrentHook();
   return hook ? hook(text, TMessageKind::Confirmacao) : false;
+}
+
+void SetTextInputHook(TTextInputHook hook) {
+  std::lock_guard lock(hookMutex);
+  textInputHook = std::move(hook);
+}
+
+bool SolicitarTexto(const std::string& titulo, const std::string& prompt, std::string& valor) {
+  TTextInputHook hook;
+  {
+    std::lock_guard lock(hookMutex);
+    hook = textInputHook;
+  }
+  return hook ? hook(titulo, prompt, valor) : false;
 }
 
 }  // namespace zyl

@@ -31,6 +31,15 @@ inline bool Perguntar(const std::string& text) {
   return ExibirMensagem(text, TMessageKind::Pergunta);
 }
 
+// Text typed by the user in a dialog (title, prompt; `valor` comes in as the initial text and goes out
+// as the one typed); false when the dialog was cancelled.
+using TTextInputHook = std::function<bool(const std::string& titulo, const std::string& prompt, std::string& valor)>;
+
+// Installs the process-wide text-input hook; an empty function removes it.
+void SetTextInputHook(TTextInputHook hook);
+// The hook's answer; without a hook nobody can type, so the dialog counts as cancelled (false).
+bool SolicitarTexto(const std::string& titulo, const std::string& prompt, std::string& valor);
+
 // The formatting forms: the text is formatted for display (decimal ',') first.
 template <class... Args>
 bool ExibirMensagemFmt(TMessageKind kind, std::string_view format, const Args&... args) {

@@ -24,6 +24,10 @@ public:
 
   // Opens the configured certificate; ENFeException when it cannot (without the password).
   TCertificadoNFe Certificado() const { return AbrirCertificado(Configuracao); }
+
+  // Signs the event and sends it to the NFCom's event service, keeping the files as the NF-e component
+  // does under `lote`. ENFeWebService when no usable answer came.
+  TRetornoEvento EnviarEvento(const TEventoDFe& evento, const std::string& lote);
 };
 
 }  // namespace nfe

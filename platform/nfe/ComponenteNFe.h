@@ -5,6 +5,7 @@
 // load from XML, sign, check against the business rules and the schemas, and give the NFC-e QR code of.
 // The certificate is opened at signing: its problems surface there, never at configuration.
 
+#include "platform/nfe/EventosNFe.h"
 #include "platform/nfe/NFe.h"
 #include "platform/nfe/NFeException.h"
 #include "platform/nfe/QrCodeNFCe.h"
@@ -67,6 +68,10 @@ struct TCertificadoNFe {
   std::string Serie;
 };
 
+// The events' folder of an issuer (under its CNPJ when the configuration separates by CNPJ), with a
+// trailing slash.
+std::string PastaEventoCNPJ(const TConfiguracaoDFe& configuracao, const std::string& cnpj);
+
 // Opens the configuration's certificate: with a serial, the PFX of that serial among the folder's;
 // else the PFX file. ENFeException when it cannot (without the password).
 TCertificadoNFe AbrirCertificado(const TConfiguracaoDFe& configuracao);
@@ -104,6 +109,14 @@ public:
   TRetornoWebService Enviar(const std::string& lote, size_t indice = 0);
   // The authority's protocol of a key; ENFeWebService when no usable answer came.
   TRetornoWebService Consultar(const std::string& chave);
+  // Signs the events (infEvento) and sends them as batch `lote`. When saving, the signed request and the
+  // answer are kept in the issuer's events folder as "<lote>-ped-eve.xml" and "<lote>-eve.xml".
+  // ENFeWebService when no usable answer came.
+  TRetornoEvento EnviarEvento(const std::vector<TEventoDFe>& eventos, const std::string& lote);
+  // Signs the voiding request (infInut) and sends it; the answer as read (its cStat says whether the
+  // numbers were voided). ENFeWebService when no usable answer came.
+  TRetornoInutilizacao Inutilizar(const TInutilizacaoDFe& inutilizacao);
+
   // The last answer of Enviar.
   const TRetornoWebService& RetornoEnvio() const { return retornoEnvio_; }
   // The HTTP status of the last exchange; 0 when no answer came.

@@ -3,6 +3,7 @@
 #include "platform/net/HttpsClient.h"
 #include "platform/nfe/ComponenteNFe.h"
 #include "platform/nfe/NFeXml.h"
+#include "platform/nfe/XmlLeitura.h"
 #include "platform/nfe/XmlSignature.h"
 
 #include <libxml/parser.h>
@@ -20,12 +21,16 @@ struct TServicoInfo {
   TServicoNFe Servico;
   const char* Nome;
   const char* Acao;  // the SOAP action's operation
+  const char* Layout = "nfe";
 };
 
-constexpr std::array<TServicoInfo, 3> kServicos{{
+constexpr std::array<TServicoInfo, 6> kServicos{{
     {TServicoNFe::NFeAutorizacao4, "NFeAutorizacao4", "nfeAutorizacaoLote"},
     {TServicoNFe::NFeRetAutorizacao4, "NFeRetAutorizacao4", "nfeRetAutorizacaoLote"},
     {TServicoNFe::NFeConsultaProtocolo4, "NFeConsultaProtocolo4", "nfeConsultaNF"},
+    {TServicoNFe::NFeRecepcaoEvento4, "NFeRecepcaoEvento4", "nfeRecepcaoEvento"},
+    {TServicoNFe::NFeInutilizacao4, "NFeInutilizacao4", "nfeInutilizacaoNF"},
+    {TServicoNFe::NFComRecepcaoEvento, "NFComRecepcaoEvento", "nfcomRecepcaoEvento", "nfcom"},
 }};
 
 const TServicoInfo& Info(TServicoNFe servico) {
@@ -34,55 +39,13 @@ const TServicoInfo& Info(TServicoNFe servico) {
   throw ENFeException("Serviço da SEFAZ desconhecido");
 }
 
-struct DocFree {
-  void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
-};
-using TDoc = std::unique_ptr<xmlDoc, DocFree>;
-
-TDoc Ler(const std::string& xml) {
-  return TDoc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                            XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-}
-
-xmlNodePtr PrimeiroElemento(xmlNodePtr pai) {
-  for (xmlNodePtr n = pai ? pai->children : nullptr; n; n = n->next)
-    if (n->type == XML_ELEMENT_NODE) return n;
-  return nullptr;
-}
-
-xmlNodePtr Filho(xmlNodePtr pai, const char* nome) {
-  for (xmlNodePtr n = pai ? pai->children : nullptr; n; n = n->next)
-    if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST nome)) return n;
-  return nullptr;
-}
-
-std::string Texto(xmlNodePtr pai, const char* nome) {
-  xmlNodePtr n = Filho(pai, nome);
-  if (!n) return {};
-  xmlChar* conteudo = xmlNodeGetContent(n);
-  std::string texto = conteudo ? reinterpret_cast<const char*>(conteudo) : "";
-  xmlFree(conteudo);
-  return texto;
-}
-
-int32_t Inteiro(xmlNodePtr pai, const char* nome) {
-  std::string texto = Texto(pai, nome);
-  try {
-    return texto.empty() ? 0 : std::stoi(texto);
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
-double DataHora(const std::string& texto) {
-  if (texto.empty()) return 0;
-  int offset = 0;
-  try {
-    return ParseDateTime(texto, offset);
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
+using xml::DataHora;
+using xml::Filho;
+using xml::Inteiro;
+using xml::Ler;
+using xml::PrimeiroElemento;
+using xml::TDoc;
+using xml::Texto;
 
 // The status, message and processing data of a batch, receipt or query answer.
 TRetornoWebService LerRetorno(const std::string& xml, long codigoHttp) {
@@ -129,7 +92,7 @@ std::string NomeServico(TServicoNFe servico) {
 }
 
 std::string NamespaceServico(TServicoNFe servico) {
-  return std::string("http://www.portalfiscal.inf.br/nfe/wsdl/") + Info(servico).Nome;
+  return std::string("http://www.portalfiscal.inf.br/") + Info(servico).Layout + "/wsdl/" + Info(servico).Nome;
 }
 
 void TEnderecosWebService::Definir(const std::string& uf, int32_t tpAmb, TModeloDF modelo, TServicoNFe servico,
@@ -160,9 +123,9 @@ std::string EnvelopeSoap(TServicoNFe servico, const std::string& mensagem) {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
          "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
          "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">"
-         "<soap12:Body><nfeDadosMsg xmlns=\"" +
-         NamespaceServico(servico) + "\">" + SemDeclaracaoXml(mensagem) +
-         "</nfeDadosMsg></soap12:Body></soap12:Envelope>";
+         "<soap12:Body><" +
+         std::string(Info(servico).Layout) + "DadosMsg xmlns=\"" + NamespaceServico(servico) + "\">" +
+         SemDeclaracaoXml(mensagem) + "</" + Info(servico).Layout + "DadosMsg></soap12:Body></soap12:Envelope>";
 }
 
 std::string ConteudoSoap(const std::string& envelope) {
@@ -173,10 +136,7 @@ std::string ConteudoSoap(const std::string& envelope) {
   xmlNodePtr mensagem = PrimeiroElemento(PrimeiroElemento(corpo));
   if (!mensagem) return {};
   // The messages declare their own namespace; the node is written as it came.
-  std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), xmlBufferFree);
-  xmlNodeDump(buffer.get(), doc.get(), mensagem, 0, 0);
-  return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
-                     static_cast<size_t>(xmlBufferLength(buffer.get())));
+  return xml::Gravar(doc.get(), mensagem);
 }
 
 TWebServicesNFe::TWebServicesNFe(const TConfiguracaoDFe& configuracao, TEsperaWebService espera)
@@ -255,6 +215,14 @@ TRetornoWebService TWebServicesNFe::Consultar(const std::string& chave, TModeloD
                          "</chNFe></consSitNFe>";
   std::string resposta = Trocar(TServicoNFe::NFeConsultaProtocolo4, modelo, consulta);
   return LerRetorno(resposta, ultimoCodigoHttp_);
+}
+
+std::string TWebServicesNFe::EnviarEvento(const std::string& xmlAssinado, TModeloDF modelo, TServicoNFe servico) {
+  return Trocar(servico, modelo, xmlAssinado);
+}
+
+std::string TWebServicesNFe::Inutilizar(const std::string& xmlAssinado, TModeloDF modelo) {
+  return Trocar(TServicoNFe::NFeInutilizacao4, modelo, xmlAssinado);
 }
 
 }  // namespace nfe

@@ -20,11 +20,19 @@ namespace nfe {
 
 struct TConfiguracaoDFe;
 
-enum class TServicoNFe { NFeAutorizacao4, NFeRetAutorizacao4, NFeConsultaProtocolo4 };
+enum class TServicoNFe {
+  NFeAutorizacao4,
+  NFeRetAutorizacao4,
+  NFeConsultaProtocolo4,
+  NFeRecepcaoEvento4,
+  NFeInutilizacao4,
+  NFComRecepcaoEvento,  // the NFCom's, addressed under the NF-e model
+};
 
 // "NFeAutorizacao4" ...
 std::string NomeServico(TServicoNFe servico);
-// The SOAP namespace of the service's message: "http://www.portalfiscal.inf.br/nfe/wsdl/" + its name.
+// The SOAP namespace of the service's message: "http://www.portalfiscal.inf.br/nfe/wsdl/" + its name
+// ("nfcom/wsdl/" for the NFCom's).
 std::string NamespaceServico(TServicoNFe servico);
 
 // The services' addresses by state ("SP"), environment (1, 2), model and service.
@@ -76,6 +84,12 @@ public:
   TRetornoWebService Enviar(TNFe& nota, const std::string& xmlAssinado, const std::string& lote);
   // The protocol of a key. ENFeWebService when no usable answer came.
   TRetornoWebService Consultar(const std::string& chave, TModeloDF modelo);
+  // Sends a signed event request (envEvento, or eventoNFCom to the NFCom's service) and returns the
+  // answer's message. ENFeWebService when no usable answer came.
+  std::string EnviarEvento(const std::string& xmlAssinado, TModeloDF modelo, TServicoNFe servico);
+  // Sends a signed voiding request and returns the answer's message. ENFeWebService when no usable
+  // answer came.
+  std::string Inutilizar(const std::string& xmlAssinado, TModeloDF modelo);
   // The HTTP status of the last exchange; 0 when no answer came.
   long UltimoCodigoHttp() const { return ultimoCodigoHttp_; }
 

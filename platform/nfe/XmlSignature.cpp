@@ -145,21 +145,41 @@ xmlSecKeyPtr ChaveDeAssinatura(const std::string& certificatePem, const std::str
 
 }  // namespace
 
-std::string SignXml(const std::string& xml, const std::string& certificatePem, const std::string& privateKeyPem) {
-  IniciarXmlSec();
-  Doc doc = Ler(xml);
-  std::string id;
-  xmlNodePtr infNFe = InfNFeComId(doc.get(), id);
-  xmlNodePtr nfe = infNFe->parent;
-  if (xmlNodePtr antiga = xmlSecFindChild(nfe, BAD_CAST "Signature", BAD_CAST DsigNamespace)) {
+namespace {
+
+// Declares the element's Id as an XML ID, so that "#<Id>" finds it.
+std::string DeclararId(xmlDocPtr doc, xmlNodePtr elemento, const char* nome) {
+  xmlAttrPtr attr = elemento ? xmlHasProp(elemento, BAD_CAST "Id") : nullptr;
+  if (!attr) throw SignatureError(std::string("XML sem o grupo ") + nome + " identificado (Id)");
+  xmlChar* valor = xmlNodeListGetString(doc, attr->children, 1);
+  std::string id = reinterpret_cast<const char*>(valor);
+  xmlFree(valor);
+  if (!xmlGetID(doc, BAD_CAST id.c_str())) xmlAddID(nullptr, doc, BAD_CAST id.c_str(), attr);
+  return id;
+}
+
+// The first element of that name, depth first.
+xmlNodePtr Procurar(xmlNodePtr node, const char* name) {
+  for (xmlNodePtr c = node; c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    if (xmlStrEqual(c->name, BAD_CAST name)) return c;
+    if (xmlNodePtr achado = Procurar(c->children, name)) return achado;
+  }
+  return nullptr;
+}
+
+// Signs the identified element; the signature goes after it, inside its parent.
+std::string Assinar(xmlDocPtr doc, xmlNodePtr elemento, const std::string& id, const std::string& certificatePem,
+                    const std::string& privateKeyPem) {
+  xmlNodePtr pai = elemento->parent;
+  if (xmlNodePtr antiga = xmlSecFindChild(pai, BAD_CAST "Signature", BAD_CAST DsigNamespace)) {
     xmlUnlinkNode(antiga);
     xmlFreeNode(antiga);
   }
 
-  xmlNodePtr assinatura =
-      xmlSecTmplSignatureCreate(doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
+  xmlNodePtr assinatura = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
   if (!assinatura) throw SignatureError("Falha ao montar a assinatura");
-  xmlAddChild(nfe, assinatura);
+  xmlAddChild(pai, assinatura);
   std::string uri = "#" + id;
   xmlNodePtr referencia =
       xmlSecTmplSignatureAddReference(assinatura, xmlSecTransformSha1Id, nullptr, BAD_CAST uri.c_str(), nullptr);
@@ -181,7 +201,26 @@ std::string SignXml(const std::string& xml, const std::string& certificatePem, c
   if (assinou < 0) throw SignatureError("Falha ao assinar o XML");
   Aparar(xmlSecFindNode(assinatura, BAD_CAST "SignatureValue", BAD_CAST DsigNamespace));
   Aparar(xmlSecFindNode(assinatura, BAD_CAST "X509Certificate", BAD_CAST DsigNamespace));
-  return Gravar(doc.get());
+  return Gravar(doc);
+}
+
+}  // namespace
+
+std::string SignXml(const std::string& xml, const std::string& certificatePem, const std::string& privateKeyPem) {
+  IniciarXmlSec();
+  Doc doc = Ler(xml);
+  std::string id;
+  xmlNodePtr infNFe = InfNFeComId(doc.get(), id);
+  return Assinar(doc.get(), infNFe, id, certificatePem, privateKeyPem);
+}
+
+std::string SignXmlElement(const std::string& xml, const std::string& element, const std::string& certificatePem,
+                           const std::string& privateKeyPem) {
+  IniciarXmlSec();
+  Doc doc = Ler(xml);
+  xmlNodePtr elemento = Procurar(xmlDocGetRootElement(doc.get()), element.c_str());
+  std::string id = DeclararId(doc.get(), elemento, element.c_str());
+  return Assinar(doc.get(), elemento, id, certificatePem, privateKeyPem);
 }
 
 bool VerifyXml(const std::string& xml, std::string& error) {

@@ -19,6 +19,11 @@ public:
 // does not load or sign.
 std::string SignXml(const std::string& xml, const std::string& certificatePem, const std::string& privateKeyPem);
 
+// The same for another message (an event's infEvento, a voiding's infInut): the first element of that
+// name with an Id is signed, the signature placed after it in its parent.
+std::string SignXmlElement(const std::string& xml, const std::string& element, const std::string& certificatePem,
+                           const std::string& privateKeyPem);
+
 // Whether the document's signature is sound with the certificate it carries (the digest of infNFe and
 // the signature value; the certificate's chain is not judged here). `error` says why not.
 bool VerifyXml(const std::string& xml, std::string& error);

@@ -117,6 +117,7 @@ std::string TSefazFalsa::ProtNFe(const std::string& chave, int cStat, const std:
 
 TRespostaTeste TSefazFalsa::Atender(const TPedidoRecebido& pedido) {
   const std::string servico = Servico(pedido.Path);
+  if (auto resposta = AtenderEventos(servico, pedido)) return *resposta;
   const std::string schema = ArquivoSchema(servico);
   if (pedido.Method != "POST" || schema.empty()) return TRespostaTeste{404, "", {}};
   const std::string mensagem = nfe::ConteudoSoap(pedido.Body);
@@ -226,5 +227,118 @@ TRespostaTeste TSefazFalsa::Consulta(const std::string& mensagem) {
     }
   }
 }
+
+// ---- events and number voiding ----------------------------------------------------------------------
+
+void TSefazFalsa::EnfileirarEvento(TRespostaSefaz resposta) {
+  std::lock_guard guard(lock_);
+  filaEventos_.push_back(std::move(resposta));
+}
+
+void TSefazFalsa::EnfileirarInutilizacao(TRespostaSefaz resposta) {
+  std::lock_guard guard(lock_);
+  filaInutilizacoes_.push_back(std::move(resposta));
+}
+
+void TSefazFalsa::DefinirEnderecosEventos(nfe::TEnderecosWebService& enderecos, const std::string& uf, int tpAmb,
+                                          nfe::TModeloDF modelo) const {
+  for (auto servico : {nfe::TServicoNFe::NFeRecepcaoEvento4, nfe::TServicoNFe::NFeInutilizacao4,
+                       nfe::TServicoNFe::NFComRecepcaoEvento})
+    enderecos.Definir(uf, tpAmb, modelo, servico, Url(servico));
+}
+
+std::optional<TRespostaTeste> TSefazFalsa::AtenderEventos(const std::string& servico, const TPedidoRecebido& pedido) {
+  const bool nfcom = servico == "NFComRecepcaoEvento";
+  if (servico != "NFeRecepcaoEvento4" && servico != "NFeInutilizacao4" && !nfcom) return std::nullopt;
+  if (pedido.Method != "POST") return TRespostaTeste{404, "", {}};
+  const std::string mensagem = nfe::ConteudoSoap(pedido.Body);
+  const bool inutilizacao = servico == "NFeInutilizacao4";
+  // No NFCom schema is at hand: its event is checked by its root only.
+  std::string erros;
+  const bool valido =
+      nfcom ? mensagem.find("<eventoNFCom") != std::string::npos && mensagem.find("<Signature") != std::string::npos
+            : !mensagem.empty() &&
+                  nfe::ValidateSchemaFile(mensagem,
+                                          pastaSchemas_ + "/" +
+                                              (inutilizacao ? "inutNFe_v4.00.xsd" : "envEventoCancNFe_v1.00.xsd"),
+                                          erros);
+  if (!valido) {
+    const char* raiz = inutilizacao ? "retInutNFe" : "retEnvEvento";
+    return Soap(servico, Cabecalho(raiz, 225, "Rejeição: Falha no Schema XML") + "</" + raiz + ">");
+  }
+  std::lock_guard guard(lock_);
+  return inutilizacao ? Inutilizacao(mensagem) : Evento(mensagem, nfcom);
+}
+
+TRespostaTeste TSefazFalsa::Evento(const std::string& mensagem, bool nfcom) {
+  TRespostaSefaz r;
+  if (!filaEventos_.empty()) {
+    r = filaEventos_.front();
+    filaEventos_.pop_front();
+  }
+  if (r.Tipo == TTipoRespostaSefaz::Fechada) return TRespostaTeste{0, "", {}, 0, true};
+  if (r.Tipo == TTipoRespostaSefaz::Http500) return TRespostaTeste{500, "Erro interno", {}};
+  const std::string campoChave = nfcom ? "chNFCom" : "chNFe";
+  const std::string chave = Elemento(mensagem, campoChave);
+  int cStat = 135;
+  std::string xMotivo = nfcom ? "Evento registrado e vinculado a NFCom" : "Evento registrado e vinculado a NF-e";
+  std::string protocolo;
+  if (r.Tipo == TTipoRespostaSefaz::Rejeitada) {
+    cStat = r.cStat;
+    xMotivo = r.xMotivo;
+  } else {
+    char numero[16];
+    std::snprintf(numero, sizeof numero, "135%012d", ++protocolos_);
+    protocolo = "<nProt>" + std::string(numero) + "</nProt>";
+  }
+  const std::string infEvento = "<infEvento><tpAmb>2</tpAmb><verAplic>SEFAZ-FALSA-1.0</verAplic><cOrgao>35</cOrgao>"
+                                "<cStat>" +
+                                std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo + "</xMotivo><" + campoChave +
+                                ">" + chave + "</" + campoChave + "><tpEvento>110111</tpEvento><xEvento>Cancelamento "
+                                "registrado</xEvento><nSeqEvento>" + Elemento(mensagem, "nSeqEvento") +
+                                "</nSeqEvento><dhRegEvento>" + kDataRecebimento + "</dhRegEvento>" + protocolo +
+                                "</infEvento>";
+  if (nfcom)
+    return Soap("NFComRecepcaoEvento", "<retEventoNFCom xmlns=\"http://www.portalfiscal.inf.br/nfcom\" "
+                                       "versao=\"1.00\">" + infEvento + "</retEventoNFCom>");
+  return Soap("NFeRecepcaoEvento4",
+              "<retEnvEvento xmlns=\"" + std::string(kNFe) + "\" versao=\"1.00\"><idLote>" +
+                  Elemento(mensagem, "idLote") +
+                  "</idLote><tpAmb>2</tpAmb><verAplic>SEFAZ-FALSA-1.0</verAplic><cOrgao>35</cOrgao><cStat>128</cStat>"
+                  "<xMotivo>Lote de Evento Processado</xMotivo><retEvento versao=\"1.00\">" +
+                  infEvento + "</retEvento></retEnvEvento>");
+}
+
+TRespostaTeste TSefazFalsa::Inutilizacao(const std::string& mensagem) {
+  TRespostaSefaz r;
+  if (!filaInutilizacoes_.empty()) {
+    r = filaInutilizacoes_.front();
+    filaInutilizacoes_.pop_front();
+  }
+  if (r.Tipo == TTipoRespostaSefaz::Fechada) return TRespostaTeste{0, "", {}, 0, true};
+  if (r.Tipo == TTipoRespostaSefaz::Http500) return TRespostaTeste{500, "Erro interno", {}};
+  int cStat = 102;
+  std::string xMotivo = "Inutilizacao de numero homologado";
+  std::string protocolo;
+  if (r.Tipo == TTipoRespostaSefaz::Rejeitada) {
+    cStat = r.cStat;
+    xMotivo = r.xMotivo;
+  } else {
+    char numero[16];
+    std::snprintf(numero, sizeof numero, "135%012d", ++protocolos_);
+    protocolo = "<nProt>" + std::string(numero) + "</nProt>";
+  }
+  std::string campos;
+  for (const char* nome : {"cUF", "ano", "CNPJ", "mod", "serie", "nNFIni", "nNFFin"})
+    campos += std::string("<") + nome + ">" + Elemento(mensagem, nome) + "</" + nome + ">";
+  return Soap("NFeInutilizacao4", "<retInutNFe xmlns=\"" + std::string(kNFe) +
+                                      "\" versao=\"4.00\"><infInut><tpAmb>2</tpAmb><verAplic>SEFAZ-FALSA-1.0"
+                                      "</verAplic><cStat>" +
+                                      std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo + "</xMotivo>" + campos +
+                                      "<dhRecbto>" + kDataRecebimento + "</dhRecbto>" + protocolo +
+                                      "</infInut></retInutNFe>");
+}
+
+// ---- end of events and number voiding ---------------------------------------------------------------
 
 }  // namespace mardo::test

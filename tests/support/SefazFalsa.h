@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -96,7 +97,25 @@ public:
   int HandshakesRecusados() const { return servidor_.HandshakesRecusados(); }
   int EsperarHandshakesRecusados(int antes) const { return servidor_.EsperarHandshakesRecusados(antes); }
 
+  // ---- events and number voiding ------------------------------------------------------------------
+  // NFeRecepcaoEvento4 (envEvento checked against the cancellation's schema), NFComRecepcaoEvento and
+  // NFeInutilizacao4 (inutNFe checked against its schema). An event is registered (135, a 15-digit
+  // protocol) and a voiding granted (102) unless an answer was queued: Rejeitada with its cStat and
+  // xMotivo, Fechada, Http500.
+  void EnfileirarEvento(TRespostaSefaz resposta);
+  void EnfileirarInutilizacao(TRespostaSefaz resposta);
+  // The addresses of the event and voiding services for that state, environment and model (the NFCom's
+  // under the NF-e model).
+  void DefinirEnderecosEventos(nfe::TEnderecosWebService& enderecos, const std::string& uf, int tpAmb,
+                               nfe::TModeloDF modelo) const;
+
 private:
+  std::optional<TRespostaTeste> AtenderEventos(const std::string& servico, const TPedidoRecebido& pedido);
+  TRespostaTeste Evento(const std::string& mensagem, bool nfcom);
+  TRespostaTeste Inutilizacao(const std::string& mensagem);
+  std::deque<TRespostaSefaz> filaEventos_, filaInutilizacoes_;
+  // ---- end of events and number voiding ------------------------------------------------------------
+
   TRespostaTeste Atender(const TPedidoRecebido& pedido);
   TRespostaTeste Autorizacao(const std::string& mensagem);
   TRespostaTeste RetAutorizacao(const std::string& mensagem);

@@ -10,7 +10,10 @@ namespace {
 
 class MessagesTest : public ::testing::Test {
 protected:
-  void TearDown() override { SetMessageHook(nullptr); }
+  void TearDown() override {
+    SetMessageHook(nullptr);
+    SetTextInputHook(nullptr);
+  }
 };
 
 TEST_F(MessagesTest, WithoutAHookQuestionsAreYesButDestructiveConfirmationsNo) {
@@ -32,6 +35,21 @@ TEST_F(MessagesTest, ADestructiveConfirmationTakesTheHooksAnswer) {
   resposta = false;
   EXPECT_FALSE(ConfirmarDestrutivo("Excluir?"));
   EXPECT_EQ(textos, (std::vector<std::string>{"Cancelar R$ 50,50?", "Excluir?"}));
+}
+
+TEST_F(MessagesTest, ATextDialogIsCancelledWithoutAHookAndTypedThroughOne) {
+  std::string valor = "inicial";
+  EXPECT_FALSE(SolicitarTexto("Título", "Texto:", valor));
+  EXPECT_EQ(valor, "inicial");
+
+  SetTextInputHook([](const std::string& titulo, const std::string& prompt, std::string& texto) {
+    if (titulo == "Cancelar") return false;
+    texto = prompt + " " + texto + " digitado";
+    return true;
+  });
+  EXPECT_TRUE(SolicitarTexto("Título", "Texto:", valor));
+  EXPECT_EQ(valor, "Texto: inicial digitado");
+  EXPECT_FALSE(SolicitarTexto("Cancelar", "Texto:", valor));
 }
 
 }  // namespace
