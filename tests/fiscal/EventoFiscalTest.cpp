@@ -140,7 +140,9 @@ TEST_P(RespostaCancelamentoTest, TheAnswerDecidesTheDocumentAndTheRowsThatStay) 
     ASSERT_EQ(Mensagens.size(), 2u);
     EXPECT_EQ(Mensagens[1].Texto.rfind("Cancelamento Rejeitado !!!", 0), 0u);
     EXPECT_EQ(Mensagens[1].Tipo, zyl::TMessageKind::Informacao);
-    if (caso.Resposta.Tipo == TTipoRespostaSefaz::Fechada) EXPECT_TRUE(Mensagens[1].Texto.ends_with(" (cStat: -1)"));
+    if (caso.Resposta.Tipo == TTipoRespostaSefaz::Fechada) {
+      EXPECT_TRUE(Mensagens[1].Texto.ends_with(" (cStat: -1)"));
+    }
   }
 }
 
