@@ -464,20 +464,7 @@ void TNotaFiscal62::MontarCabecalho(zyl::TQueryBuilder& b) {
 }
 
 void TNotaFiscal62::PreencherEnderecoCobranca() {
-  if (Faturamento.EnderecoDiferente) return;
-  const TNFEndereco& endereco = Destinatario().Endereco();
-  nfe::TNFComEndereco& e = Faturamento.Endereco;
-  e.xLgr = endereco.GetEndereco();
-  e.nro = endereco.GetNumero();
-  e.xCpl = endereco.GetComplemento();
-  e.xBairro = endereco.GetBairro();
-  const TTerritorio municipio = endereco.Municipio();
-  e.cMun = municipio.Codigo;
-  e.xMun = municipio.Nome;
-  e.CEP = zyl::StrToIntDef(zyl::OnlyDigits(endereco.CEP), 0);
-  e.UF = endereco.GetUF();
-  e.fone = endereco.GetTelefone();
-  e.email = endereco.Email;
+  if (!Faturamento.EnderecoDiferente) MontarEndereco(Destinatario().Endereco(), Faturamento.Endereco);
 }
 
 void TNotaFiscal62::GravarFaturamento() {

@@ -3,11 +3,7 @@
 #include "platform/net/HttpsClient.h"
 #include "platform/nfe/NFeXml.h"
 #include "platform/nfe/SchemaValidator.h"
-#include "platform/nfe/XmlArchive.h"
 #include "platform/nfe/XmlSignature.h"
-
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include <chrono>
 #include <memory>
@@ -18,73 +14,8 @@ namespace {
 
 constexpr char kArquivoSchema[] = "nfcom_v1.00.xsd";
 
-struct DocFree {
-  void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
-};
-
-xmlNodePtr Filho(xmlNodePtr pai, const char* nome) {
-  for (xmlNodePtr n = pai ? pai->children : nullptr; n; n = n->next)
-    if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST nome)) return n;
-  return nullptr;
-}
-
-std::string Texto(xmlNodePtr pai, const char* nome) {
-  xmlNodePtr n = Filho(pai, nome);
-  if (!n) return {};
-  xmlChar* conteudo = xmlNodeGetContent(n);
-  std::string texto = conteudo ? reinterpret_cast<const char*>(conteudo) : "";
-  xmlFree(conteudo);
-  return texto;
-}
-
-int32_t Inteiro(xmlNodePtr pai, const char* nome) {
-  std::string texto = Texto(pai, nome);
-  int32_t valor = 0;
-  return xml::ParseInt(texto, valor) ? valor : 0;
-}
-
-double DataHora(const std::string& texto) {
-  int offset = 0;
-  try {
-    return texto.empty() ? 0 : ParseDateTime(texto, offset);
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
-// The status and message of a reception or query answer, with the document's processing data.
-TRetornoWebService LerRetorno(const std::string& texto, long codigoHttp) {
-  TRetornoWebService r;
-  r.CodigoHttp = codigoHttp;
-  r.XmlRetorno = texto;
-  std::unique_ptr<xmlDoc, DocFree> doc(
-      xmlReadMemory(texto.data(), static_cast<int>(texto.size()), nullptr, nullptr,
-                    XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-  xmlNodePtr raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-  if (!raiz) return r;
-  r.cStat = Inteiro(raiz, "cStat");
-  r.xMotivo = Texto(raiz, "xMotivo");
-  r.dhRecbto = DataHora(Texto(raiz, "dhRecbto"));
-  r.chNFe = Texto(raiz, "chNFCom");
-  xmlNodePtr protocolo = Filho(raiz, "protNFCom");
-  if (xmlNodePtr inf = Filho(protocolo, "infProt")) {
-    r.TemProtocolo = true;
-    TProtNFe& p = r.protNFe;
-    if (xmlChar* versao = xmlGetProp(protocolo, BAD_CAST "versao")) {
-      p.versao = reinterpret_cast<const char*>(versao);
-      xmlFree(versao);
-    }
-    p.tpAmb = Inteiro(inf, "tpAmb");
-    p.verAplic = Texto(inf, "verAplic");
-    p.chNFe = Texto(inf, "chNFCom");
-    p.dhRecbtoTexto = Texto(inf, "dhRecbto");
-    p.dhRecbto = DataHora(p.dhRecbtoTexto);
-    p.nProt = Texto(inf, "nProt");
-    p.digVal = Texto(inf, "digVal");
-    p.cStat = Inteiro(inf, "cStat");
-    p.xMotivo = Texto(inf, "xMotivo");
-  }
-  return r;
+TRetornoWebService LerRetornoNFCom(const std::string& texto, long codigoHttp) {
+  return LerRetorno(texto, codigoHttp, "protNFCom", "chNFCom");
 }
 
 std::string Namespace(const std::string& servico) {
@@ -171,7 +102,7 @@ std::string TComponenteNFCom::Trocar(const std::string& servico, const std::stri
   std::string conteudo = ConteudoSoap(resposta.Body);
   if (resposta.Status != 200 || conteudo.empty())
     throw ENFeWebService("Resposta inválida do serviço " + servico + " (HTTP " + std::to_string(resposta.Status) + ")",
-                         LerRetorno(conteudo, resposta.Status));
+                         LerRetornoNFCom(conteudo, resposta.Status));
   return conteudo;
 }
 
@@ -180,7 +111,7 @@ TRetornoWebService TComponenteNFCom::Enviar(size_t indice) {
   nota.protNFCom = {};
   const std::string assinado = WriteXmlNFCom(nota);
   TRetornoWebService retorno =
-      LerRetorno(Trocar(kServicoNFComRecepcao, Configuracao.UrlRecepcao, assinado), ultimoCodigoHttp_);
+      LerRetornoNFCom(Trocar(kServicoNFComRecepcao, Configuracao.UrlRecepcao, assinado), ultimoCodigoHttp_);
   if (retorno.TemProtocolo) {
     if (Configuracao.ValidarDigest && !retorno.protNFe.digVal.empty() &&
         retorno.protNFe.digVal != DigestValue(assinado))
@@ -196,7 +127,7 @@ TRetornoWebService TComponenteNFCom::Consultar(const std::string& chave) {
   const std::string consulta = "<consSitNFCom xmlns=\"" + std::string(NFComNamespace) + "\" versao=\"" +
                                Configuracao.Versao + "\"><tpAmb>" + std::to_string(Configuracao.tpAmb) +
                                "</tpAmb><xServ>CONSULTAR</xServ><chNFCom>" + chave + "</chNFCom></consSitNFCom>";
-  return LerRetorno(Trocar(kServicoNFComConsulta, Configuracao.UrlConsulta, consulta), ultimoCodigoHttp_);
+  return LerRetornoNFCom(Trocar(kServicoNFComConsulta, Configuracao.UrlConsulta, consulta), ultimoCodigoHttp_);
 }
 
 }  // namespace nfe

@@ -239,6 +239,10 @@ TEST_F(NotaFiscal62Test, AnNFComIsBuiltSignedValidatedAndAuthorised) {
   EXPECT_FALSE(mensagens[0].Mensagem.find("<gSub") != std::string::npos);
   EXPECT_EQ(enviado.infAdic.infCpl, "CONTRATO 7;SERVICO TRIBUTADO;TEXTO FIXO");  // the message once
 
+  // Built again, the authorised document is read from what was stored, to the byte.
+  nota->Montar();
+  EXPECT_EQ(nota->ComponenteNFCom().GerarXML(), xml);
+
   // The authority's answer reads back as the same document.
   TProtocoloSEFAZ consulta;
   ASSERT_TRUE(nota->Consultar(consulta, erro)) << erro;
