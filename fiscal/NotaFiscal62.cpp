@@ -556,6 +556,20 @@ void TNotaFiscal62::Transmitir(TProtocoloSEFAZ& protocolo) {
                 protocolo.xMotivo);
 }
 
+bool TNotaFiscal62::LocalizarAutorizacao(const std::string& chave, TProtocoloSEFAZ& protocolo) {
+  nfe::TComponenteNFCom& componente = ComponenteNFCom();
+  nfe::TRetornoWebService r = componente.Consultar(chave);
+  if (!r.TemProtocolo || (r.protNFe.cStat != 100 && r.protNFe.cStat != 150)) return false;
+  NFCom().protNFCom = r.protNFe;
+  protocolo.cStat = r.protNFe.cStat;
+  protocolo.xMotivo = r.protNFe.xMotivo;
+  protocolo.Protocolo = r.protNFe.nProt;
+  protocolo.DataHora = r.protNFe.dhRecbto != 0 ? r.protNFe.dhRecbto : r.dhRecbto;
+  protocolo.digVal = r.protNFe.digVal;
+  protocolo.XML = componente.GerarXML();
+  return true;
+}
+
 bool TNotaFiscal62::Consultar(TProtocoloSEFAZ& protocolo, std::string& erro) {
   protocolo = TProtocoloSEFAZ{};
   erro.clear();

@@ -170,9 +170,7 @@ void TNotaFiscal::Enviar(TProtocoloSEFAZ& protocolo) {
   if (Situacao == kAutorizada || !Validada) return;
   Transmitir(Protocolo);
   // A duplicate, or no answer at all, may hide an authorisation whose answer was lost: ask once for it.
-  // (Through the NF-e component: the NFCom's answer is read as it came.)
-  if (Modelo != 62 &&
-      (Protocolo.cStat == 0 || Protocolo.cStat == kDuplicidade || Protocolo.cStat == kDuplicidadeChaveDiferente)) {
+  if (Protocolo.cStat == 0 || Protocolo.cStat == kDuplicidade || Protocolo.cStat == kDuplicidadeChaveDiferente) {
     std::string chave = Chave;
     if (Protocolo.cStat != 0) {
       zyl::IQueryPtr q = zyl::NewQuery();
@@ -189,13 +187,9 @@ void TNotaFiscal::Enviar(TProtocoloSEFAZ& protocolo) {
     }
     if (!chave.empty()) {
       try {
-        nfe::TRetornoWebService r = ComponenteNFe().Consultar(chave);
-        if (r.TemProtocolo && (r.protNFe.cStat == 100 || r.protNFe.cStat == 150)) {
+        if (LocalizarAutorizacao(chave, Protocolo)) {
           logger_->Info("Autorização localizada na SEFAZ para a chave " + chave);
           Chave = chave;
-          NFe().protNFe = r.protNFe;
-          LerResposta(r, Protocolo);
-          Protocolo.XML = ComponenteNFe().GerarXML();
         }
       } catch (const std::exception& e) {
         logger_->Error("Erro ao consultar DF-e: " + std::string(e.what()));
@@ -223,6 +217,15 @@ void TNotaFiscal::Enviar(TProtocoloSEFAZ& protocolo) {
   if (Venda) Venda->VincularNotaFiscal(IdNota);
   GravarErros();
   AtualizarSituacao(Situacao);
+}
+
+bool TNotaFiscal::LocalizarAutorizacao(const std::string& chave, TProtocoloSEFAZ& protocolo) {
+  nfe::TRetornoWebService r = ComponenteNFe().Consultar(chave);
+  if (!r.TemProtocolo || (r.protNFe.cStat != 100 && r.protNFe.cStat != 150)) return false;
+  NFe().protNFe = r.protNFe;
+  LerResposta(r, protocolo);
+  protocolo.XML = ComponenteNFe().GerarXML();
+  return true;
 }
 
 void TNotaFiscal::Transmitir(TProtocoloSEFAZ& protocolo) {

@@ -285,6 +285,12 @@ TEST_F(NotaFiscal62Test, ItemsCarryTheirTaxesAndTheTotalLeavesOutTheWithholdings
             std::string::npos);
   EXPECT_EQ(xml.find("<FUST>"), xml.rfind("<FUST>"));  // only the line with a rate
 
+  // No substituted document: the group stays out.
+  EXPECT_TRUE(n.gSub.chNFCom.empty());
+  EXPECT_EQ(n.gSub.gNF.mod, 21);
+  EXPECT_DOUBLE_EQ(n.gSub.gNF.CompetEmis, zyl::EncodeDate(2024, 1, 1).Value());
+  EXPECT_EQ(xml.find("<gSub>"), std::string::npos);
+
   EXPECT_DOUBLE_EQ(n.total.vProd, 120);
   EXPECT_DOUBLE_EQ(n.total.vICMS, 25);
   EXPECT_DOUBLE_EQ(n.total.vFUST, 1);
@@ -361,6 +367,22 @@ TEST_F(NotaFiscal62Test, AnAuthorityRefusalIsKeptWithItsCode) {
   EXPECT_EQ(Coluna(*nota, "xMotivo"), "Rejeição: CNPJ do destinatário inválido (Código 539)");
   // No consultation of duplicates through the NF-e services.
   EXPECT_EQ(sefaz_->Mensagens().size(), 1u);
+}
+
+// An authorisation whose answer was lost is found by one query of the key.
+TEST_F(NotaFiscal62Test, ALostAnswerIsSettledByOneConsultation) {
+  sefaz_->Enfileirar(mardo::test::TTipoRespostaSefaz::Fechada);
+  auto nota = Nova();
+  DuasLinhas(*nota);
+  nota->Save();
+  TProtocoloSEFAZ protocolo;
+  nota->Enviar(protocolo);
+  EXPECT_EQ(nota->Situacao, 2) << nota->Validacao.Text();
+  EXPECT_EQ(Coluna(*nota, "RecebimentoProtocolo"), "362000000000001");
+  EXPECT_NE(Coluna(*nota, "XML_NFe").find("<protNFCom"), std::string::npos);
+  const auto mensagens = sefaz_->Mensagens();
+  ASSERT_EQ(mensagens.size(), 2u);
+  EXPECT_EQ(mensagens[1].Servico, "NFComConsulta");
 }
 
 // The billing row: saved and read back whole; its address follows the recipient's unless marked.

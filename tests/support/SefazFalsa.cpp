@@ -290,6 +290,7 @@ TRespostaTeste TSefazFalsa::AtenderNFCom(const std::string& servico, const std::
     digestPorChave_[chave] = digest;
     if (r.Tipo == TTipoRespostaSefaz::Rejeitada)
       return SoapNFCom(servico, CabecalhoNFCom(raiz, r.cStat, r.xMotivo) + "</" + raiz + ">");
+    if (r.Tipo == TTipoRespostaSefaz::Fechada) return TRespostaTeste{0, "", {}, 0, true};  // authorised, answer lost
     return SoapNFCom(servico, CabecalhoNFCom(raiz, 100, "Autorizado o uso da NFCom") +
                                   ProtNFCom(chave, 100, "Autorizado o uso da NFCom", digest) + "</" + raiz + ">");
   }

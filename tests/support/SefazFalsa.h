@@ -92,7 +92,8 @@ public:
 
   // ---- NFCom (model 62): "/ws/NFComRecepcao" and "/ws/NFComConsulta", checked against the build's
   // Schemas/NFCom; the reception answers from the same queue as the NF-e authorisation (Autorizada,
-  // Rejeitada), the query from the query queue (NaoConsta, else authorised with the digest sent).
+  // Rejeitada, Fechada after authorising), the query from the query queue (NaoConsta, else authorised with
+  // the digest sent).
   std::string UrlNFCom(const std::string& servico) const;
   // ---- end of NFCom
 
