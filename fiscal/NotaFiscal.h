@@ -302,6 +302,9 @@ protected:
   virtual void GravarItensExtras() {}
   // In place of deleting the stock movements of a document made from orders.
   virtual void ExcluirMovimentosPedido() {}
+  // The authority's authorisation of the key, asked after a lost or duplicate answer: true, with the
+  // protocol and its XML, when it holds one.
+  virtual bool LocalizarAutorizacao(const std::string& chave, TProtocoloSEFAZ& protocolo);
   // The communication billing rows (NFCom); here only deleted.
   virtual void GravarFaturamento();
   virtual void CarregarFaturamento() {}

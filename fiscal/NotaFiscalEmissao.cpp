@@ -141,7 +141,8 @@ void TNotaFiscal::Enviar(TProtocoloSEFAZ& protocolo) {
   if (Modelo == 65 && Destinatario().Endereco().GetUF().empty()) Destinatario().Endereco().SetUF(GetUFEmitente());
   // Refreshes the issuer, the items' products and taxes and the model's configuration, then prepares.
   Montar();
-  NFe().fusoHorario = nfe::FusoHorarioUF(GetUFEmitente());
+  // The NFCom sets its own offset when it is built.
+  if (Modelo != 62) NFe().fusoHorario = nfe::FusoHorarioUF(GetUFEmitente());
 
   Xml_NFe.clear();
   Assinar(Xml_NFe);
@@ -186,13 +187,9 @@ void TNotaFiscal::Enviar(TProtocoloSEFAZ& protocolo) {
     }
     if (!chave.empty()) {
       try {
-        nfe::TRetornoWebService r = ComponenteNFe().Consultar(chave);
-        if (r.TemProtocolo && (r.protNFe.cStat == 100 || r.protNFe.cStat == 150)) {
+        if (LocalizarAutorizacao(chave, Protocolo)) {
           logger_->Info("Autorização localizada na SEFAZ para a chave " + chave);
           Chave = chave;
-          NFe().protNFe = r.protNFe;
-          LerResposta(r, Protocolo);
-          Protocolo.XML = ComponenteNFe().GerarXML();
         }
       } catch (const std::exception& e) {
         logger_->Error("Erro ao consultar DF-e: " + std::string(e.what()));
@@ -206,7 +203,7 @@ void TNotaFiscal::Enviar(TProtocoloSEFAZ& protocolo) {
   GravarAutorizacao();
   if (Situacao == kAutorizada) {
     const std::string nomeChave = Chave;
-    if (ComponenteNFe().Configuracao.Salvar && !PastaXML().empty())
+    if (Configuracoes().Salvar && !PastaXML().empty())
       GravarArquivo(zyl::JoinPath(PastaXML(), "Autorizados"), NomeComHorario(nomeChave), Xml_NFe);
     std::string copia = zyl::Trim(zyl::Parametro(zyl::TParametroEnum::DFePastaCopiaXMls)->AsString());
     if (!copia.empty()) {
@@ -220,6 +217,15 @@ void TNotaFiscal::Enviar(TProtocoloSEFAZ& protocolo) {
   if (Venda) Venda->VincularNotaFiscal(IdNota);
   GravarErros();
   AtualizarSituacao(Situacao);
+}
+
+bool TNotaFiscal::LocalizarAutorizacao(const std::string& chave, TProtocoloSEFAZ& protocolo) {
+  nfe::TRetornoWebService r = ComponenteNFe().Consultar(chave);
+  if (!r.TemProtocolo || (r.protNFe.cStat != 100 && r.protNFe.cStat != 150)) return false;
+  NFe().protNFe = r.protNFe;
+  LerResposta(r, protocolo);
+  protocolo.XML = ComponenteNFe().GerarXML();
+  return true;
 }
 
 void TNotaFiscal::Transmitir(TProtocoloSEFAZ& protocolo) {
