@@ -302,6 +302,8 @@ protected:
   virtual void GravarItensExtras() {}
   // In place of deleting the stock movements of a document made from orders.
   virtual void ExcluirMovimentosPedido() {}
+  // After an authorisation, before OnAutorizada.
+  virtual void NotaAutorizada() {}
   // The communication billing rows (NFCom); here only deleted.
   virtual void GravarFaturamento();
   virtual void CarregarFaturamento() {}
