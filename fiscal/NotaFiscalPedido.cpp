@@ -143,7 +143,7 @@ void TNotaFiscalPedido::CarregarPagamentosDoPedido(TPedido& pedido) {
   if (!venda) return;
   const zyl::Variant registro = zyl::QueryScalar(zyl::Format(
       "SELECT FIRST 1 IdRegistro FROM TRegRegistro WHERE Empresa=%d AND IdPedido=%d", Empresa, pedido.IdPedido));
-  if (!registro.IsNull()) {
+  if (!registro.IsEmptyOrNull()) {
     TFormasRegistro formas;
     formas.CarregarPorRegistro(registro.AsInteger());
     pagamentos.AdicionarFormasRegistro(formas);
