@@ -297,10 +297,13 @@ void TNotaFiscal55::CarregarFatura(TPedidoVenda& venda) {
   FormaPagto = 1;
   fatura.nFat = std::to_string(IdPedido);
   const zyl::Currency total = zyl::Currency::FromDouble(venda.ValorTotal());
+  // Numbered as the save stores them: a document built before its save must not repeat "001".
+  auto numero = [&fatura] { return zyl::Format("%.3d", static_cast<int>(fatura.Duplicatas.size()) + 1); };
   if (AdicionaDuplicataNFe() && total > crediario)
-    fatura.AdicionarDuplicata({"001", zyl::Today(), (total - crediario).ToDouble()});
+    fatura.AdicionarDuplicata({numero(), zyl::Today(), (total - crediario).ToDouble()});
   for (const TParcelaCrediario& parcela : recebimento.GetParcelasCrediario())
-    fatura.AdicionarDuplicata({"001", parcela.Vencimento, parcela.Valor.ToDouble()});
+    fatura.AdicionarDuplicata({numero(), parcela.Vencimento, parcela.Valor.ToDouble()});
+  fatura.vLiq = fatura.vOrig - fatura.vDesc;
 }
 
 void TNotaFiscal55::CarregarPedidos(TPedido& pedido) {

@@ -1,11 +1,15 @@
 #include "catalog/DadosEmpresaAtual.h"
 #include "fiscal/Empresa.h"
 #include "fiscal/NotaFiscalPedido.h"
+#include "fiscal/DFeConfiguracoes.h"
 #include "foundation/util/Clock.h"
+#include "foundation/util/Files.h"
 #include "orders/DevolucaoCompra.h"
 #include "orders/DevolucaoVenda.h"
 #include "orders/PedidoCompra.h"
 #include "orders/TributacaoItemPedido.h"
+#include "platform/nfe/SchemaValidator.h"
+#include "tests/platform/nfe/NFeTeste.h"
 #include "tests/orders/PedidoCompraTeste.h"
 
 #include <gtest/gtest.h>
@@ -449,6 +453,111 @@ TEST_F(NotaFiscalDoPedidoTest, TheOrderHearsOfItsDocumentsAuthorisation) {
   nota->NotaAutorizada();
   EXPECT_EQ(venda->Emitidos, std::vector<int32_t>{nota->IdNota});
 }
+
+// ---- the built document ----------------------------------------------------------------------------------
+
+enum class TPedidoSchema { VendaACrediarioComFrete, VendaDeCupom, DevolucaoDeVenda, VendaComReceitas };
+
+struct SchemaCaso {
+  const char* Nome;
+  TPedidoSchema Pedido;
+};
+
+class NotaFiscalDoPedidoSchemaTest : public NotaFiscalDoPedidoTest, public ::testing::WithParamInterface<SchemaCaso> {
+protected:
+  void SetUp() override {
+    NotaFiscalDoPedidoTest::SetUp();
+    Exec(
+        "UPDATE TGerEmpresa SET Pessoa='J', RGIE='131234567', CNAE='4711302', CRT='3', Endereco='AVENIDA CENTRAL', "
+        "Numero='100', Bairro='CENTRO', CEP='78000-000', Telefone='(65) 3333-4444' WHERE Codigo=1");
+    Exec("UPDATE TGerCidade SET IdPais=1058");
+    // ICMS 00 on sales (5102) and on sales returns (1202), for every kind of recipient.
+    Limpar({"TEstNaturezaTributacao"});
+    for (const auto& [natureza, cfop] : {std::pair{"1", "5102"}, std::pair{"6", "1202"}})
+      for (const char* pessoa : {"F", "J"})
+        for (const char* regime : {"0", "1"})
+          Exec(std::string("INSERT INTO TEstNaturezaTributacao (Empresa, IdNatureza, RegimeTributario, ModeloDF, "
+                           "TipoPessoa, LocalDestinatario, IdGrupoTipo, Revendedor, TipoICMS, SituacaoTributaria, "
+                           "CFOP) VALUES (1, ") +
+               natureza + ", '" + regime + "', '55', '" + pessoa + "', 'I', 1, 'N', 0, '00', '" + cfop + "')");
+  }
+  void TearDown() override {
+    // Before the natures they hang from are deleted by the next set-up.
+    Exec("DELETE FROM TEstNaturezaTributacao");
+    NotaFiscalDoPedidoTest::TearDown();
+  }
+};
+
+TEST_P(NotaFiscalDoPedidoSchemaTest, TheDocumentOfTheOrderPassesTheSchemas) {
+  const SchemaCaso& c = GetParam();
+  std::unique_ptr<TPedido> pedido;
+  switch (c.Pedido) {
+    case TPedidoSchema::VendaACrediarioComFrete:
+      TNotaFiscal55::AdicionaDuplicataNFe() = true;
+      VendaSalva(*venda_, 10);
+      Recebimento().AdicionarParcelaCrediario(zyl::Currency::FromInt(50), zyl::Today() + 30);
+      break;
+    case TPedidoSchema::VendaDeCupom:
+      venda_->Cupom = 456;
+      VendaSalva(*venda_);
+      venda_->NumeroCaixa = 3;
+      venda_->NumeroCOO = 456;
+      Recebimento().ValorDinheiro = zyl::Currency::FromInt(100);
+      break;
+    case TPedidoSchema::DevolucaoDeVenda: {
+      const int32_t idVenda = VendaSalva(*venda_);
+      Exec("INSERT INTO TNFeNota (Empresa, IdNota, Modelo, Serie, nNF, Finalidade, IdPedido, Chave) VALUES (1, 900, "
+           "55, 1, 123, '1', " + std::to_string(idVenda) + ", '" + kChaveVenda + "')");
+      auto devolucao = zyl::NewRecord<TDevolucaoVenda>();
+      devolucao->IdPedidoOrigem = idVenda;
+      Adicionar(*devolucao, {{20, 1}});
+      devolucao->Save();
+      pedido = std::move(devolucao);
+      break;
+    }
+    case TPedidoSchema::VendaComReceitas:
+      Produto(30, "HERBICIDA", 80, {}, {}, 3);
+      Adicionar(*venda_, {{30, 1}});
+      venda_->Itens().GetItem(0).Defensivos().Adicionar() = {"REC-1", "52998224725"};
+      venda_->Save();
+      Recebimento().ValorDinheiro = zyl::Currency::FromInt(80);
+      break;
+  }
+  TPedido& origem = pedido ? *pedido : *venda_;
+  auto nota = Documento<TNotaFiscal55>(origem);
+  nota->Configuracoes().Impressao.TextoProcon.clear();
+  nota->Preparar();
+  std::string erros;
+  const std::string xml = nfe::teste::Assinado(nota->ComponenteNFe().GerarXML());
+  EXPECT_TRUE(nfe::ValidateSchema(xml, zyl::JoinPath(PastaSchemas(), "NFe"), erros)) << erros << "\n" << xml;
+  switch (c.Pedido) {
+    case TPedidoSchema::VendaACrediarioComFrete:
+      EXPECT_NE(xml.find("<transporta><CNPJ>11222333000181</CNPJ>"), std::string::npos) << xml;
+      // The difference first, then the instalment, numbered in the built document too.
+      EXPECT_NE(xml.find("<vOrig>100.00</vOrig><vDesc>0.00</vDesc><vLiq>100.00</vLiq></fat><dup><nDup>001</nDup>"),
+                std::string::npos)
+          << xml;
+      EXPECT_NE(xml.find("<dup><nDup>002</nDup>"), std::string::npos) << xml;
+      break;
+    case TPedidoSchema::VendaDeCupom:
+      EXPECT_NE(xml.find("<refECF><mod>2D</mod><nECF>001</nECF><nCOO>456</nCOO></refECF>"), std::string::npos) << xml;
+      break;
+    case TPedidoSchema::DevolucaoDeVenda:
+      EXPECT_NE(xml.find(std::string("<refNFe>") + kChaveVenda + "</refNFe>"), std::string::npos) << xml;
+      break;
+    case TPedidoSchema::VendaComReceitas:
+      EXPECT_NE(xml.find("<nReceituario>REC-1</nReceituario>"), std::string::npos) << xml;
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, NotaFiscalDoPedidoSchemaTest,
+    ::testing::Values(SchemaCaso{"CreditSaleWithFreight", TPedidoSchema::VendaACrediarioComFrete},
+                      SchemaCaso{"CouponSale", TPedidoSchema::VendaDeCupom},
+                      SchemaCaso{"SalesReturn", TPedidoSchema::DevolucaoDeVenda},
+                      SchemaCaso{"SaleWithPrescriptions", TPedidoSchema::VendaComReceitas}),
+    [](const ::testing::TestParamInfo<SchemaCaso>& info) { return std::string(info.param.Nome); });
 
 }  // namespace
 }  // namespace vexa::test
