@@ -74,8 +74,8 @@ void TNotaFiscalPedido::CarregarPedidos(TPedido& pedido) {
     DefinirTransportadorEmpresa(kModalidadeEmitente);
   }
   if (auto* venda = dynamic_cast<TPedidoVenda*>(&pedido)) SetReferenteCupom(venda->Cupom > 0);
-  if (natureza && (natureza->TipoOperacao == kTipoOperacaoDevolucaoCompra ||
-                   natureza->TipoOperacao == kTipoOperacaoCompra)) {
+  if (natureza &&
+      (natureza->TipoOperacao == kTipoOperacaoDevolucaoCompra || natureza->TipoOperacao == kTipoOperacaoCompra)) {
     if (pedido.IdFornecedor > 0) AtribuirDestinatario(pedido.GetFornecedor());
   }
   InfAdicionaisComp = pedido.Inf_Adicionais;
@@ -163,7 +163,8 @@ void TNotaFiscalPedido::DefinirTransportadorEmpresa(int32_t modalidade) {
   const TDadosEmpresaAtual empresa = DadosEmpresaAtual();
   const std::string documento = zyl::OnlyLettersAndDigits(empresa.CpfCnpj);
   // Without its document the company would be registered as a supplier nobody can find again.
-  if (documento.empty()) throw EErroValidacaoNota("CNPJ da empresa não informado: não é possível defini-la como transportadora");
+  if (documento.empty())
+    throw EErroValidacaoNota("CNPJ da empresa não informado: não é possível defini-la como transportadora");
   std::unique_ptr<TFornecedor> fornecedor = TFornecedor::LocalizarPorCPFCNPJ(documento);
   if (!fornecedor) fornecedor = TFornecedor::CadastrarDaEmpresa(empresa);
   if (!fornecedor) throw EErroValidacaoNota("Transportador não definido para operação com Entrega a Domicílio");

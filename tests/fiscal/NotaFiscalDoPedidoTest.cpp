@@ -1,7 +1,7 @@
 #include "catalog/DadosEmpresaAtual.h"
+#include "fiscal/DFeConfiguracoes.h"
 #include "fiscal/Empresa.h"
 #include "fiscal/NotaFiscalPedido.h"
-#include "fiscal/DFeConfiguracoes.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Files.h"
 #include "orders/DevolucaoCompra.h"
@@ -9,8 +9,8 @@
 #include "orders/PedidoCompra.h"
 #include "orders/TributacaoItemPedido.h"
 #include "platform/nfe/SchemaValidator.h"
-#include "tests/platform/nfe/NFeTeste.h"
 #include "tests/orders/PedidoCompraTeste.h"
+#include "tests/platform/nfe/NFeTeste.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +42,8 @@ public:
 
 class TNotaFiscal55Teste : public TNotaFiscal55 {
 public:
-  using TNotaFiscal55::TNotaFiscal55;
   using TNotaFiscal55::NotaAutorizada;
+  using TNotaFiscal55::TNotaFiscal55;
 };
 
 // Company 1 in Cuiabá (normal regime) issuing from orders of supplier 30's purchases, its sales and returns.
@@ -63,8 +63,9 @@ protected:
     Exec(
         "INSERT INTO TEstNatureza (IdNatureza, Descricao, TipoOperacao, MovimentaFinanceiro, MovimentaEstoque) "
         "VALUES (6, 'DEVOLUCAO DE VENDA', 6, 'N', 'S')");
-    Exec("INSERT INTO TPagFornecedor (IdFornecedor, Nome, CPFCNPJ, RGIE, Endereco, IdCidade) VALUES (40, "
-         "'TRANSPORTES RAPIDO', '33.444.555/0001-72', '1234567', 'RUA DO PORTO', 20)");
+    Exec(
+        "INSERT INTO TPagFornecedor (IdFornecedor, Nome, CPFCNPJ, RGIE, Endereco, IdCidade) VALUES (40, "
+        "'TRANSPORTES RAPIDO', '33.444.555/0001-72', '1234567', 'RUA DO PORTO', 20)");
     Parametro(zyl::TParametroEnum::VdaDevNaturezaPadrao, 6);
     Parametro(zyl::TParametroEnum::NFCeAgruparItens, false);
     TDadosEmpresaAtual empresa;
@@ -205,8 +206,10 @@ TEST_F(NotaFiscalDoPedidoTest, ACouponOrderOnADocumentWithAnOrderWithoutCouponIs
 
 TEST_F(NotaFiscalDoPedidoTest, ASalesReturnRefersToTheSoldDocumentAndKeepsItsQuantities) {
   const int32_t idVenda = VendaSalva(*venda_);
-  Exec("INSERT INTO TNFeNota (Empresa, IdNota, Modelo, Serie, nNF, Finalidade, IdPedido, Chave) VALUES (1, 900, 55, "
-       "1, 123, '1', " + std::to_string(idVenda) + ", '" + kChaveVenda + "')");
+  Exec(
+      "INSERT INTO TNFeNota (Empresa, IdNota, Modelo, Serie, nNF, Finalidade, IdPedido, Chave) VALUES (1, 900, 55, "
+      "1, 123, '1', " +
+      std::to_string(idVenda) + ", '" + kChaveVenda + "')");
   auto devolucao = zyl::NewRecord<TDevolucaoVenda>();
   devolucao->IdPedidoOrigem = idVenda;
   Adicionar(*devolucao, {{20, 2}});
@@ -351,8 +354,8 @@ class NotaFiscalDoPedidoTransportadorTest : public NotaFiscalDoPedidoTest,
 
 TEST_P(NotaFiscalDoPedidoTransportadorTest, AnNFCeIsCarriedByTheOrdersOrTheNaturesCarrier) {
   const TransportadorCaso& c = GetParam();
-  Exec("UPDATE TEstNatureza SET indicador_presenca='" + std::string(c.Presenca) + "', IdTransportador=" +
-       std::to_string(c.DaNatureza) + " WHERE IdNatureza=1");
+  Exec("UPDATE TEstNatureza SET indicador_presenca='" + std::string(c.Presenca) +
+       "', IdTransportador=" + std::to_string(c.DaNatureza) + " WHERE IdNatureza=1");
   venda_->IdTransportador = c.DoPedido;
   VendaSalva(*venda_);
   if (c.Esperado < 0) {
@@ -506,8 +509,10 @@ TEST_P(NotaFiscalDoPedidoSchemaTest, TheDocumentOfTheOrderPassesTheSchemas) {
       break;
     case TPedidoSchema::DevolucaoDeVenda: {
       const int32_t idVenda = VendaSalva(*venda_);
-      Exec("INSERT INTO TNFeNota (Empresa, IdNota, Modelo, Serie, nNF, Finalidade, IdPedido, Chave) VALUES (1, 900, "
-           "55, 1, 123, '1', " + std::to_string(idVenda) + ", '" + kChaveVenda + "')");
+      Exec(
+          "INSERT INTO TNFeNota (Empresa, IdNota, Modelo, Serie, nNF, Finalidade, IdPedido, Chave) VALUES (1, 900, "
+          "55, 1, 123, '1', " +
+          std::to_string(idVenda) + ", '" + kChaveVenda + "')");
       auto devolucao = zyl::NewRecord<TDevolucaoVenda>();
       devolucao->IdPedidoOrigem = idVenda;
       Adicionar(*devolucao, {{20, 1}});
@@ -551,13 +556,12 @@ TEST_P(NotaFiscalDoPedidoSchemaTest, TheDocumentOfTheOrderPassesTheSchemas) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, NotaFiscalDoPedidoSchemaTest,
-    ::testing::Values(SchemaCaso{"CreditSaleWithFreight", TPedidoSchema::VendaACrediarioComFrete},
-                      SchemaCaso{"CouponSale", TPedidoSchema::VendaDeCupom},
-                      SchemaCaso{"SalesReturn", TPedidoSchema::DevolucaoDeVenda},
-                      SchemaCaso{"SaleWithPrescriptions", TPedidoSchema::VendaComReceitas}),
-    [](const ::testing::TestParamInfo<SchemaCaso>& info) { return std::string(info.param.Nome); });
+INSTANTIATE_TEST_SUITE_P(Casos, NotaFiscalDoPedidoSchemaTest,
+                         ::testing::Values(SchemaCaso{"CreditSaleWithFreight", TPedidoSchema::VendaACrediarioComFrete},
+                                           SchemaCaso{"CouponSale", TPedidoSchema::VendaDeCupom},
+                                           SchemaCaso{"SalesReturn", TPedidoSchema::DevolucaoDeVenda},
+                                           SchemaCaso{"SaleWithPrescriptions", TPedidoSchema::VendaComReceitas}),
+                         [](const ::testing::TestParamInfo<SchemaCaso>& info) { return std::string(info.param.Nome); });
 
 }  // namespace
 }  // namespace vexa::test

@@ -35,8 +35,10 @@ protected:
     Exec(
         "INSERT INTO TEstNatureza (IdNatureza, Descricao, TipoOperacao, SerieNFe, SerieNFCe, indicador_presenca, "
         "IdTransportador) VALUES (2, 'ENTREGA', 1, 7, 8, '4', 40)");
-    Exec("INSERT INTO TPagFornecedor (IdFornecedor, Nome, CPFCNPJ, IdCidade) VALUES (40, 'TRANSPORTES', "
-         "'11222333000181', " + std::to_string(kCuiaba) + ")");
+    Exec(
+        "INSERT INTO TPagFornecedor (IdFornecedor, Nome, CPFCNPJ, IdCidade) VALUES (40, 'TRANSPORTES', "
+        "'11222333000181', " +
+        std::to_string(kCuiaba) + ")");
     anteriores_ = ServicosFiscais();
   }
   void TearDown() override {
