@@ -624,16 +624,25 @@ void TNotaFiscal::GravarFaturamento() { ExcluirFilhos("TNFComFaturamento"); }
 
 void TNotaFiscal::VincularPedidos() {
   TDFeListaPedido& pedidos = GetPedidos();
+  bool avisado = false;
+  for (size_t i = 0; i < pedidos.GetCount(); ++i) {
+    TDFePedido& link = pedidos.GetItem(i);
+    // Only an order this document read (it brought its items or payments) is told; a link read back
+    // from the table was told when it was first saved.
+    if (!link.PedidoCarregado()) continue;
+    logger_->Info("Vinculando Nota ao Pedido " + std::to_string(link.IdPedido));
+    if (link.IdPedido > 0) link.GetPedido().VincularNotaFiscal(IdNota);
+    avisado = true;
+  }
   if (pedidos.GetCount() > 0) {
-    for (size_t i = 0; i < pedidos.GetCount(); ++i) {
-      TDFePedido& link = pedidos.GetItem(i);
-      // Only an order this document read (it brought its items or payments) is told; a link read back
-      // from the table was told when it was first saved.
-      if (!link.PedidoCarregado()) continue;
-      logger_->Info("Vinculando Nota ao Pedido " + std::to_string(link.IdPedido));
-      if (link.IdPedido > 0) link.GetPedido().VincularNotaFiscal(IdNota);
+    // A coupon's link on an order's own document reads no order: the order is the sale.
+    if (!avisado && Venda) {
+      logger_->Info("Vinculando Nota à Venda");
+      Venda->VincularNotaFiscal(IdNota);
     }
-  } else if (Venda) {
+    return;
+  }
+  if (Venda) {
     logger_->Info("Vinculando Nota à Venda");
     Venda->VincularNotaFiscal(IdNota);
   } else if (IdPedido > 0) {

@@ -305,6 +305,8 @@ protected:
   // The authority's authorisation of the key, asked after a lost or duplicate answer: true, with the
   // protocol and its XML, when it holds one.
   virtual bool LocalizarAutorizacao(const std::string& chave, TProtocoloSEFAZ& protocolo);
+  // After an authorisation, before OnAutorizada.
+  virtual void NotaAutorizada() {}
   // The communication billing rows (NFCom); here only deleted.
   virtual void GravarFaturamento();
   virtual void CarregarFaturamento() {}

@@ -211,6 +211,7 @@ void TNotaFiscal::Enviar(TProtocoloSEFAZ& protocolo) {
         copia = zyl::JoinPath(copia, zyl::OnlyDigits(Configuracoes().Emitente().GetCpfCnpj()));
       GravarArquivo(copia, nomeChave + "-nfe.xml", Xml_NFe);
     }
+    NotaAutorizada();
     if (OnAutorizada) OnAutorizada(*this);
     zyl::GetEventBus().Publish(std::make_unique<TEventoNotaAutorizada>(*this));
   }

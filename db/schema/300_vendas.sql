@@ -212,3 +212,7 @@ CREATE TABLE TVdaItemPedidoDefensivo (
 );
 
 CREATE INDEX IDX_TVDAITEMPEDIDODEFENSIVO_MOV ON TVdaItemPedidoDefensivo (Empresa, IdMovimento);
+
+/* The plate of the vehicle an order serves, beside its odometer reading (KM); the NFC-e of a company of
+   kind 3 reads both back for its printed copy. */
+ALTER TABLE TVdaPedido ADD Placa VARCHAR(10);

@@ -30,18 +30,29 @@ std::vector<std::string> OwnArguments() {
   return arguments;
 }
 
-}  // namespace
-
-bool IsCommandLineSwitchOn(const std::string& name, const std::vector<std::string>& arguments) {
-  const std::string wanted = name + ":on";
+bool SwitchGiven(const std::string& wanted, const std::vector<std::string>& arguments) {
   return std::any_of(arguments.begin(), arguments.end(), [&](const std::string& argument) {
     return !argument.empty() && (argument[0] == '-' || argument[0] == '/') &&
            EqualsIgnoringCase(argument.substr(1), wanted);
   });
 }
 
+}  // namespace
+
+bool IsCommandLineSwitchOn(const std::string& name, const std::vector<std::string>& arguments) {
+  return SwitchGiven(name + ":on", arguments);
+}
+
 bool IsCommandLineSwitchOn(const std::string& name) {
   return IsCommandLineSwitchOn(name, OwnArguments());
+}
+
+bool HasCommandLineSwitch(const std::string& name, const std::vector<std::string>& arguments) {
+  return SwitchGiven(name, arguments);
+}
+
+bool HasCommandLineSwitch(const std::string& name) {
+  return HasCommandLineSwitch(name, OwnArguments());
 }
 
 }  // namespace zyl

@@ -20,7 +20,7 @@ protected:
   void SetUp() override {
     PedidoVendaTest::SetUp();
     Limpar({"TNFeNota", "TNFEProdutos", "TNFEPagamentos", "TNFECupomPedido", "TNFEDestinatario", "TNFEFatura",
-            "TNFEDuplicata", "TEstProdutoMovimento", "TRegRegistroForma", "TRegRegistro"});
+            "TNFEDuplicata", "TEstProdutoMovimento", "TRegRegistroForma", "TRegRegistro", "TPagFornecedor"});
     Exec(
         "UPDATE OR INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj, IdCidade) VALUES (1, "
         "'EMPRESA 1', 'EMPRESA 1', '12345678000195', 10) MATCHING (Codigo)");
@@ -28,11 +28,17 @@ protected:
     empresa.Endereco.IdCidade = kCuiaba;
     empresa.UF = "MT";
     empresa.CRT = nfe::TRegimeTributario::crtRegimeNormal;
+    empresa.CpfCnpj = "12345678000195";
+    empresa.RazaoSocial = "EMPRESA 1";
     SetDadosEmpresaAtual(empresa);
-    // Home delivery with its own series on both models.
+    // Home delivery with its own series on both models, carried by supplier 40.
     Exec(
-        "INSERT INTO TEstNatureza (IdNatureza, Descricao, TipoOperacao, SerieNFe, SerieNFCe, indicador_presenca) "
-        "VALUES (2, 'ENTREGA', 1, 7, 8, '4')");
+        "INSERT INTO TEstNatureza (IdNatureza, Descricao, TipoOperacao, SerieNFe, SerieNFCe, indicador_presenca, "
+        "IdTransportador) VALUES (2, 'ENTREGA', 1, 7, 8, '4', 40)");
+    Exec(
+        "INSERT INTO TPagFornecedor (IdFornecedor, Nome, CPFCNPJ, IdCidade) VALUES (40, 'TRANSPORTES', "
+        "'11222333000181', " +
+        std::to_string(kCuiaba) + ")");
     anteriores_ = ServicosFiscais();
   }
   void TearDown() override {

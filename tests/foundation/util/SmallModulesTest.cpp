@@ -230,5 +230,23 @@ TEST(CommandLineSwitchTest, FindsNameColonOnAfterOneSwitchCharacter) {
   EXPECT_FALSE(IsCommandLineSwitchOn("trace"));
 }
 
+TEST(CommandLineSwitchTest, APlainSwitchIsTheNameAloneAfterOneSwitchCharacter) {
+  struct TCase {
+    std::vector<std::string> Arguments;
+    bool Dado;
+  };
+  for (const TCase& c : std::vector<TCase>{{{"-AdicionaDuplicataNFe"}, true},
+                                           {{"x", "/adicionaduplicatanfe"}, true},
+                                           {{"--AdicionaDuplicataNFe"}, false},
+                                           {{"AdicionaDuplicataNFe"}, false},
+                                           {{"-AdicionaDuplicataNFe:on"}, false},
+                                           {{"-AdicionaDuplicata"}, false},
+                                           {{}, false}}) {
+    EXPECT_EQ(HasCommandLineSwitch("AdicionaDuplicataNFe", c.Arguments), c.Dado)
+        << (c.Arguments.empty() ? "" : c.Arguments.back());
+  }
+  EXPECT_FALSE(HasCommandLineSwitch("AdicionaDuplicataNFe"));
+}
+
 }  // namespace
 }  // namespace zyl
