@@ -265,6 +265,21 @@ void Pagar(TRequest&, const TJsonValue& corpo, const TJsonValue&, TResponse& res
   WriteJson(response, resposta);
 }
 
+void EmitirNFCe(TRequest&, const TJsonValue& corpo, const TJsonValue&, TResponse& response) {
+  TPagamentoService servico;
+  try {
+    servico.EmitirNFCe(corpo);
+  } catch (const std::exception& e) {
+    zyl::RootLogger()->ErrorFmt("EmissaoNFCe %s: %s", ExceptionClassName(e), UmaLinha(e.what()));
+    response.AnswerText(500, zyl::UserMessage(e));
+    return;
+  }
+  TJsonValue resposta = TJsonValue::object();
+  resposta["status"] = 100;
+  CamposNFCe(servico.Resultado(), resposta);
+  WriteJson(response, resposta);
+}
+
 void SituacaoNFCe(TRequest& request, TResponse& response, const TJsonValue&) {
   const std::int64_t idPedido = zyl::StrToInt64Def(request.RouteParam("id"), 0);
   const std::optional<TEmissaoNFCeStatus> status = Consultar(idPedido);
@@ -400,7 +415,7 @@ std::vector<TRota> TabelaRotas(THTTPApplication& application) {
       {16, "/pedidos/atualizastatuspedido", Autenticada(AtualizarStatusPedido)},
       {17, "/pedidos/cancelar", ComCorpoJson(CancelarPedido)},
       {18, "/pedidos/pagar", ComCorpoJson(Pagar)},
-      {19, "/pedidos/emitir-nfce", {}},  // emit NFC-e (JSON)
+      {19, "/pedidos/emitir-nfce", ComCorpoJson(EmitirNFCe)},
       {20, "/pedidos/:id/nfce", Autenticada(SituacaoNFCe)},
       {21, "/produtos", Autenticada(Produtos)},
       {22, "/pedidos", ComCorpoJson(RegistrarPedido)},
