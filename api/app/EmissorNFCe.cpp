@@ -111,7 +111,7 @@ void ExecutarEmissao(int32_t idPedido, int32_t idRegistradora, const RInfoRecebi
                        : !resultado.SemResposta && !resultado.Mensagem.empty() ? 'R'
                                                                                 : 'E';
     Registrar(idPedido, letra, resultado);
-    Logar(zyl::Format("Emissao assincrona pedido %d: situacao=%c %s", idPedido, letra, resultado.Mensagem));
+    Logar(zyl::Format("Emissao assincrona pedido %d: situacao=%s %s", idPedido, std::string(1, letra), resultado.Mensagem));
   } catch (const std::exception& e) {
     resultado = TResultadoNFCe();
     resultado.Mensagem = e.what();

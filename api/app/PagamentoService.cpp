@@ -339,14 +339,23 @@ void TPagamentoService::Registrar(const RInfoRecebimento& p, bool venda) {
   }
   transacao->Commit();
   // The emission thread reads the order on its own connection: only once the payment is committed.
-  if (emitir) SolicitarNFCe(p, pedido->IdMovimentacao, registradora->GetIdRegistradora());
+  if (!emitir) return;
+  // The payment stands whatever becomes of its NFC-e.
+  try {
+    SolicitarNFCe(p, pedido->IdMovimentacao, registradora->GetIdRegistradora());
+  } catch (const std::exception& e) {
+    resultado_ = TResultadoNFCe();
+    resultado_.Mensagem = e.what();
+    Logar(zyl::Format("/pedidos/pagar nfce erro id_pedido_mardo=%d mensagem=\"%s\"", pedido->IdMovimentacao,
+                      LimparTextoLog(e.what(), kLimiteMensagemLog)));
+  }
 }
 
 void TPagamentoService::SolicitarNFCe(const RInfoRecebimento& p, int32_t idPedidoMardo, int32_t idRegistradora) {
   const TEmissaoNFCeStatus status = SolicitarEmissao(idPedidoMardo, p, idRegistradora);
   Logar(zyl::Format(
-      "/pedidos/pagar nfce solicitada id_pedido_mardo=%d situacao=%c autorizada=%s emitindo=%s mensagem=\"%s\"",
-      idPedidoMardo, status.Situacao, SN(status.Situacao == 'A'), SN(status.Situacao == 'P'),
+      "/pedidos/pagar nfce solicitada id_pedido_mardo=%d situacao=%s autorizada=%s emitindo=%s mensagem=\"%s\"",
+      idPedidoMardo, std::string(1, status.Situacao), SN(status.Situacao == 'A'), SN(status.Situacao == 'P'),
       LimparTextoLog(status.Resultado.Mensagem, kLimiteMensagemLog)));
   if (status.Situacao == 'A') {
     resultado_ = status.Resultado;

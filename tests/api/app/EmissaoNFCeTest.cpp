@@ -1,0 +1,179 @@
+// The NFC-e of paid restaurant orders on the demo data, sent to the fake authority by the emission threads:
+// what the status list and the routes answer, what the notes carry, and when nothing is sent.
+
+#include "api/app/EmissaoNFCeStatus.h"
+#include "api/app/EmissorNFCe.h"
+#include "api/app/MardoDatabase.h"
+#include "api/app/PagamentoService.h"
+#include "api/app/Rotas.h"
+#include "api/app/SessaoAtivaMardoAPI.h"
+#include "api/restaurant/PedidoMardo.h"
+#include "api/web/HTTPApplication.h"
+#include "catalog/RegistroServicosProduto.h"
+#include "finance/RegistradoraAtiva.h"
+#include "finance/RegistroServicosFinanceiros.h"
+#include "fiscal/RegistroServicosFiscais.h"
+#include "foundation/data/Parametros.h"
+#include "foundation/data/Query.h"
+#include "platform/nfe/WebServicesNFe.h"
+#include "tests/api/app/AppFixture.h"
+#include "tests/support/CapturaLog.h"
+#include "tests/support/ConfiguracoesTeste.h"
+#include "tests/support/SefazFalsa.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using mardo::test::BasicHeader;
+using mardo::test::TFakeRequest;
+using mardo::test::TRespostaSefaz;
+using mardo::test::TSefazFalsa;
+using mardo::test::TTipoRespostaSefaz;
+using zyl::TJsonValue;
+using zyl::TParametroEnum;
+
+constexpr char kSenhaPfx[] = "senha-do-pfx";
+
+struct TAnswer {
+  int Status = 0;
+  std::string Body;
+};
+
+class EmissaoNFCeTest : public mardo::test::AppDatabaseTest {
+public:
+  static void SetUpTestSuite() {
+    SetUpDatabase(mardo::test::DemoScript());
+    vexa::RegistrarServicosProduto();
+    vexa::RegistrarServicosFinanceiros();
+    vexa::RegistrarServicosFiscais();
+    mardo::EnsureSession(1, "");
+    mardo::RegistrarRotas(router_, app_);
+
+    sefaz_ = new TSefazFalsa();
+    const std::string pfx = mardo::test::TempDir() + "/emissao-nfce-cliente.pfx";
+    const auto& ca = sefaz_->Autoridade();
+    std::ofstream(pfx, std::ios::binary) << ca.Pfx(ca.Cliente("CANTINA BELLA:12345678000195"), kSenhaPfx);
+    auto configuracoes = std::make_shared<mardo::test::TConfiguracoesTeste>();
+    for (auto servico : {nfe::TServicoNFe::NFeAutorizacao4, nfe::TServicoNFe::NFeRetAutorizacao4,
+                         nfe::TServicoNFe::NFeConsultaProtocolo4})
+      configuracoes->Definir("NFeWebServices", "SP_2_65_" + nfe::NomeServico(servico), sefaz_->Url(servico));
+    configuracoes->Definir("NFeWebServices", "ArquivoCA", ca.CA().CertFile);
+    configuracoes->Definir("NFCe", "UrlQrCode_SP_2", "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode");
+    configuracoes->Definir("NFCe", "UrlConsulta_SP_2", "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta");
+    guarda_ = new mardo::test::TGuardaConfiguracoes(configuracoes);
+    Parametro(TParametroEnum::NFCeSerie, 1);
+    Parametro(TParametroEnum::NfeAmbiente, 2);
+    Parametro(TParametroEnum::NfceVersao, 4.0);
+    Parametro(TParametroEnum::DFeArquivoPFX, pfx);
+    Parametro(TParametroEnum::DFeCertificadoSenha, std::string(kSenhaPfx));
+    Parametro(TParametroEnum::NfeIdToken, 1);
+    Parametro(TParametroEnum::NfeToken, std::string("CSC-DE-TESTE-0123456789"));
+  }
+  static void TearDownTestSuite() {
+    mardo::AguardarEmissoes();
+    delete guarda_;
+    delete sefaz_;
+    AppDatabaseTest::TearDownTestSuite();
+  }
+
+protected:
+  void SetUp() override {
+    log_.emplace("emissao-nfce-test-capture");
+    for (TParametroEnum p : {TParametroEnum::MardoMobileEmiteNFCe, TParametroEnum::MardoMobileEmiteNFCeDinheiro,
+                             TParametroEnum::MardoMobileEmiteNFCeCartao, TParametroEnum::MardoMobileEmiteNFCePix})
+      Parametro(p, true);
+  }
+  void TearDown() override {
+    mardo::AguardarEmissoes();
+    log_.reset();
+    Main().ExecuteDirect("DELETE FROM TGerBloqueio");
+  }
+
+  template <class T>
+  static void Parametro(TParametroEnum numero, T valor) {
+    zyl::Parametro(numero)->SetValor(valor);
+  }
+
+  static TAnswer Post(const std::string& path, const std::string& body) {
+    TFakeRequest fake(path, {"Authorization: " + BasicHeader("MARIA", "1234")}, body);
+    router_.FindHandler(*fake.Request, {})(*fake.Request, *fake.Response);
+    return {fake.Response->Status(), fake.Body()};
+  }
+  static TJsonValue Situacao(int id) {
+    TFakeRequest fake("/pedidos/" + std::to_string(id) + "/nfce", {"Authorization: " + BasicHeader("MARIA", "1234")});
+    router_.FindHandler(*fake.Request, {})(*fake.Request, *fake.Response);
+    return TJsonValue::parse(fake.Body());
+  }
+
+  // A new order of table `mesa`: one X-BURGUER (101) at `valor`, no service.
+  static void NovoPedido(int id, int mesa, double valor, const char* tipo = "M") {
+    Main().ExecuteDirect(
+        "INSERT INTO TMrdMovimentacao (Empresa, IdMovimentacao, Numero, Abertura, Tipo, Situacao, Servicos, "
+        "PessoasQtde, CouvertQtde, CouvertValor, Atendente) VALUES (1, ?, ?, CURRENT_TIMESTAMP, ?, 'C', 0, 1, 1, 0, "
+        "1)",
+        {id, mesa, std::string(tipo)});
+    Main().ExecuteDirect("UPDATE TMrdMesaCartao SET IdPedidoMardo = ?, Status = 1 WHERE Numero = ? AND Tipo = 'M'",
+                         {id, mesa});
+    Item(id, 101, "X-BURGUER", 1, valor);
+  }
+  static void Item(int idPedido, int idProduto, const std::string& descricao, double quantidade, double unitario) {
+    static int proximo = 5000;
+    Main().ExecuteDirect(
+        "INSERT INTO TMrdProdutosConsumidos (Id, IdItemOrigem, IdMovimentacao, Empresa, NumeroMesa, IdProduto, "
+        "Descricao, Quantidade, Unitario, Hora, Impresso, Atendente, TaxadeServico, IdUsuario, EhPizza) "
+        "VALUES (?, 0, ?, 1, 1, ?, ?, ?, ?, CURRENT_TIMESTAMP, 'S', 1, 0, 1, 'N')",
+        {++proximo, idPedido, idProduto, descricao, quantidade, unitario});
+  }
+
+  // The entry after the threads ended.
+  static std::optional<mardo::TEmissaoNFCeStatus> Final(int id) {
+    mardo::AguardarEmissoes();
+    return mardo::Consultar(id);
+  }
+  static int Autorizacoes() {
+    int n = 0;
+    for (const auto& m : sefaz_->Mensagens()) n += m.Servico == "NFeAutorizacao4";
+    return n;
+  }
+  static zyl::Variant Scalar(const std::string& sql) { return zyl::QueryScalar(sql); }
+  std::string Log() const {
+    std::string texto;
+    for (const std::string& l : log_->Linhas()) texto += l + "\n";
+    return texto;
+  }
+
+  static inline mardo::THTTPRouter router_;
+  static inline mardo::THTTPApplication app_{router_};
+  static inline TSefazFalsa* sefaz_ = nullptr;
+  static inline mardo::test::TGuardaConfiguracoes* guarda_ = nullptr;
+  std::optional<mardo::test::TCapturaLog> log_;
+};
+
+TEST_F(EmissaoNFCeTest, ACashPaymentClosingTheTableIsAuthorisedAndTheStatusRouteReadsIt) {
+  NovoPedido(101, 7, 60);
+  const TAnswer pago = Post("/pedidos/pagar", R"({"id_pedido_mardo": 101, "tipo_forma": 1, "valor": 60})");
+  ASSERT_EQ(pago.Status, 200) << pago.Body;
+  EXPECT_EQ(pago.Body, "{\"status\":100,\"nfce_emitindo\":true}\r\n") << Log();
+
+  const auto status = Final(101);
+  ASSERT_TRUE(status);
+  ASSERT_EQ(status->Situacao, 'A') << status->Resultado.Mensagem << Log();
+  const TJsonValue rota = Situacao(101);
+  EXPECT_EQ(rota["nfce_situacao"], "autorizada");
+  EXPECT_EQ(rota["nfce_chave"].get<std::string>().size(), 44u);
+  EXPECT_GT(rota["nfce_numero"].get<int>(), 0);
+  EXPECT_EQ(rota["nfce_serie"], 1);
+  EXPECT_NE(rota["nfce_qrcode"].get<std::string>().find("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"),
+            std::string::npos);
+  EXPECT_NE(rota["nfce_xml"].get<std::string>().find("<nfeProc"), std::string::npos);
+}
+
+}  // namespace
