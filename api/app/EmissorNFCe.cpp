@@ -296,11 +296,12 @@ void TMardoEmissorNFCe::MontarItens(vexa::TNotaFiscal& nota) {
   for (int i = 0; i < itens.Count(); ++i) {
     TItemPedidoMardo& item = itens.GetItem(i);
     if (item.Quantidade <= 0) continue;
-    // A pizza is one item at its total; its flavours are not listed.
+    // A pizza is one item at its total; its flavours are not listed. Every item is priced at its total, so
+    // that complements and half portions the customer paid for are on the note.
     std::unique_ptr<vexa::TItemNota> linha = vexa::TItemNota::CreateDeItem(&nota, item.Produto());
     linha->Descricao = item.Descricao;
     linha->Qtde = item.Quantidade;
-    linha->Unitario = item.Unitario().ToDouble();
+    linha->Unitario = item.Total().ToDouble() / item.Quantidade;
     linha->Desconto = 0;
     nota.AdicionarItem(std::move(linha));
   }

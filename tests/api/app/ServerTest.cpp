@@ -431,21 +431,14 @@ protected:
         "INSERT INTO TGerParametros (IdParametro, Parametro, Valor, Empresa) VALUES (63, 'DFECERTIFICADOSENHA', "
         "'senha-pfx', 1);\n"
         "INSERT INTO TGerParametros (IdParametro, Parametro, Valor, Empresa) VALUES (64, 'NFETOKEN', "
-        "'CSC-DE-TESTE-0123456789', 1);\n"
-        // Table 7: one order of 60.00, no service.
-        "INSERT INTO TMrdMovimentacao (Empresa, IdMovimentacao, Numero, Abertura, Tipo, Situacao, Servicos, "
-        "PessoasQtde, CouvertQtde, CouvertValor, Atendente) VALUES (1, 70, 7, CURRENT_TIMESTAMP, 'M', 'C', 0, 1, 1, 0, "
-        "1);\n"
-        "UPDATE TMrdMesaCartao SET IdPedidoMardo = 70, Status = 1 WHERE Numero = 7 AND Tipo = 'M';\n"
-        "INSERT INTO TMrdProdutosConsumidos (Id, IdItemOrigem, IdMovimentacao, Empresa, NumeroMesa, IdProduto, "
-        "Descricao, Quantidade, Unitario, Hora, Impresso, Atendente, TaxadeServico, IdUsuario, EhPizza) VALUES (70, "
-        "0, 70, 1, 7, 101, 'X-BURGUER', 2, 30, CURRENT_TIMESTAMP, 'S', 1, 0, 1, 'N');\n";
+        "'CSC-DE-TESTE-0123456789', 1);\n";
     auto server = std::make_unique<TServer>(parametros + extraSql, mardo::test::FreePort(SOCK_DGRAM), ini);
     EXPECT_TRUE(server->WaitFor("Servidor HTTP iniciado na porta")) << server->Console();
     return server;
   }
+  // Table 7's order of the demo (118.09: items 107.35, service 10.74) paid with 120.00 in cash.
   static std::string Pagar(TServer& server) {
-    return THttpAnswer(server.Post("/pedidos/pagar", kMaria, R"({"id_pedido_mardo": 70, "tipo_forma": 1, "valor": 60})"))
+    return THttpAnswer(server.Post("/pedidos/pagar", kMaria, R"({"id_pedido_mardo": 1, "tipo_forma": 1, "valor": 120})"))
         .Body;
   }
 
@@ -456,9 +449,9 @@ protected:
 TEST_F(ServerNFCeTest, ACashPaymentClosingTable7IsAuthorisedAndItsStatusReadsTheNote) {
   auto server = Iniciar({});
   EXPECT_EQ(Pagar(*server), "{\"status\":100,\"nfce_emitindo\":true}\r\n") << server->Console();
-  ASSERT_TRUE(server->WaitFor("NFC-e Mardo: Emissao assincrona pedido 70: situacao=")) << server->Console();
+  ASSERT_TRUE(server->WaitFor("NFC-e Mardo: Emissao assincrona pedido 1: situacao=")) << server->Console();
 
-  const std::string body = THttpAnswer(server->Get("/pedidos/70/nfce", kMaria)).Body;
+  const std::string body = THttpAnswer(server->Get("/pedidos/1/nfce", kMaria)).Body;
   const nlohmann::json status = nlohmann::json::parse(body);
   ASSERT_EQ(status["nfce_situacao"], "autorizada") << body << server->Console();
   EXPECT_EQ(status["nfce_autorizada"], true);
@@ -471,7 +464,11 @@ TEST_F(ServerNFCeTest, ACashPaymentClosingTable7IsAuthorisedAndItsStatusReadsThe
       << status["nfce_qrcode"];
   const std::string xml = status["nfce_xml"];
   EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
-  EXPECT_NE(xml.find("<vNF>60.00</vNF>"), std::string::npos) << xml;
+  // The items with their complements, the pizza as one item at its total; the service is not an item.
+  EXPECT_NE(xml.find("<vNF>107.35</vNF>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<xProd>PIZZA GRANDE</xProd>"), std::string::npos);
+  EXPECT_NE(xml.find("<vProd>55.45</vProd>"), std::string::npos);
+  EXPECT_EQ(xml.find("CALABRESA"), std::string::npos);
   EXPECT_NE(xml.find("<cStat>100</cStat>"), std::string::npos);
   EXPECT_EQ(sefaz_->Pedidos().size(), 1u);
   // Neither the certificate's password nor the CSC reaches the log.
@@ -488,7 +485,7 @@ TEST_F(ServerNFCeTest, AShutdownDuringASlowAuthorityWaitsForTheEmissionAndExitsC
   EXPECT_EQ(THttpAnswer(server->Get("/stop")).Body, "ok\r\n");
   EXPECT_EQ(server->Exit(Espera(30s)), 0) << server->Console();
   const std::string console = server->Console();
-  EXPECT_NE(console.find("NFC-e Mardo: Emissao assincrona pedido 70: situacao=A"), std::string::npos) << console;
+  EXPECT_NE(console.find("NFC-e Mardo: Emissao assincrona pedido 1: situacao=A"), std::string::npos) << console;
   EXPECT_EQ(sefaz_->Pedidos().size(), 1u);
 }
 
