@@ -36,7 +36,9 @@ using zyl::TParametroEnum;
 constexpr uint8_t kOrigemMRD = 6;
 constexpr int32_t kModeloNFCe = 65;
 constexpr uint8_t kSituacaoPendente = 0;
+constexpr uint8_t kSituacaoTransmitida = 1;
 constexpr uint8_t kSituacaoAutorizada = 2;
+constexpr uint8_t kSituacaoRejeitada = 3;
 constexpr char kUsuarioNota[] = "MARDO MOBILE";
 constexpr int32_t kTipoCartaoDebito = 2;  // the terminal's tipo_cartao
 
@@ -172,8 +174,9 @@ TResultadoNFCe TMardoEmissorNFCe::Emitir() {
   IMardoTransactionPtr transacao = BeginTransaction();
   try {
     Logar("[step] antes de FNota.EmiteNota (transmissao SEFAZ)");
-    // A rejected note goes back to pending before it is sent again.
-    if (nota.Situacao != kSituacaoPendente) nota.Save();
+    // A note sent without an answer, or rejected, is sent again: a duplicate answer makes the fiscal layer
+    // consult the authority for it.
+    if (nota.Situacao == kSituacaoTransmitida || nota.Situacao == kSituacaoRejeitada) nota.Situacao = kSituacaoPendente;
     vexa::TProtocoloSEFAZ protocolo;
     nota.Enviar(protocolo);
     Logar(zyl::Format("%s: %s cStat=%d", nota.ToString(), protocolo.xMotivo, protocolo.cStat));
@@ -260,6 +263,10 @@ void TMardoEmissorNFCe::Montar(vexa::TNotaFiscal& nota) {
   if (!pagamento_.CpfCnpj.empty()) nota.Destinatario().SetCnpjCpf(pagamento_.CpfCnpj);
 
   MontarItens(nota);
+  nota.CalcularTotais();
+  if (zyl::Currency::FromDouble(nota.Totais.vNF) <= zyl::Currency())
+    throw ENFCeNaoEmitida(
+        zyl::Format("Pedido %d: o desconto zera o total da NFC-e; nota nao enviada.", pedido_.IdMovimentacao));
   MontarPagamentos(nota);
 
   auto referencia = std::make_unique<vexa::TDFePedido>();
@@ -282,9 +289,6 @@ void TMardoEmissorNFCe::Montar(vexa::TNotaFiscal& nota) {
   // Payments below it are not raised to match.
   nota.CalcularTotais();
   const zyl::Currency total = zyl::Currency::FromDouble(nota.Totais.vNF);
-  if (total <= zyl::Currency())
-    throw ENFCeNaoEmitida(
-        zyl::Format("Pedido %d: o desconto zera o total da NFC-e; nota nao enviada.", pedido_.IdMovimentacao));
   const zyl::Currency pago = nota.GetPagamentos().GetValorTotal();
   if (pago < total)
     throw ENFCeNaoEmitida(zyl::Format("Pedido %d: pagamentos de %s abaixo do total da NFC-e de %s; nota nao enviada.",
@@ -330,6 +334,8 @@ void TMardoEmissorNFCe::PagamentosDaRequisicao(vexa::TNotaFiscal& nota) {
   const RInfoRecebimento& p = pagamento_;
   vexa::TDFePagamentos& pagamentos = nota.GetPagamentos();
   const double valor = p.Valor.ToDouble();
+  // A request that brings no payment adds none; the note's total then finds the payments short.
+  if (p.Valor <= zyl::Currency()) return;
   if (p.TipoForma == kFormaDinheiro) {
     pagamentos.AdicionarForma(vexa::kPagDinheiro, "", valor);
     return;

@@ -176,4 +176,148 @@ TEST_F(EmissaoNFCeTest, ACashPaymentClosingTheTableIsAuthorisedAndTheStatusRoute
   EXPECT_NE(rota["nfce_xml"].get<std::string>().find("<nfeProc"), std::string::npos);
 }
 
+// The case's name is already a test name.
+struct PeloNome {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    return info.param.Nome;
+  }
+};
+
+struct TDesfecho {
+  std::string Nome;
+  std::vector<TRespostaSefaz> Respostas, Consultas;
+  char Letra;
+  std::string Mensagem;  // how the entry's message begins
+};
+
+class DesfechoNFCeTest : public EmissaoNFCeTest, public ::testing::WithParamInterface<TDesfecho> {};
+
+// What the authority answers (or does not) becomes the order's entry; an order rejected or failed is sent
+// again on the next request, with the same note.
+TEST_P(DesfechoNFCeTest, TheAuthoritysAnswerBecomesTheEntry) {
+  static int id = 200;
+  const int pedido = ++id;
+  NovoPedido(pedido, 9, 45);
+  for (const auto& r : GetParam().Respostas) sefaz_->Enfileirar(r);
+  for (const auto& r : GetParam().Consultas) sefaz_->EnfileirarConsulta(r);
+  ASSERT_EQ(Post("/pedidos/pagar", zyl::Format(R"({"id_pedido_mardo": %d, "tipo_forma": 1, "valor": 45})", pedido)).Body,
+            "{\"status\":100,\"nfce_emitindo\":true}\r\n");
+  const auto status = Final(pedido);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->Situacao, GetParam().Letra) << status->Resultado.Mensagem << Log();
+  EXPECT_EQ(status->Resultado.Mensagem.rfind(GetParam().Mensagem, 0), 0u) << status->Resultado.Mensagem;
+  const TJsonValue rota = Situacao(pedido);
+  EXPECT_EQ(rota["nfce_situacao"], "rejeitada");
+  EXPECT_EQ(rota["nfce_erro"], status->Resultado.Mensagem);
+
+  const int antes = Autorizacoes();
+  EXPECT_EQ(Post("/pedidos/emitir-nfce", zyl::Format(R"({"id_pedido_mardo": %d})", pedido)).Body,
+            "{\"status\":100,\"nfce_emitindo\":true}\r\n");
+  const auto segunda = Final(pedido);
+  ASSERT_EQ(segunda->Situacao, 'A') << segunda->Resultado.Mensagem << Log();
+  EXPECT_EQ(Autorizacoes(), antes + 1);
+  EXPECT_EQ(Scalar(zyl::Format("SELECT COUNT(*) FROM TNFeNota n JOIN TMrdMovimentacao m ON m.IdPedido = n.IdPedido "
+                               "WHERE m.IdMovimentacao = %d",
+                               pedido))
+                .AsInteger(),
+            1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desfechos, DesfechoNFCeTest,
+    ::testing::Values(TDesfecho{"Rejected", {TRespostaSefaz::Rejeicao(778, "Rejeicao: Informado NCM inexistente")},
+                                {}, 'R', "cStat 778: Rejeicao: Informado NCM inexistente"},
+                      TDesfecho{"ConnectionClosedAndNoConsultation",
+                                {TRespostaSefaz(TTipoRespostaSefaz::Fechada)},
+                                {TRespostaSefaz(TTipoRespostaSefaz::Fechada)},
+                                'E',
+                                ""},
+                      TDesfecho{"Http500", {TRespostaSefaz(TTipoRespostaSefaz::Http500)},
+                                {TRespostaSefaz(TTipoRespostaSefaz::Fechada)}, 'E', ""}),
+    PeloNome());
+
+TEST_F(EmissaoNFCeTest, OneEmissionPerOrderWhilePendingAndAnAuthorisedNoteIsNeverSentAgain) {
+  NovoPedido(110, 8, 40);
+  sefaz_->Enfileirar(TRespostaSefaz::Lenta(1500));
+  const int antes = Autorizacoes();
+  const std::string emitindo = "{\"status\":100,\"nfce_emitindo\":true}\r\n";
+  ASSERT_EQ(Post("/pedidos/pagar", R"({"id_pedido_mardo": 110, "tipo_forma": 1, "valor": 40})").Body, emitindo);
+  // Two requests at once while the first emission runs.
+  std::string a, b;
+  std::thread ta([&a] { a = Post("/pedidos/emitir-nfce", R"({"id_pedido_mardo": 110})").Body; });
+  std::thread tb([&b] { b = Post("/pedidos/emitir-nfce", R"({"id_pedido_mardo": 110})").Body; });
+  ta.join();
+  tb.join();
+  EXPECT_EQ(a, emitindo);
+  EXPECT_EQ(b, emitindo);
+  const auto status = Final(110);
+  ASSERT_EQ(status->Situacao, 'A') << status->Resultado.Mensagem << Log();
+  EXPECT_EQ(Autorizacoes(), antes + 1);
+
+  // Authorised: the entry answers at once.
+  const TJsonValue autorizada = TJsonValue::parse(Post("/pedidos/emitir-nfce", R"({"id_pedido_mardo": 110})").Body);
+  EXPECT_EQ(autorizada["nfce_autorizada"], true);
+  EXPECT_EQ(autorizada["nfce_chave"], status->Resultado.Chave);
+  // An entry that lost track of it (as after a restart): the stored note is found and reused, not sent.
+  mardo::Registrar(110, 'E', {});
+  EXPECT_EQ(Post("/pedidos/emitir-nfce", R"({"id_pedido_mardo": 110})").Body, emitindo);
+  const auto reusada = Final(110);
+  ASSERT_EQ(reusada->Situacao, 'A') << reusada->Resultado.Mensagem;
+  EXPECT_EQ(reusada->Resultado.Chave, status->Resultado.Chave);
+  EXPECT_EQ(reusada->Resultado.Xml, status->Resultado.Xml);
+  EXPECT_EQ(Autorizacoes(), antes + 1);
+  EXPECT_NE(Log().find("ja possui NFC-e autorizada (nNF=" + std::to_string(status->Resultado.Numero) +
+                       "); reaproveitando."),
+            std::string::npos)
+      << Log();
+}
+
+TEST_F(EmissaoNFCeTest, TheEmitRouteRefusesUnknownUnpaidAndTicketOrdersInItsAnswer) {
+  NovoPedido(120, 10, 40);
+  NovoPedido(121, 11, 40, "B");
+  Main().ExecuteDirect("UPDATE TMrdMovimentacao SET Desconto = 40 WHERE IdMovimentacao = 121");
+  EXPECT_EQ(Post("/pedidos/emitir-nfce", R"({"id_pedido_mardo": 999})").Body,
+            "{\"status\":100,\"nfce_erro\":\"Pedido 999 nao encontrado\"}\r\n");
+  EXPECT_EQ(Post("/pedidos/emitir-nfce", R"({"id_pedido_mardo": 120})").Body,
+            "{\"status\":100,\"nfce_erro\":\"Pedido ainda possui saldo em aberto para emitir NFC-e.\"}\r\n");
+  EXPECT_EQ(Post("/pedidos/emitir-nfce", R"({"id_pedido_mardo": 121})").Body,
+            "{\"status\":100,\"nfce_erro\":\"NFC-e nao permitida para pedido no modo ficha.\"}\r\n");
+  EXPECT_FALSE(mardo::Consultar(120));
+  EXPECT_FALSE(mardo::Consultar(121));
+  EXPECT_EQ(Post("/pedidos/emitir-nfce", "[]").Status, 400);
+}
+
+// The order's discount is spread over the items by value; one that leaves nothing to declare sends nothing.
+TEST_F(EmissaoNFCeTest, TheOrdersDiscountGoesIntoTheItemsAndOneCoveringThemSendsNothing) {
+  NovoPedido(130, 12, 30);
+  Item(130, 105, "COCA-COLA LATA 350ML", 2, 10);
+  Main().ExecuteDirect("UPDATE TMrdMovimentacao SET Desconto = 7, DescontoParceiro = 3 WHERE IdMovimentacao = 130");
+  ASSERT_EQ(Post("/pedidos/pagar", R"({"id_pedido_mardo": 130, "tipo_forma": 1, "valor": 40})").Body,
+            "{\"status\":100,\"nfce_emitindo\":true}\r\n");
+  const auto status = Final(130);
+  ASSERT_EQ(status->Situacao, 'A') << status->Resultado.Mensagem << Log();
+  const std::string& xml = status->Resultado.Xml;
+  EXPECT_NE(xml.find("<vProd>30.00</vProd>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<vDesc>6.00</vDesc>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<vDesc>4.00</vDesc>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<vNF>40.00</vNF>"), std::string::npos) << xml;
+
+  // 60.00 off 50.00 of items: capped at 50.00, the total is 0 and the note is not sent.
+  NovoPedido(131, 13, 50);
+  Main().ExecuteDirect("UPDATE TMrdMovimentacao SET Desconto = 60 WHERE IdMovimentacao = 131");
+  const int antes = Autorizacoes();
+  ASSERT_EQ(Post("/pedidos/emitir-nfce", R"({"id_pedido_mardo": 131})").Body,
+            "{\"status\":100,\"nfce_emitindo\":true}\r\n");
+  const auto zerada = Final(131);
+  EXPECT_EQ(zerada->Situacao, 'E');
+  EXPECT_EQ(zerada->Resultado.Mensagem, "Pedido 131: o desconto zera o total da NFC-e; nota nao enviada.");
+  EXPECT_EQ(Situacao(131)["nfce_erro"], zerada->Resultado.Mensagem);
+  EXPECT_EQ(Autorizacoes(), antes);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TNFeNota n JOIN TMrdMovimentacao m ON m.IdPedido = n.IdPedido WHERE "
+                   "m.IdMovimentacao = 131")
+                .AsInteger(),
+            0);
+}
+
 }  // namespace
