@@ -10,8 +10,10 @@
 #include "api/restaurant/PedidoMardo.h"
 #include "api/web/HTTPApplication.h"
 #include "catalog/RegistroServicosProduto.h"
+#include "finance/Adquirente.h"
 #include "finance/RegistradoraAtiva.h"
 #include "finance/RegistroServicosFinanceiros.h"
+#include "fiscal/DFePagamento.h"
 #include "fiscal/RegistroServicosFiscais.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
@@ -318,6 +320,107 @@ TEST_F(EmissaoNFCeTest, TheOrdersDiscountGoesIntoTheItemsAndOneCoveringThemSends
                    "m.IdMovimentacao = 131")
                 .AsInteger(),
             0);
+}
+
+// Payments of the note from the order's register entry: each line as the fiscal layer writes it.
+TEST_F(EmissaoNFCeTest, ThePaymentsOfTheRegisterEntryBecomeTheNotes) {
+  NovoPedido(140, 14, 100);
+  const auto pagar = [](const std::string& corpo) { return Post("/pedidos/pagar", corpo).Body; };
+  EXPECT_EQ(pagar(R"({"id_pedido_mardo": 140, "tipo_forma": 3, "tipo_cartao": 1, "valor": 30, "bandeira": "VISA",)"
+                  R"( "rede_aut": "STONE", "nsu_host": "P1", "cod_aut": "AUT1"})"),
+            "{\"status\":100}\r\n");
+  EXPECT_EQ(pagar(R"({"id_pedido_mardo": 140, "tipo_forma": 3, "tipo_cartao": 2, "valor": 20, "rede_aut": "STONE",)"
+                  R"( "nsu_host": "P2"})"),
+            "{\"status\":100}\r\n");
+  EXPECT_EQ(pagar(R"({"id_pedido_mardo": 140, "tipo_forma": 15, "valor": 15, "nsu_host": "P3", "cod_aut": "E2E3"})"),
+            "{\"status\":100}\r\n");
+  EXPECT_EQ(pagar(R"({"id_pedido_mardo": 140, "tipo_forma": 1, "valor": 50})"),
+            "{\"status\":100,\"nfce_emitindo\":true}\r\n");
+  const auto status = Final(140);
+  ASSERT_EQ(status->Situacao, 'A') << status->Resultado.Mensagem << Log();
+
+  std::vector<std::string> linhas;
+  zyl::IQueryPtr q = zyl::OpenQuery(zyl::Format(
+      "SELECT tPag || '|' || CAST(vPag AS NUMERIC(15,2)) || '|' || COALESCE(tpIntegra, '') || '|' || "
+      "COALESCE(cAut, '') || '|' || COALESCE(CNPJ, '') || '|' || COALESCE(tBand, '') FROM TNFEPagamentos "
+      "WHERE IdNota = %d ORDER BY Sequencia",
+      status->Resultado.IdNota));
+  for (; !q->Eof(); q->Next()) linhas.push_back(q->Fields().at(0).AsString());
+  const std::string stone = vexa::TAdquirente::LocalizarPorNome("STONE")->GetCNPJ();
+  // The cash handed over (the change is the note's vTroco); a card without its authorisation is "22"; the
+  // terminal's PIX is static, with the bank's CNPJ.
+  EXPECT_EQ(linhas, (std::vector<std::string>{"01|50.00||||", "03|30.00|1|AUT1|" + stone + "|01", "22|20.00|2|||",
+                                              "20|15.00|2||02038232000164|"}))
+      << status->Resultado.Xml;
+  EXPECT_NE(status->Resultado.Xml.find("<vTroco>15.00</vTroco>"), std::string::npos) << status->Resultado.Xml;
+}
+
+struct TPagamentoRequisicao {
+  std::string Nome;
+  std::string Corpo;
+  uint8_t Forma;
+  uint8_t Integracao;
+  std::string Autorizacao;
+  std::string CNPJ;  // "STONE": that acquirer's
+  double Valor;
+};
+
+class PagamentoDaRequisicaoTest : public EmissaoNFCeTest,
+                                  public ::testing::WithParamInterface<TPagamentoRequisicao> {};
+
+// An order without a register entry: the note takes the payment the request describes.
+TEST_P(PagamentoDaRequisicaoTest, TheRequestsPaymentBecomesTheNotes) {
+  static bool criado = false;
+  if (!criado) {
+    NovoPedido(150, 15, 50);
+    criado = true;
+  }
+  const std::string stone = vexa::TAdquirente::LocalizarOuCriar("STONE")->GetCNPJ();
+  std::unique_ptr<mardo::TPedidoMardo> pedido = mardo::TPedidoMardo::BuscarPorId(150);
+  std::unique_ptr<vexa::TRegistradoraAtiva> registradora = zyl::NewRecord<vexa::TRegistradoraAtiva>();
+  mardo::TMardoEmissorNFCe emissor(*pedido, mardo::RInfoRecebimento::Ler(TJsonValue::parse(GetParam().Corpo)),
+                                   *registradora);
+  ASSERT_TRUE(emissor.MontarEGravar()) << emissor.Nota()->Validacao.Text();
+  const vexa::TDFePagamentos& pagamentos = emissor.Nota()->GetPagamentos();
+  ASSERT_EQ(pagamentos.GetCount(), 1u);
+  const vexa::TDFePagamento& p = pagamentos.GetItem(0);
+  EXPECT_EQ(p.Forma, GetParam().Forma);
+  EXPECT_EQ(p.Integracao, GetParam().Integracao);
+  EXPECT_EQ(p.Autorizacao, GetParam().Autorizacao);
+  EXPECT_EQ(p.CNPJ, GetParam().CNPJ == "STONE" ? stone : GetParam().CNPJ);
+  EXPECT_EQ(p.Valor.ToDouble(), GetParam().Valor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pagamentos, PagamentoDaRequisicaoTest,
+    ::testing::Values(
+        TPagamentoRequisicao{"Cash", R"({"tipo_forma": 1, "valor": 50})", vexa::kPagDinheiro, 0, "", "", 50},
+        TPagamentoRequisicao{"CashAboveTheTotalIsKept", R"({"tipo_forma": 1, "valor": 80})", vexa::kPagDinheiro, 0, "",
+                             "", 80},
+        TPagamentoRequisicao{"PixOfTheTerminalWithTheBanksCnpj",
+                             R"({"tipo_forma": 15, "valor": 50, "nsu_host": " N5 ", "cod_aut": ""})",
+                             vexa::kPagPixDinamico, 1, "N5", "02038232000164", 50},
+        TPagamentoRequisicao{"DebitCardWithItsAcquirer",
+                             R"({"tipo_forma": 3, "tipo_cartao": 2, "valor": 50, "bandeira": "MASTERCARD",)"
+                             R"( "rede_aut": "STONE", "cod_aut": "A9"})",
+                             vexa::kPagCartaoDebito, 1, "A9", "STONE", 50},
+        TPagamentoRequisicao{"CreditCardWithoutAuthorisation",
+                             R"({"tipo_forma": 3, "tipo_cartao": 1, "valor": 50, "rede_aut": "STONE"})",
+                             vexa::kPagFalhaHardware, 2, "", "", 50}),
+    PeloNome());
+
+TEST_F(EmissaoNFCeTest, PaymentsShortOfTheNotesTotalAreNotRaisedAndNothingIsSent) {
+  NovoPedido(151, 16, 50);
+  std::unique_ptr<mardo::TPedidoMardo> pedido = mardo::TPedidoMardo::BuscarPorId(151);
+  std::unique_ptr<vexa::TRegistradoraAtiva> registradora = zyl::NewRecord<vexa::TRegistradoraAtiva>();
+  mardo::TMardoEmissorNFCe emissor(
+      *pedido, mardo::RInfoRecebimento::Ler(TJsonValue::parse(R"({"tipo_forma": 1, "valor": 30})")), *registradora);
+  try {
+    emissor.Emitir();
+    FAIL() << "sent";
+  } catch (const mardo::ENFCeNaoEmitida& e) {
+    EXPECT_STREQ(e.what(), "Pedido 151: pagamentos de 30.00 abaixo do total da NFC-e de 50.00; nota nao enviada.");
+  }
 }
 
 }  // namespace
