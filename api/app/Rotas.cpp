@@ -395,7 +395,6 @@ THandler ComCorpoJson(TOperacaoJson operacao) {
 }
 
 std::vector<TRota> TabelaRotas(THTTPApplication& application) {
-  // Rows without a handler are served by later work; until then they answer as route 26 does.
   return {
       {1, "/login", Autenticada(Login)},
       {2, "/mesas/bloqueadas/:numero", Autenticada(LiberarMesa)},

@@ -15,6 +15,7 @@
 #include "finance/RegistroServicosFinanceiros.h"
 #include "fiscal/DFePagamento.h"
 #include "fiscal/RegistroServicosFiscais.h"
+#include "catalog/ModuloTributario.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
 #include "platform/nfe/WebServicesNFe.h"
@@ -71,6 +72,12 @@ public:
     configuracoes->Definir("NFCe", "UrlQrCode_SP_2", "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode");
     configuracoes->Definir("NFCe", "UrlConsulta_SP_2", "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta");
     guarda_ = new mardo::test::TGuardaConfiguracoes(configuracoes);
+    pfx_ = pfx;
+    ParametrosFiscais();
+  }
+  // The session's parameters of the emission (a rebuilt session reads them again from the database).
+  static void ParametrosFiscais() {
+    const std::string pfx = pfx_;
     Parametro(TParametroEnum::NFCeSerie, 1);
     Parametro(TParametroEnum::NfeAmbiente, 2);
     Parametro(TParametroEnum::NfceVersao, 4.0);
@@ -89,6 +96,7 @@ public:
 protected:
   void SetUp() override {
     log_.emplace("emissao-nfce-test-capture");
+    ParametrosFiscais();
     for (TParametroEnum p : {TParametroEnum::MardoMobileEmiteNFCe, TParametroEnum::MardoMobileEmiteNFCeDinheiro,
                              TParametroEnum::MardoMobileEmiteNFCeCartao, TParametroEnum::MardoMobileEmiteNFCePix})
       Parametro(p, true);
@@ -156,6 +164,7 @@ protected:
   static inline mardo::THTTPApplication app_{router_};
   static inline TSefazFalsa* sefaz_ = nullptr;
   static inline mardo::test::TGuardaConfiguracoes* guarda_ = nullptr;
+  static inline std::string pfx_;
   std::optional<mardo::test::TCapturaLog> log_;
 };
 
@@ -421,6 +430,44 @@ TEST_F(EmissaoNFCeTest, PaymentsShortOfTheNotesTotalAreNotRaisedAndNothingIsSent
   } catch (const mardo::ENFCeNaoEmitida& e) {
     EXPECT_STREQ(e.what(), "Pedido 151: pagamentos de 30.00 abaixo do total da NFC-e de 50.00; nota nao enviada.");
   }
+}
+
+// A normal-regime company starts the tax tables with its session: its notes carry its group's ICMS rate. The
+// simplified regime keeps going without them.
+TEST_F(EmissaoNFCeTest, ANormalRegimeNoteCarriesItsGroupsIcmsRate) {
+  const auto aliquota = [] {
+    vexa::TIcmsInterestadual rates;
+    vexa::TModuloTributario::BuscarAliquotasICMS(600, "SP", "SP", rates);
+    return rates.AliqVenda;
+  };
+  EXPECT_EQ(aliquota(), 0);
+  const auto regime = [](const char* crt, const char* situacao) {
+    mardo::AguardarEmissoes();
+    mardo::ReleaseSession();
+    Main().ExecuteDirect(std::string("UPDATE TGerEmpresa SET CRT = '") + crt + "' WHERE Codigo = 1");
+    Main().ExecuteDirect(std::string("UPDATE TEstNaturezaTributacao SET SituacaoTributaria = '") + situacao + "'");
+    mardo::EnsureSession(1, "");
+    ParametrosFiscais();
+    for (TParametroEnum p : {TParametroEnum::MardoMobileEmiteNFCe, TParametroEnum::MardoMobileEmiteNFCeDinheiro})
+      Parametro(p, true);
+  };
+  regime("3", "00");
+  EXPECT_EQ(aliquota(), 18);
+  NovoPedido(160, 17, 50);
+  const std::string pago = Post("/pedidos/pagar", R"({"id_pedido_mardo": 160, "tipo_forma": 1, "valor": 50})").Body;
+  const auto status = Final(160);
+  regime("1", "102");
+  EXPECT_EQ(aliquota(), 0);
+
+  EXPECT_EQ(pago, "{\"status\":100,\"nfce_emitindo\":true}\r\n");
+  ASSERT_TRUE(status);
+  ASSERT_EQ(status->Situacao, 'A') << status->Resultado.Mensagem << Log();
+  const std::string& xml = status->Resultado.Xml;
+  EXPECT_NE(xml.find("<CRT>3</CRT>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>50.00</vBC><pICMS>18.0000</pICMS>"
+                     "<vICMS>9.00</vICMS></ICMS00>"),
+            std::string::npos)
+      << xml;
 }
 
 }  // namespace
