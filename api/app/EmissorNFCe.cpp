@@ -108,12 +108,12 @@ void ExecutarEmissao(int32_t idPedido, int32_t idRegistradora, const RInfoRecebi
     Logar(zyl::Format("Chamando Emite para pedido %d", idPedido));
     TMardoEmissorNFCe emissor(*pedido, pagamento, *registradora);
     resultado = emissor.Emitir();
-    Logar(zyl::Format("Emite retornou para pedido %d Autorizada=%s", idPedido, resultado.Autorizada ? "True" : "False"));
-    const char letra = resultado.Autorizada                              ? 'A'
-                       : !resultado.SemResposta && !resultado.Mensagem.empty() ? 'R'
-                                                                                : 'E';
+    Logar(
+        zyl::Format("Emite retornou para pedido %d Autorizada=%s", idPedido, resultado.Autorizada ? "True" : "False"));
+    const char letra = resultado.Autorizada ? 'A' : !resultado.SemResposta && !resultado.Mensagem.empty() ? 'R' : 'E';
     Registrar(idPedido, letra, resultado);
-    Logar(zyl::Format("Emissao assincrona pedido %d: situacao=%s %s", idPedido, std::string(1, letra), resultado.Mensagem));
+    Logar(zyl::Format("Emissao assincrona pedido %d: situacao=%s %s", idPedido, std::string(1, letra),
+                      resultado.Mensagem));
   } catch (const std::exception& e) {
     resultado = TResultadoNFCe();
     resultado.Mensagem = e.what();

@@ -9,13 +9,13 @@
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/restaurant/PedidoMardo.h"
 #include "api/web/HTTPApplication.h"
+#include "catalog/ModuloTributario.h"
 #include "catalog/RegistroServicosProduto.h"
 #include "finance/Adquirente.h"
 #include "finance/RegistradoraAtiva.h"
 #include "finance/RegistroServicosFinanceiros.h"
 #include "fiscal/DFePagamento.h"
 #include "fiscal/RegistroServicosFiscais.h"
-#include "catalog/ModuloTributario.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
 #include "platform/nfe/WebServicesNFe.h"
@@ -212,8 +212,9 @@ TEST_P(DesfechoNFCeTest, TheAuthoritysAnswerBecomesTheEntry) {
   NovoPedido(pedido, 9, 45);
   for (const auto& r : GetParam().Respostas) sefaz_->Enfileirar(r);
   for (const auto& r : GetParam().Consultas) sefaz_->EnfileirarConsulta(r);
-  ASSERT_EQ(Post("/pedidos/pagar", zyl::Format(R"({"id_pedido_mardo": %d, "tipo_forma": 1, "valor": 45})", pedido)).Body,
-            "{\"status\":100,\"nfce_emitindo\":true}\r\n");
+  ASSERT_EQ(
+      Post("/pedidos/pagar", zyl::Format(R"({"id_pedido_mardo": %d, "tipo_forma": 1, "valor": 45})", pedido)).Body,
+      "{\"status\":100,\"nfce_emitindo\":true}\r\n");
   const auto status = Final(pedido);
   ASSERT_TRUE(status);
   EXPECT_EQ(status->Situacao, GetParam().Letra) << status->Resultado.Mensagem << Log();
@@ -235,18 +236,24 @@ TEST_P(DesfechoNFCeTest, TheAuthoritysAnswerBecomesTheEntry) {
             1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Desfechos, DesfechoNFCeTest,
-    ::testing::Values(TDesfecho{"Rejected", {TRespostaSefaz::Rejeicao(778, "Rejeicao: Informado NCM inexistente")},
-                                {}, 'R', "cStat 778: Rejeicao: Informado NCM inexistente"},
-                      TDesfecho{"ConnectionClosedAndNoConsultation",
-                                {TRespostaSefaz(TTipoRespostaSefaz::Fechada)},
-                                {TRespostaSefaz(TTipoRespostaSefaz::Fechada)},
-                                'E',
-                                ""},
-                      TDesfecho{"Http500", {TRespostaSefaz(TTipoRespostaSefaz::Http500)},
-                                {TRespostaSefaz(TTipoRespostaSefaz::Fechada)}, 'E', ""}),
-    PeloNome());
+INSTANTIATE_TEST_SUITE_P(Desfechos, DesfechoNFCeTest,
+                         ::testing::Values(TDesfecho{"Rejected",
+                                                     {TRespostaSefaz::Rejeicao(778,
+                                                                               "Rejeicao: Informado NCM inexistente")},
+                                                     {},
+                                                     'R',
+                                                     "cStat 778: Rejeicao: Informado NCM inexistente"},
+                                           TDesfecho{"ConnectionClosedAndNoConsultation",
+                                                     {TRespostaSefaz(TTipoRespostaSefaz::Fechada)},
+                                                     {TRespostaSefaz(TTipoRespostaSefaz::Fechada)},
+                                                     'E',
+                                                     ""},
+                                           TDesfecho{"Http500",
+                                                     {TRespostaSefaz(TTipoRespostaSefaz::Http500)},
+                                                     {TRespostaSefaz(TTipoRespostaSefaz::Fechada)},
+                                                     'E',
+                                                     ""}),
+                         PeloNome());
 
 TEST_F(EmissaoNFCeTest, OneEmissionPerOrderWhilePendingAndAnAuthorisedNoteIsNeverSentAgain) {
   NovoPedido(110, 8, 40);
@@ -278,9 +285,9 @@ TEST_F(EmissaoNFCeTest, OneEmissionPerOrderWhilePendingAndAnAuthorisedNoteIsNeve
   EXPECT_EQ(reusada->Resultado.Chave, status->Resultado.Chave);
   EXPECT_EQ(reusada->Resultado.Xml, status->Resultado.Xml);
   EXPECT_EQ(Autorizacoes(), antes + 1);
-  EXPECT_NE(Log().find("ja possui NFC-e autorizada (nNF=" + std::to_string(status->Resultado.Numero) +
-                       "); reaproveitando."),
-            std::string::npos)
+  EXPECT_NE(
+      Log().find("ja possui NFC-e autorizada (nNF=" + std::to_string(status->Resultado.Numero) + "); reaproveitando."),
+      std::string::npos)
       << Log();
 }
 
@@ -349,11 +356,11 @@ TEST_F(EmissaoNFCeTest, ThePaymentsOfTheRegisterEntryBecomeTheNotes) {
   ASSERT_EQ(status->Situacao, 'A') << status->Resultado.Mensagem << Log();
 
   std::vector<std::string> linhas;
-  zyl::IQueryPtr q = zyl::OpenQuery(zyl::Format(
-      "SELECT tPag || '|' || CAST(vPag AS NUMERIC(15,2)) || '|' || COALESCE(tpIntegra, '') || '|' || "
-      "COALESCE(cAut, '') || '|' || COALESCE(CNPJ, '') || '|' || COALESCE(tBand, '') FROM TNFEPagamentos "
-      "WHERE IdNota = %d ORDER BY Sequencia",
-      status->Resultado.IdNota));
+  zyl::IQueryPtr q = zyl::OpenQuery(
+      zyl::Format("SELECT tPag || '|' || CAST(vPag AS NUMERIC(15,2)) || '|' || COALESCE(tpIntegra, '') || '|' || "
+                  "COALESCE(cAut, '') || '|' || COALESCE(CNPJ, '') || '|' || COALESCE(tBand, '') FROM TNFEPagamentos "
+                  "WHERE IdNota = %d ORDER BY Sequencia",
+                  status->Resultado.IdNota));
   for (; !q->Eof(); q->Next()) linhas.push_back(q->Fields().at(0).AsString());
   const std::string stone = vexa::TAdquirente::LocalizarPorNome("STONE")->GetCNPJ();
   // The cash handed over (the change is the note's vTroco); a card without its authorisation is "22"; the
@@ -374,8 +381,7 @@ struct TPagamentoRequisicao {
   double Valor;
 };
 
-class PagamentoDaRequisicaoTest : public EmissaoNFCeTest,
-                                  public ::testing::WithParamInterface<TPagamentoRequisicao> {};
+class PagamentoDaRequisicaoTest : public EmissaoNFCeTest, public ::testing::WithParamInterface<TPagamentoRequisicao> {};
 
 // An order without a register entry: the note takes the payment the request describes.
 TEST_P(PagamentoDaRequisicaoTest, TheRequestsPaymentBecomesTheNotes) {
@@ -468,6 +474,19 @@ TEST_F(EmissaoNFCeTest, ANormalRegimeNoteCarriesItsGroupsIcmsRate) {
                      "<vICMS>9.00</vICMS></ICMS00>"),
             std::string::npos)
       << xml;
+}
+
+// Once shutdown began, a request starts no thread and leaves the order's entry alone.
+TEST_F(EmissaoNFCeTest, AfterShutdownBeganNoEmissionStarts) {
+  NovoPedido(170, 18, 20);
+  mardo::EncerrarEmissoes();
+  const int antes = Autorizacoes();
+  const mardo::TEmissaoNFCeStatus status = mardo::SolicitarEmissao(170, mardo::RInfoRecebimento(), 1);
+  mardo::ReabrirEmissoes();
+  EXPECT_EQ(status.Situacao, 'E');
+  EXPECT_EQ(status.Resultado.Mensagem, "Servidor em encerramento: NFC-e nao solicitada.");
+  EXPECT_FALSE(Final(170));
+  EXPECT_EQ(Autorizacoes(), antes);
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -418,8 +418,9 @@ protected:
     for (auto servico : {nfe::TServicoNFe::NFeAutorizacao4, nfe::TServicoNFe::NFeRetAutorizacao4,
                          nfe::TServicoNFe::NFeConsultaProtocolo4})
       ini += "SP_2_65_" + nfe::NomeServico(servico) + "=" + sefaz_->Url(servico) + "\n";
-    ini += "[NFCe]\nUrlQrCode_SP_2=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode\n"
-           "UrlConsulta_SP_2=https://www.homologacao.nfce.fazenda.sp.gov.br/consulta\n";
+    ini +=
+        "[NFCe]\nUrlQrCode_SP_2=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode\n"
+        "UrlConsulta_SP_2=https://www.homologacao.nfce.fazenda.sp.gov.br/consulta\n";
     const std::string parametros =
         "UPDATE TGerParametros SET Valor = '1' WHERE Parametro = 'MARDOMOBILEEMITENFCE';\n"
         "INSERT INTO TGerParametros (IdParametro, Parametro, Valor, Empresa) VALUES (60, "
@@ -438,7 +439,8 @@ protected:
   }
   // Table 7's order of the demo (118.09: items 107.35, service 10.74) paid with 120.00 in cash.
   static std::string Pagar(TServer& server) {
-    return THttpAnswer(server.Post("/pedidos/pagar", kMaria, R"({"id_pedido_mardo": 1, "tipo_forma": 1, "valor": 120})"))
+    return THttpAnswer(
+               server.Post("/pedidos/pagar", kMaria, R"({"id_pedido_mardo": 1, "tipo_forma": 1, "valor": 120})"))
         .Body;
   }
 
@@ -460,8 +462,7 @@ TEST_F(ServerNFCeTest, ACashPaymentClosingTable7IsAuthorisedAndItsStatusReadsThe
   const std::string chave = status["nfce_chave"];
   EXPECT_EQ(chave.size(), 44u);
   EXPECT_EQ(chave.substr(6, 14), "12345678000195");  // the issuer's CNPJ inside the key
-  EXPECT_NE(status["nfce_qrcode"].get<std::string>().find("?p=" + chave), std::string::npos)
-      << status["nfce_qrcode"];
+  EXPECT_NE(status["nfce_qrcode"].get<std::string>().find("?p=" + chave), std::string::npos) << status["nfce_qrcode"];
   const std::string xml = status["nfce_xml"];
   EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
   // The items with their complements, the pizza as one item at its total; the service is not an item.
