@@ -170,7 +170,8 @@ protected:
 
 TEST_F(EmissaoNFCeTest, ACashPaymentClosingTheTableIsAuthorisedAndTheStatusRouteReadsIt) {
   NovoPedido(101, 7, 60);
-  const TAnswer pago = Post("/pedidos/pagar", R"({"id_pedido_mardo": 101, "tipo_forma": 1, "valor": 60})");
+  const TAnswer pago = Post("/pedidos/pagar",
+                            R"({"id_pedido_mardo": 101, "tipo_forma": 1, "valor": 60, "cpf_cnpj": " 529.982.247-25 "})");
   ASSERT_EQ(pago.Status, 200) << pago.Body;
   EXPECT_EQ(pago.Body, "{\"status\":100,\"nfce_emitindo\":true}\r\n") << Log();
 
@@ -184,7 +185,15 @@ TEST_F(EmissaoNFCeTest, ACashPaymentClosingTheTableIsAuthorisedAndTheStatusRoute
   EXPECT_EQ(rota["nfce_serie"], 1);
   EXPECT_NE(rota["nfce_qrcode"].get<std::string>().find("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode"),
             std::string::npos);
-  EXPECT_NE(rota["nfce_xml"].get<std::string>().find("<nfeProc"), std::string::npos);
+  const std::string xml = rota["nfce_xml"];
+  EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
+  // The consumer's CPF sent with the payment is the recipient's.
+  EXPECT_NE(xml.find("<dest><CPF>52998224725</CPF>"), std::string::npos) << xml;
+  // The note of the order's sale, made by this server.
+  EXPECT_EQ(Scalar("SELECT n.Origem || '|' || n.Usuario FROM TNFeNota n JOIN TMrdMovimentacao m ON m.IdPedido = "
+                   "n.IdPedido WHERE m.IdMovimentacao = 101")
+                .AsString(),
+            "MRD|MARDO MOBILE");
 }
 
 // The case's name is already a test name.
