@@ -20,6 +20,8 @@ struct TResultadoNFCe {
   std::string QrCode;
   std::string Xml;
   std::string Mensagem;
+  // No answer came from the authority (or the note never reached it): an error, not a rejection.
+  bool SemResposta = false;
 };
 
 // Situacao: 'P' pending, 'A' authorised, 'R' rejected, 'E' error.

@@ -1,6 +1,7 @@
 #include "api/app/PagamentoService.h"
 
 #include "api/app/CodigoBandeira.h"
+#include "api/app/EmissorNFCe.h"
 #include "api/app/JsonUtils.h"
 #include "api/app/MardoConfig.h"
 #include "api/app/MardoDatabase.h"
@@ -323,7 +324,7 @@ void TPagamentoService::Registrar(const RInfoRecebimento& p, bool venda) {
       pedido->IdMovimentacao, pedido->IdRetaguarda(), pedido->IdRegistro, pedido->Saldo().ToDouble(),
       LetraSituacao(pedido->Situacao)));
 
-  DecidirNFCe(p, venda, pedido->IdMovimentacao, pedido->IdRegistro, pedido->Saldo());
+  const bool emitir = DecidirNFCe(p, venda, pedido->IdMovimentacao, pedido->IdRegistro, pedido->Saldo());
 
   if (pedido->Saldo() == zyl::Currency()) {
     const bool conferencia = Ligado(TParametroEnum::MardoMobileAguardandoConferencia);
@@ -337,9 +338,33 @@ void TPagamentoService::Registrar(const RInfoRecebimento& p, bool venda) {
     }
   }
   transacao->Commit();
+  // The emission thread reads the order on its own connection: only once the payment is committed.
+  if (!emitir) return;
+  // The payment stands whatever becomes of its NFC-e.
+  try {
+    SolicitarNFCe(p, pedido->IdMovimentacao, registradora->GetIdRegistradora());
+  } catch (const std::exception& e) {
+    resultado_ = TResultadoNFCe();
+    resultado_.Mensagem = e.what();
+    Logar(zyl::Format("/pedidos/pagar nfce erro id_pedido_mardo=%d mensagem=\"%s\"", pedido->IdMovimentacao,
+                      LimparTextoLog(e.what(), kLimiteMensagemLog)));
+  }
 }
 
-void TPagamentoService::DecidirNFCe(const RInfoRecebimento& p, bool venda, int32_t idPedidoMardo, int32_t idRegistro,
+void TPagamentoService::SolicitarNFCe(const RInfoRecebimento& p, int32_t idPedidoMardo, int32_t idRegistradora) {
+  const TEmissaoNFCeStatus status = SolicitarEmissao(idPedidoMardo, p, idRegistradora);
+  Logar(zyl::Format(
+      "/pedidos/pagar nfce solicitada id_pedido_mardo=%d situacao=%s autorizada=%s emitindo=%s mensagem=\"%s\"",
+      idPedidoMardo, std::string(1, status.Situacao), SN(status.Situacao == 'A'), SN(status.Situacao == 'P'),
+      LimparTextoLog(status.Resultado.Mensagem, kLimiteMensagemLog)));
+  if (status.Situacao == 'A') {
+    resultado_ = status.Resultado;
+  } else {
+    resultado_.Emitindo = true;
+  }
+}
+
+bool TPagamentoService::DecidirNFCe(const RInfoRecebimento& p, bool venda, int32_t idPedidoMardo, int32_t idRegistro,
                                     zyl::Currency saldo) {
   resultado_ = TResultadoNFCe();
   const bool ficha = ModoFicha(idPedidoMardo);
@@ -351,7 +376,47 @@ void TPagamentoService::DecidirNFCe(const RInfoRecebimento& p, bool venda, int32
       zyl::Format("/pedidos/pagar nfce decisao id_pedido_mardo=%d emitir=%s parametro=%s finalizadora_habilitada=%s "
                   "ficha_mobile=%s venda=%s total_liquido=%.4f",
                   idPedidoMardo, SN(emitir), SN(parametro), SN(permitido), SN(ficha), SN(venda), saldo.ToDouble()));
-  // The emission itself is not part of this program yet: the decision is all there is to record.
+  return emitir;
+}
+
+void TPagamentoService::EmitirNFCe(const TJsonValue& corpo) {
+  resultado_ = TResultadoNFCe();
+  const RInfoRecebimento p = RInfoRecebimento::Ler(corpo);
+  const bool venda = BooleanField(corpo, "venda", false);
+  {
+    IMardoTransactionPtr leitura = BeginTransaction();
+    std::unique_ptr<TPedidoMardo> pedido = TPedidoMardo::BuscarPorId(p.IdPedidoMardo);
+    if (pedido->IdMovimentacao == 0) {
+      resultado_.Mensagem = zyl::Format("Pedido %d nao encontrado", p.IdPedidoMardo);
+      return;
+    }
+    if (pedido->Saldo() != zyl::Currency()) {
+      resultado_.Mensagem = "Pedido ainda possui saldo em aberto para emitir NFC-e.";
+      return;
+    }
+    if (ModoFicha(p.IdPedidoMardo) && !venda) {
+      resultado_.Mensagem = "NFC-e nao permitida para pedido no modo ficha.";
+      return;
+    }
+  }
+  TTravaPagamento trava;
+  int32_t idRegistradora = 0;
+  {
+    // A period the resolver opens is committed with it.
+    IMardoTransactionPtr transacao = BeginTransaction();
+    ResolverPeriodo(p.IdPeriodo, p.IdRegistradora);
+    if (vexa::TRegistradoraAtiva* registradora = vexa::RegistradoraAtivaSessao())
+      idRegistradora = registradora->GetIdRegistradora();
+    transacao->Commit();
+  }
+  const TEmissaoNFCeStatus status = SolicitarEmissao(p.IdPedidoMardo, p, idRegistradora);
+  if (status.Situacao == 'A') {
+    resultado_ = status.Resultado;
+  } else if (status.Situacao == 'P' || status.Resultado.Mensagem.empty()) {
+    resultado_.Emitindo = true;
+  } else {
+    resultado_.Mensagem = status.Resultado.Mensagem;
+  }
 }
 
 }  // namespace mardo

@@ -67,6 +67,9 @@ public:
   // Records the payment and invoices the order (see above). EPagamentoInvalido for a payment without kind or
   // with a value of 0 or less; any other failure after the error log line, with nothing written.
   void Pagar(const zyl::TJsonValue& corpo);
+  // Requests the NFC-e of a paid order. An unknown order, one with a balance or a ticket (without "venda")
+  // are answered in the result's message; failures to resolve the register and period are raised.
+  void EmitirNFCe(const zyl::TJsonValue& corpo);
 
   // The NFC-e result of the last operation.
   const TResultadoNFCe& Resultado() const { return resultado_; }
@@ -87,8 +90,11 @@ public:
 
 private:
   void Registrar(const RInfoRecebimento& pagamento, bool venda);
-  void DecidirNFCe(const RInfoRecebimento& pagamento, bool venda, int32_t idPedidoMardo, int32_t idRegistro,
+  // Whether the paid order's NFC-e is to be requested.
+  bool DecidirNFCe(const RInfoRecebimento& pagamento, bool venda, int32_t idPedidoMardo, int32_t idRegistro,
                    zyl::Currency saldo);
+  // Requests the emission and logs it; the result follows the entry.
+  void SolicitarNFCe(const RInfoRecebimento& pagamento, int32_t idPedidoMardo, int32_t idRegistradora);
 
   TResultadoNFCe resultado_;
 };

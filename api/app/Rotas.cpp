@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -247,15 +248,18 @@ void CamposNFCe(const TResultadoNFCe& r, TJsonValue& resposta) {
   }
 }
 
-void Pagar(TRequest&, const TJsonValue& corpo, const TJsonValue&, TResponse& response) {
+// Routes 18 and 19: the service's operation, then {"status":100} and its NFC-e fields. A refused payment
+// answers 400; any other failure is logged under the route's label and answers 500.
+void ComServicoDePagamento(TResponse& response, const char* rotulo,
+                           const std::function<void(TPagamentoService&)>& operacao) {
   TPagamentoService servico;
   try {
-    servico.Pagar(corpo);
+    operacao(servico);
   } catch (const EPagamentoInvalido& e) {
     response.AnswerText(400, zyl::UserMessage(e));
     return;
   } catch (const std::exception& e) {
-    zyl::RootLogger()->ErrorFmt("Pagamento %s: %s", ExceptionClassName(e), UmaLinha(e.what()));
+    zyl::RootLogger()->ErrorFmt(std::string(rotulo) + " %s: %s", ExceptionClassName(e), UmaLinha(e.what()));
     response.AnswerText(500, zyl::UserMessage(e));
     return;
   }
@@ -263,6 +267,14 @@ void Pagar(TRequest&, const TJsonValue& corpo, const TJsonValue&, TResponse& res
   resposta["status"] = 100;
   CamposNFCe(servico.Resultado(), resposta);
   WriteJson(response, resposta);
+}
+
+void Pagar(TRequest&, const TJsonValue& corpo, const TJsonValue&, TResponse& response) {
+  ComServicoDePagamento(response, "Pagamento", [&corpo](TPagamentoService& servico) { servico.Pagar(corpo); });
+}
+
+void EmitirNFCe(TRequest&, const TJsonValue& corpo, const TJsonValue&, TResponse& response) {
+  ComServicoDePagamento(response, "EmissaoNFCe", [&corpo](TPagamentoService& servico) { servico.EmitirNFCe(corpo); });
 }
 
 void SituacaoNFCe(TRequest& request, TResponse& response, const TJsonValue&) {
@@ -380,7 +392,6 @@ THandler ComCorpoJson(TOperacaoJson operacao) {
 }
 
 std::vector<TRota> TabelaRotas(THTTPApplication& application) {
-  // Rows without a handler are served by later work; until then they answer as route 26 does.
   return {
       {1, "/login", Autenticada(Login)},
       {2, "/mesas/bloqueadas/:numero", Autenticada(LiberarMesa)},
@@ -400,7 +411,7 @@ std::vector<TRota> TabelaRotas(THTTPApplication& application) {
       {16, "/pedidos/atualizastatuspedido", Autenticada(AtualizarStatusPedido)},
       {17, "/pedidos/cancelar", ComCorpoJson(CancelarPedido)},
       {18, "/pedidos/pagar", ComCorpoJson(Pagar)},
-      {19, "/pedidos/emitir-nfce", {}},  // emit NFC-e (JSON)
+      {19, "/pedidos/emitir-nfce", ComCorpoJson(EmitirNFCe)},
       {20, "/pedidos/:id/nfce", Autenticada(SituacaoNFCe)},
       {21, "/produtos", Autenticada(Produtos)},
       {22, "/pedidos", ComCorpoJson(RegistrarPedido)},

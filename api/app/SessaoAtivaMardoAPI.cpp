@@ -2,6 +2,7 @@
 
 #include "api/app/MardoConfig.h"
 #include "api/web/Request.h"
+#include "catalog/ModuloTributario.h"
 #include "finance/RegistradoraAtiva.h"
 #include "fiscal/Empresa.h"
 #include "foundation/data/ModuloSistema.h"
@@ -157,6 +158,10 @@ void TSessaoAtivaMardoAPI::Garantir(int32_t idEmpresa, int32_t idUsuario) {
 
   modulos_ = std::make_unique<zyl::TModulosSistema>();
   modulos_->Add(zyl::CriarModulo<vexa::TModuloComissao>());
+  // A normal-regime company's notes need the ICMS rates of its groups from the first request on; the
+  // simplified regime's notes do without the tax tables.
+  if (empresa_->GetCRT() == nfe::TRegimeTributario::crtRegimeNormal)
+    modulos_->Add(zyl::CriarModulo<vexa::TModuloTributario>());
   modulos_->Iniciar();
 
   std::lock_guard<std::mutex> guard(dadosLock_);

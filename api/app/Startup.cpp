@@ -2,6 +2,7 @@
 
 #include "api/app/Autenticacao.h"
 #include "api/app/Discovery.h"
+#include "api/app/EmissorNFCe.h"
 #include "api/app/MardoConfig.h"
 #include "api/app/MardoDatabase.h"
 #include "api/app/Rotas.h"
@@ -122,6 +123,9 @@ int RunMardoApi(int argc, const char* const argv[]) {
 
   // Shutdown, in this order, after a stop and after a failed start alike.
   discovery.reset();  // terminates the thread and waits for it
+  // Emissions still talking to the authority end (their records and connections with them) before the
+  // database goes; none starts from here on.
+  EncerrarEmissoes();
   FinalizeDatabase();
   zyl::SetSettingsStore(nullptr);
   SetConfig(nullptr);

@@ -7,7 +7,7 @@
 INSERT INTO TEstTributacao (IdTributacao, Descricao, Tipo) VALUES (600, 'TRIBUTADO', 0);
 
 INSERT INTO TEstGrupo (IdGrupo, Descricao, tipo_produto, IdTipo, Tipo, Finalidade) VALUES (1, 'COZINHA E BAR', 2, 1, 'REV', 'REVENDA');
-INSERT INTO TEstGrupo (IdGrupo, Descricao, tipo_produto, IdTipo, Tipo, Finalidade) VALUES (2, 'PIZZAS', 3, 8, 'RPP', 'REVENDA PRODUCAO PROPRIA');
+INSERT INTO TEstGrupo (IdGrupo, Descricao, tipo_produto, IdTipo, Tipo, Finalidade) VALUES (2, 'PIZZAS', 3, 8, 'PRO', 'REVENDA PRODUCAO PROPRIA');
 
 /* Sub-groups: LANCHES adds the take-away packing to its products; TRADICIONAIS is the pizza category. */
 INSERT INTO TEstSubGrupo (IdSubGrupo, IdGrupo, Descricao, IdsComplementos) VALUES (1, 1, 'LANCHES', '3,');

@@ -2,6 +2,7 @@
 // registers: what each payment writes, what it refuses, and what a failure leaves behind.
 
 #include "api/app/CodigoBandeira.h"
+#include "api/app/EmissorNFCe.h"
 #include "api/app/MardoDatabase.h"
 #include "api/app/PagamentoService.h"
 #include "api/app/ResolverPeriodo.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -54,6 +56,7 @@ public:
 protected:
   void SetUp() override { log_.emplace("pagamento-test-capture"); }
   void TearDown() override {
+    mardo::AguardarEmissoes();
     log_.reset();
     for (TParametroEnum p : {TParametroEnum::MardoMobileAguardandoConferencia, TParametroEnum::MardoMobileEmiteNFCe,
                              TParametroEnum::MardoMobileEmiteNFCeDinheiro, TParametroEnum::MardoMobileEmiteNFCeCartao,
@@ -138,6 +141,7 @@ struct PeloNome {
 };
 
 constexpr char kOk[] = "{\"status\":100}\r\n";
+constexpr char kEmitindo[] = "{\"status\":100,\"nfce_emitindo\":true}\r\n";
 
 TEST_F(PagamentoTest, CashForPartThenTheRestClosesTheTable) {
   Main().ExecuteDirect(
@@ -371,7 +375,8 @@ struct TCasoDecisao {
 
 class DecisaoNFCeTest : public PagamentoTest, public ::testing::WithParamInterface<TCasoDecisao> {};
 
-TEST_P(DecisaoNFCeTest, TheDecisionLineSaysWhyAndNothingIsAnswered) {
+// An emission decided is requested after the payment, and the answer says it is under way.
+TEST_P(DecisaoNFCeTest, TheDecisionLineSaysWhyAndTheAnswerFollowsIt) {
   const TCasoDecisao& caso = GetParam();
   static int id = 30;
   ++id;
@@ -385,9 +390,14 @@ TEST_P(DecisaoNFCeTest, TheDecisionLineSaysWhyAndNothingIsAnswered) {
   const std::string corpo = R"({"id_pedido_mardo": )" + std::to_string(id) + ", " + caso.Forma + R"(, "nsu_host": "D)" +
                             std::to_string(id) + R"(", "rede_aut": "STONE", "valor": )" + std::to_string(caso.Valor) +
                             venda + "}";
-  EXPECT_EQ(Pagar(corpo).Body, kOk) << Log();
+  const bool emite = std::string_view(caso.Linha).starts_with("emitir=S");
+  EXPECT_EQ(Pagar(corpo).Body, emite ? kEmitindo : kOk) << Log();
   EXPECT_TRUE(Logado("INFO PagamentoMardo: /pedidos/pagar nfce decisao id_pedido_mardo=" + std::to_string(id) + " " +
                      caso.Linha))
+      << Log();
+  EXPECT_EQ(Logado("INFO PagamentoMardo: /pedidos/pagar nfce solicitada id_pedido_mardo=" + std::to_string(id) +
+                   " situacao=P autorizada=N emitindo=S"),
+            emite)
       << Log();
 }
 
@@ -426,7 +436,7 @@ TEST_F(PagamentoTest, TheEntrysEnabledKindAllowsTheNFCeOfAPaymentOfAnother) {
   ASSERT_EQ(
       Pagar(R"({"id_pedido_mardo": 44, "tipo_forma": 3, "valor": 20, "rede_aut": "STONE", "nsu_host": "E1"})").Body,
       kOk);
-  ASSERT_EQ(Pagar(R"({"id_pedido_mardo": 44, "tipo_forma": 1, "valor": 30})").Body, kOk);
+  ASSERT_EQ(Pagar(R"({"id_pedido_mardo": 44, "tipo_forma": 1, "valor": 30})").Body, kEmitindo);
   EXPECT_TRUE(Logado("nfce decisao id_pedido_mardo=44 emitir=S parametro=S finalizadora_habilitada=S")) << Log();
 }
 

@@ -117,7 +117,7 @@ TEST_F(RotasTest, EveryRouteButStopAndTheFallbackWantsCredentials) {
   for (const char* path :
        {"/login", "/mesas/bloqueadas/5", "/cartoes/bloqueados/3", "/pedidos/bloqueia", "/pedidos/libera",
         "/pedidos/atualizadesconto", "/pedidos/atualizastatuspedido", "/pedidos/cancelar", "/pedidos/pagar",
-        "/pedidos/7/nfce", "/pedidos", "/configuracoes", "/empresa"}) {
+        "/pedidos/emitir-nfce", "/pedidos/7/nfce", "/pedidos", "/configuracoes", "/empresa"}) {
     SCOPED_TRACE(path);
     const TAnswer answer = Call(path, {"Authorization: " + BasicHeader("MARIA", "errada")}, "{}");
     EXPECT_EQ(answer.Status, 401);
@@ -126,8 +126,8 @@ TEST_F(RotasTest, EveryRouteButStopAndTheFallbackWantsCredentials) {
   }
 }
 
-TEST_F(RotasTest, PathsOfRoutesNotServedYetReachTheFallback) {
-  for (const char* path : {"/xyz", "/mesas", "/grupos", "/cartoes", "/pedidos/emitir-nfce"}) {
+TEST_F(RotasTest, PathsOfNoRouteReachTheFallback) {
+  for (const char* path : {"/xyz", "/mesas", "/grupos", "/cartoes"}) {
     SCOPED_TRACE(path);
     const TAnswer answer = Call(path, {Maria()});
     EXPECT_EQ(answer.Status, 200);

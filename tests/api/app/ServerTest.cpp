@@ -3,12 +3,14 @@
 
 #include "tests/support/Espera.h"
 #include "tests/support/RawSocket.h"
+#include "tests/support/SefazFalsa.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -34,12 +37,15 @@ using namespace std::chrono_literals;
 class TServer {
 public:
   // `udpPort` is the discovery port the server is given (0: the system chooses).
-  explicit TServer(const std::string& extraSql, std::uint16_t discoveryPort = mardo::test::FreePort(SOCK_DGRAM))
+  // `extraIni` adds sections to the configuration file (which is also the settings' file).
+  explicit TServer(const std::string& extraSql, std::uint16_t discoveryPort = mardo::test::FreePort(SOCK_DGRAM),
+                   const std::string& extraIni = {})
       : httpPort(mardo::test::FreePort(SOCK_STREAM)), udpPort(discoveryPort) {
     const std::string database = mardo::test::FreshDatabase(DemoScript() + extraSql);
     const std::string ini = database + ".ini";
     std::ofstream(ini) << "[database]\ndatabase=" << database << "\nhost=\nusername=SYSDBA\n[server]\nport=" << httpPort
-                       << "\n";
+                       << "\n"
+                       << extraIni;
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -394,6 +400,94 @@ TEST(ServerPagamentoTest, PaymentsOfATableOverHttp) {
       << console;
   // The table is free again.
   EXPECT_NE(pagamentos().find("\"id_pedido_mardo\":\"\""), std::string::npos);
+}
+
+// The demo restaurant emitting NFC-e against the fake authority: 515 and 712 on, the certificate of the
+// fake's CA, the authority's addresses in the configuration file.
+class ServerNFCeTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    sefaz_ = std::make_unique<mardo::test::TSefazFalsa>();
+    const auto& ca = sefaz_->Autoridade();
+    pfx_ = mardo::test::TempDir() + "/server-nfce.pfx";
+    std::ofstream(pfx_, std::ios::binary) << ca.Pfx(ca.Cliente("CANTINA BELLA:12345678000195"), "senha-pfx");
+  }
+
+  std::unique_ptr<TServer> Iniciar(const std::string& extraSql) {
+    std::string ini = "[NFeWebServices]\nArquivoCA=" + sefaz_->Autoridade().CA().CertFile + "\n";
+    for (auto servico : {nfe::TServicoNFe::NFeAutorizacao4, nfe::TServicoNFe::NFeRetAutorizacao4,
+                         nfe::TServicoNFe::NFeConsultaProtocolo4})
+      ini += "SP_2_65_" + nfe::NomeServico(servico) + "=" + sefaz_->Url(servico) + "\n";
+    ini +=
+        "[NFCe]\nUrlQrCode_SP_2=https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode\n"
+        "UrlConsulta_SP_2=https://www.homologacao.nfce.fazenda.sp.gov.br/consulta\n";
+    const std::string parametros =
+        "UPDATE TGerParametros SET Valor = '1' WHERE Parametro = 'MARDOMOBILEEMITENFCE';\n"
+        "INSERT INTO TGerParametros (IdParametro, Parametro, Valor, Empresa) VALUES (60, "
+        "'MARDOMOBILEEMITENFCEDINHEIRO', '1', 1);\n"
+        "INSERT INTO TGerParametros (IdParametro, Parametro, Valor, Empresa) VALUES (61, 'NFCESERIE', '1', 1);\n"
+        "INSERT INTO TGerParametros (IdParametro, Parametro, Valor, Empresa) VALUES (62, 'DFEARQUIVOPFX', '" +
+        pfx_ +
+        "', 1);\n"
+        "INSERT INTO TGerParametros (IdParametro, Parametro, Valor, Empresa) VALUES (63, 'DFECERTIFICADOSENHA', "
+        "'senha-pfx', 1);\n"
+        "INSERT INTO TGerParametros (IdParametro, Parametro, Valor, Empresa) VALUES (64, 'NFETOKEN', "
+        "'CSC-DE-TESTE-0123456789', 1);\n";
+    auto server = std::make_unique<TServer>(parametros + extraSql, mardo::test::FreePort(SOCK_DGRAM), ini);
+    EXPECT_TRUE(server->WaitFor("Servidor HTTP iniciado na porta")) << server->Console();
+    return server;
+  }
+  // Table 7's order of the demo (118.09: items 107.35, service 10.74) paid with 120.00 in cash.
+  static std::string Pagar(TServer& server) {
+    return THttpAnswer(
+               server.Post("/pedidos/pagar", kMaria, R"({"id_pedido_mardo": 1, "tipo_forma": 1, "valor": 120})"))
+        .Body;
+  }
+
+  std::unique_ptr<mardo::test::TSefazFalsa> sefaz_;
+  std::string pfx_;
+};
+
+TEST_F(ServerNFCeTest, ACashPaymentClosingTable7IsAuthorisedAndItsStatusReadsTheNote) {
+  auto server = Iniciar({});
+  EXPECT_EQ(Pagar(*server), "{\"status\":100,\"nfce_emitindo\":true}\r\n") << server->Console();
+  ASSERT_TRUE(server->WaitFor("NFC-e Mardo: Emissao assincrona pedido 1: situacao=")) << server->Console();
+
+  const std::string body = THttpAnswer(server->Get("/pedidos/1/nfce", kMaria)).Body;
+  const nlohmann::json status = nlohmann::json::parse(body);
+  ASSERT_EQ(status["nfce_situacao"], "autorizada") << body << server->Console();
+  EXPECT_EQ(status["nfce_autorizada"], true);
+  EXPECT_EQ(status["nfce_numero"], 1);
+  EXPECT_EQ(status["nfce_serie"], 1);
+  const std::string chave = status["nfce_chave"];
+  EXPECT_EQ(chave.size(), 44u);
+  EXPECT_EQ(chave.substr(6, 14), "12345678000195");  // the issuer's CNPJ inside the key
+  EXPECT_NE(status["nfce_qrcode"].get<std::string>().find("?p=" + chave), std::string::npos) << status["nfce_qrcode"];
+  const std::string xml = status["nfce_xml"];
+  EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
+  // The items with their complements, the pizza as one item at its total; the service is not an item.
+  EXPECT_NE(xml.find("<vNF>107.35</vNF>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<xProd>PIZZA GRANDE</xProd>"), std::string::npos);
+  EXPECT_NE(xml.find("<vProd>55.45</vProd>"), std::string::npos);
+  EXPECT_EQ(xml.find("CALABRESA"), std::string::npos);
+  EXPECT_NE(xml.find("<cStat>100</cStat>"), std::string::npos);
+  EXPECT_EQ(sefaz_->Pedidos().size(), 1u);
+  // Neither the certificate's password nor the CSC reaches the log.
+  const std::string console = server->Console();
+  EXPECT_EQ(console.find("senha-pfx"), std::string::npos);
+  EXPECT_EQ(console.find("CSC-DE-TESTE"), std::string::npos);
+}
+
+TEST_F(ServerNFCeTest, AShutdownDuringASlowAuthorityWaitsForTheEmissionAndExitsCleanly) {
+  sefaz_->Enfileirar(mardo::test::TRespostaSefaz::Lenta(1500));
+  auto server = Iniciar({});
+  EXPECT_EQ(Pagar(*server), "{\"status\":100,\"nfce_emitindo\":true}\r\n") << server->Console();
+  ASSERT_TRUE(server->WaitFor("NFC-e Mardo: [step] antes de FNota.EmiteNota")) << server->Console();
+  EXPECT_EQ(THttpAnswer(server->Get("/stop")).Body, "ok\r\n");
+  EXPECT_EQ(server->Exit(Espera(30s)), 0) << server->Console();
+  const std::string console = server->Console();
+  EXPECT_NE(console.find("NFC-e Mardo: Emissao assincrona pedido 1: situacao=A"), std::string::npos) << console;
+  EXPECT_EQ(sefaz_->Pedidos().size(), 1u);
 }
 
 }  // namespace
