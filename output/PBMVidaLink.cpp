@@ -184,7 +184,11 @@ void TPBMVidaLink::EfetivarVenda() {
   EfeAutorizacao = zyl::Trim(Trecho(primeira, 56, 12));
   // Refused or of another transaction: the answer stays in its folder for whoever looks into it.
   if (StatusEfetivacao != kTipoOK) throw zyl::ZylException("Venda não confirmada no VidaLink");
-  if (zyl::StrToIntDef(EfeNSU, 0) != IdTransacao) throw zyl::ZylException("Erro na confirmação do VidaLink");
+  if (zyl::StrToIntDef(EfeNSU, 0) != IdTransacao) {
+    // Another transaction's "OK" must not make this sale read as effectuated.
+    StatusEfetivacao = EfeStatus = "ER";
+    throw zyl::ZylException("Erro na confirmação do VidaLink");
+  }
   Comprovante = linhas.size() > 1 ? PartesComprovante(linhas[1]) : std::vector<std::string>{};
   Aguardar(500);
   ApagarArquivo(resposta);
