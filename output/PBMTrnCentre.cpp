@@ -104,6 +104,7 @@ void TPBMTrnCentreDesconto::Limpar() {
 // ---- the partner ---------------------------------------------------------------------------------------
 
 TPBMTrnCentre::TPBMTrnCentre(zyl::TCreateKey key, IVendaPBM* venda) : TPBMArquivo(key, venda) {
+  Parceiro = kParceiroTrnCentre;
   PastaRequisicao = zyl::Parametro(zyl::TParametroEnum::TrnCEnvio)->AsString();
   PastaResposta = zyl::Parametro(zyl::TParametroEnum::TrnCResposta)->AsString();
   ViasCupom = zyl::Parametro(zyl::TParametroEnum::TrnCViasCupom)->AsInteger();

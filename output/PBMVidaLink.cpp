@@ -51,6 +51,7 @@ struct TFimDaTroca {
 }  // namespace
 
 TPBMVidaLink::TPBMVidaLink(zyl::TCreateKey key, IVendaPBM* venda) : TPBMArquivo(key, venda) {
+  Parceiro = kParceiroVidaLink;
   PastaRequisicao = zyl::Parametro(zyl::TParametroEnum::VLinkEnvio)->AsString();
   PastaResposta = zyl::Parametro(zyl::TParametroEnum::VLinkResposta)->AsString();
   ViasCupom = zyl::Parametro(zyl::TParametroEnum::VLinkViasCupom)->AsInteger();
