@@ -1,7 +1,10 @@
 #include "output/PBMArquivo.h"
 
+#include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Files.h"
 #include "foundation/util/Numbers.h"
+#include "foundation/util/Strings.h"
 #include "foundation/util/SystemInfo.h"
 #include "foundation/util/Utf8.h"
 
@@ -10,12 +13,37 @@
 
 namespace vexa {
 
+namespace {
+
+constexpr char kUpdateEfetivacao[] =
+    "UPDATE TPBMTransacao SET Efe_NSU = :Efe_NSU, Efe_NumLote = :Efe_NumLote, Efe_Status = :Efe_Status, "
+    "Efe_Autorizacao = :Efe_Autorizacao, Comprovante = :Comprovante "
+    "WHERE Empresa = :Empresa AND IdTransacao = :IdTransacao";
+constexpr char kUpdateEfetivacaoComDataHora[] =
+    "UPDATE TPBMTransacao SET Efe_DataHora = :Efe_DataHora, Efe_NSU = :Efe_NSU, Efe_NumLote = :Efe_NumLote, "
+    "Efe_Status = :Efe_Status, Efe_Autorizacao = :Efe_Autorizacao, Comprovante = :Comprovante "
+    "WHERE Empresa = :Empresa AND IdTransacao = :IdTransacao";
+
+}  // namespace
+
 TPBMArquivo::TPBMArquivo(zyl::TCreateKey key, IVendaPBM* venda) : TPBM(key), venda_(venda) {
   Esperar = [](std::chrono::milliseconds espera) { zyl::Sleep(static_cast<unsigned>(espera.count())); };
 }
 
 void TPBMArquivo::Aguardar(int milissegundos) const {
   if (Esperar) Esperar(std::chrono::milliseconds(milissegundos));
+}
+
+void TPBMArquivo::GravarEfetivacao(bool comDataHora) {
+  zyl::TValoresSql valores{{"Efe_NSU", zyl::Variant(EfeNSU)},
+                           {"Efe_NumLote", zyl::Variant(EfeNumLote)},
+                           {"Efe_Status", zyl::Variant(EfeStatus)},
+                           {"Efe_Autorizacao", zyl::Variant(EfeAutorizacao)},
+                           {"Comprovante", zyl::Variant(zyl::Join(Comprovante, "\r\n"))},
+                           {"Empresa", zyl::Variant(zyl::SessaoAtiva()->IdEmpresa())},
+                           {"IdTransacao", zyl::Variant(IdTransacao)}};
+  if (comDataHora) valores.emplace_back("Efe_DataHora", zyl::DataOuNulo(EfeDataHora));
+  zyl::ExecutarComValores(GetQuery(), comDataHora ? kUpdateEfetivacaoComDataHora : kUpdateEfetivacao, valores);
 }
 
 void TPBMArquivo::RevincularItens() {

@@ -28,6 +28,9 @@ public:
 protected:
   IVendaPBM* Venda() const { return venda_; }
   void Aguardar(int milissegundos) const;
+  // The effectuation's numbers, status and receipt into the stored transaction (session company, IdTransacao);
+  // with its time when the partner gives one.
+  void GravarEfetivacao(bool comDataHora);
   // Each of the sale's items bound again to the first line of its product; an item whose product has no
   // line is left unbound.
   void RevincularItens();

@@ -22,11 +22,6 @@ namespace {
 constexpr char kSelectProdutoLoja[] =
     "SELECT IdProduto, Descricao, PrecoVenda, DescontoVendaVista FROM TEstProduto WHERE CodBarras = :CodBarras";
 
-constexpr char kUpdateEfetivacao[] =
-    "UPDATE TPBMTransacao SET Efe_DataHora = :Efe_DataHora, Efe_NSU = :Efe_NSU, Efe_NumLote = :Efe_NumLote, "
-    "Efe_Status = :Efe_Status, Efe_Autorizacao = :Efe_Autorizacao, Comprovante = :Comprovante "
-    "WHERE Empresa = :Empresa AND IdTransacao = :IdTransacao";
-
 constexpr char kFalhaConsulta[] = "Falha na consulta !!!";
 
 // Where the fields of a line of the agreement list are (1-based position, characters).
@@ -402,15 +397,7 @@ void TPBMTrnCentre::AnularVenda() {
 }
 
 bool TPBMTrnCentre::Save() {
-  zyl::ExecutarComValores(GetQuery(), kUpdateEfetivacao,
-                          {{"Efe_DataHora", zyl::DataOuNulo(EfeDataHora)},
-                           {"Efe_NSU", zyl::Variant(EfeNSU)},
-                           {"Efe_NumLote", zyl::Variant(EfeNumLote)},
-                           {"Efe_Status", zyl::Variant(EfeStatus)},
-                           {"Efe_Autorizacao", zyl::Variant(EfeAutorizacao)},
-                           {"Comprovante", zyl::Variant(zyl::Join(Comprovante, "\r\n"))},
-                           {"Empresa", zyl::Variant(zyl::SessaoAtiva()->IdEmpresa())},
-                           {"IdTransacao", zyl::Variant(IdTransacao)}});
+  GravarEfetivacao(true);
   return true;
 }
 

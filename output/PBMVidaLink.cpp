@@ -1,8 +1,6 @@
 #include "output/PBMVidaLink.h"
 
 #include "foundation/data/Parametros.h"
-#include "foundation/data/SessaoAtiva.h"
-#include "foundation/data/ValoresSql.h"
 #include "foundation/log/Log.h"
 #include "foundation/util/Files.h"
 #include "foundation/util/Format.h"
@@ -16,12 +14,7 @@ constexpr char kArquivoTeste[] = "TesteDeAtividade.txt";
 constexpr char kArquivoConsulta[] = "Consulta.txt";
 constexpr char kArquivoVenda[] = "Venda.txt";
 
-constexpr char kUpdateEfetivacao[] =
-    "UPDATE TPBMTransacao SET Efe_NSU = :Efe_NSU, Efe_NumLote = :Efe_NumLote, Efe_Status = :Efe_Status, "
-    "Efe_Autorizacao = :Efe_Autorizacao, Comprovante = :Comprovante "
-    "WHERE Empresa = :Empresa AND IdTransacao = :IdTransacao";
-
-constexpr char kTipoOK[] = "OK";
+constexpr char kAceita[] = "OK";
 
 std::string Digitos(const std::string& valor, int largura) {
   return zyl::ZeroPad(zyl::Variant(valor), largura);
@@ -88,7 +81,7 @@ bool TPBMVidaLink::TestarConexao() {
     zyl::Log("Falha na consulta do teste de atividade !!!");
   }
   zyl::Log("");
-  return Status == kTipoOK;
+  return Status == kAceita;
 }
 
 void TPBMVidaLink::ConsultarPreAutorizacao() {
@@ -184,7 +177,7 @@ void TPBMVidaLink::EfetivarVenda() {
   EfeStatus = StatusEfetivacao;
   EfeAutorizacao = zyl::Trim(Trecho(primeira, 56, 12));
   // Refused or of another transaction: the answer stays in its folder for whoever looks into it.
-  if (StatusEfetivacao != kTipoOK) throw zyl::ZylException("Venda não confirmada no VidaLink");
+  if (StatusEfetivacao != kAceita) throw zyl::ZylException("Venda não confirmada no VidaLink");
   if (zyl::StrToIntDef(EfeNSU, 0) != IdTransacao) {
     // Another transaction's "OK" must not make this sale read as effectuated.
     StatusEfetivacao = EfeStatus = "ER";
@@ -193,18 +186,7 @@ void TPBMVidaLink::EfetivarVenda() {
   Comprovante = linhas.size() > 1 ? PartesComprovante(linhas[1]) : std::vector<std::string>{};
   Aguardar(500);
   ApagarArquivo(resposta);
-  if (EfeStatus == kTipoOK) GravarEfetivacao();
-}
-
-void TPBMVidaLink::GravarEfetivacao() {
-  zyl::ExecutarComValores(GetQuery(), kUpdateEfetivacao,
-                          {{"Efe_NSU", zyl::Variant(EfeNSU)},
-                           {"Efe_NumLote", zyl::Variant(EfeNumLote)},
-                           {"Efe_Status", zyl::Variant(EfeStatus)},
-                           {"Efe_Autorizacao", zyl::Variant(EfeAutorizacao)},
-                           {"Comprovante", zyl::Variant(zyl::Join(Comprovante, "\r\n"))},
-                           {"Empresa", zyl::Variant(zyl::SessaoAtiva()->IdEmpresa())},
-                           {"IdTransacao", zyl::Variant(IdTransacao)}});
+  if (EfeStatus == kAceita) GravarEfetivacao(false);
 }
 
 }  // namespace vexa

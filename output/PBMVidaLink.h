@@ -31,7 +31,6 @@ private:
   bool AguardarResposta(const std::string& arquivo, const std::string& texto, const std::string& depois);
   void LerCabecalhoConsulta(const std::string& linha);
   void LerLinhaConsulta(const std::string& linha);
-  void GravarEfetivacao();
 };
 
 }  // namespace vexa
