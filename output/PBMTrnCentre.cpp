@@ -168,6 +168,10 @@ bool TPBMTrnCentre::AguardarResposta(const std::string& texto, const std::string
 
 void TPBMTrnCentre::LerResposta(TResposta tipo) {
   Resposta = LerArquivoConcentrador(ArquivoResposta);
+  InterpretarResposta(tipo);
+}
+
+void TPBMTrnCentre::InterpretarResposta(TResposta tipo) {
   for (const std::string& linha : Resposta) {
     if (!linha.empty()) LerLinhaResposta(linha, tipo);
   }
@@ -279,7 +283,7 @@ void TPBMTrnCentre::ConsultarPreAutorizacao() {
     Resposta = LerArquivoConcentrador(ArquivoResposta);
     zyl::Log("Arquivo existe... processando");
     Aguardar(2000);
-    LerResposta(TResposta::Consulta);
+    InterpretarResposta(TResposta::Consulta);
   }
   AplicarDescontos();
   RevincularItens();

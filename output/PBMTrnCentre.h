@@ -70,7 +70,10 @@ private:
   void CamposComuns(const std::string& mensagem, const std::string& processo, const std::string& nsu);
   void EnviarRequisicao();
   bool AguardarResposta(const std::string& texto, const std::string& depois);
+  // Resposta from the answer file, then interpreted.
   void LerResposta(TResposta tipo);
+  // Every line of Resposta into the fields the answer of the kind carries.
+  void InterpretarResposta(TResposta tipo);
   void LerLinhaResposta(const std::string& linha, TResposta tipo);
 };
 
