@@ -207,8 +207,8 @@ void TPBMTrnCentre::LerLinhaResposta(const std::string& linha, TResposta tipo) {
       case 29: {
         Comprovante.push_back(valor(40));
         zyl::TDateTime dataHora;
-        if (indice == 1 && zyl::TryStrToDateTime(zyl::Trim(Trecho(linha, 33, 15)), dataHora,
-                                                 zyl::DisplayFormatSettings()))
+        if (indice == 1 &&
+            zyl::TryStrToDateTime(zyl::Trim(Trecho(linha, 33, 15)), dataHora, zyl::DisplayFormatSettings()))
           EfeDataHora = dataHora;
         return;
       }

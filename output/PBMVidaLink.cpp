@@ -50,8 +50,7 @@ TPBMVidaLink::TPBMVidaLink(zyl::TCreateKey key, IVendaPBM* venda) : TPBMArquivo(
   ViasCupom = zyl::Parametro(zyl::TParametroEnum::VLinkViasCupom)->AsInteger();
 }
 
-bool TPBMVidaLink::AguardarResposta(const std::string& arquivo, const std::string& texto,
-                                    const std::string& depois) {
+bool TPBMVidaLink::AguardarResposta(const std::string& arquivo, const std::string& texto, const std::string& depois) {
   for (int n = 0; !ArquivoExiste(arquivo) && n <= Tentativas; ++n) {
     zyl::Log(texto + std::to_string(n) + depois);
     Aguardar(1000);

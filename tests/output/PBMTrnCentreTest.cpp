@@ -45,8 +45,8 @@ std::vector<std::string> Comuns(const std::string& mensagem, const std::string& 
   std::vector<std::string> linhas{"000-000 = " + mensagem, "011-000 = " + processo, "001-000 = 000001",
                                   "040-000 = CONVENIO SAUDE"};
   if (!nsu.empty()) linhas.push_back("012-000 = " + nsu);
-  for (const char* linha : {"940-000 = 003", "942-000 = 12345678000190", "941-000 = C.X", "023-000 = 083005",
-                            "022-000 = 1214"})
+  for (const char* linha :
+       {"940-000 = 003", "942-000 = 12345678000190", "941-000 = C.X", "023-000 = 083005", "022-000 = 1214"})
     linhas.push_back(linha);
   return linhas;
 }
@@ -91,10 +91,11 @@ protected:
     pbm_->Esperar = concentrador_.Esperador();
   }
   static void Produto(int id, const std::string& codBarras, const std::string& preco, const std::string& desconto) {
-    Exec("INSERT INTO TEstProduto (IdProduto, IdProdutoPrincipal, Descricao, CodBarras, PrecoVenda, DescontoVendaVista) "
-         "VALUES (" +
-         std::to_string(id) + ", " + std::to_string(id) + ", 'PRODUTO " + std::to_string(id) + "', '" + codBarras +
-         "', " + preco + ", " + desconto + ")");
+    Exec(
+        "INSERT INTO TEstProduto (IdProduto, IdProdutoPrincipal, Descricao, CodBarras, PrecoVenda, DescontoVendaVista) "
+        "VALUES (" +
+        std::to_string(id) + ", " + std::to_string(id) + ", 'PRODUTO " + std::to_string(id) + "', '" + codBarras +
+        "', " + preco + ", " + desconto + ")");
   }
   std::string Resposta() const { return pastas_.Resposta + "/" + kArquivo; }
   std::string Envio() const { return pastas_.Envio + "/" + kArquivo; }
@@ -198,14 +199,13 @@ INSTANTIATE_TEST_SUITE_P(
                         Mais(Comuns("0100", "800500", "NSU1"), {"953-000 = 1234", "004-000 = REA", "900-000 = 0"})},
         TCasoRequisicao{"0200 without a document", Nada, [](TPBMTrnCentre& p) { p.EfetivarVenda(); },
                         Mais(Comuns("0200", "800300", "AUT9"),
-                             {"953-000 = 1234", "900-000 = 1", "901-000 = 02", "902-000 = 7891000000017",
-                              "906-000 = C", "905-000 = 002", "910-000 = 0001234", "911-000 = 0001050",
-                              "902-001 = 7891000000024", "905-001 = 001", "910-001 = 0000500",
-                              "911-001 = 0000499"})},
-        TCasoRequisicao{"0200 with a document", [](TPBMTrnCentre& p) { p.NumeroDocumento = "345"; },
-                        [](TPBMTrnCentre& p) { p.EfetivarVenda(); },
-                        Mais(Comuns("0200", "800300", "AUT9"),
-                             {"953-000 = 1234", "002-000 = 345", "900-000 = 0", "901-000 = 02"})},
+                             {"953-000 = 1234", "900-000 = 1", "901-000 = 02", "902-000 = 7891000000017", "906-000 = C",
+                              "905-000 = 002", "910-000 = 0001234", "911-000 = 0001050", "902-001 = 7891000000024",
+                              "905-001 = 001", "910-001 = 0000500", "911-001 = 0000499"})},
+        TCasoRequisicao{
+            "0200 with a document", [](TPBMTrnCentre& p) { p.NumeroDocumento = "345"; },
+            [](TPBMTrnCentre& p) { p.EfetivarVenda(); },
+            Mais(Comuns("0200", "800300", "AUT9"), {"953-000 = 1234", "002-000 = 345", "900-000 = 0", "901-000 = 02"})},
         TCasoRequisicao{"0202 after a good effectuation", [](TPBMTrnCentre& p) { p.StatusEfetivacao = "OK"; },
                         [](TPBMTrnCentre& p) { p.ConfirmarVenda(); }, Comuns("0202", "800300", "AUT9")},
         TCasoRequisicao{"0420", Nada, [](TPBMTrnCentre& p) { p.AnularVenda(); }, Comuns("0420", "800300", "AUT9")}),
@@ -221,14 +221,21 @@ TEST_F(PBMTrnCentreTest, NoConfirmationIsSentWithoutAGoodEffectuation) {
 // ---- pre-authorisation answer ---------------------------------------------------------------------------
 
 TEST_F(PBMTrnCentreTest, APreAuthorisationAnswerIsReadByFieldWithLinesAppendedByIndex) {
-  const std::vector<std::string> resposta{"009-000 = 00",          "012-000 = AUT123456789XYZ",
+  const std::vector<std::string> resposta{"009-000 = 00",
+                                          "012-000 = AUT123456789XYZ",
                                           "030-000 = 00TRANSACAO APROVADA",
-                                          "001-000 = 000001",      "902-000 = 7891000000017",
-                                          "905-000 = 002",         "906-000 = C",
-                                          "909-000 = 0002000",     "910-000 = 0001234",
-                                          "911-000 = 0001050",     "912-000 = 0000999",
-                                          "919-000 = 41",          "902-001 = 7891000000024",
-                                          "905-001 = x1",          "902-002 = 789"};
+                                          "001-000 = 000001",
+                                          "902-000 = 7891000000017",
+                                          "905-000 = 002",
+                                          "906-000 = C",
+                                          "909-000 = 0002000",
+                                          "910-000 = 0001234",
+                                          "911-000 = 0001050",
+                                          "912-000 = 0000999",
+                                          "919-000 = 41",
+                                          "902-001 = 7891000000024",
+                                          "905-001 = x1",
+                                          "902-002 = 789"};
   concentrador_.Responder(kArquivo, resposta);
   pbm_->ConsultarPreAutorizacao();
 
@@ -326,19 +333,19 @@ TEST_P(EfetivacaoTest, OnlyAStatusUpTo9IsAGoodEffectuationAndIsStored) {
 INSTANTIATE_TEST_SUITE_P(
     Respostas, EfetivacaoTest,
     testing::Values(
-        TCasoEfetivacao{"status 05 with a smaller quantity",
-                        {"009-000 = 05", "030-000 = 00APROVADA", "902-000 = 7891000000017", "905-000 = 001",
-                         "911-000 = 0000900"},
-                        nullptr,
-                        "Houve divergência de quantidade!\r\nItem DIPIRONA 500MG quantidade enviada (2), quantidade "
-                        "autorizada (1)\r\n",
-                        "05"},
-        TCasoEfetivacao{"status 09",
-                        {"009-000 = 09", "030-000 = 00APROVADA", "902-000 = 7891000000017", "905-000 = 002",
-                         "911-000 = 0000900"},
-                        nullptr,
-                        "",
-                        "09"},
+        TCasoEfetivacao{
+            "status 05 with a smaller quantity",
+            {"009-000 = 05", "030-000 = 00APROVADA", "902-000 = 7891000000017", "905-000 = 001", "911-000 = 0000900"},
+            nullptr,
+            "Houve divergência de quantidade!\r\nItem DIPIRONA 500MG quantidade enviada (2), quantidade "
+            "autorizada (1)\r\n",
+            "05"},
+        TCasoEfetivacao{
+            "status 09",
+            {"009-000 = 09", "030-000 = 00APROVADA", "902-000 = 7891000000017", "905-000 = 002", "911-000 = 0000900"},
+            nullptr,
+            "",
+            "09"},
         TCasoEfetivacao{"status 10 refused",
                         {"009-000 = 10", "030-000 = 51SALDO INSUFICIENTE"},
                         "Falha na consulta !!!\r\nSALDO INSUFICIENTE",
@@ -357,10 +364,10 @@ TEST_F(PBMTrnCentreTest, AGoodEffectuationStoresItsNumbersReceiptAndTimeAndRebin
   pbm_->Itens.Adicionar().IdProduto = 99;
   TItemPBMFalso dipirona(31, {99, 1}), outro(99, {99, 1});
   venda_.Itens = {&dipirona, &outro};
-  concentrador_.Responder(kArquivo, {"009-000 = 00", "012-000 = NSU000000001", "013-000 = EA7777",
-                                     "014-000 = LOTE000001", "029-000 = VIA DO CLIENTE",
-                                     "029-001 = " + C("AUTORIZADO EM", 22) + C("14/12/26 08:31", 15) + "FIM",
-                                     "902-000 = 7891000000017", "905-000 = 001"});
+  concentrador_.Responder(
+      kArquivo, {"009-000 = 00", "012-000 = NSU000000001", "013-000 = EA7777", "014-000 = LOTE000001",
+                 "029-000 = VIA DO CLIENTE", "029-001 = " + C("AUTORIZADO EM", 22) + C("14/12/26 08:31", 15) + "FIM",
+                 "902-000 = 7891000000017", "905-000 = 001"});
   pbm_->EfetivarVenda();
 
   EXPECT_EQ("NSU000000001", pbm_->EfeNSU);
@@ -408,7 +415,9 @@ TEST_P(AnulacaoTest, TheAnnulmentTellsWhetherThePartnerCancelled) {
 
 INSTANTIATE_TEST_SUITE_P(
     Respostas, AnulacaoTest,
-    testing::Values(TCasoAnulacao{"cancelled", {"009-000 = 00", "030-000 = 00CANCELADA", "902-000 = 789"}, "00",
+    testing::Values(TCasoAnulacao{"cancelled",
+                                  {"009-000 = 00", "030-000 = 00CANCELADA", "902-000 = 789"},
+                                  "00",
                                   "001 - Operação anterior cancelada com sucesso"},
                     TCasoAnulacao{"status 9", {"009-000 = 09"}, "09", "001 - Operação anterior cancelada com sucesso"},
                     TCasoAnulacao{"refused", {"009-000 = 12", "030-000 = 00NAO CANCELADA"}, "12", "NAO CANCELADA"},

@@ -1,7 +1,7 @@
 #include "output/PBMVidaLink.h"
 
-#include "output/PBMTrnCentre.h"
 #include "foundation/util/Strings.h"
+#include "output/PBMTrnCentre.h"
 #include "output/RegistroServicosSaida.h"
 #include "tests/output/PBMArquivoTeste.h"
 #include "tests/support/CaseName.h"
@@ -112,14 +112,14 @@ TEST_P(TesteAtividadeTest, AnswersWhetherTheConcentratorSaidOK) {
 
 INSTANTIATE_TEST_SUITE_P(
     Respostas, TesteAtividadeTest,
-    testing::Values(
-        TCasoTeste{"answered OK", "0007  OKCONCENTRADOR ATIVO     ", 1, true, "OK", "CONCENTRADOR ATIVO",
-                   Ms({1000, 500})},
-        TCasoTeste{"another status", "0007  NOSEM LINK", 1, false, "NO", "SEM LINK", Ms({1000, 500})},
-        TCasoTeste{"answered in the fourth poll wait", "0007  OK", 5, true, "OK", "",
-                   Ms({1000, 1000, 1000, 1000, 1000, 500})},
-        TCasoTeste{"answered after the last poll", "0007  OK", 6, false, "ER", "", Ms({1000, 1000, 1000, 1000, 1000})},
-        TCasoTeste{"never answered", nullptr, 0, false, "ER", "", Ms({1000, 1000, 1000, 1000, 1000})}),
+    testing::Values(TCasoTeste{"answered OK", "0007  OKCONCENTRADOR ATIVO     ", 1, true, "OK", "CONCENTRADOR ATIVO",
+                               Ms({1000, 500})},
+                    TCasoTeste{"another status", "0007  NOSEM LINK", 1, false, "NO", "SEM LINK", Ms({1000, 500})},
+                    TCasoTeste{"answered in the fourth poll wait", "0007  OK", 5, true, "OK", "",
+                               Ms({1000, 1000, 1000, 1000, 1000, 500})},
+                    TCasoTeste{"answered after the last poll", "0007  OK", 6, false, "ER", "",
+                               Ms({1000, 1000, 1000, 1000, 1000})},
+                    TCasoTeste{"never answered", nullptr, 0, false, "ER", "", Ms({1000, 1000, 1000, 1000, 1000})}),
     mardo::test::CaseNameOfText{});
 
 // ---- pre-authorisation query ----------------------------------------------------------------------------
@@ -144,9 +144,8 @@ TEST_F(PBMVidaLinkTest, AQueryAnswerFillsTheHeaderAndOneLinePerItemAndRebindsThe
   pbm_->IdTransacao = 7;
   pbm_->Autorizacao = "AUT-99";
   // The message comes in the concentrator's code page: one byte per character.
-  concentrador_.Responder("Consulta.txt",
-                          {Cabecalho("OK", "APROVA\xC7\xC3O CONCEDIDA"), LinhaItem("7891000000024", "03"),
-                           LinhaItem("7891000000017", "1x"), ""});
+  concentrador_.Responder("Consulta.txt", {Cabecalho("OK", "APROVA\xC7\xC3O CONCEDIDA"),
+                                           LinhaItem("7891000000024", "03"), LinhaItem("7891000000017", "1x"), ""});
   pbm_->ConsultarPreAutorizacao();
 
   EXPECT_EQ("000712AUT-99", concentrador_.Requisicoes().at(0).Linhas.at(0));
@@ -242,13 +241,14 @@ TEST_P(ArquivoAntigoTest, StaleFilesOfBothFoldersAreRemovedBeforeTheRequest) {
   EXPECT_NE("OK", pbm_->Status);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Trocas, ArquivoAntigoTest,
-    testing::Values(TCasoArquivoAntigo{"activity test", "TesteDeAtividade.txt",
-                                       [](TPBMVidaLink& pbm) { pbm.TestarConexao(); }},
-                    TCasoArquivoAntigo{"query", "Consulta.txt", [](TPBMVidaLink& pbm) { pbm.ConsultarPreAutorizacao(); }},
-                    TCasoArquivoAntigo{"sale", "Venda.txt", [](TPBMVidaLink& pbm) { pbm.EfetivarVenda(); }}),
-    mardo::test::CaseNameOfText{});
+INSTANTIATE_TEST_SUITE_P(Trocas, ArquivoAntigoTest,
+                         testing::Values(TCasoArquivoAntigo{"activity test", "TesteDeAtividade.txt",
+                                                            [](TPBMVidaLink& pbm) { pbm.TestarConexao(); }},
+                                         TCasoArquivoAntigo{"query", "Consulta.txt",
+                                                            [](TPBMVidaLink& pbm) { pbm.ConsultarPreAutorizacao(); }},
+                                         TCasoArquivoAntigo{"sale", "Venda.txt",
+                                                            [](TPBMVidaLink& pbm) { pbm.EfetivarVenda(); }}),
+                         mardo::test::CaseNameOfText{});
 
 // ---- sale -----------------------------------------------------------------------------------------------
 
@@ -341,18 +341,20 @@ INSTANTIATE_TEST_SUITE_P(
                                {"VIA FARMACIA", "CONVENIO SAUDE"}},
                     TCasoVenda{"OK without a receipt", {LinhaVenda("0007", "OK")}, "", {}},
                     TCasoVenda{"refused", {LinhaVenda("0007", "NO"), "X@"}, "Venda não confirmada no VidaLink", {}},
-                    TCasoVenda{"another transaction", {LinhaVenda("0008", "OK"), "X@"}, "Erro na confirmação do VidaLink",
-                               {}},
+                    TCasoVenda{
+                        "another transaction", {LinhaVenda("0008", "OK"), "X@"}, "Erro na confirmação do VidaLink", {}},
                     TCasoVenda{"never answered", {}, "Falha na consulta da confirmação do Vidalink !!!", {}}),
     mardo::test::CaseNameOfText{});
 
 // ---- through the authoriser -----------------------------------------------------------------------------
 
 TEST_F(PBMVidaLinkTest, TheRegisteredPartnersServeTheAuthoriserOfASavedOrder) {
-  Exec("INSERT INTO TPBMTransacao (Empresa, IdTransacao, IdPedido, IdParceiro, Autorizacao, Efe_Status) "
-       "VALUES (1, 7, 50, 1, 'AUT-99', '')");
-  Exec("INSERT INTO TPBMTransacaoItem (Empresa, IdTransacaoItem, IdTransacao, IdPedido, IdProduto, EAN, QtdeVendida, "
-       "QtdeAprovada) VALUES (1, 3, 7, 50, 31, '7891000000017', 1, 1)");
+  Exec(
+      "INSERT INTO TPBMTransacao (Empresa, IdTransacao, IdPedido, IdParceiro, Autorizacao, Efe_Status) "
+      "VALUES (1, 7, 50, 1, 'AUT-99', '')");
+  Exec(
+      "INSERT INTO TPBMTransacaoItem (Empresa, IdTransacaoItem, IdTransacao, IdPedido, IdProduto, EAN, QtdeVendida, "
+      "QtdeAprovada) VALUES (1, 3, 7, 50, 31, '7891000000017', 1, 1)");
   RegistrarServicosSaida();
   test::TVendaPBMFalsa venda;
   auto autorizador = zyl::NewRecord<TAutorizadorPBM>(&venda);
