@@ -4,6 +4,8 @@
 #include "fiscal/ItemNota.h"
 #include "fiscal/NotaFiscalPedido.h"
 #include "output/GanchosFarmacia.h"
+#include "output/PBMTrnCentre.h"
+#include "output/PBMVidaLink.h"
 #include "output/RelatorioParametrizado.h"
 #include "output/WhatsApp.h"
 
@@ -30,6 +32,12 @@ void RegistrarServicosSaida() {
   MedicamentoItemNota() = MedicamentoDoItemNota;
   RecalculoABCFarma() = RecalcularABCFarma;
   TNotaFiscalFactory::ValidadaFarmacia() = NotaValidadaFarmacia;
+  // ---- benefit partners exchanging files ----
+  RegistrarParceiroPBM(kParceiroVidaLink,
+                       [](IVendaPBM* venda) { return std::unique_ptr<TPBM>(zyl::NewRecord<TPBMVidaLink>(venda)); });
+  RegistrarParceiroPBM(kParceiroTrnCentre,
+                       [](IVendaPBM* venda) { return std::unique_ptr<TPBM>(zyl::NewRecord<TPBMTrnCentre>(venda)); });
+  // ---- end of benefit partners exchanging files ----
 }
 
 }  // namespace vexa

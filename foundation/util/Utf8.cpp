@@ -95,4 +95,14 @@ std::string Utf8ToWin1252(std::string_view text) {
   return out;
 }
 
+std::string Win1252ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    AppendUtf8(out, byte >= 0x80 && byte < 0xA0 ? kWin1252High[byte - 0x80] : char32_t{byte});
+  }
+  return out;
+}
+
 }  // namespace zyl

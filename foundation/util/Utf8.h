@@ -26,5 +26,7 @@ std::optional<unsigned char> ToWin1252(char32_t cp);
 // UTF-8 to Windows-1252 for text that leaves the system (answers, URLs): a character it lacks,
 // C1 controls included, becomes '?'; a byte that does not start a valid sequence is taken as it is.
 std::string Utf8ToWin1252(std::string_view text);
+// Windows-1252 text from outside (files of Windows programs) as UTF-8; every byte is a character.
+std::string Win1252ToUtf8(std::string_view text);
 
 }  // namespace zyl

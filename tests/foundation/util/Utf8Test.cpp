@@ -98,6 +98,13 @@ TEST(Utf8Test, Utf8ToWin1252KeepsWhatItCannotRead) {
   for (const auto& [utf8, expected] : cases) EXPECT_EQ(Utf8ToWin1252(utf8), expected) << utf8;
 }
 
+TEST(Utf8Test, Win1252ToUtf8ReadsEveryByteAsOneCharacter) {
+  EXPECT_EQ(Win1252ToUtf8("a\xE7\xE3o \x80 \x9F \x93x\x94"), "ação € Ÿ “x”");
+  EXPECT_EQ(Win1252ToUtf8("\x81\x8D"), "\xC2\x81\xC2\x8D");  // unassigned: the C1 control of the same value
+  const std::string texto = "Convênio São João — 100%";
+  EXPECT_EQ(Win1252ToUtf8(Utf8ToWin1252(texto)), texto);
+}
+
 TEST(Utf8Test, LengthAndLeftCountCharactersNotBytes) {
   EXPECT_EQ(Utf8Length("Pão €"), 5u);
   EXPECT_EQ(Utf8Left("Pão €", 2), "Pã");
