@@ -3,6 +3,7 @@
 #include "fiscal/ItemNFEntrada.h"
 #include "fiscal/ItemNota.h"
 #include "fiscal/NotaFiscalPedido.h"
+#include "output/FuncionalCard.h"
 #include "output/GanchosFarmacia.h"
 #include "output/RelatorioParametrizado.h"
 #include "output/WhatsApp.h"
@@ -30,6 +31,11 @@ void RegistrarServicosSaida() {
   MedicamentoItemNota() = MedicamentoDoItemNota;
   RecalculoABCFarma() = RecalcularABCFarma;
   TNotaFiscalFactory::ValidadaFarmacia() = NotaValidadaFarmacia;
+  // ---- Funcional Card partner ----
+  RegistrarParceiroPBM(kParceiroFuncionalCard, [](IVendaPBM* venda) -> std::unique_ptr<TPBM> {
+    return zyl::NewRecord<TPBMFuncionalCard>(venda);
+  });
+  // ---- end Funcional Card partner ----
 }
 
 }  // namespace vexa
