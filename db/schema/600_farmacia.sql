@@ -169,9 +169,9 @@ CREATE TABLE TVdaFarmaciaPopularItem (
   AutRetornoDescricao  VARCHAR(250),
   EstRetorno           VARCHAR(10),
   EstRetornoDescricao  VARCHAR(250),
-  CONSTRAINT TVDAFARMACIAPOPULARITEM_PK PRIMARY KEY (Empresa, IdSolicitacao, Identificador)
+  CONSTRAINT TVDAFPOPULARITEM_PK PRIMARY KEY (Empresa, IdSolicitacao, Identificador)
 );
-CREATE INDEX TVDAFARMACIAPOPULARITEM_IDX_PEDIDO ON TVdaFarmaciaPopularItem (Empresa, IdPedido);
+CREATE INDEX TVDAFPOPULARITEM_IDX_PEDIDO ON TVdaFarmaciaPopularItem (Empresa, IdPedido);
 
 /* The text of every answer code of the service. */
 CREATE TABLE TGerFPopularRetorno (
