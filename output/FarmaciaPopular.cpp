@@ -177,6 +177,21 @@ void TFarmaciaPopular::SetIdProfissional(int32_t id) {
   idProfissional_ = id;
 }
 
+void TFarmaciaPopular::LimparRetornos() {
+  ReqRetorno.clear();
+  ReqRetornoDescricao.clear();
+  ReqRetornoNomePaciente.clear();
+  ReqRetornoCodigoDataSus.clear();
+  AutRetorno.clear();
+  AutRetornoDescricao.clear();
+  AutRetornoNomePaciente.clear();
+  AutRetornoCodigoDataSus.clear();
+  AutRetornoCupomVinculado.clear();
+  EstRetorno.clear();
+  EstRetornoDescricao.clear();
+  EstRetornoCodigoDataSus.clear();
+}
+
 void TFarmaciaPopular::Limpar() {
   IdSolicitacao = 0;
   idProfissional_ = 0;
@@ -186,36 +201,14 @@ void TFarmaciaPopular::Limpar() {
   CupomFiscal.clear();
   VendedorLogin.clear();
   VendedorSenha.clear();
-  ReqRetorno.clear();
-  ReqRetornoDescricao.clear();
-  ReqRetornoNomePaciente.clear();
-  ReqRetornoCodigoDataSus.clear();
-  AutRetorno.clear();
-  AutRetornoDescricao.clear();
-  AutRetornoNomePaciente.clear();
-  AutRetornoCodigoDataSus.clear();
-  AutRetornoCupomVinculado.clear();
-  EstRetorno.clear();
-  EstRetornoDescricao.clear();
-  EstRetornoCodigoDataSus.clear();
+  LimparRetornos();
   Fase = 0;
   for (IItemFarmaciaPopular* item : Itens()) item->ItemFarmaciaPopular().Limpar();
 }
 
 void TFarmaciaPopular::Reiniciar() {
   CupomFiscal.clear();
-  ReqRetorno.clear();
-  ReqRetornoDescricao.clear();
-  ReqRetornoNomePaciente.clear();
-  ReqRetornoCodigoDataSus.clear();
-  AutRetorno.clear();
-  AutRetornoDescricao.clear();
-  AutRetornoNomePaciente.clear();
-  AutRetornoCodigoDataSus.clear();
-  AutRetornoCupomVinculado.clear();
-  EstRetorno.clear();
-  EstRetornoDescricao.clear();
-  EstRetornoCodigoDataSus.clear();
+  LimparRetornos();
   if (!venda_) return;
   venda_->BeginUpdate();
   try {

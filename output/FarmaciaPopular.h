@@ -132,6 +132,7 @@ public:
   void AssignTo(zyl::TActiveRecord& target) const override;
 
 private:
+  void LimparRetornos();
   EstornoDTO PedidoEstorno() const;
   ConfirmacaoEstornoDTO SolicitarEstorno(const EstornoDTO& pedido);
   bool GravarEstornoApartado(std::vector<IItemFarmaciaPopular*>& pendentes);
