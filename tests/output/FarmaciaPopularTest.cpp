@@ -471,6 +471,31 @@ INSTANTIATE_TEST_SUITE_P(
       return mardo::test::CaseName(info.index, info.param.Text);
     });
 
+TEST_F(FarmaciaPopularTest, TheProxyTakesTheEnvironmentsEndpointOrTheOneItsDescriptionNames) {
+  // Only the test endpoint is set here: production has none.
+  EXPECT_THROW(GetServicoSolicitacaoWS(1), zyl::ZylException);
+  const std::string wsdl =
+      "<wsdl:definitions xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\" "
+      "xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\"><wsdl:service name=\"Outro\"><wsdl:port "
+      "name=\"ServicoSolicitacaoWS\"><soap:address location=\"https://127.0.0.1:1/errado\"/></wsdl:port>"
+      "</wsdl:service><wsdl:service name=\"ServicoSolicitacaoWSService\"><wsdl:port name=\"ServicoSolicitacaoWS\">"
+      "<soap:address location=\"" + servidor_->BaseUrl() + "/outro/ServicoSolicitacaoWS\"/></wsdl:port>"
+      "</wsdl:service></wsdl:definitions>";
+  servidor_->ResponderCom([&](const TPedidoRecebido& pedido) { return pedido.Method == "GET" ? R(200, wsdl) : resposta_; });
+  auto servico = GetServicoSolicitacaoWS(2, true);
+  EstornoDTO estorno;
+  estorno.nuAutorizacao = "DS-1";
+  const ConfirmacaoEstornoDTO resposta = servico->executarEstorno(estorno, UsuarioFarmaciaDTO());
+  EXPECT_EQ("00E", resposta.inSituacaoEstorno);
+  ASSERT_EQ(1u, resposta.arrMedicamentoDTO.size());
+  EXPECT_EQ("7891111111111", resposta.arrMedicamentoDTO[0].coCodigoBarra);
+  EXPECT_DOUBLE_EQ(1, resposta.arrMedicamentoDTO[0].qtDevolvida);
+  const auto pedidos = Pedidos();
+  ASSERT_EQ(2u, pedidos.size());
+  EXPECT_EQ("/farmaciapopular-autorizador/services/ServicoSolicitacaoWS?wsdl", pedidos[0].Target);
+  EXPECT_EQ("/outro/ServicoSolicitacaoWS", pedidos[1].Path);
+}
+
 TEST_F(FarmaciaPopularTest, AReturnedBarcodeNotInTheSaleIsNotFound) {
   GravarAutorizada();
   resposta_ = R(200, RespostaEstorno("00E", {{"7890000000000", "00EM - Estorno efetuado"}}));
