@@ -3,6 +3,7 @@
 #include "fiscal/ItemNFEntrada.h"
 #include "fiscal/ItemNota.h"
 #include "fiscal/NotaFiscalPedido.h"
+#include "output/FuncionalCard.h"
 #include "output/GanchosFarmacia.h"
 #include "output/PBMTrnCentre.h"
 #include "output/PBMVidaLink.h"
@@ -38,6 +39,11 @@ void RegistrarServicosSaida() {
   RegistrarParceiroPBM(kParceiroTrnCentre,
                        [](IVendaPBM* venda) { return std::unique_ptr<TPBM>(zyl::NewRecord<TPBMTrnCentre>(venda)); });
   // ---- end of benefit partners exchanging files ----
+  // ---- Funcional Card partner ----
+  RegistrarParceiroPBM(kParceiroFuncionalCard, [](IVendaPBM* venda) -> std::unique_ptr<TPBM> {
+    return zyl::NewRecord<TPBMFuncionalCard>(venda);
+  });
+  // ---- end Funcional Card partner ----
 }
 
 }  // namespace vexa

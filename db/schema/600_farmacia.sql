@@ -120,3 +120,65 @@ CREATE TABLE TPBMTransacaoItem (
   CONSTRAINT TPBMTRANSACAOITEM_PK PRIMARY KEY (Empresa, IdTransacaoItem)
 );
 CREATE INDEX TPBMTRANSACAOITEM_IDX_PEDIDO ON TPBMTransacaoItem (Empresa, IdPedido);
+
+/* ---- Farmácia Popular (requests, their lines and the service's answer codes) ---- */
+
+/* One row per request. The request screens create it; the sale writes the pre-authorisation and the reversal.
+   VendedorSenha is kept scrambled. */
+CREATE TABLE TVdaFarmaciaPopular (
+  Empresa                  INTEGER NOT NULL,
+  IdSolicitacao            INTEGER NOT NULL,
+  IdPedido                 INTEGER,
+  IdMedico                 INTEGER,
+  Fase                     SMALLINT,
+  ClienteCPF               VARCHAR(14),
+  ReceitaData              TIMESTAMP,
+  CupomFiscal              VARCHAR(20),
+  VendedorLogin            VARCHAR(60),
+  VendedorSenha            VARCHAR(200),
+  ReqRetorno               VARCHAR(10),
+  ReqRetornoDescricao      VARCHAR(250),
+  ReqRetornoNomePaciente   VARCHAR(100),
+  ReqRetornoCodigoDataSus  VARCHAR(30),
+  AutRetorno               VARCHAR(10),
+  AutRetornoDescricao      VARCHAR(250),
+  AutRetornoNomePaciente   VARCHAR(100),
+  AutRetornoCodigoDataSus  VARCHAR(30),
+  AutRetornoCupomVinculado BLOB SUB_TYPE TEXT,
+  EstRetorno               VARCHAR(10),
+  EstRetornoDescricao      VARCHAR(250),
+  EstRetornoCodigoDataSus  VARCHAR(30),
+  CONSTRAINT TVDAFARMACIAPOPULAR_PK PRIMARY KEY (Empresa, IdSolicitacao)
+);
+CREATE INDEX TVDAFARMACIAPOPULAR_IDX_PEDIDO ON TVdaFarmaciaPopular (Empresa, IdPedido);
+
+/* One row per item of the sale (Identificador: the order item's movement id). */
+CREATE TABLE TVdaFarmaciaPopularItem (
+  Empresa              INTEGER NOT NULL,
+  IdSolicitacao        INTEGER NOT NULL,
+  Identificador        INTEGER NOT NULL,
+  IdPedido             INTEGER,
+  Posologia            INTEGER,
+  CodBarras            VARCHAR(20),
+  QtdeAutorizada       INTEGER,
+  ValorParcelaMS       NUMERIC(15,4),
+  ValorParcelaPaciente NUMERIC(15,4),
+  ReqRetorno           VARCHAR(10),
+  ReqRetornoDescricao  VARCHAR(250),
+  AutRetorno           VARCHAR(10),
+  AutRetornoDescricao  VARCHAR(250),
+  EstRetorno           VARCHAR(10),
+  EstRetornoDescricao  VARCHAR(250),
+  CONSTRAINT TVDAFPOPULARITEM_PK PRIMARY KEY (Empresa, IdSolicitacao, Identificador)
+);
+CREATE INDEX TVDAFPOPULARITEM_IDX_PEDIDO ON TVdaFarmaciaPopularItem (Empresa, IdPedido);
+
+/* The text of every answer code of the service. */
+CREATE TABLE TGerFPopularRetorno (
+  Codigo    VARCHAR(10) NOT NULL,
+  Descricao VARCHAR(250),
+  Motivo    VARCHAR(500),
+  CONSTRAINT TGERFPOPULARRETORNO_PK PRIMARY KEY (Codigo)
+);
+
+/* ---- end Farmácia Popular ---- */

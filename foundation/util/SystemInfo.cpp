@@ -2,12 +2,17 @@
 
 #include "platform/sys/Version.h"
 
+#include <ifaddrs.h>
+#include <sys/socket.h>
+#include <net/if.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zyl {
@@ -42,6 +47,48 @@ std::string UserName() {
 
 void Sleep(unsigned milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+namespace {
+
+bool InterfaceConectada() {
+  ifaddrs* lista = nullptr;
+  if (getifaddrs(&lista) != 0) return false;
+  bool conectada = false;
+  for (ifaddrs* i = lista; i && !conectada; i = i->ifa_next) {
+    if (!i->ifa_addr || (i->ifa_flags & IFF_LOOPBACK)) continue;
+    const bool ativa = (i->ifa_flags & IFF_UP) && (i->ifa_flags & IFF_RUNNING);
+    const int familia = i->ifa_addr->sa_family;
+    conectada = ativa && (familia == AF_INET || familia == AF_INET6);
+  }
+  freeifaddrs(lista);
+  return conectada;
+}
+
+std::mutex& ProbeLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::function<bool()>& Probe() {
+  static std::function<bool()> probe;
+  return probe;
+}
+
+}  // namespace
+
+bool IsInternetConnected() {
+  std::function<bool()> probe;
+  {
+    std::lock_guard guard(ProbeLock());
+    probe = Probe();
+  }
+  return probe ? probe() : InterfaceConectada();
+}
+
+void SetInternetConnectedProbe(std::function<bool()> probe) {
+  std::lock_guard guard(ProbeLock());
+  Probe() = std::move(probe);
 }
 
 }  // namespace zyl

@@ -2,6 +2,7 @@
 
 // Facts about the program and the computer it runs on.
 
+#include <functional>
 #include <string>
 
 namespace zyl {
@@ -16,5 +17,10 @@ std::string ComputerName();
 std::string UserName();
 // Suspends the calling thread.
 void Sleep(unsigned milliseconds);
+
+// Whether the system reports an internet connection: a network interface other than loopback that is up
+// and has an address. Tests replace the probe (an empty function puts the system's back).
+bool IsInternetConnected();
+void SetInternetConnectedProbe(std::function<bool()> probe);
 
 }  // namespace zyl

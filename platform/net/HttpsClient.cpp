@@ -136,7 +136,9 @@ THttpsResponse THttpsClient::Send(const THttpsRequest& request) const {
   CURLcode code = curl_easy_perform(h);
   if (code != CURLE_OK) {
     std::string detail = error[0] ? error.data() : curl_easy_strerror(code);
-    throw EHttpsError("Falha na comunicação HTTPS com " + request.Url + ": " + detail);
+    long sent = 0;
+    curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &sent);
+    throw EHttpsError("Falha na comunicação HTTPS com " + request.Url + ": " + detail, sent > 0);
   }
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.Status);
   return response;

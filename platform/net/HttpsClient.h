@@ -16,7 +16,14 @@ namespace platform {
 // The exchange did not complete: no connection, a refused or unverifiable peer, a time-out.
 class EHttpsError : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+  explicit EHttpsError(const std::string& message, bool requestSent = false)
+      : std::runtime_error(message), requestSent_(requestSent) {}
+  // Whether any of the request went out: a failure before it (no connection, a refused handshake) may be
+  // tried again without the peer having seen the request.
+  bool RequestSent() const { return requestSent_; }
+
+private:
+  bool requestSent_;
 };
 
 using THttpHeaders = std::vector<std::pair<std::string, std::string>>;
