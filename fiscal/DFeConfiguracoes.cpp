@@ -176,11 +176,15 @@ nfe::TComponenteNFCom& TDFeConfiguracoes::ComponenteNFCom() {
   nfe::TConfiguracaoNFCom& c = componenteNFCom_->Configuracao;
   c.Versao = VersaoLayout;
   AplicarComum(c);
+  // The schema folder beside the program, else the configured one (our own schema travels with the build),
+  // else the save folder's.
   std::error_code erro;
-  std::string propria =
-      std::filesystem::weakly_canonical(std::filesystem::path(zyl::ProgramFolder()) / ".." / "Schemas" / "NFCom")
-          .string();
+  std::string propria = zyl::JoinPath(PastaSchemas(), "NFCom");
   c.PastaSchemas = std::filesystem::is_directory(propria, erro) ? propria : zyl::JoinPath(PastaSalvar, "Schemas");
+  // The reception and query addresses: "<UF>_<tpAmb>_62_NFComRecepcao" and "..._NFComConsulta".
+  const std::string prefixo = c.UF + "_" + std::to_string(Ambiente) + "_62_";
+  c.UrlRecepcao = zyl::ReadSettingText("NFeWebServices", prefixo + nfe::kServicoNFComRecepcao, "");
+  c.UrlConsulta = zyl::ReadSettingText("NFeWebServices", prefixo + nfe::kServicoNFComConsulta, "");
   return *componenteNFCom_;
 }
 

@@ -141,7 +141,8 @@ void TNotaFiscal::Enviar(TProtocoloSEFAZ& protocolo) {
   if (Modelo == 65 && Destinatario().Endereco().GetUF().empty()) Destinatario().Endereco().SetUF(GetUFEmitente());
   // Refreshes the issuer, the items' products and taxes and the model's configuration, then prepares.
   Montar();
-  NFe().fusoHorario = nfe::FusoHorarioUF(GetUFEmitente());
+  // The NFCom sets its own offset when it is built.
+  if (Modelo != 62) NFe().fusoHorario = nfe::FusoHorarioUF(GetUFEmitente());
 
   Xml_NFe.clear();
   Assinar(Xml_NFe);
@@ -169,7 +170,9 @@ void TNotaFiscal::Enviar(TProtocoloSEFAZ& protocolo) {
   if (Situacao == kAutorizada || !Validada) return;
   Transmitir(Protocolo);
   // A duplicate, or no answer at all, may hide an authorisation whose answer was lost: ask once for it.
-  if (Protocolo.cStat == 0 || Protocolo.cStat == kDuplicidade || Protocolo.cStat == kDuplicidadeChaveDiferente) {
+  // (Through the NF-e component: the NFCom's answer is read as it came.)
+  if (Modelo != 62 &&
+      (Protocolo.cStat == 0 || Protocolo.cStat == kDuplicidade || Protocolo.cStat == kDuplicidadeChaveDiferente)) {
     std::string chave = Chave;
     if (Protocolo.cStat != 0) {
       zyl::IQueryPtr q = zyl::NewQuery();
@@ -206,7 +209,7 @@ void TNotaFiscal::Enviar(TProtocoloSEFAZ& protocolo) {
   GravarAutorizacao();
   if (Situacao == kAutorizada) {
     const std::string nomeChave = Chave;
-    if (ComponenteNFe().Configuracao.Salvar && !PastaXML().empty())
+    if (Configuracoes().Salvar && !PastaXML().empty())
       GravarArquivo(zyl::JoinPath(PastaXML(), "Autorizados"), NomeComHorario(nomeChave), Xml_NFe);
     std::string copia = zyl::Trim(zyl::Parametro(zyl::TParametroEnum::DFePastaCopiaXMls)->AsString());
     if (!copia.empty()) {

@@ -9,6 +9,7 @@
 #include "fiscal/DFePagamento.h"
 #include "fiscal/Empresa.h"
 #include "fiscal/ItemNota.h"
+#include "fiscal/NotaFiscal62.h"
 #include "fiscal/PropriedadeRural.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Parametros.h"
@@ -269,6 +270,8 @@ std::unique_ptr<TNotaFiscal> TNotaFiscalFactory::CriarNota(int32_t modelo, int32
   std::unique_ptr<TNotaFiscalPedido> nota;
   if (modelo == 65)
     nota = zyl::NewRecord<TNotaFiscal65>();
+  else if (modelo == 62)
+    nota = zyl::NewRecord<TNotaFiscal62>();
   else
     nota = zyl::NewRecord<TNotaFiscal55>();
   if (idNota > 0) nota->CarregarNota(idNota, 0);

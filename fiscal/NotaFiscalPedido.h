@@ -79,7 +79,7 @@ class TNotaFiscalFactory {
 public:
   // ERecordNotFound "Nota Fiscal não encontrada! (Id: <id>)" when the session company has no such id.
   static std::unique_ptr<TNotaFiscal> CarregarNota(int32_t idNota);
-  // 65 an NFC-e, anything else an NF-e; loaded when idNota > 0.
+  // 65 an NFC-e, 62 an NFCom, anything else an NF-e; loaded when idNota > 0.
   static std::unique_ptr<TNotaFiscal> CriarNota(int32_t modelo, int32_t idNota);
   // Given to every document the factory makes when the session company is a pharmacy (kind 8); the
   // pharmacy module fills it.

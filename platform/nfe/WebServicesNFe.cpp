@@ -84,8 +84,13 @@ double DataHora(const std::string& texto) {
   }
 }
 
-// The status, message and processing data of a batch, receipt or query answer.
-TRetornoWebService LerRetorno(const std::string& xml, long codigoHttp) {
+std::string CodigoTexto(int32_t valor) {
+  return std::to_string(valor);
+}
+
+}  // namespace
+
+TRetornoWebService LerRetorno(const std::string& xml, long codigoHttp, const char* grupoProtocolo, const char* chave) {
   TRetornoWebService r;
   r.CodigoHttp = codigoHttp;
   r.XmlRetorno = xml;
@@ -95,19 +100,19 @@ TRetornoWebService LerRetorno(const std::string& xml, long codigoHttp) {
   r.cStat = Inteiro(raiz, "cStat");
   r.xMotivo = Texto(raiz, "xMotivo");
   r.dhRecbto = DataHora(Texto(raiz, "dhRecbto"));
-  r.chNFe = Texto(raiz, "chNFe");
+  r.chNFe = Texto(raiz, chave);
   r.nRec = Texto(Filho(raiz, "infRec"), "nRec");
   if (r.nRec.empty()) r.nRec = Texto(raiz, "nRec");
-  if (xmlNodePtr inf = Filho(Filho(raiz, "protNFe"), "infProt")) {
+  if (xmlNodePtr inf = Filho(Filho(raiz, grupoProtocolo), "infProt")) {
     r.TemProtocolo = true;
     TProtNFe& p = r.protNFe;
-    if (xmlChar* versao = xmlGetProp(Filho(raiz, "protNFe"), BAD_CAST "versao")) {
+    if (xmlChar* versao = xmlGetProp(Filho(raiz, grupoProtocolo), BAD_CAST "versao")) {
       p.versao = reinterpret_cast<const char*>(versao);
       xmlFree(versao);
     }
     p.tpAmb = Inteiro(inf, "tpAmb");
     p.verAplic = Texto(inf, "verAplic");
-    p.chNFe = Texto(inf, "chNFe");
+    p.chNFe = Texto(inf, chave);
     p.dhRecbtoTexto = Texto(inf, "dhRecbto");
     p.dhRecbto = DataHora(p.dhRecbtoTexto);
     p.nProt = Texto(inf, "nProt");
@@ -117,12 +122,6 @@ TRetornoWebService LerRetorno(const std::string& xml, long codigoHttp) {
   }
   return r;
 }
-
-std::string CodigoTexto(int32_t valor) {
-  return std::to_string(valor);
-}
-
-}  // namespace
 
 std::string NomeServico(TServicoNFe servico) {
   return Info(servico).Nome;

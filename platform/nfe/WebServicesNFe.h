@@ -87,6 +87,11 @@ private:
   long ultimoCodigoHttp_ = 0;
 };
 
+// The status, message and processing data of an answer (a batch, receipt or query; the NFCom's with
+// "protNFCom" and "chNFCom").
+TRetornoWebService LerRetorno(const std::string& xml, long codigoHttp, const char* grupoProtocolo = "protNFe",
+                              const char* chave = "chNFe");
+
 // The SOAP 1.2 envelope of a service's message (nfeDadosMsg).
 std::string EnvelopeSoap(TServicoNFe servico, const std::string& mensagem);
 // The first element inside the body's first element of a SOAP envelope (the message of nfeDadosMsg or

@@ -62,16 +62,21 @@ xmlNodePtr Filho(xmlNodePtr node, const char* name) {
   return nullptr;
 }
 
-// The NFe element (the root, or the one inside nfeProc).
+// The document element (the root NFe or NFCom, or the one inside nfeProc or nfcomProc).
 xmlNodePtr ElementoNFe(xmlDocPtr doc) {
   xmlNodePtr root = xmlDocGetRootElement(doc);
-  if (root && xmlStrEqual(root->name, BAD_CAST "nfeProc")) return Filho(root, "NFe");
-  return root && xmlStrEqual(root->name, BAD_CAST "NFe") ? root : nullptr;
+  if (!root) return nullptr;
+  if (xmlStrEqual(root->name, BAD_CAST "nfeProc")) return Filho(root, "NFe");
+  if (xmlStrEqual(root->name, BAD_CAST "nfcomProc")) return Filho(root, "NFCom");
+  const bool documento = xmlStrEqual(root->name, BAD_CAST "NFe") || xmlStrEqual(root->name, BAD_CAST "NFCom");
+  return documento ? root : nullptr;
 }
 
-// infNFe with its Id declared as an XML ID, so that "#NFe..." finds it.
+// infNFe (infNFCom) with its Id declared as an XML ID, so that "#NFe..." finds it.
 xmlNodePtr InfNFeComId(xmlDocPtr doc, std::string& id) {
-  xmlNodePtr infNFe = Filho(ElementoNFe(doc), "infNFe");
+  xmlNodePtr documento = ElementoNFe(doc);
+  xmlNodePtr infNFe = Filho(documento, "infNFe");
+  if (!infNFe) infNFe = Filho(documento, "infNFCom");
   xmlAttrPtr attr = infNFe ? xmlHasProp(infNFe, BAD_CAST "Id") : nullptr;
   if (!attr) throw SignatureError("XML sem o grupo infNFe identificado (Id)");
   xmlChar* valor = xmlNodeListGetString(doc, attr->children, 1);

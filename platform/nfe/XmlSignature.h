@@ -1,6 +1,6 @@
 #pragma once
 
-// The enveloped XML signature of an NF-e (xmlsec1 over OpenSSL): infNFe referenced by its Id,
+// The enveloped XML signature of an NF-e or NFCom (xmlsec1 over OpenSSL): infNFe (infNFCom) referenced by its Id,
 // inclusive C14N, RSA-SHA1 and SHA-1 digest, the signer's certificate in KeyInfo. Errors never carry
 // the key.
 

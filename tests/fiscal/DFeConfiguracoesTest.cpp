@@ -191,6 +191,8 @@ TEST_F(DFeConfiguracoesTest, NFComComponentTakesTheSharedSettings) {
   Parametro(TParametroEnum::DFeCertificadoSenha, std::string("s3nha"));
   Parametro(TParametroEnum::NfeIdToken, 2);
   Parametro(TParametroEnum::NfeToken, std::string("SEGREDO-CSC"));
+  // A configured schema folder without the NFCom schema: the save folder's is the last resort.
+  configuracoesTeste_->Definir("Fiscal", "PastaSchemas", pasta_);
   TDFeConfiguracoes configuracao(1, 62);
   configuracao.PastaSalvar = pasta_ + "/NFe";
   EXPECT_EQ(configuracao.VersaoLayout, "1.00");

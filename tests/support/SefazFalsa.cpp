@@ -117,6 +117,8 @@ std::string TSefazFalsa::ProtNFe(const std::string& chave, int cStat, const std:
 
 TRespostaTeste TSefazFalsa::Atender(const TPedidoRecebido& pedido) {
   const std::string servico = Servico(pedido.Path);
+  if (pedido.Method == "POST" && (servico == "NFComRecepcao" || servico == "NFComConsulta"))
+    return AtenderNFCom(servico, nfe::ConteudoSoap(pedido.Body));
   const std::string schema = ArquivoSchema(servico);
   if (pedido.Method != "POST" || schema.empty()) return TRespostaTeste{404, "", {}};
   const std::string mensagem = nfe::ConteudoSoap(pedido.Body);
@@ -225,6 +227,79 @@ TRespostaTeste TSefazFalsa::Consulta(const std::string& mensagem) {
       return resposta(100, "Autorizado o uso da NF-e", ProtNFe(chave, 100, "Autorizado o uso da NF-e", digest));
     }
   }
+}
+
+// ---- NFCom (model 62) ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr char kNFCom[] = "http://www.portalfiscal.inf.br/nfcom";
+
+TRespostaTeste SoapNFCom(const std::string& servico, const std::string& mensagem) {
+  return TRespostaTeste{200,
+                        "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+                        "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfcomResultMsg xmlns=\"" +
+                            std::string(kNFCom) + "/wsdl/" + servico + "\">" + mensagem +
+                            "</nfcomResultMsg></soap:Body></soap:Envelope>",
+                        {{"Content-Type", "application/soap+xml; charset=utf-8"}}};
+}
+
+std::string CabecalhoNFCom(const std::string& raiz, int cStat, const std::string& xMotivo) {
+  return "<" + raiz + " xmlns=\"" + kNFCom +
+         "\" versao=\"1.00\"><tpAmb>2</tpAmb><verAplic>SEFAZ-FALSA-1.0</verAplic><cStat>" + std::to_string(cStat) +
+         "</cStat><xMotivo>" + xMotivo + "</xMotivo>";
+}
+
+}  // namespace
+
+std::string TSefazFalsa::UrlNFCom(const std::string& servico) const {
+  return servidor_.BaseUrl() + "/ws/" + servico;
+}
+
+std::string TSefazFalsa::ProtNFCom(const std::string& chave, int cStat, const std::string& xMotivo,
+                                   const std::string& digVal) {
+  std::string protocolo;
+  if (cStat == 100) {
+    char numero[20];
+    std::snprintf(numero, sizeof numero, "362%012d", ++protocolos_);
+    protocolo = "<nProt>" + std::string(numero) + "</nProt>";
+  }
+  return "<protNFCom versao=\"1.00\"><infProt><tpAmb>2</tpAmb><verAplic>SEFAZ-FALSA-1.0</verAplic><chNFCom>" + chave +
+         "</chNFCom><dhRecbto>" + kDataRecebimento + "</dhRecbto>" + protocolo +
+         (digVal.empty() ? "" : "<digVal>" + digVal + "</digVal>") + "<cStat>" + std::to_string(cStat) +
+         "</cStat><xMotivo>" + xMotivo + "</xMotivo></infProt></protNFCom>";
+}
+
+TRespostaTeste TSefazFalsa::AtenderNFCom(const std::string& servico, const std::string& mensagem) {
+  const bool recepcao = servico == "NFComRecepcao";
+  const char* raiz = recepcao ? "retNFCom" : "retConsSitNFCom";
+  std::string erros;
+  const std::string schema = std::string(MARDO_BINARY_DIR) + "/Schemas/NFCom/nfcom_v1.00.xsd";
+  if (mensagem.empty() || !nfe::ValidateSchemaFile(mensagem, schema, erros))
+    return SoapNFCom(servico, CabecalhoNFCom(raiz, 225, "Rejeição: Falha no Schema XML da NFCom") + "</" + raiz + ">");
+  std::lock_guard guard(lock_);
+  TRespostaSefaz r;
+  std::deque<TRespostaSefaz>& fila = recepcao ? fila_ : filaConsulta_;
+  if (!fila.empty()) {
+    r = fila.front();
+    fila.pop_front();
+  }
+  if (recepcao) {
+    const std::string chave = Entre(mensagem, "Id=\"NFCom", "\"");
+    const std::string digest = Elemento(mensagem, "DigestValue");
+    digestPorChave_[chave] = digest;
+    if (r.Tipo == TTipoRespostaSefaz::Rejeitada)
+      return SoapNFCom(servico, CabecalhoNFCom(raiz, r.cStat, r.xMotivo) + "</" + raiz + ">");
+    return SoapNFCom(servico, CabecalhoNFCom(raiz, 100, "Autorizado o uso da NFCom") +
+                                  ProtNFCom(chave, 100, "Autorizado o uso da NFCom", digest) + "</" + raiz + ">");
+  }
+  const std::string chave = Elemento(mensagem, "chNFCom");
+  auto it = digestPorChave_.find(chave);
+  if (r.Tipo == TTipoRespostaSefaz::NaoConsta || it == digestPorChave_.end())
+    return SoapNFCom(
+        servico, CabecalhoNFCom(raiz, 217, "Rejeição: NFCom não consta na base de dados da SEFAZ") + "</" + raiz + ">");
+  return SoapNFCom(servico, CabecalhoNFCom(raiz, 100, "Autorizado o uso da NFCom") +
+                                ProtNFCom(chave, 100, "Autorizado o uso da NFCom", it->second) + "</" + raiz + ">");
 }
 
 }  // namespace mardo::test

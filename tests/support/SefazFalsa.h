@@ -90,6 +90,12 @@ public:
   // The date-time the answers carry.
   static constexpr const char* kDataRecebimento = "2025-05-20T14:30:00-03:00";
 
+  // ---- NFCom (model 62): "/ws/NFComRecepcao" and "/ws/NFComConsulta", checked against the build's
+  // Schemas/NFCom; the reception answers from the same queue as the NF-e authorisation (Autorizada,
+  // Rejeitada), the query from the query queue (NaoConsta, else authorised with the digest sent).
+  std::string UrlNFCom(const std::string& servico) const;
+  // ---- end of NFCom
+
   std::vector<TPedidoRecebido> Pedidos() const { return servidor_.Pedidos(); }
   // The messages of the requests, in order.
   std::vector<TMensagemSefaz> Mensagens() const;
@@ -102,6 +108,9 @@ private:
   TRespostaTeste RetAutorizacao(const std::string& mensagem);
   TRespostaTeste Consulta(const std::string& mensagem);
   std::string ProtNFe(const std::string& chave, int cStat, const std::string& xMotivo, const std::string& digVal);
+  // NFCom
+  TRespostaTeste AtenderNFCom(const std::string& servico, const std::string& mensagem);
+  std::string ProtNFCom(const std::string& chave, int cStat, const std::string& xMotivo, const std::string& digVal);
 
   const TAutoridadeTeste& autoridade_;
   TServidorHttpsTeste servidor_;
