@@ -1,5 +1,6 @@
 #include "output/RegistroServicosSaida.h"
 
+#include "output/DANFe.h"
 #include "output/RelatorioParametrizado.h"
 #include "output/WhatsApp.h"
 
@@ -23,6 +24,8 @@ void RegistrarServicosSaida() {
   Registrar<TRelatorioAutorizacao>("AUTORIZAÇÃO PARA CARREGAMENTO");
   Registrar<TRelatorioTicket>("TICKET DE EXPEDIÇÃO");
   RegistrarFabricaWhatsApp(CriarApiWhatsApp);
+  // Printed copies of the fiscal documents (DANFE, DANFCe, DANFCom).
+  RegistrarImpressorasCopia();
 }
 
 }  // namespace vexa
