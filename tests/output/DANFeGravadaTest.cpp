@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -50,6 +51,7 @@ protected:
     platform::report::SetPreviewHook([this](const std::string& caminho) {
       std::ifstream entrada(caminho, std::ios::binary);
       Previas.emplace_back(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
+      std::remove(caminho.c_str());
     });
     zyl::Parametro(zyl::TParametroEnum::NfeCrystal)->SetValor(false);
     zyl::Parametro(zyl::TParametroEnum::NfeVisualizaAntes)->SetValor(true);

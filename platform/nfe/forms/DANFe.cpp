@@ -173,7 +173,8 @@ rel::Band BandaIdentificacao(const TNFe& nfe, const TConfiguracaoDANFe& c, const
   Campo(banda, 0, alto, 114, 8, "NATUREZA DA OPERAÇÃO", nfe.ide.natOp);
   const auto& p = nfe.protNFe;
   const std::string protocolo =
-      p.nProt.empty() ? std::string() : p.nProt + " - " + Data(p.dhRecbto) + " " + Hora(p.dhRecbto, nfe.fusoHorario);
+      p.nProt.empty() || p.dhRecbto <= 0 ? p.nProt
+                                         : p.nProt + " - " + Data(p.dhRecbto) + " " + Hora(p.dhRecbto, nfe.fusoHorario);
   Campo(banda, 114, alto, kLargura - 114, 8, "PROTOCOLO DE AUTORIZAÇÃO DE USO", protocolo, rel::Align::Center);
   Campo(banda, 0, alto + 8, 66, 8, "INSCRIÇÃO ESTADUAL", nfe.emit.IE);
   Campo(banda, 66, alto + 8, 64, 8, "INSCRIÇÃO ESTADUAL DO SUBST. TRIBUT.", nfe.emit.IEST);
@@ -514,7 +515,9 @@ rel::Report FormularioDANFCom(const TNFCom& nfcom, const TConfiguracaoDANFe& con
   const auto& p = nfcom.protNFCom;
   cabecalho.Label("", 0, altura, kLargura, 4,
                   "PROTOCOLO DE AUTORIZAÇÃO: " +
-                      (p.nProt.empty() ? std::string() : p.nProt + " - " + Data(p.dhRecbto) + " " + Hora(p.dhRecbto, nfcom.fusoHorario)),
+                      (p.nProt.empty() || p.dhRecbto <= 0
+                           ? p.nProt
+                           : p.nProt + " - " + Data(p.dhRecbto) + " " + Hora(p.dhRecbto, nfcom.fusoHorario)),
                   kValor);
   altura += 5;
   const std::string marca = TextoCancelado(configuracao.Cancelada, nfcom.ide.tpAmb);
