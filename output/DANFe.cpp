@@ -120,8 +120,8 @@ nfe::TConfiguracaoDANFe TDANFeFortes::Configuracao() const {
   nfe::TConfiguracaoDANFe c;
   c.Sistema = "Vexa Tecnologia " + TelefoneFabricante();
   c.Usuario = zyl::NomeUsuarioSessao();
-  const int casasUnitario = ConfiguracaoDANFe.Configuracao2 > 0 ? ConfiguracaoDANFe.CasasDecimaisQuantidade : 2;
-  c.CasasValorUnitario = casasUnitario;
+  // The configuration's decimals follow the items' (at least 2) once the document is built.
+  c.CasasValorUnitario = ConfiguracaoDANFe.CasasDecimaisQuantidade;
   c.CasasQuantidade = CasasDaMascara(Valor(TParametroEnum::NFeMask_qCom).AsString(), 2);
   c.TipoDANFE = ConfiguracaoDANFe.TipoImpressao;
   c.Logo = Valor(TParametroEnum::NFeLogomarca).AsString();
