@@ -344,6 +344,13 @@ bool TCupomDANFCeFR::Lateral() const {
 }
 
 void TCupomDANFCeFR::AdicionarBandas() {
+  if (Dono.Logo.width > 0) {
+    rel::Band logo;
+    logo.name = "rlbLogo";
+    logo.height = Dono.LogoAltura + 1;
+    logo.Image("imgLogo", (kLarguraCupom - Dono.LogoLargura) / 2, 0.5, Dono.LogoLargura, Dono.LogoAltura, Dono.Logo);
+    Relatorio.AddBand(std::move(logo));
+  }
   Relatorio.AddBand(BandaCabecalho(Documento().emit));
   Relatorio.AddBand(BandaCOO());
   Relatorio.AddBand(BandaCabecalhoDANFE());

@@ -95,6 +95,10 @@ public:
   int NumCopias = 1;
   TCasasDecimais CasasDecimais;
   bool ImprimeQRCodeLateral = false;
+  // The DANFCe's logo above the company header, in millimetres; none when empty.
+  rel::Bitmap Logo;
+  double LogoAltura = 0;
+  double LogoLargura = 0;
   std::unique_ptr<TPaiCupomPedidoReduzidoFR> Formulario;
 
   // To the configuration's printer (else the default) with NumCopias copies, or to the preview with

@@ -3,6 +3,7 @@
 #include "fiscal/ItemNFEntrada.h"
 #include "fiscal/ItemNota.h"
 #include "fiscal/NotaFiscalPedido.h"
+#include "output/DANFe.h"
 #include "output/FuncionalCard.h"
 #include "output/GanchosFarmacia.h"
 #include "output/PBMTrnCentre.h"
@@ -44,6 +45,8 @@ void RegistrarServicosSaida() {
     return zyl::NewRecord<TPBMFuncionalCard>(venda);
   });
   // ---- end Funcional Card partner ----
+  // Printed copies of the fiscal documents (DANFE, DANFCe, DANFCom).
+  RegistrarImpressorasCopia();
 }
 
 }  // namespace vexa

@@ -147,6 +147,14 @@ Element& Band::Line(double left, double top, double width) {
   return elements.back();
 }
 
+Element& Band::Box(double left, double top, double width, double height) {
+  Element e;
+  e.kind = Element::Kind::Box;
+  e.left = left, e.top = top, e.width = width, e.height = height;
+  elements.push_back(std::move(e));
+  return elements.back();
+}
+
 Element& Band::operator[](const std::string& elementName) {
   for (auto& e : elements) {
     if (e.name == elementName) return e;
@@ -178,9 +186,9 @@ double Report::TextHeight(const std::string& text, const Font& font, double widt
   return PtToMm(static_cast<double>(h) / PANGO_SCALE);
 }
 
-void Report::Place(Page& page, Band band) const {
+bool Report::Measure(Band& band, PrintedBand& printed) const {
   if (band.beforePrint) band.beforePrint(band);
-  if (!band.visible || (band.printIf && !band.printIf())) return;
+  if (!band.visible || (band.printIf && !band.printIf())) return false;
   double height = band.height;
   double flowBottom = -1;
   for (auto& e : band.elements) {
@@ -193,13 +201,18 @@ void Report::Place(Page& page, Band band) const {
     }
     if (band.grows && (e.flow || e.grows)) height = std::max(height, e.top + e.height);
   }
-  PrintedBand printed;
   printed.name = band.name;
-  printed.top = page.bands.empty() ? marginTop : page.bands.back().top + page.bands.back().height;
   printed.height = height;
   for (auto& e : band.elements) {
     if (e.visible) printed.elements.push_back(std::move(e));
   }
+  return true;
+}
+
+void Report::Place(Page& page, Band band) const {
+  PrintedBand printed;
+  if (!Measure(band, printed)) return;
+  printed.top = page.bands.empty() ? marginTop : page.bands.back().top + page.bands.back().height;
   page.bands.push_back(std::move(printed));
 }
 
@@ -224,6 +237,78 @@ Page Report::Prepare() {
   for (const auto& band : page.bands) bands += band.height;
   page.height = std::max(minPageHeight, std::round(bands) + extraHeight);
   return page;
+}
+
+namespace {
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::vector<Page> Report::PreparePages() {
+  if (pageHeight <= 0) return {Prepare()};
+  if (beforePrint) beforePrint();
+  std::vector<Page> pages;
+  const double bottom = pageHeight - marginBottom;
+  // Bands placed on the current page besides its headers: a band taller than a page still prints, alone.
+  bool empty = true;
+  const auto startPage = [&] {
+    Page page;
+    page.width = pageWidth;
+    page.height = pageHeight;
+    pages.push_back(std::move(page));
+    empty = true;
+    if (pages.size() > 1) {
+      for (Band header : pageHeaders) {
+        PrintedBand printed;
+        if (!Measure(header, printed)) continue;
+        Page& current = pages.back();
+        printed.top = current.bands.empty() ? marginTop : current.bands.back().top + current.bands.back().height;
+        current.bands.push_back(std::move(printed));
+      }
+    }
+  };
+  const auto place = [&](Band band) {
+    PrintedBand printed;
+    if (!Measure(band, printed)) return;
+    Page* current = &pages.back();
+    double top = current->bands.empty() ? marginTop : current->bands.back().top + current->bands.back().height;
+    if (!empty && top + printed.height > bottom) {
+      startPage();
+      current = &pages.back();
+      top = current->bands.empty() ? marginTop : current->bands.back().top + current->bands.back().height;
+    }
+    printed.top = top;
+    current->bands.push_back(std::move(printed));
+    empty = false;
+  };
+  startPage();
+  for (auto& section : sections_) {
+    if (!section.isSubDetail) {
+      place(section.band);
+      continue;
+    }
+    SubDetail& sub = section.subDetail;
+    for (const auto& band : sub.headers) place(band);
+    for (int record = 0; record < sub.records; ++record) {
+      if (sub.onRecord) sub.onRecord(record);
+      for (const auto& band : sub.details) place(band);
+    }
+    for (const auto& band : sub.summaries) place(band);
+  }
+  const std::string count = std::to_string(pages.size());
+  for (std::size_t n = 0; n < pages.size(); ++n) {
+    for (auto& band : pages[n].bands) {
+      for (auto& e : band.elements) {
+        ReplaceAll(e.text, "{pagina}", std::to_string(n + 1));
+        ReplaceAll(e.text, "{paginas}", count);
+      }
+    }
+  }
+  return pages;
 }
 
 namespace {
@@ -263,34 +348,59 @@ void DrawImage(cairo_t* cr, const Bitmap& image, double x, double y, double widt
 }  // namespace
 
 std::string Report::RenderPdf(const Page& page) const {
+  return RenderPdf(std::vector<Page>{page});
+}
+
+std::string Report::RenderPdf(const std::vector<Page>& pages) const {
+  if (pages.empty()) throw ReportError("PDF: no page");
   std::string pdf;
-  SurfacePtr surface(cairo_pdf_surface_create_for_stream(AppendToString, &pdf, MmToPt(page.width),
-                                                         MmToPt(page.height)));
+  SurfacePtr surface(cairo_pdf_surface_create_for_stream(AppendToString, &pdf, MmToPt(pages.front().width),
+                                                         MmToPt(pages.front().height)));
   CairoPtr cr(cairo_create(surface.get()));
+  for (const auto& page : pages) {
+    cairo_pdf_surface_set_size(surface.get(), MmToPt(page.width), MmToPt(page.height));
+    DrawPage(cr.get(), page);
+    cairo_show_page(cr.get());
+  }
+  cr.reset();
+  cairo_surface_finish(surface.get());
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    throw ReportError(std::string("PDF: ") + cairo_status_to_string(cairo_surface_status(surface.get())));
+  surface.reset();
+  return pdf;
+}
+
+void Report::DrawPage(void* cairo, const Page& page) const {
+  auto* context = static_cast<cairo_t*>(cairo);
   const double contentWidth = page.width - marginLeft - marginRight;
   for (const auto& band : page.bands) {
     for (const auto& e : band.elements) {
       const double x = MmToPt(marginLeft + e.left);
       const double y = MmToPt(band.top + e.top);
       const double width = e.width > 0 ? e.width : contentWidth - e.left;
-      cairo_save(cr.get());
-      cairo_set_source_rgb(cr.get(), 0, 0, 0);
+      cairo_save(context);
+      cairo_set_source_rgb(context, 0, 0, 0);
       switch (e.kind) {
         case Element::Kind::Line:
-          cairo_set_line_width(cr.get(), MmToPt(0.2));
-          cairo_move_to(cr.get(), x, y);
-          cairo_line_to(cr.get(), x + MmToPt(width), y);
-          cairo_stroke(cr.get());
+          cairo_set_line_width(context, MmToPt(0.2));
+          cairo_move_to(context, x, y);
+          cairo_line_to(context, x + MmToPt(width), y);
+          cairo_stroke(context);
+          break;
+        case Element::Kind::Box:
+          cairo_set_line_width(context, MmToPt(0.2));
+          cairo_rectangle(context, x, y, MmToPt(width), MmToPt(e.height));
+          cairo_stroke(context);
           break;
         case Element::Kind::Image:
-          DrawImage(cr.get(), e.image, x, y, MmToPt(width), MmToPt(e.height));
+          DrawImage(context, e.image, x, y, MmToPt(width), MmToPt(e.height));
           break;
         case Element::Kind::Label:
         case Element::Kind::Memo: {
           const bool wrap = e.kind == Element::Kind::Memo;
           const double height = e.grows ? e.height : std::max(e.height, band.height - e.top);
           LayoutPtr layout =
-              MakeLayout(cr.get(), fontFamily, e.text, e.font, width, wrap, e.align, e.grows ? 0 : height);
+              MakeLayout(context, fontFamily, e.text, e.font, width, wrap, e.align, e.grows ? 0 : height);
           double offset = 0;
           if (!wrap && e.align != Align::Left) {
             int w = 0, h = 0;
@@ -298,23 +408,16 @@ std::string Report::RenderPdf(const Page& page) const {
             const double free = MmToPt(width) - static_cast<double>(w) / PANGO_SCALE;
             offset = std::max(0.0, e.align == Align::Center ? free / 2 : free);
           }
-          cairo_rectangle(cr.get(), x, y, MmToPt(width), MmToPt(height) + 0.5);
-          cairo_clip(cr.get());
-          cairo_move_to(cr.get(), x + offset, y);
-          pango_cairo_show_layout(cr.get(), layout.get());
+          cairo_rectangle(context, x, y, MmToPt(width), MmToPt(height) + 0.5);
+          cairo_clip(context);
+          cairo_move_to(context, x + offset, y);
+          pango_cairo_show_layout(context, layout.get());
           break;
         }
       }
-      cairo_restore(cr.get());
+      cairo_restore(context);
     }
   }
-  cairo_show_page(cr.get());
-  cr.reset();
-  cairo_surface_finish(surface.get());
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-    throw ReportError(std::string("PDF: ") + cairo_status_to_string(cairo_surface_status(surface.get())));
-  surface.reset();
-  return pdf;
 }
 
 }  // namespace platform::report

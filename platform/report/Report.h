@@ -35,7 +35,7 @@ struct Bitmap {
 };
 
 struct Element {
-  enum class Kind { Label, Memo, Image, Line };
+  enum class Kind { Label, Memo, Image, Line, Box };
   Kind kind = Kind::Label;
   std::string name;
   double left = 0, top = 0, width = 0, height = 0;
@@ -70,6 +70,8 @@ struct Band {
                 Font font = {}, Align align = Align::Left);
   Element& Image(std::string name, double left, double top, double width, double height, Bitmap image = {});
   Element& Line(double left, double top, double width);
+  // A frame drawn around the area (the boxed fields of the A4 forms).
+  Element& Box(double left, double top, double width, double height);
   // The element of that name; ReportError when there is none.
   Element& operator[](const std::string& name);
 };
@@ -108,6 +110,11 @@ public:
   std::string fontFamily = "Liberation Sans";
   // Called once before the first band.
   std::function<void()> beforePrint;
+  // With a page height the report is paged: a band that does not fit the rest of a page starts the next,
+  // which begins with the page-header bands. "{pagina}" and "{paginas}" in texts become the page's number
+  // and the count. 0: one page growing with its bands.
+  double pageHeight = 0;
+  std::vector<Band> pageHeaders;
 
   Band& AddBand(Band band);
   SubDetail& AddSubDetail(SubDetail subDetail);
@@ -116,7 +123,10 @@ public:
   Page Prepare();
   // The prepared page as a one-page PDF document.
   std::string RenderPdf(const Page& page) const;
-  std::string RenderPdf() { return RenderPdf(Prepare()); }
+  std::string RenderPdf() { return RenderPdf(PreparePages()); }
+  // The pages of a paged report (one page, as Prepare, when it is not).
+  std::vector<Page> PreparePages();
+  std::string RenderPdf(const std::vector<Page>& pages) const;
 
   // The height the text takes in millimetres at that width (a memo's wrap), with this report's font.
   double TextHeight(const std::string& text, const Font& font, double width, bool wrap) const;
@@ -128,6 +138,9 @@ private:
     SubDetail subDetail;
   };
   void Place(Page& page, Band band) const;
+  // The band as it prints (top not set); false when it does not print.
+  bool Measure(Band& band, PrintedBand& printed) const;
+  void DrawPage(void* cairo, const Page& page) const;
   std::vector<Section> sections_;
 };
 
