@@ -28,7 +28,7 @@ void Guardar(const TConfiguracaoDFe& configuracao, const std::string& cnpj, cons
 
 // The request is kept before it is sent, the answer once it came.
 template <class Enviar>
-std::string Trocar(const TConfiguracaoDFe& configuracao, const std::string& cnpj, const std::string& lote,
+std::string TrocarGuardando(const TConfiguracaoDFe& configuracao, const std::string& cnpj, const std::string& lote,
                    const std::string& assinado, Enviar enviar) {
   Guardar(configuracao, cnpj, lote + "-ped-eve.xml", assinado);
   std::string resposta = enviar();
@@ -48,7 +48,7 @@ std::string PastaEventoCNPJ(const TConfiguracaoDFe& configuracao, const std::str
 TRetornoEvento TComponenteNFe::EnviarEvento(const std::vector<TEventoDFe>& eventos, const std::string& lote) {
   const std::string cnpj = eventos.empty() ? std::string() : eventos.front().CNPJ;
   const std::string assinado = Assinado(Configuracao, XmlEnvEvento(eventos, lote), "infEvento");
-  const std::string resposta = Trocar(Configuracao, cnpj, lote, assinado, [&] {
+  const std::string resposta = TrocarGuardando(Configuracao, cnpj, lote, assinado, [&] {
     return TWebServicesNFe(Configuracao, Espera).EnviarEvento(assinado, Configuracao.Modelo,
                                                               TServicoNFe::NFeRecepcaoEvento4);
   });
@@ -64,7 +64,7 @@ TRetornoInutilizacao TComponenteNFe::Inutilizar(const TInutilizacaoDFe& inutiliz
 
 TRetornoEvento TComponenteNFCom::EnviarEvento(const TEventoDFe& evento, const std::string& lote) {
   const std::string assinado = Assinado(Configuracao, XmlEventoNFCom(evento), "infEvento");
-  const std::string resposta = Trocar(Configuracao, evento.CNPJ, lote, assinado, [&] {
+  const std::string resposta = TrocarGuardando(Configuracao, evento.CNPJ, lote, assinado, [&] {
     return TWebServicesNFe(Configuracao).EnviarEvento(assinado, TModeloDF::moNFe, TServicoNFe::NFComRecepcaoEvento);
   });
   return LerRetornoEventoNFCom(resposta, assinado);

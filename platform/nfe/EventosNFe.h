@@ -4,13 +4,14 @@
 // eventoNFCom) and the voiding of unused numbers (inutNFe 4.00), written unsigned for the component to
 // sign, and their answers read back.
 
+#include "platform/nfe/NFCom.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace nfe {
 
-inline constexpr const char* NFComNamespace = "http://www.portalfiscal.inf.br/nfcom";
 // The event kind of a cancellation.
 inline constexpr int32_t kTpEventoCancelamento = 110111;
 
