@@ -51,10 +51,11 @@ protected:
 
   std::string Host() const { return "127.0.0.1:" + std::to_string(servidor_->Port()); }
 
-  std::unique_ptr<mardo::test::TServidorHttpsTeste> servidor_;
   std::shared_ptr<mardo::test::TConfiguracoesTeste> configuracoes_;
   std::unique_ptr<mardo::test::TGuardaConfiguracoes> guarda_;
   TRespostaTeste resposta_{200, "{\"ok\":true}", {}};
+  // Last, so it stops before the answer its handler reads goes.
+  std::unique_ptr<mardo::test::TServidorHttpsTeste> servidor_;
 };
 
 enum class TTipo { Texto, Documento };

@@ -16,6 +16,10 @@ namespace mardo::test {
 class TPspFalso {
 public:
   TPspFalso();
+  // A request still being answered reads the members below: the server stops first.
+  ~TPspFalso() { servidor_.Parar(); }
+  TPspFalso(const TPspFalso&) = delete;
+  TPspFalso& operator=(const TPspFalso&) = delete;
 
   // The CA of the server and of the client certificates it accepts.
   const TAutoridadeTeste& Autoridade() const { return autoridade_; }

@@ -74,6 +74,10 @@ class TSefazFalsa {
 public:
   // Schemas: the build's Schemas/NFe. The CA and the server's certificate are made once per process.
   TSefazFalsa();
+  // A request still being answered (its client gave up) reads the queues below: the server stops first.
+  ~TSefazFalsa() { servidor_.Parar(); }
+  TSefazFalsa(const TSefazFalsa&) = delete;
+  TSefazFalsa& operator=(const TSefazFalsa&) = delete;
 
   // The CA of the server and of the client certificates it accepts.
   const TAutoridadeTeste& Autoridade() const { return autoridade_; }

@@ -92,10 +92,13 @@ TServidorHttpsTeste::TServidorHttpsTeste(const TCertificadoTeste& server, const 
   thread_ = std::thread([this] { Loop(); });
 }
 
-TServidorHttpsTeste::~TServidorHttpsTeste() {
+TServidorHttpsTeste::~TServidorHttpsTeste() { Parar(); }
+
+void TServidorHttpsTeste::Parar() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
   if (listener_ >= 0) close(listener_);
+  listener_ = -1;
 }
 
 std::string TServidorHttpsTeste::BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }

@@ -52,6 +52,10 @@ public:
   TServidorHttpsTeste(const TServidorHttpsTeste&) = delete;
   TServidorHttpsTeste& operator=(const TServidorHttpsTeste&) = delete;
 
+  // Stops serving and waits for a request being answered; an owner whose handler reads its own members
+  // calls it in its destructor, before those members go.
+  void Parar();
+
   int Port() const { return port_; }
   // "https://127.0.0.1:<port>".
   std::string BaseUrl() const;
