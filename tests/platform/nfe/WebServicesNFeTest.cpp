@@ -118,7 +118,9 @@ struct FalhaCaso {
 class WebServicesFalhaTest : public WebServicesNFeTest, public testing::WithParamInterface<FalhaCaso> {};
 
 TEST_P(WebServicesFalhaTest, RaisesWithWhatTheAnswerSaid) {
-  componente_.Configuracao.TimeOutMs = 400;
+  // Only the slow peer needs a short time-out; the others keep the fixture's, so a loaded machine still
+  // gets their answers.
+  if (GetParam().resposta.Tipo == TTipoRespostaSefaz::Lenta) componente_.Configuracao.TimeOutMs = 400;
   sefaz_.Enfileirar(GetParam().resposta);
   try {
     componente_.Enviar("1");
