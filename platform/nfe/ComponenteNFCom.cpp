@@ -74,13 +74,7 @@ std::string TComponenteNFCom::Trocar(const std::string& servico, const std::stri
   if (url.empty())
     throw ENFeException("Endereço do serviço " + servico + " não configurado (UF " + Configuracao.UF + ", ambiente " +
                         std::to_string(Configuracao.tpAmb) + ", modelo 62)");
-  TCertificadoNFe certificado = Certificado();
-  platform::THttpsSettings https;
-  https.CaFile = Configuracao.ArquivoCA;
-  https.ClientCertificatePem = certificado.CertificadoPem;
-  https.ClientKeyPem = certificado.ChavePem;
-  https.ConnectTimeout = std::chrono::milliseconds(Configuracao.TimeOutMs);
-  https.Timeout = std::chrono::milliseconds(Configuracao.TimeOutMs);
+  platform::THttpsSettings https = ConfiguracaoHttps(Configuracao);
   platform::THttpsRequest pedido;
   pedido.Method = "POST";
   pedido.Url = url;

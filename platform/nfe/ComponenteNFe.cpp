@@ -106,6 +106,17 @@ TCertificadoNFe AbrirCertificado(const TConfiguracaoDFe& c) {
   return certificado;
 }
 
+platform::THttpsSettings ConfiguracaoHttps(const TConfiguracaoDFe& c) {
+  TCertificadoNFe certificado = AbrirCertificado(c);
+  platform::THttpsSettings https;
+  https.CaFile = c.ArquivoCA;
+  https.ClientCertificatePem = certificado.CertificadoPem;
+  https.ClientKeyPem = certificado.ChavePem;
+  https.ConnectTimeout = std::chrono::milliseconds(c.TimeOutMs);
+  https.Timeout = std::chrono::milliseconds(c.TimeOutMs);
+  return https;
+}
+
 namespace {
 
 TCertificadoNFe AbrirSemCache(const TConfiguracaoDFe& c) {

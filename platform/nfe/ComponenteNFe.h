@@ -5,6 +5,7 @@
 // load from XML, sign, check against the business rules and the schemas, and give the NFC-e QR code of.
 // The certificate is opened at signing: its problems surface there, never at configuration.
 
+#include "platform/net/HttpsClient.h"
 #include "platform/nfe/EventosNFe.h"
 #include "platform/nfe/NFe.h"
 #include "platform/nfe/NFeException.h"
@@ -75,6 +76,9 @@ std::string PastaEventoCNPJ(const TConfiguracaoDFe& configuracao, const std::str
 // Opens the configuration's certificate: with a serial, the PFX of that serial among the folder's;
 // else the PFX file. ENFeException when it cannot (without the password).
 TCertificadoNFe AbrirCertificado(const TConfiguracaoDFe& configuracao);
+// The HTTPS settings of the authority's services: the configured CA, the company's certificate as the
+// client's, the configured time-out for connecting and for the whole exchange.
+platform::THttpsSettings ConfiguracaoHttps(const TConfiguracaoDFe& configuracao);
 
 class TComponenteNFe {
 public:

@@ -146,13 +146,7 @@ TWebServicesNFe::TWebServicesNFe(const TConfiguracaoDFe& configuracao, TEsperaWe
 std::string TWebServicesNFe::Trocar(TServicoNFe servico, TModeloDF modelo, const std::string& mensagem) {
   ultimoCodigoHttp_ = 0;
   std::string url = configuracao_.Enderecos.Endereco(configuracao_.UF, configuracao_.tpAmb, modelo, servico);
-  TCertificadoNFe certificado = AbrirCertificado(configuracao_);
-  platform::THttpsSettings https;
-  https.CaFile = configuracao_.ArquivoCA;
-  https.ClientCertificatePem = certificado.CertificadoPem;
-  https.ClientKeyPem = certificado.ChavePem;
-  https.ConnectTimeout = std::chrono::milliseconds(configuracao_.TimeOutMs);
-  https.Timeout = std::chrono::milliseconds(configuracao_.TimeOutMs);
+  platform::THttpsSettings https = ConfiguracaoHttps(configuracao_);
   platform::THttpsRequest pedido;
   pedido.Method = "POST";
   pedido.Url = url;
