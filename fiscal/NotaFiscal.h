@@ -278,6 +278,10 @@ public:
   // stored XML is loaded from it, any other is built group by group and written as XML.
   virtual void Preparar();
   virtual void MontarIdentificacao();
+  // The stored authorisation as the document's protocol group; empty without one. Only an authorisation
+  // is carried over: the writer turns any protocol into the processed form, and a rejected document must
+  // be signed and sent again as a plain one.
+  nfe::TProtNFe ProtocoloAutorizacao(int32_t tpAmb) const;
   virtual void MontarEmitente();
   virtual void MontarDestinatario();
   void MontarEnderecos();

@@ -243,16 +243,7 @@ void TNotaFiscal62::MontarIdentificacao() {
   ide.xJust = Contingencia.Justificativa;
   nota.versao = ComponenteNFCom().Configuracao.Versao;
   nota.Id = "NFCom" + Chave;
-  nota.protNFCom = {};
-  if (!Protocolo.Protocolo.empty()) {
-    nota.protNFCom.tpAmb = ide.tpAmb;
-    nota.protNFCom.chNFe = Chave;
-    nota.protNFCom.cStat = Protocolo.cStat;
-    nota.protNFCom.xMotivo = Protocolo.xMotivo;
-    nota.protNFCom.dhRecbto = Protocolo.DataHora;
-    nota.protNFCom.nProt = Protocolo.Protocolo;
-    nota.protNFCom.digVal = Protocolo.digVal;
-  }
+  nota.protNFCom = ProtocoloAutorizacao(ide.tpAmb);
 }
 
 void TNotaFiscal62::MontarEmitente() {

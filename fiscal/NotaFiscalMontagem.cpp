@@ -180,18 +180,20 @@ void TNotaFiscal::MontarIdentificacao() {
 
   nota.versao = configuracoes.VersaoLayout;
   nota.Id = "NFe" + Chave;
-  // Only an authorisation is carried over: the writer turns any protocol into nfeProc, and a rejected
-  // document must be signed and sent again as a plain NFe.
-  nota.protNFe = {};
-  if (!Protocolo.Protocolo.empty()) {
-    nota.protNFe.tpAmb = ide.tpAmb;
-    nota.protNFe.chNFe = Chave;
-    nota.protNFe.cStat = Protocolo.cStat;
-    nota.protNFe.xMotivo = Protocolo.xMotivo;
-    nota.protNFe.dhRecbto = Protocolo.DataHora;
-    nota.protNFe.nProt = Protocolo.Protocolo;
-    nota.protNFe.digVal = Protocolo.digVal;
-  }
+  nota.protNFe = ProtocoloAutorizacao(ide.tpAmb);
+}
+
+nfe::TProtNFe TNotaFiscal::ProtocoloAutorizacao(int32_t tpAmb) const {
+  nfe::TProtNFe protocolo;
+  if (Protocolo.Protocolo.empty()) return protocolo;
+  protocolo.tpAmb = tpAmb;
+  protocolo.chNFe = Chave;
+  protocolo.cStat = Protocolo.cStat;
+  protocolo.xMotivo = Protocolo.xMotivo;
+  protocolo.dhRecbto = Protocolo.DataHora;
+  protocolo.nProt = Protocolo.Protocolo;
+  protocolo.digVal = Protocolo.digVal;
+  return protocolo;
 }
 
 void TNotaFiscal::MontarEmitente() {
