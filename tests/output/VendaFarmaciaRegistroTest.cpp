@@ -164,6 +164,25 @@ TEST_F(VendaFarmaciaRegistroTest, WithoutAControlledItemNoRecordIsKept) {
   EXPECT_EQ(0, Contar("TSngpcMovimento"));
 }
 
+TEST_F(VendaFarmaciaRegistroTest, ASatelliteThatCannotBeWrittenUndoesTheWholeSave) {
+  Adicionar(*farmacia_, kClonazepam, 1);
+  ComBeneficio(kParceiroContador, {kClonazepam});
+  farmacia_->SaidaSNGPC().Comprador.Nome = "MARIA SOUZA";
+  farmacia_->Save();
+  const int32_t id = farmacia_->IdPedido;
+
+  // Beyond what the column holds: the benefit lines, written last, fail.
+  farmacia_->Autorizador().Itens().Items(0).PMC = 1e16;
+  farmacia_->Observacao = "SEGUNDA";
+  EXPECT_NE(std::string::npos, MensagemDe([&] { farmacia_->Save(); }).find("numeric value is out of range"));
+  EXPECT_EQ(id, farmacia_->IdPedido);
+  EXPECT_EQ("<null>", Texto("SELECT Observacao FROM TVdaPedido WHERE IdPedido = " + Pedido()));
+  EXPECT_EQ(1, Linhas("TEstProdutoMovimento", id));
+  EXPECT_EQ(1, Linhas("TPBMTransacao", id));
+  EXPECT_EQ(1, Linhas("TPBMTransacaoItem", id));
+  EXPECT_EQ(1, Linhas("TSngpcMovimento", id));
+}
+
 TEST_F(VendaFarmaciaRegistroTest, ARegisteredSaleSavedAgainKeepsItsRegistration) {
   ComBeneficio();
   Adicionar(*farmacia_, kDipirona, 1);
