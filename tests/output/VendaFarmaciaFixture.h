@@ -64,11 +64,15 @@ public:
     std::string Situacao = kFPopularEstornada;
     std::vector<std::string> Medicamentos;
     int Estornos = 0;
+    std::vector<std::string> Devolvidos;  // the barcodes the last reversal sent back
   };
   explicit TServicoFPopularFalso(TEstado* estado) : estado_(estado) {}
 
-  ConfirmacaoEstornoDTO executarEstorno(const EstornoDTO&, const UsuarioFarmaciaDTO&) override {
+  ConfirmacaoEstornoDTO executarEstorno(const EstornoDTO& pedido, const UsuarioFarmaciaDTO&) override {
     ++estado_->Estornos;
+    estado_->Devolvidos.clear();
+    for (const MedicamentoDTO& medicamento : pedido.arrMedicamentoDTO)
+      estado_->Devolvidos.push_back(medicamento.coCodigoBarra);
     ConfirmacaoEstornoDTO resposta;
     resposta.inSituacaoEstorno = estado_->Situacao;
     resposta.nuEstorno = "E-1";

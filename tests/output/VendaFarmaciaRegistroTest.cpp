@@ -378,9 +378,25 @@ TEST_F(VendaFarmaciaRegistroTest, CancellingReversesTheFarmaciaPopularRequestThe
 
   farmacia_->CancelarRegistro();
   EXPECT_EQ(1, Servico.Estornos);
+  EXPECT_EQ(std::vector<std::string>{kEanLosartana}, Servico.Devolvidos);
   EXPECT_EQ("2:0", Situacao());
   EXPECT_EQ("3", Texto("SELECT Fase FROM TVdaFarmaciaPopular WHERE IdSolicitacao = 9"));
   EXPECT_EQ("00E", Texto("SELECT EstRetorno FROM TVdaFarmaciaPopular WHERE IdSolicitacao = 9"));
+}
+
+TEST_F(VendaFarmaciaRegistroTest, ALoadedSaleReversesWhatItsStoredLinesAuthorised) {
+  ComFarmaciaPopular();
+  Adicionar(*farmacia_, kDipirona, 1);
+  Registrar();
+
+  std::unique_ptr<TVendaFarmacia> lida = NovaVenda();
+  lida->Load(farmacia_->IdPedido);
+  UsarServicoFalso(lida->FarmaciaPopular());
+  lida->CancelarRegistro();
+  EXPECT_EQ(1, Servico.Estornos);
+  EXPECT_EQ(std::vector<std::string>{kEanLosartana}, Servico.Devolvidos);
+  EXPECT_EQ("2:0", Situacao());
+  EXPECT_EQ("3", Texto("SELECT Fase FROM TVdaFarmaciaPopular WHERE IdSolicitacao = 9"));
 }
 
 TEST_F(VendaFarmaciaRegistroTest, ARefusedReversalAbortsAndTheSaleStaysRegistered) {
