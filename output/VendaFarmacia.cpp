@@ -299,6 +299,8 @@ void TVendaFarmacia::SetUsaFarmaciaPopular(bool valor) {
   if (valor == usaFarmaciaPopular_) return;
   usaFarmaciaPopular_ = valor;
   Itens().RecalcularPrecos();
+  // Re-reading the prices leaves the order's totals as they were.
+  CalcularTotais();
 }
 
 TSaidaSNGPC& TVendaFarmacia::SaidaSNGPC() {
