@@ -108,8 +108,9 @@ public:
   // The first item of that Farmácia Popular barcode; ERecordNotFound "Produto não encontrado! Código de
   // barras: %s" when none has it.
   IItemFarmaciaPopular* ItemPorCodigoBarras(const std::string& codigoBarras) override;
-  void BeginUpdate() override { TPedido::BeginUpdate(); }
-  void EndUpdate() override { TPedido::EndUpdate(); }
+  // The order's update; nested inside an update already running, the outer one goes on.
+  void BeginUpdate() override;
+  void EndUpdate() override;
 
   // ---- the sale's own ----
   // The request, read for IdFarmaciaPopular when the one in memory has no id.
@@ -129,6 +130,8 @@ private:
   std::unique_ptr<TAutorizadorPBM> autorizador_;
   bool usaPBM_ = false;
   bool usaFarmaciaPopular_ = false;
+  int atualizacoes_ = 0;
+  bool atualizacaoExterna_ = false;
 };
 
 }  // namespace vexa
