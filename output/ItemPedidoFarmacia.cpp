@@ -160,9 +160,9 @@ bool TItemPedidoFarmacia::PossuiPrecoAtacado() {
 }
 
 void TItemPedidoFarmacia::ExcluirRegistro() {
-  zyl::ExecutarComValores(GetQuery(), kExcluirItemFarmaciaPopular,
-                          {{"Empresa", zyl::Variant(zyl::IdEmpresaSessao())},
-                           {"Identificador", zyl::Variant(IdMovimento)}});
+  zyl::ExecutarComValores(
+      GetQuery(), kExcluirItemFarmaciaPopular,
+      {{"Empresa", zyl::Variant(zyl::IdEmpresaSessao())}, {"Identificador", zyl::Variant(IdMovimento)}});
   TItemPedido::ExcluirRegistro();
 }
 

@@ -5,9 +5,9 @@
 // the sale's authoriser and is looked up at each use, so a partner's answer that replaced the lines never
 // leaves the item pointing at a freed one.
 
+#include "orders/ItemPedido.h"
 #include "output/AutorizadorPBM.h"
 #include "output/FarmaciaPopular.h"
-#include "orders/ItemPedido.h"
 
 #include <cstdint>
 #include <memory>

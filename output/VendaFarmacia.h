@@ -43,10 +43,7 @@ public:
   virtual TAutorizadorPBM* AutorizadorExistente() const = 0;
 };
 
-class TVendaFarmacia : public TPedidoVenda,
-                       public IVendaFarmacia,
-                       public IVendaPBM,
-                       public IVendaFarmaciaPopular {
+class TVendaFarmacia : public TPedidoVenda, public IVendaFarmacia, public IVendaPBM, public IVendaFarmaciaPopular {
 public:
   explicit TVendaFarmacia(zyl::TCreateKey key);
   ~TVendaFarmacia() override;

@@ -132,16 +132,15 @@ TEST_P(AjusteEntradaTest, TheDownPaymentFollowsWhatTheCustomerPays) {
   EXPECT_DOUBLE_EQ(Centavos(parcelas), caso.Preco - caso.Esperada);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, AjusteEntradaTest,
-    testing::Values(TCasoEntrada{"100 over three parts is 33", 100.00, true, 0, 33},
-                    TCasoEntrada{"a minimum above the share wins", 100.00, true, 50, 50},
-                    TCasoEntrada{"a minimum below the share does not", 100.00, true, 10, 33},
-                    TCasoEntrada{"less than a unit a part floors at 0.50", 1.50, true, 0, 0.50},
-                    TCasoEntrada{"exactly 1.00 takes none", 1.00, true, 0, 0},
-                    TCasoEntrada{"0.80 takes none", 0.80, true, 0, 0},
-                    TCasoEntrada{"no down payment in the condition", 100.00, false, 0, 0}),
-    CaseNameOfText());
+INSTANTIATE_TEST_SUITE_P(Casos, AjusteEntradaTest,
+                         testing::Values(TCasoEntrada{"100 over three parts is 33", 100.00, true, 0, 33},
+                                         TCasoEntrada{"a minimum above the share wins", 100.00, true, 50, 50},
+                                         TCasoEntrada{"a minimum below the share does not", 100.00, true, 10, 33},
+                                         TCasoEntrada{"less than a unit a part floors at 0.50", 1.50, true, 0, 0.50},
+                                         TCasoEntrada{"exactly 1.00 takes none", 1.00, true, 0, 0},
+                                         TCasoEntrada{"0.80 takes none", 0.80, true, 0, 0},
+                                         TCasoEntrada{"no down payment in the condition", 100.00, false, 0, 0}),
+                         CaseNameOfText());
 
 TEST_F(VendaFarmaciaValoresTest, TheDownPaymentCountsOnlyWhatTheCustomerPaysAfterTheAgreement) {
   TAutorizadorPBM& autorizador = ComConvenio();
@@ -195,9 +194,9 @@ TEST_F(VendaFarmaciaValoresTest, ALineAddedOrRemovedUnderTheAgreementAddsOrDrops
 struct TCasoAlterar {
   std::string Text;
   bool UsaPBM;
-  int32_t Tipo;      // the transaction's kind
-  bool TemLinha;     // the agreement has a line of the product
-  double Qtde;       // of the line in the sale
+  int32_t Tipo;   // the transaction's kind
+  bool TemLinha;  // the agreement has a line of the product
+  double Qtde;    // of the line in the sale
   bool Esperado;
   double QtdeFinal;  // of the line in the sale afterwards
   bool Bloqueada;    // the sale's lock message was shown
