@@ -122,6 +122,10 @@ public:
   zyl::Currency GetValorDinheiro() const override;
   void SetValorDinheiro(zyl::Currency valor) override;
   zyl::Currency GetValorConvenio() const override { return ValorConvenio; }
+  void SetValorConvenio(zyl::Currency valor) override {
+    ValorConvenio = valor;
+    Modificado = true;
+  }
   void AdicionarCheque(const TChequeRecebido& cheque) override;
   const std::vector<TChequeRecebido>& GetCheques() const override { return cheques_; }
   zyl::Currency GetTotalCheques() const override;

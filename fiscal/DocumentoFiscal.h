@@ -159,6 +159,7 @@ public:
   // IDocumentoFiscal
   int32_t GetIdNota() const override { return IdNota; }
   int32_t GetNumero() const override { return nNF; }
+  int32_t GetSerie() const override { return Serie(); }
   uint8_t GetSituacao() const override { return Situacao; }
   int32_t GetModelo() const override { return Modelo; }
   uint8_t GetFinalidade() const override { return Finalidade; }

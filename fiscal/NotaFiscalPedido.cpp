@@ -187,7 +187,7 @@ void TNotaFiscalPedido::AtribuirTransportador(const TFornecedor& fornecedor, int
 }
 
 void TNotaFiscalPedido::NotaAutorizada() {
-  if (pedido_) pedido_->DocumentoFiscalEmitido(IdNota);
+  if (pedido_) pedido_->DocumentoFiscalEmitido(*this);
 }
 
 void TNotaFiscalPedido::CarregarNota(int32_t idNota, int32_t idEmpresa) {

@@ -283,6 +283,7 @@ void TPedido::SalvarEmTransacao() {
   itens_->GravarComTributos();
   itens_->VerificarOrigemExpedicao();
   GravarRelacionados();
+  GravarComplementos();
   // The registration is not computed again by anything: the items' rows get it back as it was.
   if (registrado) RegistrarMovimentos(IdRegistro);
   // Inside the transaction: other programs hear of it on commit only.

@@ -18,6 +18,7 @@
 #include "orders/ItensPedido.h"
 #include "orders/PrecoDiferenciado.h"
 #include "orders/ServicosFinanceiros.h"
+#include "orders/ServicosFiscais.h"
 
 #include <cstdint>
 #include <functional>
@@ -237,13 +238,16 @@ public:
   virtual void AdicionarItem(std::unique_ptr<TItemPedido> item);
   virtual void RemoverItem(TItemPedido& item);
   virtual void AlternarCancelamentoItem(TItemPedido& item);
-  virtual bool PodeAlterar() { return true; }
-  virtual void LimitarPrecoItem(TItemPedido&) {}
+  // Whether the line may be changed; a kind may also cut it to what it allows.
+  virtual bool PodeAlterar(TItemPedido& /*item*/) { return true; }
+  // Lets a kind cap a value typed for the line (valor in, the allowed value out).
+  virtual void LimitarPrecoItem(TItemPedido& /*item*/, double& /*valor*/) {}
   // Retail prices back, then wholesale prices where the condition, nature and quantities allow.
   virtual void AplicarPrecoAtacado();
   // SetCliente with the customer, which the order then frees.
   virtual void AtribuirCliente(std::unique_ptr<TCliente> cliente);
-  virtual void DocumentoFiscalEmitido(int32_t /*idNota*/) {}
+  // The fiscal document issued for the order was authorised.
+  virtual void DocumentoFiscalEmitido(IDocumentoFiscal& /*documento*/) {}
   // Undoes the registration (movements, batches, finance reversed), in one transaction.
   virtual void CancelarRegistro();
   // The kinds the cash register records; otherwise false with the refusal in mensagem.
@@ -264,6 +268,8 @@ public:
   // Brings the conditional sale an order came from up to date after a cancellation (see
   // vexa::AtualizarStatusCondicional).
   virtual void AtualizarStatusCondicional(int32_t empresa, int32_t idPedidoOrigem);
+  // Rows only a kind keeps, written by the save inside its transaction after the items.
+  virtual void GravarComplementos() {}
 
   // ---- the record ----
   void Initialize() override;

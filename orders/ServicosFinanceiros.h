@@ -123,6 +123,8 @@ public:
   // Sets the cash amount and marks the receipt modified.
   virtual void SetValorDinheiro(zyl::Currency valor) = 0;
   virtual zyl::Currency GetValorConvenio() const = 0;
+  // The agreement's share (paid by a third party), marking the receipt modified.
+  virtual void SetValorConvenio(zyl::Currency valor) = 0;
   virtual void AdicionarCheque(const TChequeRecebido& cheque) = 0;
   virtual const std::vector<TChequeRecebido>& GetCheques() const = 0;
   virtual zyl::Currency GetTotalCheques() const = 0;

@@ -15,8 +15,9 @@ class IDocumentoFiscal {
 public:
   virtual ~IDocumentoFiscal() = default;
   virtual int32_t GetIdNota() const = 0;
-  // The number (nNF).
+  // The number (nNF) and the series.
   virtual int32_t GetNumero() const = 0;
+  virtual int32_t GetSerie() const = 0;
   // The situation code: 2 authorised, 5 cancelled, 6 voided, ...
   virtual uint8_t GetSituacao() const = 0;
   // 55 NF-e, 62 NFCom, 65 NFC-e.

@@ -110,6 +110,12 @@ void TItemPedidoFarmacia::CarregarFarmaciaPopular() {
 
 // ---- IItemPBM ------------------------------------------------------------------------------------------
 
+void TItemPedidoFarmacia::SetValorUnitario(double preco) {
+  const bool editado = PrecoEditado;
+  TItemPedido::SetValorUnitario(preco);
+  PrecoEditado = editado;
+}
+
 double TItemPedidoFarmacia::GetPrecoVarejo() const {
   return Produto().GetPreco();
 }
@@ -154,9 +160,9 @@ bool TItemPedidoFarmacia::PossuiPrecoAtacado() {
 }
 
 void TItemPedidoFarmacia::ExcluirRegistro() {
-  zyl::ExecutarComValores(GetQuery(), kExcluirItemFarmaciaPopular,
-                          {{"Empresa", zyl::Variant(zyl::IdEmpresaSessao())},
-                           {"Identificador", zyl::Variant(IdMovimento)}});
+  zyl::ExecutarComValores(
+      GetQuery(), kExcluirItemFarmaciaPopular,
+      {{"Empresa", zyl::Variant(zyl::IdEmpresaSessao())}, {"Identificador", zyl::Variant(IdMovimento)}});
   TItemPedido::ExcluirRegistro();
 }
 
@@ -166,17 +172,15 @@ void TItemPedidoFarmacia::AtualizarPreco() {
     TItemPedido::AtualizarPreco();
     return;
   }
-  const bool editado = PrecoEditado;
-  if (venda->GetUsaFarmaciaPopular()) {
+  // Only a medicine the programme lists has its price: any other item would be sold for nothing.
+  if (venda->GetUsaFarmaciaPopular() && ValorUnitarioFarmaciaPopular() > 0) {
     SetValorUnitario(ValorUnitarioFarmaciaPopular());
-    PrecoEditado = editado;
     // The Ministry's share pays the list price; a discount stays only once a share was granted.
     SetDesconto(venda->GetTotalParcelaMS() > zyl::Currency() ? Desconto : zyl::Currency());
     return;
   }
   if (TItemPBM* linha = ItemPBM()) {
     SetValorUnitario(linha->PrecoBruto);
-    PrecoEditado = editado;
     // The line's discount is per unit.
     SetDesconto(zyl::Currency::FromDouble(zyl::RoundABNT(linha->ValorDesconto.ToDouble() * Qtde, 2)));
     return;

@@ -5,9 +5,9 @@
 // the sale's authoriser and is looked up at each use, so a partner's answer that replaced the lines never
 // leaves the item pointing at a freed one.
 
+#include "orders/ItemPedido.h"
 #include "output/AutorizadorPBM.h"
 #include "output/FarmaciaPopular.h"
-#include "orders/ItemPedido.h"
 
 #include <cstdint>
 #include <memory>
@@ -62,7 +62,8 @@ public:
   double GetQtde() const override { return Qtde; }
   void SetQtde(double qtde) override { TItemPedido::SetQtde(qtde); }
   std::string GetDescricao() const override { return GetDescricaoItem(); }
-  void SetValorUnitario(double preco) override { TItemPedido::SetValorUnitario(preco); }
+  // The agreement's price is no price typed by the user: the order's price recalculation still reaches it.
+  void SetValorUnitario(double preco) override;
   double GetPrecoVarejo() const override;
   zyl::Currency GetValorDesconto() const override;
   double GetPercentualDesconto() const override { return DescontoPercentual; }

@@ -3,8 +3,8 @@
 #include "catalog/CondicaoPagto.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/ValoresSql.h"
-#include "foundation/util/Format.h"
 #include "foundation/log/Log.h"
+#include "foundation/util/Format.h"
 #include "foundation/util/Messages.h"
 #include "foundation/util/Numbers.h"
 #include "foundation/util/Strings.h"
@@ -50,9 +50,16 @@ TVendaFarmacia::~TVendaFarmacia() = default;
 void TVendaFarmacia::Initialize() {
   TPedidoVenda::Initialize();
   Itens().ItemClass = &zyl::RecordClassOf<TItemPedidoFarmacia>();
-  saidaSNGPC_ = zyl::NewRecord<TSaidaSNGPC>(static_cast<TPedido*>(this));
-  // A new request holds no results, so there is nothing to reset.
-  farmaciaPopular_ = zyl::NewRecord<TFarmaciaPopular>(static_cast<IVendaFarmaciaPopular*>(this));
+  // Limpar runs this again: the same records are emptied, so references to them stay good.
+  if (saidaSNGPC_)
+    saidaSNGPC_->Limpar();
+  else
+    saidaSNGPC_ = zyl::NewRecord<TSaidaSNGPC>(static_cast<TPedido*>(this));
+  // The items are gone already, so emptying the request resets its results too.
+  if (farmaciaPopular_)
+    farmaciaPopular_->Limpar();
+  else
+    farmaciaPopular_ = zyl::NewRecord<TFarmaciaPopular>(static_cast<IVendaFarmaciaPopular*>(this));
   IdFarmaciaPopular = 0;
   usaFarmaciaPopular_ = false;
 }
@@ -280,6 +287,18 @@ IItemFarmaciaPopular* TVendaFarmacia::ItemPorCodigoBarras(const std::string& cod
   throw zyl::ERecordNotFound(zyl::Format("Produto não encontrado! Código de barras: %s", codigoBarras));
 }
 
+// An update the request opens inside one the caller opened leaves the caller's running.
+void TVendaFarmacia::BeginUpdate() {
+  if (atualizacoes_++ > 0) return;
+  atualizacaoExterna_ = Atualizando || Carregando;
+  if (!atualizacaoExterna_) TPedido::BeginUpdate();
+}
+
+void TVendaFarmacia::EndUpdate() {
+  if (atualizacoes_ == 0 || --atualizacoes_ > 0) return;
+  if (!atualizacaoExterna_) TPedido::EndUpdate();
+}
+
 // ---- the satellites -------------------------------------------------------------------------------------
 
 TAutorizadorPBM& TVendaFarmacia::Autorizador() {
@@ -299,6 +318,8 @@ void TVendaFarmacia::SetUsaFarmaciaPopular(bool valor) {
   if (valor == usaFarmaciaPopular_) return;
   usaFarmaciaPopular_ = valor;
   Itens().RecalcularPrecos();
+  // Re-reading the prices leaves the order's totals as they were.
+  CalcularTotais();
 }
 
 TSaidaSNGPC& TVendaFarmacia::SaidaSNGPC() {

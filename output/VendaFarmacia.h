@@ -43,10 +43,7 @@ public:
   virtual TAutorizadorPBM* AutorizadorExistente() const = 0;
 };
 
-class TVendaFarmacia : public TPedidoVenda,
-                       public IVendaFarmacia,
-                       public IVendaPBM,
-                       public IVendaFarmaciaPopular {
+class TVendaFarmacia : public TPedidoVenda, public IVendaFarmacia, public IVendaPBM, public IVendaFarmaciaPopular {
 public:
   explicit TVendaFarmacia(zyl::TCreateKey key);
   ~TVendaFarmacia() override;
@@ -108,8 +105,9 @@ public:
   // The first item of that Farmácia Popular barcode; ERecordNotFound "Produto não encontrado! Código de
   // barras: %s" when none has it.
   IItemFarmaciaPopular* ItemPorCodigoBarras(const std::string& codigoBarras) override;
-  void BeginUpdate() override { TPedido::BeginUpdate(); }
-  void EndUpdate() override { TPedido::EndUpdate(); }
+  // The order's update; nested inside an update already running, the outer one goes on.
+  void BeginUpdate() override;
+  void EndUpdate() override;
 
   // ---- the sale's own ----
   // The request, read for IdFarmaciaPopular when the one in memory has no id.
@@ -129,6 +127,8 @@ private:
   std::unique_ptr<TAutorizadorPBM> autorizador_;
   bool usaPBM_ = false;
   bool usaFarmaciaPopular_ = false;
+  int atualizacoes_ = 0;
+  bool atualizacaoExterna_ = false;
 };
 
 }  // namespace vexa

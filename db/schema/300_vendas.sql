@@ -216,3 +216,6 @@ CREATE INDEX IDX_TVDAITEMPEDIDODEFENSIVO_MOV ON TVdaItemPedidoDefensivo (Empresa
 /* The plate of the vehicle an order serves, beside its odometer reading (KM); the NFC-e of a company of
    kind 3 reads both back for its printed copy. */
 ALTER TABLE TVdaPedido ADD Placa VARCHAR(10);
+
+/* The Farmácia Popular request a pharmacy sale went through (TVdaFarmaciaPopular); NULL for any other sale. */
+ALTER TABLE TVdaPedido ADD IdFarmaciaPopular INTEGER;

@@ -24,6 +24,7 @@ struct TDocumentoTeste : IDocumentoFiscal {
   int32_t IdNota = 0;
   int32_t GetIdNota() const override { return IdNota; }
   int32_t GetNumero() const override { return 0; }
+  int32_t GetSerie() const override { return 0; }
   uint8_t GetSituacao() const override { return 0; }
   int32_t GetModelo() const override { return Modelo; }
   uint8_t GetFinalidade() const override { return 0; }

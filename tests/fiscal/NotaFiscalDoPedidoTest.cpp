@@ -12,6 +12,7 @@
 #include "tests/orders/PedidoCompraTeste.h"
 #include "tests/platform/nfe/NFeTeste.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -36,8 +37,11 @@ public:
 class TVendaAvisada : public TPedidoVenda {
 public:
   using TPedidoVenda::TPedidoVenda;
-  std::vector<int32_t> Emitidos;
-  void DocumentoFiscalEmitido(int32_t idNota) override { Emitidos.push_back(idNota); }
+  // Id, series and number of each document told.
+  std::vector<std::array<int32_t, 3>> Emitidos;
+  void DocumentoFiscalEmitido(IDocumentoFiscal& documento) override {
+    Emitidos.push_back({documento.GetIdNota(), documento.GetSerie(), documento.GetNumero()});
+  }
 };
 
 class TNotaFiscal55Teste : public TNotaFiscal55 {
@@ -454,7 +458,9 @@ TEST_F(NotaFiscalDoPedidoTest, TheOrderHearsOfItsDocumentsAuthorisation) {
   nota->CarregarPedidos(*venda);
   nota->Save();
   nota->NotaAutorizada();
-  EXPECT_EQ(venda->Emitidos, std::vector<int32_t>{nota->IdNota});
+  const std::array<int32_t, 3> esperado{nota->IdNota, nota->Serie(), nota->nNF};
+  const std::vector<std::array<int32_t, 3>> emitidos{esperado};
+  EXPECT_EQ(venda->Emitidos, emitidos);
 }
 
 // ---- the built document ----------------------------------------------------------------------------------

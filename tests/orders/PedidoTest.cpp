@@ -276,11 +276,17 @@ TEST_F(PedidoDependentesTest, TheSaveDeletesTheDependentRowsInOrderAndThenTheKin
   pedido->AoExcluirComplementos = [] {
     Exec("INSERT INTO TTesteExclusao VALUES (NEXT VALUE FOR TTesteExclusao_Gen, 'complementos')");
   };
+  // The kind's own rows come last, with the header already written.
+  pedido->AoGravarComplementos = [&pedido] {
+    const std::string gravado =
+        Valor("SELECT COUNT(*) FROM TVdaPedido WHERE IdPedido = " + std::to_string(pedido->IdPedido)).AsString();
+    Exec("INSERT INTO TTesteExclusao VALUES (NEXT VALUE FOR TTesteExclusao_Gen, 'gravados " + gravado + "')");
+  };
   pedido->Save();
   EXPECT_EQ(Excluidas(),
             (std::vector<std::string>{"TVdaComissaoLiberada", "TVdaPedidoComissao", "TEstProdutoMovimentoTributos",
                                       "TVdaPedidoForma", "TGerControleFidelidade", "TVdaPedidoLocacaoItem",
-                                      "TEstProdutoMovimento", "complementos"}));
+                                      "TEstProdutoMovimento", "complementos", "gravados 1"}));
   EXPECT_EQ(Valor("SELECT IdAlmox FROM TEstProdutoMovimento WHERE IdPedido = " + std::to_string(pedido->IdPedido))
                 .AsInteger(),
             99);
@@ -324,15 +330,21 @@ TEST_F(PedidoDependentesTest, AFailureAfterTheDeletesLeavesTheStoredOrderAndTell
   EXPECT_EQ(recebidos, (std::vector<std::string>{"EVT_PEDIDO_ATUALIZADO"}));
   Dependentes(pedido->IdPedido);
 
-  pedido->Observacao = "SEGUNDA";
-  pedido->FalharAposCabecalho = true;
-  EXPECT_THROW(pedido->Save(), zyl::ZylException);
-  EXPECT_EQ(pedido->IdPedido, 1);
-  EXPECT_EQ(Valor("SELECT Observacao FROM TVdaPedido").AsString(), "PRIMEIRA");
-  EXPECT_EQ(Linhas("TVdaPedidoForma", 1), 1);
-  EXPECT_EQ(Linhas("TVdaPedidoComissao", 1), 1);
-  EXPECT_EQ(Linhas("TEstProdutoMovimento", 1), 2);
-  EXPECT_FALSE(Main().InTransaction());
+  // Failing after the header, or in the kind's own rows after the items.
+  for (const bool nosComplementos : {false, true}) {
+    pedido->Observacao = "SEGUNDA";
+    pedido->FalharAposCabecalho = !nosComplementos;
+    pedido->AoGravarComplementos = [nosComplementos] {
+      if (nosComplementos) throw zyl::ZylException("falha injetada");
+    };
+    EXPECT_THROW(pedido->Save(), zyl::ZylException);
+    EXPECT_EQ(pedido->IdPedido, 1);
+    EXPECT_EQ(Valor("SELECT Observacao FROM TVdaPedido").AsString(), "PRIMEIRA") << nosComplementos;
+    EXPECT_EQ(Linhas("TVdaPedidoForma", 1), 1);
+    EXPECT_EQ(Linhas("TVdaPedidoComissao", 1), 1);
+    EXPECT_EQ(Linhas("TEstProdutoMovimento", 1), 2);
+    EXPECT_FALSE(Main().InTransaction());
+  }
   mardo::test::PumpFor(std::chrono::milliseconds(300));
   EXPECT_EQ(recebidos.size(), 1u) << "a failed save tells no one";
 }

@@ -26,6 +26,8 @@ public:
   bool FalharAposCabecalho = false;
   // Called where the kind deletes its own rows.
   std::function<void()> AoExcluirComplementos;
+  // Called where the kind writes its own rows, after the items.
+  std::function<void()> AoGravarComplementos;
   // The net total as a header value, without spreading a discount.
   void DefinirTotalLiquido(double valor) { totalLiquido_ = valor; }
 
@@ -37,6 +39,9 @@ public:
   }
   void ExcluirComplementos() override {
     if (AoExcluirComplementos) AoExcluirComplementos();
+  }
+  void GravarComplementos() override {
+    if (AoGravarComplementos) AoGravarComplementos();
   }
 };
 

@@ -154,6 +154,7 @@ class TDocumentoFiscalFalso : public IDocumentoFiscal {
 public:
   int32_t IdNota = 0;
   int32_t Numero = 0;
+  int32_t Serie = 1;
   uint8_t Situacao = 2;
   int32_t Modelo = 55;
   uint8_t Finalidade = 0;
@@ -163,6 +164,7 @@ public:
   uint8_t FormaPagto = 0;
   int32_t GetIdNota() const override { return IdNota; }
   int32_t GetNumero() const override { return Numero; }
+  int32_t GetSerie() const override { return Serie; }
   uint8_t GetSituacao() const override { return Situacao; }
   int32_t GetModelo() const override { return Modelo; }
   uint8_t GetFinalidade() const override { return Finalidade; }

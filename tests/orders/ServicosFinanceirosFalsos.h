@@ -128,6 +128,10 @@ public:
     Modificado = true;
   }
   zyl::Currency GetValorConvenio() const override { return ValorConvenio; }
+  void SetValorConvenio(zyl::Currency valor) override {
+    ValorConvenio = valor;
+    Modificado = true;
+  }
   void AdicionarCheque(const TChequeRecebido& cheque) override { Cheques.push_back(cheque); }
   const std::vector<TChequeRecebido>& GetCheques() const override { return Cheques; }
   zyl::Currency GetTotalCheques() const override {
