@@ -3,7 +3,7 @@
 
 #include "finance/Cheque.h"
 #include "finance/Cheques.h"
-#include "orders/ServicosFiscais.h"
+#include "tests/orders/ServicosComprasFalsos.h"
 #include "tests/output/VendaFarmaciaFixture.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/OuvinteFirebird.h"
@@ -19,25 +19,6 @@
 
 namespace vexa::test {
 namespace {
-
-// An issued document as the order's hook receives it.
-class TDocumentoTeste : public IDocumentoFiscal {
-public:
-  TDocumentoTeste(int32_t serie, int32_t numero) : serie_(serie), numero_(numero) {}
-  int32_t GetIdNota() const override { return numero_ + 1000; }
-  int32_t GetNumero() const override { return numero_; }
-  int32_t GetSerie() const override { return serie_; }
-  uint8_t GetSituacao() const override { return 2; }
-  int32_t GetModelo() const override { return 65; }
-  uint8_t GetFinalidade() const override { return 0; }
-  int32_t GetEmpresa() const override { return 1; }
-  double GetvNF() const override { return 0; }
-  uint8_t GetDestOperacao() const override { return 0; }
-
-private:
-  int32_t serie_;
-  int32_t numero_;
-};
 
 class VendaFarmaciaRegistroTest : public VendaFarmaciaTest {
 protected:
@@ -340,7 +321,11 @@ TEST_P(DocumentosTest, TwoDocumentsOfOneSaleEffectuateOnceAndConfirmOnlyAfterAGo
   Adicionar(*farmacia_, kDipirona, 1);
   Registrar();
 
-  TDocumentoTeste primeiro(1, 123), segundo(2, 4567);
+  TDocumentoFiscalFalso primeiro, segundo;
+  primeiro.Serie = 1;
+  primeiro.Numero = 123;
+  segundo.Serie = 2;
+  segundo.Numero = 4567;
   farmacia_->DocumentoFiscalEmitido(primeiro);
   EXPECT_EQ("0001", farmacia_->Autorizador().PBM().SerieDocumento);
   EXPECT_EQ("000123", farmacia_->Autorizador().PBM().NumeroDocumento);
@@ -364,7 +349,8 @@ INSTANTIATE_TEST_SUITE_P(Efetivacoes, DocumentosTest,
 TEST_F(VendaFarmaciaRegistroTest, ADocumentOfASaleWithoutBenefitTellsNoPartner) {
   Adicionar(*farmacia_, kDipirona, 1);
   Registrar();
-  TDocumentoTeste documento(1, 10);
+  TDocumentoFiscalFalso documento;
+  documento.Numero = 10;
   farmacia_->DocumentoFiscalEmitido(documento);
   EXPECT_EQ(0, Chamadas.Efetivacoes + Chamadas.Confirmacoes);
 }
