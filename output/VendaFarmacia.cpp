@@ -68,6 +68,8 @@ bool TVendaFarmacia::Save() {
   zyl::Log("Gravando a venda");
   // Bound to the order's row before the dependent rows go, so the record is rewritten, not duplicated.
   if (TemControlado && IdPedido > 0) saidaSNGPC_->CarregarDoPedido(IdPedido);
+  // Read before the save deletes the items' request lines, or they would be read back empty.
+  if (usaFarmaciaPopular_ || IdFarmaciaPopular > 0) FarmaciaPopular();
   return TPedidoVenda::Save();
 }
 
@@ -88,6 +90,13 @@ void TVendaFarmacia::GravarComplementos() {
 
 void TVendaFarmacia::Load(int64_t id) {
   TPedidoVenda::Load(id);
+  // A sale that went through the programme goes on through it: saved again, it rewrites the request's lines
+  // instead of losing them. Its stored prices already are the programme's, so they are not re-read.
+  if (IdFarmaciaPopular > 0) {
+    farmaciaPopular_->Load(IdFarmaciaPopular);
+    usaFarmaciaPopular_ = farmaciaPopular_->IdSolicitacao > 0;
+    CalcularTotais();
+  }
   Autorizador().CarregarDoPedido(IdPedido);
 }
 
