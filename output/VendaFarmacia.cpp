@@ -97,7 +97,15 @@ void TVendaFarmacia::Load(int64_t id) {
     usaFarmaciaPopular_ = farmaciaPopular_->IdSolicitacao > 0;
     CalcularTotais();
   }
-  Autorizador().CarregarDoPedido(IdPedido);
+  // The stored sale is what was sold: its lines are bound as they are, never cut again.
+  vinculandoCarga_ = true;
+  try {
+    Autorizador().CarregarDoPedido(IdPedido);
+  } catch (...) {
+    vinculandoCarga_ = false;
+    throw;
+  }
+  vinculandoCarga_ = false;
 }
 
 void TVendaFarmacia::GravarCamposExtras(zyl::IQueryBuilder& builder) {
@@ -319,7 +327,14 @@ void TVendaFarmacia::SetUsaPBM(bool valor) {
   usaPBM_ = valor;
   if (!valor) return;
   TAutorizadorPBM& autorizador = Autorizador();
-  for (IItemPBM* item : ItensPBM()) autorizador.VincularItem(*item);
+  for (TItemPedido& item : Itens()) {
+    TItemPedidoFarmacia* farmacia = ItemFarmacia(item);
+    if (!farmacia) continue;
+    if (vinculandoCarga_)
+      BuscarLinhaPBM(*farmacia);
+    else
+      autorizador.VincularItem(*farmacia);
+  }
   CalcularTotais();
 }
 

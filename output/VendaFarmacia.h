@@ -61,7 +61,8 @@ public:
   // Logged, the controlled-medicine record bound to the order's row, then the order's save; the satellites
   // are written inside it (GravarComplementos).
   bool Save() override;
-  // The order's load, then the benefit transaction; one found switches the benefit on.
+  // The order's load, the Farmácia Popular request, then the benefit transaction; one found switches the
+  // benefit on and binds the stored lines as they are.
   void Load(int64_t id) override;
   double ValorTerceiros() const override;
   double ValorAReceber() const override;
@@ -127,6 +128,7 @@ private:
   std::unique_ptr<TAutorizadorPBM> autorizador_;
   bool usaPBM_ = false;
   bool usaFarmaciaPopular_ = false;
+  bool vinculandoCarga_ = false;  // Load is binding the stored lines
   int atualizacoes_ = 0;
   bool atualizacaoExterna_ = false;
 };

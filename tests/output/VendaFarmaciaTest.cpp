@@ -191,6 +191,24 @@ TEST_F(VendaFarmaciaValoresTest, ALineAddedOrRemovedUnderTheAgreementAddsOrDrops
   EXPECT_EQ(autorizador.Itens().Items(0).IdProduto, kClonazepam);
 }
 
+TEST_F(VendaFarmaciaValoresTest, ALoadedSaleBindsItsStoredLinesWithoutCuttingThem) {
+  ComConvenio();
+  venda->SetUsaPBM(true);
+  // Its own line, approved for nothing: it was never the agreement's to cut.
+  Adicionar(*venda, kDipirona, 2);
+  ASSERT_TRUE(venda->Save());
+  Mensagens.clear();
+
+  std::unique_ptr<TVendaFarmacia> lida = NovaVenda();
+  lida->Load(venda->IdPedido);
+
+  ASSERT_TRUE(lida->GetUsaPBM());
+  auto& dipirona = dynamic_cast<TItemPedidoFarmacia&>(lida->Itens().GetItem(0));
+  EXPECT_TRUE(dipirona.VinculadoPBM());
+  EXPECT_DOUBLE_EQ(dipirona.Qtde, 2);
+  EXPECT_TRUE(Mensagens.empty()) << Mensagens[0];
+}
+
 struct TCasoAlterar {
   std::string Text;
   bool UsaPBM;
