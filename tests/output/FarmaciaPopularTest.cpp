@@ -153,6 +153,8 @@ protected:
     servidor_->ResponderCom([this](const TPedidoRecebido&) { return resposta_; });
   }
   void TearDown() override {
+    // The suite's server outlives this test: its handler must not keep pointing at it.
+    servidor_->ResponderCom({});
     zyl::SetMessageHook({});
     zyl::SetInternetConnectedProbe({});
     SetEmpresaAtual(nullptr);

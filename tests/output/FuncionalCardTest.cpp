@@ -89,6 +89,8 @@ protected:
     servidor_->ResponderCom([this](const TPedidoRecebido& pedido) { return Responder(pedido); });
   }
   void TearDown() override {
+    // The suite's server outlives this test: its handler must not keep pointing at it.
+    servidor_->ResponderCom({});
     SetEmpresaAtual(nullptr);
     guarda_.reset();
     SessaoComParametrosTest::TearDown();
