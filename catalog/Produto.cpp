@@ -554,6 +554,11 @@ TGrupoPisCofins& TProduto::GrupoPisCofins() {
   return *grupoPisCofins_;
 }
 
+void TProduto::RecarregarGrupoPisCofins() {
+  if (IdProduto > 0) LerDadosEmpresa();
+  grupoPisCofins_.reset();
+}
+
 IComposicaoProduto& TProduto::Composicao() {
   if (!composicao_) composicao_ = ServicoProduto(ServicosProduto().CriarComposicao, "composição")(idProdutoPrincipal_);
   return *composicao_;

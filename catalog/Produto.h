@@ -227,6 +227,9 @@ public:
   TInfoNutricionais& GetInfoNutricionais();
   TFotos& Fotos();
   TGrupoPisCofins& GrupoPisCofins();
+  // Reads the company's PIS/COFINS group of the product again, so that writing the product keeps a group
+  // changed since it was loaded.
+  void RecarregarGrupoPisCofins();
   IComposicaoProduto& Composicao();
   TSaboresDoProduto& Sabores();
   TComplementosProduto& Complementos();

@@ -32,6 +32,11 @@ std::function<void(TItemNFEntradaBase&)>& RecalculoABCFarma() {
   return recalculo;
 }
 
+std::function<bool(TProduto&, double, const std::string&)>& MedicamentoDaEntrada() {
+  static std::function<bool(TProduto&, double, const std::string&)> gravacao;
+  return gravacao;
+}
+
 double TItemNFEntradaBase::SaldoEstoqueProduto() const {
   return produto_ ? produto_->Estoque().SaldoTotal() : 0;
 }

@@ -6,6 +6,7 @@
 #include "catalog/GrupoICMS.h"
 #include "catalog/GrupoProduto.h"
 #include "catalog/NCM.h"
+#include "fiscal/ItemNota.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/SessaoAtiva.h"
@@ -259,6 +260,11 @@ void TItemNFEntradaBase::LoadFromDataSet(zyl::IDataSet& dataSet) {
   ProdutoXML.CEST = TextoCampo(dataSet, "xml_CEST");
   MedcProdANVISA = TextoCampo(dataSet, "xml_med_cProdANVISA");
   MedvPMCXML = RealCampo(dataSet, "xml_med_vPMC");
+  // A medicine's ANVISA code is the one its record keeps (the document's while the record has none).
+  TMedicamentoItemNota medicamento;
+  if (produto_ && MedicamentoItemNota() && MedicamentoItemNota()(*produto_, medicamento) &&
+      !medicamento.CodMSaude.empty())
+    MedcProdANVISA = medicamento.CodMSaude;
   ImpostoXML.PIS.CST = CodigoOuPadrao(TextoCampo(dataSet, "xml_Pis_CST"), nfe::TCSTPisCofins::pc99);
   ImpostoXML.PIS.vBC = RealCampo(dataSet, "xml_Pis_vBC");
   ImpostoXML.PIS.pPIS = RealCampo(dataSet, "xml_Pis_pPis");

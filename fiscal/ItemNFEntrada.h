@@ -301,6 +301,12 @@ private:
 // Recomputes the ABCFarma price after its margin changed; filled by the pharmacy module.
 std::function<void(TItemNFEntradaBase&)>& RecalculoABCFarma();
 
+// What a saved incoming item gives a medicine: the ABCFarma price as the product's retail price (a price of
+// 0 leaves it) and the item's ANVISA code (an empty one leaves the stored code), into the medicine record
+// and to the product's variations when the product writes them. False for a product of another kind;
+// filled by the pharmacy module (empty: no product is a medicine).
+std::function<bool(TProduto& produto, double precoAbcFarma, const std::string& codigoAnvisa)>& MedicamentoDaEntrada();
+
 class TComposicaoItemRetalho;
 class TEmbalagensAgregadas;
 

@@ -1,12 +1,12 @@
 // Writing and loading the items of an incoming invoice, and their list.
 
 #include "catalog/CFOP.h"
+#include "catalog/ComposicaoProduto.h"
 #include "catalog/MovimentoLote.h"
 #include "catalog/MovimentoProduto.h"
 #include "catalog/NCM.h"
 #include "finance/Fornecedor.h"
 #include "finance/ProdutoFornecedor.h"
-#include "catalog/ComposicaoProduto.h"
 #include "fiscal/ItemNFEntrada.h"
 #include "fiscal/RetalhoItemNFEntrada.h"
 #include "foundation/data/Parametros.h"
@@ -163,6 +163,8 @@ void TItemNFEntradaBase::GravarDadosFiscaisProduto() {
     produto_->IdFornecedor = nota_->GetIdFornecedor();
   if (!zyl::Trim(NCMCodigo).empty()) produto_->SetCodigoNCM(NCMCodigo);
   if (!zyl::Trim(CEST.Codigo).empty()) produto_->SetCodigoCEST(CEST.Codigo);
+  produto_->RecarregarGrupoPisCofins();
+  if (MedicamentoDaEntrada()) MedicamentoDaEntrada()(*produto_, AbcFarmaPreco, MedcProdANVISA);
   produto_->GravarVariacoes();
 }
 

@@ -24,6 +24,16 @@ void RecalcularABCFarma(TItemNFEntradaBase& item) {
   item.AbcFarmaPreco = abc.Preco;
 }
 
+bool GravarMedicamentoDaEntrada(TProduto& produto, double precoAbcFarma, const std::string& codigoAnvisa) {
+  TMedicamento* dados = MedicamentoDoProduto(&produto);
+  if (!dados) return false;
+  // Without an ABCFarma price the medicine keeps its price rather than go on sale for nothing.
+  if (precoAbcFarma > 0) produto.SetPrecoVarejo(precoAbcFarma);
+  if (!codigoAnvisa.empty()) dados->CodMSaude = codigoAnvisa;
+  dados->Save();
+  return true;
+}
+
 std::unique_ptr<TAutorizadorPBM> AutorizadorDaNotaValidada(TNotaFiscal& nota) {
   if (nota.IdPedido <= 0) return nullptr;
   auto autorizador = zyl::NewRecord<TAutorizadorPBM>();

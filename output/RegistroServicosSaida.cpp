@@ -33,6 +33,7 @@ void RegistrarServicosSaida() {
   RegistrarFabricaWhatsApp(CriarApiWhatsApp);
   MedicamentoItemNota() = MedicamentoDoItemNota;
   RecalculoABCFarma() = RecalcularABCFarma;
+  MedicamentoDaEntrada() = GravarMedicamentoDaEntrada;
   TNotaFiscalFactory::ValidadaFarmacia() = NotaValidadaFarmacia;
   // ---- benefit partners exchanging files ----
   RegistrarParceiroPBM(kParceiroVidaLink,

@@ -139,14 +139,25 @@ std::string ChaveGrupoICMS(const TICMS& icms) {
 }
 
 std::string GrupoAlternativoIBSCBS(const TIBSCBS& t) {
-  const TCreditoPresumidoOperacao& credito = t.gCredPresOper;
-  bool regular = t.gIBSCBS != TGrupoIBSCBS{} || credito.gIBSCredPres != TCreditoPresumido{} ||
-                 credito.gCBSCredPres != TCreditoPresumido{};
+  bool regular = t.gIBSCBS != TGrupoIBSCBS{};
   bool monofasico = t.gIBSCBSMono != TIBSCBSMono{};
   bool transferencia = t.gTransfCred != TTransferenciaCredito{};
-  if (regular + monofasico + transferencia > 1)
-    throw XmlError("O IBS/CBS do item traz mais de um dos grupos gIBSCBS, gIBSCBSMono e gTransfCred");
-  return regular ? "gIBSCBS" : monofasico ? "gIBSCBSMono" : transferencia ? "gTransfCred" : "";
+  bool ajuste = t.gAjusteCompet != TAjusteCompetencia{};
+  if (regular + monofasico + transferencia + ajuste > 1)
+    throw XmlError("O IBS/CBS do item traz mais de um dos grupos gIBSCBS, gIBSCBSMono, gTransfCred e gAjusteCompet");
+  return regular         ? "gIBSCBS"
+         : monofasico    ? "gIBSCBSMono"
+         : transferencia ? "gTransfCred"
+         : ajuste        ? "gAjusteCompet"
+                         : "";
+}
+
+std::string CreditoPresumidoIBSCBS(const TIBSCBS& t) {
+  bool operacao = t.gCredPresOper != TCreditoPresumidoOperacao{};
+  bool zfm = t.gCredPresIBSZFM != TCreditoPresumidoIBSZFM{};
+  if (operacao && zfm)
+    throw XmlError("O IBS/CBS do item traz os dois créditos presumidos, gCredPresOper e gCredPresIBSZFM");
+  return operacao ? "gCredPresOper" : zfm ? "gCredPresIBSZFM" : "";
 }
 
 std::string SufixoPisCofins(TCSTPisCofins cst) {

@@ -182,11 +182,10 @@ void AjustesIBSCBS(A& a, T& t) {
   });
 }
 
-// A presumed credit of IBS or CBS; the code is the operation's, shared by both.
+// A presumed credit of IBS or CBS.
 template <class A>
-void CreditoPresumido(A& a, const char* nome, std::string& cCredPres, TCreditoPresumido& c) {
+void CreditoPresumido(A& a, const char* nome, TCreditoPresumido& c) {
   a.Group(nome, c != TCreditoPresumido{}, [&](A& g) {
-    g.Text("cCredPres", cCredPres);
     g.Dec("pCredPres", c.pCredPres, 4);
     // one of the two: the credit, or the credit whose use waits on a condition
     if (A::Reading || c.vCredPresCondSus == 0) g.Dec("vCredPres", c.vCredPres, 2);
@@ -194,8 +193,18 @@ void CreditoPresumido(A& a, const char* nome, std::string& cCredPres, TCreditoPr
   });
 }
 
+// The month of assessment (competApur, "yyyy-mm") of a day count; read as the month's first day.
 template <class A>
-void GrupoIBSCBS(A& a, TGrupoIBSCBS& v, TCreditoPresumidoOperacao& credito) {
+void CompetenciaApuracao(A& a, double& data) {
+  std::string texto;
+  if constexpr (!A::Reading) texto = FormatDate(data).substr(0, 7);
+  a.Text("competApur", texto);
+  if constexpr (A::Reading)
+    if (!texto.empty()) data = ParseDate(texto + "-01");
+}
+
+template <class A>
+void GrupoIBSCBS(A& a, TGrupoIBSCBS& v) {
   a.Dec("vBC", v.vBC, 2);
   a.Group("gIBSUF", true, [&](A& u) {
     u.Dec("pIBSUF", v.gIBSUF.pIBSUF, 4);
@@ -224,8 +233,6 @@ void GrupoIBSCBS(A& a, TGrupoIBSCBS& v, TCreditoPresumidoOperacao& credito) {
     g.Dec("pAliqEfetRegCBS", r.pAliqEfetRegCBS, 4);
     g.Dec("vTribRegCBS", r.vTribRegCBS, 2);
   });
-  CreditoPresumido(a, "gIBSCredPres", credito.cCredPres, credito.gIBSCredPres);
-  CreditoPresumido(a, "gCBSCredPres", credito.cCredPres, credito.gCBSCredPres);
   TTributacaoCompraGoverno& c = v.gTribCompraGov;
   a.Group("gTribCompraGov", c != TTributacaoCompraGoverno{}, [&](A& g) {
     g.Dec("pAliqIBSUF", c.pAliqIBSUF, 4);
@@ -263,34 +270,60 @@ void MonofasiaIBSCBS(A& a, TIBSCBSMono& m) {
   a.Group("gMonoDif", m.gMonoDif != TMonoDiferimento{}, [&](A& g) {
     g.Dec("pDifIBS", m.gMonoDif.pDifIBS, 4);
     g.Dec("vIBSMonoDif", m.gMonoDif.vIBSMonoDif, 2);
-    g.Dec("pDifCBS", m.gMonoDif.pDifCBS, 2);  // the layout gives this rate two decimals
+    g.Dec("pDifCBS", m.gMonoDif.pDifCBS, 4);
     g.Dec("vCBSMonoDif", m.gMonoDif.vCBSMonoDif, 2);
   });
   a.Dec("vTotIBSMonoItem", m.vTotIBSMonoItem, 2);
   a.Dec("vTotCBSMonoItem", m.vTotCBSMonoItem, 2);
 }
 
-// Which of the three alternative groups the item carries: "gIBSCBS", "gIBSCBSMono", "gTransfCred" or
-// none; XmlError when it holds values for more than one.
+// Which of the four alternative groups the item carries: "gIBSCBS", "gIBSCBSMono", "gTransfCred",
+// "gAjusteCompet" or none; XmlError when it holds values for more than one.
 std::string GrupoAlternativoIBSCBS(const TIBSCBS& t);
+// Which of the two presumed credits the item carries: "gCredPresOper", "gCredPresIBSZFM" or none;
+// XmlError when it holds both.
+std::string CreditoPresumidoIBSCBS(const TIBSCBS& t);
 
 template <class A>
 void IBSCBS(A& a, TIBSCBS& t) {
   a.Group("IBSCBS", !t.CST.empty(), [&](A& g) {
     g.Text("CST", t.CST);
     g.Text("cClassTrib", t.cClassTrib);
-    std::string grupo;
-    if constexpr (!A::Reading) grupo = GrupoAlternativoIBSCBS(t);
-    g.Group("gIBSCBS", A::Reading || grupo == "gIBSCBS", [&](A& c) { GrupoIBSCBS(c, t.gIBSCBS, t.gCredPresOper); });
+    std::string doacao = t.indDoacao ? "1" : "";  // the layout knows only "1"
+    g.Text("indDoacao", doacao, Opt);
+    if constexpr (A::Reading) t.indDoacao = doacao == "1";
+    std::string grupo, credito;
+    if constexpr (!A::Reading) {
+      grupo = GrupoAlternativoIBSCBS(t);
+      credito = CreditoPresumidoIBSCBS(t);
+    }
+    g.Group("gIBSCBS", A::Reading || grupo == "gIBSCBS", [&](A& c) { GrupoIBSCBS(c, t.gIBSCBS); });
     g.Group("gIBSCBSMono", A::Reading || grupo == "gIBSCBSMono", [&](A& c) { MonofasiaIBSCBS(c, t.gIBSCBSMono); });
     g.Group("gTransfCred", A::Reading || grupo == "gTransfCred", [&](A& c) {
       c.Dec("vIBS", t.gTransfCred.vIBS, 2);
       c.Dec("vCBS", t.gTransfCred.vCBS, 2);
     });
+    g.Group("gAjusteCompet", A::Reading || grupo == "gAjusteCompet", [&](A& c) {
+      CompetenciaApuracao(c, t.gAjusteCompet.competApur);
+      c.Dec("vIBS", t.gAjusteCompet.vIBS, 2);
+      c.Dec("vCBS", t.gAjusteCompet.vCBS, 2);
+    });
+    g.Group("gEstornoCred", t.gEstornoCred != TEstornoCredito{}, [&](A& c) {
+      c.Dec("vIBSEstCred", t.gEstornoCred.vIBSEstCred, 2);
+      c.Dec("vCBSEstCred", t.gEstornoCred.vCBSEstCred, 2);
+    });
+    TCreditoPresumidoOperacao& o = t.gCredPresOper;
+    g.Group("gCredPresOper", A::Reading || credito == "gCredPresOper", [&](A& c) {
+      c.Dec("vBCCredPres", o.vBCCredPres, 2);
+      c.Text("cCredPres", o.cCredPres);
+      CreditoPresumido(c, "gIBSCredPres", o.gIBSCredPres);
+      CreditoPresumido(c, "gCBSCredPres", o.gCBSCredPres);
+    });
     TCreditoPresumidoIBSZFM& z = t.gCredPresIBSZFM;
-    g.Group("gCredPresIBSZFM", z.tpCredPresIBSZFM != 0 || z.vCredPresIBSZFM != 0, [&](A& c) {
+    g.Group("gCredPresIBSZFM", A::Reading || credito == "gCredPresIBSZFM", [&](A& c) {
+      CompetenciaApuracao(c, z.competApur);
       c.Int("tpCredPresIBSZFM", z.tpCredPresIBSZFM);
-      c.Dec("vCredPresIBSZFM", z.vCredPresIBSZFM, 2, Opt);
+      c.Dec("vCredPresIBSZFM", z.vCredPresIBSZFM, 2);
     });
   });
 }

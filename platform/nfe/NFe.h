@@ -64,9 +64,7 @@ struct TIde {
   double dhCont = 0;  // contingency since, with its reason
   std::string xJust;
   std::vector<TNFRef> NFref;
-  // Expected delivery date (IBS/CBS layout). Kept but not written: the schemas in use predate it, and a
-  // document carrying it would fail their validation.
-  double dPrevEntrega = 0;
+  double dPrevEntrega = 0;  // expected delivery date; written when set
 
   bool operator==(const TIde&) const = default;
 };
@@ -116,6 +114,7 @@ struct TIBSCBSTot {
   double vDifIBSUF = 0, vDevTribIBSUF = 0, vDifIBSMun = 0, vDevTribIBSMun = 0, vCredPresIBS = 0,
          vCredPresCondSusIBS = 0, vDifCBS = 0, vDevTribCBS = 0, vCredPresCBS = 0, vCredPresCondSusCBS = 0;
   double vIBSMono = 0, vCBSMono = 0, vIBSMonoReten = 0, vCBSMonoReten = 0, vIBSMonoRet = 0, vCBSMonoRet = 0;
+  double vIBSEstCred = 0, vCBSEstCred = 0;  // credit reversals (gEstornoCred)
 
   bool operator==(const TIBSCBSTot&) const = default;
 };

@@ -142,6 +142,7 @@ void Ide(A& a, TIde& i) {
   a.Int("nNF", i.nNF);
   a.DateTime("dhEmi", i.dhEmi);
   a.DateTime("dhSaiEnt", i.dhSaiEnt, Opt);
+  a.Date("dPrevEntrega", i.dPrevEntrega, Opt);
   a.Int("tpNF", i.tpNF);
   a.Code("idDest", i.idDest);
   a.Int("cMunFG", i.cMunFG, Req, 7);
@@ -397,6 +398,10 @@ void Total(A& a, TTotal& total) {
       m.Dec("vCBSMonoReten", r.vCBSMonoReten, 2);
       m.Dec("vIBSMonoRet", r.vIBSMonoRet, 2);
       m.Dec("vCBSMonoRet", r.vCBSMonoRet, 2);
+    });
+    g.Group("gEstornoCred", r.vIBSEstCred != 0 || r.vCBSEstCred != 0, [&](A& e) {
+      e.Dec("vIBSEstCred", r.vIBSEstCred, 2);
+      e.Dec("vCBSEstCred", r.vCBSEstCred, 2);
     });
   });
   a.Dec("vNFTot", total.vNFTot, 2, Opt);

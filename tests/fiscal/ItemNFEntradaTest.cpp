@@ -1,6 +1,9 @@
 #include "fiscal/ItemNFEntrada.h"
+#include "fiscal/ItemNota.h"
+#include "foundation/data/SessaoAtiva.h"
 #include "foundation/util/Strings.h"
 #include "tests/fiscal/NotaEntradaTeste.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/ContadorEventos.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +337,79 @@ TEST_F(ItemNFEntradaTest, AnUnlinkedItemRemembersOnlyWhatTheDocumentDoesNotSay) 
   EXPECT_EQ(zyl::Trim(Scalar("SELECT CodNCM FROM TEstProdutoFornecedor WHERE " + onde).AsString()), "21069090");
   EXPECT_EQ(zyl::Trim(Scalar("SELECT CodCEST FROM TEstProdutoFornecedor WHERE " + onde).AsString()), "0300701");
 }
+
+// ---- the product's fiscal data ------------------------------------------------------------------------------
+
+// What the pharmacy hook was given, item by item.
+struct TMedicamentoRecebido {
+  int32_t IdProduto;
+  double Preco;
+  std::string Codigo;
+};
+
+TEST_F(ItemNFEntradaTest, ALinkedItemRereadsThePisCofinsGroupAndHandsAMedicineItsPriceAndCode) {
+  std::vector<TMedicamentoRecebido> recebidos;
+  MedicamentoDaEntrada() = [&recebidos](TProduto& produto, double preco, const std::string& codigo) {
+    recebidos.push_back({produto.IdProduto, preco, codigo});
+    return true;
+  };
+  InserirProduto(40, "DIPIRONA");
+  auto item = Item(40, 2, 60.25);
+  item->AbcFarmaPreco = 19.9;
+  item->MedcProdANVISA = "1234567890123";
+  // The group was changed since the product was loaded: writing the product keeps it.
+  Exec("UPDATE OR INSERT INTO TEstProdutoEmpresa (Empresa, IdProduto, IdGrupoPisCofins) VALUES (" +
+       std::to_string(zyl::IdEmpresaSessao()) + ", 40, 7) MATCHING (Empresa, IdProduto)");
+  item->Gravar(TTipoMovimentoProduto::tmCompra);
+  EXPECT_EQ(Scalar("SELECT IdGrupoPisCofins FROM TEstProdutoEmpresa WHERE IdProduto = 40").AsInteger(), 7);
+
+  // The generic product is nobody's medicine.
+  Limpar({"TNFNProduto"});
+  auto generico = Item(999, 1, 10);
+  generico->AbcFarmaPreco = 5;
+  generico->Gravar(TTipoMovimentoProduto::tmCompra);
+  MedicamentoDaEntrada() = nullptr;
+
+  ASSERT_EQ(recebidos.size(), 1u);
+  EXPECT_EQ(recebidos[0].IdProduto, 40);
+  EXPECT_DOUBLE_EQ(recebidos[0].Preco, 19.9);
+  EXPECT_EQ(recebidos[0].Codigo, "1234567890123");
+}
+
+struct TCasoAnvisa {
+  const char* Text;
+  bool Medicamento;
+  const char* CodigoDoRegistro;
+  const char* Esperado;
+};
+
+class AnvisaItemTest : public ItemNFEntradaTest, public ::testing::WithParamInterface<TCasoAnvisa> {};
+
+TEST_P(AnvisaItemTest, ALoadedMedicineTakesTheCodeItsRecordKeeps) {
+  const TCasoAnvisa& caso = GetParam();
+  InserirProduto(40, "DIPIRONA");
+  auto item = Item(40, 2, 60.25);
+  item->ImportarDoXML(ItemXML());
+  item->MedcProdANVISA = "1111111111111";  // the document's
+  item->Gravar(TTipoMovimentoProduto::tmCompra);
+
+  MedicamentoItemNota() = [&caso](IProduto&, TMedicamentoItemNota& medicamento) {
+    medicamento.CodMSaude = caso.CodigoDoRegistro;
+    return caso.Medicamento;
+  };
+  TItensNFEntrada itens(&nota_);
+  itens.Carregar(50, false);
+  MedicamentoItemNota() = nullptr;
+  ASSERT_EQ(itens.Count(), 1);
+  EXPECT_EQ(itens.Item(0).MedcProdANVISA, caso.Esperado);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, AnvisaItemTest,
+                         ::testing::Values(TCasoAnvisa{"medicine with a code", true, "2222222222222", "2222222222222"},
+                                           // nothing to take: the document's code stays
+                                           TCasoAnvisa{"medicine without a code", true, "", "1111111111111"},
+                                           TCasoAnvisa{"another kind", false, "2222222222222", "1111111111111"}),
+                         mardo::test::CaseNameOfText());
 
 // ---- loading and reading -----------------------------------------------------------------------------------
 

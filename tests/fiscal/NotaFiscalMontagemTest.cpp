@@ -662,8 +662,15 @@ TEST_P(NotaFiscalMontagemSchemaTest, ThePreparedDocumentPassesTheSchemas) {
   MudarCidadeEmpresa(c.IdCidade);
   Parametro(TParametroEnum::DFeGeraTagsIBSCBS, c.Parametro401);
   auto nota = Nova(c.Modelo);
-  Item(*nota, 1, 2, 1.5);
-  Item(*nota, 2, 1, 7).Desconto = 0.5;
+  TItemNota& primeiro = Item(*nota, 1, 2, 1.5);
+  TItemNota& segundo = Item(*nota, 2, 1, 7);
+  segundo.Desconto = 0.5;
+  if (c.Parametro401) {
+    Exec("DELETE FROM Tibs_cbs_cClasstrib");
+    Exec("INSERT INTO Tibs_cbs_cClasstrib (CCLASSTRIB, CST, REDUCAO_ALIQUOTA) VALUES ('000001', '000', 'N')");
+    primeiro.CalcularIBSCBS();
+    segundo.CalcularIBSCBS();
+  }
   if (c.Modelo == 55) {
     TDFeDestinatario& d = nota->Destinatario();
     d.SetCnpjCpf("33444555000172");
@@ -679,14 +686,18 @@ TEST_P(NotaFiscalMontagemSchemaTest, ThePreparedDocumentPassesTheSchemas) {
   const std::string xml = nfe::teste::Assinado(nota->ComponenteNFe().GerarXML());
   EXPECT_TRUE(nfe::ValidateSchema(xml, zyl::JoinPath(PastaSchemas(), "NFe"), erros)) << erros << "\n" << xml;
   EXPECT_DOUBLE_EQ(nota->NFe().total.ICMSTot.vNF, 9.5);
-  // The delivery forecast stays in the model: these schemas do not know it yet.
-  EXPECT_EQ(nota->NFe().ide.dPrevEntrega != 0, c.Parametro401 && c.Modelo == 55);
-  EXPECT_EQ(xml.find("dPrevEntrega"), std::string::npos);
+  // Parameter 401 adds the delivery forecast (NF-e only) and the IBS/CBS groups; without it the
+  // document carries none of the tax reform's tags.
+  EXPECT_EQ(xml.find("<dPrevEntrega>") != std::string::npos, c.Parametro401 && c.Modelo == 55);
+  EXPECT_EQ(xml.find("<IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gIBSCBS>") != std::string::npos,
+            c.Parametro401);
+  EXPECT_EQ(xml.find("<IBSCBSTot>") != std::string::npos, c.Parametro401);
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, NotaFiscalMontagemSchemaTest,
                          ::testing::Values(SchemaCaso{"NFCe", 65, 3998, false}, SchemaCaso{"NFe", 55, 3998, false},
                                            SchemaCaso{"NFeWithDeliveryForecast", 55, 3998, true},
+                                           SchemaCaso{"NFCeWithIBSCBS", 65, 3998, true},
                                            SchemaCaso{"NFCeWithTechnicalResponsible", 65, 4000, false}),
                          [](const ::testing::TestParamInfo<SchemaCaso>& info) { return std::string(info.param.Nome); });
 

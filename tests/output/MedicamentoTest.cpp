@@ -7,6 +7,7 @@
 #include "output/RegistroServicosSaida.h"
 #include "platform/nfe/Item.h"
 #include "tests/catalog/ProdutoTeste.h"
+#include "tests/fiscal/NotaEntradaTeste.h"
 #include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +254,81 @@ TEST_F(MedicamentoTest, AfterTheRegistrationAnIncomingItemsABCFarmaPriceFollowsI
   RecalculoABCFarma()(*item);
   RecalculoABCFarma() = nullptr;
   EXPECT_DOUBLE_EQ(12.5, item->AbcFarmaPreco);
+}
+
+// ---- an incoming invoice of a pharmacy ------------------------------------------------------------------
+
+// The incoming-invoice fixture with the medicine group of the tests above and the output's registration.
+class MedicamentoEntradaTest : public NotaEntradaTeste {
+public:
+  static void SetUpTestSuite() {
+    NotaEntradaTeste::SetUpTestSuite();
+    Exec("INSERT INTO TEstGrupo (IdGrupo, Descricao, tipo_produto, Tipo) VALUES (5, 'MEDICAMENTOS', 5, 'REV')");
+    Exec("INSERT INTO TEstSubGrupo (IdSubGrupo, IdGrupo, Descricao) VALUES (5, 5, 'GENERICOS')");
+  }
+
+protected:
+  void SetUp() override {
+    NotaEntradaTeste::SetUp();
+    Limpar({"TEstProdutoMedicamento", "TEstProdutoPAtivo"});
+    RegistrarServicosSaida();
+  }
+  void TearDown() override {
+    MedicamentoDaEntrada() = nullptr;
+    MedicamentoItemNota() = nullptr;
+    RecalculoABCFarma() = nullptr;
+    NotaEntradaTeste::TearDown();
+  }
+  static double Preco(int idProduto) {
+    return Scalar("SELECT VarejoPreco FROM TEstProduto WHERE IdProduto = " + std::to_string(idProduto)).AsFloat();
+  }
+  static std::string Codigo(int idProduto) {
+    return Scalar("SELECT CodMSaude FROM TEstProdutoMedicamento WHERE IdProduto = " + std::to_string(idProduto))
+        .AsString();
+  }
+};
+
+TEST_F(MedicamentoEntradaTest, ASavedItemGivesTheFamilyItsPriceAndCodeAndTheLoadReadsTheRecordsCode) {
+  // Main product 10 with its variation 11; only the main product has a record yet.
+  InserirProduto(10, "DIPIRONA 10", 0, ", VarejoPreco", ", 15");
+  InserirProduto(11, "DIPIRONA 11", 10, ", VarejoPreco", ", 15");
+  Exec("UPDATE TEstProduto SET IdSubGrupo = 5 WHERE IdProduto IN (10, 11)");
+  Exec("INSERT INTO TEstProdutoMedicamento (IdProduto, CodMSaude, Lista) VALUES (10, '1000000000000', '+')");
+  InserirProduto(21, "ARROZ", 0, ", VarejoPreco", ", 8");
+
+  auto item = Item(10, 2, 20);
+  item->AbcFarmaPreco = 19.9;
+  item->MedcProdANVISA = "1234567890123";
+  item->Gravar(TTipoMovimentoProduto::tmCompra);
+  for (int id : {10, 11}) {
+    SCOPED_TRACE(id);
+    EXPECT_DOUBLE_EQ(Preco(id), 19.9);
+    EXPECT_EQ(Codigo(id), "1234567890123");
+    EXPECT_EQ(Scalar("SELECT Lista FROM TEstProdutoMedicamento WHERE IdProduto = " + std::to_string(id)).AsString(),
+              "+");
+  }
+
+  // A medicine without an ABCFarma price or a code keeps what it has; a grocery gets nothing.
+  Limpar({"TNFNProduto"});
+  auto semPreco = Item(10, 1, 10);
+  semPreco->Gravar(TTipoMovimentoProduto::tmCompra);
+  EXPECT_DOUBLE_EQ(Preco(10), 19.9);
+  EXPECT_EQ(Codigo(10), "1234567890123");
+  auto arroz = Item(21, 1, 5);
+  arroz->AbcFarmaPreco = 3;
+  arroz->MedcProdANVISA = "1234567890123";
+  arroz->Gravar(TTipoMovimentoProduto::tmCompra);
+  EXPECT_DOUBLE_EQ(Preco(21), 8);
+  EXPECT_TRUE(Scalar("SELECT CodMSaude FROM TEstProdutoMedicamento WHERE IdProduto = 21").IsEmpty());
+
+  // The load takes the code the record keeps, not the document's.
+  Limpar({"TNFNProduto", "TEstProdutoMovimento"});
+  item->Gravar(TTipoMovimentoProduto::tmCompra);
+  Exec("UPDATE TEstProdutoMedicamento SET CodMSaude = '5555555555555' WHERE IdProduto = 10");
+  TItensNFEntrada itens(&nota_);
+  itens.Carregar(50, false);
+  ASSERT_EQ(itens.Count(), 1);
+  EXPECT_EQ(itens.Item(0).MedcProdANVISA, "5555555555555");
 }
 
 TEST(ABCFarmaTest, PriceFromMarginAndMarginFromPrice) {

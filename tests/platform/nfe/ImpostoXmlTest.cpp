@@ -193,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                     g.gCBS.gRed = {60, 0.36};
                     g.gCBS.vCBS = 0.01;
                     g.gTribReg = {"000", "000001", 0.1, 0.01, 0.05, 0, 0.9, 0.03};
+                    t.gCredPresOper.vBCCredPres = 3;
                     t.gCredPresOper.cCredPres = "01";
                     t.gCredPresOper.gCBSCredPres = {1, 0.03, 0};
                     g.gTribCompraGov = {0.1, 0.01, 0.05, 0, 0.9, 0.03};
@@ -241,16 +242,48 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "<cClassTrib>800001</cClassTrib><gTransfCred><vIBS>0.12</vIBS><vCBS>0.34</vCBS></gTransfCred>"
                   "</IBSCBS>"},
-        GrupoCase{"IBS and CBS credit under condition and the free zone's presumed credit",
+        GrupoCase{"IBS and CBS presumed credit of the operation, one under condition",
                   [](TNFe& n) {
                     TIBSCBS& t = IbsCbs(n);
                     t.gIBSCBS.vBC = 3;
+                    t.gCredPresOper.vBCCredPres = 3;
                     t.gCredPresOper.cCredPres = "02";
                     t.gCredPresOper.gIBSCredPres = {2, 0, 0.06};
-                    t.gCredPresIBSZFM = {0, 2, 0.07};
+                    t.gCredPresOper.gCBSCredPres = {1, 0.03, 0};
                   },
-                  "<gIBSCredPres><cCredPres>02</cCredPres><pCredPres>2.0000</pCredPres>"
-                  "<vCredPresCondSus>0.06</vCredPresCondSus></gIBSCredPres>"}),
+                  "</gIBSCBS><gCredPresOper><vBCCredPres>3.00</vBCCredPres><cCredPres>02</cCredPres><gIBSCredPres>"
+                  "<pCredPres>2.0000</pCredPres><vCredPresCondSus>0.06</vCredPresCondSus></gIBSCredPres>"
+                  "<gCBSCredPres><pCredPres>1.0000</pCredPres><vCredPres>0.03</vCredPres></gCBSCredPres>"
+                  "</gCredPresOper></IBSCBS>"},
+        GrupoCase{"IBS and CBS of a donation with the free zone's presumed credit",
+                  [](TNFe& n) {
+                    TIBSCBS& t = IbsCbs(n);
+                    t.indDoacao = true;
+                    t.gIBSCBS.vBC = 3;
+                    t.gCredPresIBSZFM = {46082, 0, 0.07};  // 2026-03-01
+                  },
+                  "<cClassTrib>000001</cClassTrib><indDoacao>1</indDoacao><gIBSCBS>"},
+        GrupoCase{"IBS and CBS of the free zone's presumed credit",
+                  [](TNFe& n) {
+                    TIBSCBS& t = IbsCbs(n);
+                    t.gIBSCBS.vBC = 3;
+                    t.gCredPresIBSZFM = {46082, 0, 0.07};
+                  },
+                  "<gCredPresIBSZFM><competApur>2026-03</competApur><tpCredPresIBSZFM>0</tpCredPresIBSZFM>"
+                  "<vCredPresIBSZFM>0.07</vCredPresIBSZFM></gCredPresIBSZFM></IBSCBS>"},
+        GrupoCase{"IBS and CBS adjustment of an earlier month with a credit reversal",
+                  [](TNFe& n) {
+                    TIBSCBS& t = IbsCbs(n);
+                    t.CST = "811";
+                    t.cClassTrib = "811001";
+                    t.gAjusteCompet = {46054, 0.12, 0.34};  // 2026-02-01
+                    t.gEstornoCred = {0.05, 0.06};
+                    n.total.IBSCBSTot.vIBSEstCred = 0.05;
+                    n.total.IBSCBSTot.vCBSEstCred = 0.06;
+                  },
+                  "<gAjusteCompet><competApur>2026-02</competApur><vIBS>0.12</vIBS><vCBS>0.34</vCBS></gAjusteCompet>"
+                  "<gEstornoCred><vIBSEstCred>0.05</vIBSEstCred><vCBSEstCred>0.06</vCBSEstCred></gEstornoCred>"
+                  "</IBSCBS>"}),
     mardo::test::CaseNameOfText());
 
 struct RecusaCase {
@@ -285,7 +318,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  t.gIBSCBS.vBC = 3;
                                  t.gTransfCred.vCBS = 0.1;
                                },
-                               "O IBS/CBS do item traz mais de um dos grupos gIBSCBS, gIBSCBSMono e gTransfCred"}),
+                               "O IBS/CBS do item traz mais de um dos grupos gIBSCBS, gIBSCBSMono, gTransfCred e "
+                               "gAjusteCompet"},
+                    RecusaCase{"both presumed credits of IBS CBS",
+                               [](TNFe& n) {
+                                 TIBSCBS& t = IbsCbs(n);
+                                 t.gIBSCBS.vBC = 3;
+                                 t.gCredPresOper = {"01", 3, {1, 0.03, 0}, {}};
+                                 t.gCredPresIBSZFM = {46082, 1, 0.07};
+                               },
+                               "O IBS/CBS do item traz os dois créditos presumidos, gCredPresOper e gCredPresIBSZFM"}),
     mardo::test::CaseNameOfText());
 
 }  // namespace

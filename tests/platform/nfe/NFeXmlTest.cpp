@@ -85,6 +85,7 @@ TEST(NFeXmlTest, ReadAndRewrittenGivesTheSameBytes) {
   nfe.det[0].Imposto.IBSCBS.gIBSCBS.gCBS.pCBS = 0.9;
   nfe.det[0].Imposto.IBSCBS.gIBSCBS.gCBS.vCBS = 0.03;
   nfe.ide.NFref.push_back({"35261211222333000181550020000045661100045663", "", "", "", "", {}, {}});
+  nfe.ide.dPrevEntrega = 46380;
   nfe.autXML.push_back("12345678909");
   nfe.infRespTec = {"11222333000181", "Suporte", "suporte@exemplo.com.br", "1133334444"};
   nfe.protNFe.tpAmb = 2;
@@ -97,8 +98,10 @@ TEST(NFeXmlTest, ReadAndRewrittenGivesTheSameBytes) {
   nfe.protNFe.xMotivo = "Autorizado o uso da NF-e";
 
   std::string xml = WriteXml(nfe);
+  EXPECT_NE(xml.find("<dPrevEntrega>2026-12-24</dPrevEntrega><tpNF>"), std::string::npos);
   TNFe lida = ReadXml(xml);
   EXPECT_EQ(WriteXml(lida), xml);
+  EXPECT_DOUBLE_EQ(lida.ide.dPrevEntrega, 46380);
   EXPECT_EQ(lida.det, nfe.det);
   EXPECT_EQ(lida.dest, nfe.dest);
   EXPECT_EQ(lida.protNFe.nProt, "135260000000001");
