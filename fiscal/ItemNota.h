@@ -83,7 +83,7 @@ public:
   std::string cClassTrib;
   std::string Marca;
   TFinalidadeGrupo Finalidade = TFinalidadeGrupo::Indefinida;
-  uint8_t Origem = 0;    // 0 national, 1 foreign
+  uint8_t Origem = 0;  // 0 national, 1 foreign
   double PesoBruto = 0;  // grams
   double PesoLiquido = 0;
   bool Fracionado = false;

@@ -52,10 +52,10 @@ enum class TTipoRateio : uint8_t { Frete = 0, Seguro = 1, OutrasDespesas = 2, De
 
 // The totals of a document; all zero after Zerar.
 struct TDFeTotais {
-  double vFrete = 0, vDesc = 0, vOutro = 0, vIPI = 0, vIPIDevol = 0, vBCST = 0, vII = 0, vProd = 0, vBC = 0, vNF = 0,
-         vICMS = 0, vSeg = 0, vST = 0, vCOFINS = 0, vPIS = 0, vICMSUFDest = 0, vICMSUFRemet = 0, vFCPUFDest = 0,
-         vTribEstadual = 0, vTribMunicipal = 0, vTribFederal = 0, PesoBruto = 0, PesoLiquido = 0, vFCPST = 0, vFCP = 0,
-         vRetPIS = 0, vRetCOFINS = 0, vRetIRRF = 0, vRetCSLL = 0, vFUST = 0, vFUNTTEL = 0;
+  double vFrete = 0, vDesc = 0, vOutro = 0, vIPI = 0, vIPIDevol = 0, vBCST = 0, vII = 0, vProd = 0, vBC = 0,
+         vNF = 0, vICMS = 0, vSeg = 0, vST = 0, vCOFINS = 0, vPIS = 0, vICMSUFDest = 0, vICMSUFRemet = 0,
+         vFCPUFDest = 0, vTribEstadual = 0, vTribMunicipal = 0, vTribFederal = 0, PesoBruto = 0, PesoLiquido = 0,
+         vFCPST = 0, vFCP = 0, vRetPIS = 0, vRetCOFINS = 0, vRetIRRF = 0, vRetCSLL = 0, vFUST = 0, vFUNTTEL = 0;
 
   void Zerar() { *this = TDFeTotais{}; }
   double TotalRetencoes() const { return vRetPIS + vRetCOFINS + vRetCSLL + vRetIRRF; }
