@@ -234,8 +234,11 @@ public:
   // Fills a det of the electronic document: the product group with its specific groups, then the taxes
   // copied from the tax record by CST.
   void MontarDet(nfe::TItemNFe& det);
-  // The reverse, from a det of a loaded document (model 55 reads its fuel group).
+  // The reverse, from a det of a loaded document: the product group, the taxes, then each specific group
+  // the document's model reads (model 55: fuel).
   void CarregarDoDet(const nfe::TItemNFe& det);
+  // A fuel group with an ANP code above 0: the code, the consuming state and, for LPG, its shares.
+  void CarregarCombustivelDoDet(const nfe::TComb& comb);
 
   // One row of the list's load.
   void LoadFromDataSet(zyl::IDataSet& dataSet);

@@ -48,6 +48,21 @@ bool Um(nfe::TCSTIcms cst, T... codigos) {
   return ((cst == codigos) || ...);
 }
 
+// A fuel group counts only with an ANP code above 0.
+bool TemCodigoANP(const nfe::TComb& comb) {
+  const std::string codigo = zyl::OnlyDigits(comb.cProdANP);
+  return !codigo.empty() && codigo.find_first_not_of('0') != std::string::npos;
+}
+
+// LPG travels as "GLP" with its gas shares and starting price.
+void CopiarGLP(const nfe::TComb& origem, nfe::TComb& destino) {
+  destino.descANP = "GLP";
+  destino.pGLP = origem.pGLP;
+  destino.pGNn = origem.pGNn;
+  destino.pGNi = origem.pGNi;
+  destino.vPart = origem.vPart;
+}
+
 std::string TextoXML(const std::string& texto, size_t limite) {
   std::string base = limite ? std::string(zyl::Utf8Left(texto, limite)) : texto;
   return zyl::Trim(zyl::RemoveAccents(base));
@@ -106,21 +121,14 @@ void TItemNota::MontarDet(nfe::TItemNFe& det) {
 
 void TItemNota::MontarProdutoEspecifico(nfe::TProd& prod) {
   Lotes.MontarRastro(prod.rastro);
-  if (ProdutoEspecifico == 4 && Combustivel && !zyl::OnlyDigits(Combustivel->Comb.cProdANP).empty() &&
-      std::stoll(zyl::OnlyDigits(Combustivel->Comb.cProdANP)) > 0) {
+  if (ProdutoEspecifico == 4 && Combustivel && TemCodigoANP(Combustivel->Comb)) {
     const nfe::TComb& origem = Combustivel->Comb;
     nfe::TComb comb;
     comb.cProdANP = origem.cProdANP;
     comb.descANP = zyl::Trim(origem.descANP).empty() ? TextoXML(Descricao, 120) : origem.descANP;
     comb.pBio = origem.pBio;
     comb.UFCons = !origem.UFCons.empty() ? origem.UFCons : (nota_ ? nota_->GetUFEmitente() : std::string());
-    if (origem.cProdANP == kCodigoGLP) {
-      comb.descANP = "GLP";
-      comb.pGLP = origem.pGLP;
-      comb.pGNn = origem.pGNn;
-      comb.pGNi = origem.pGNi;
-      comb.vPart = origem.vPart;
-    }
+    if (origem.cProdANP == kCodigoGLP) CopiarGLP(origem, comb);
     CopiarOrigComb(origem.origComb, comb.origComb);
     prod.comb = comb;
   }
@@ -325,21 +333,17 @@ void TItemNota::CarregarDoDet(const nfe::TItemNFe& det) {
   tributacao_->CarregarDoItemNFe(det);
   tributacao_->Tributos.vFederal = det.Imposto.vTotTrib;
   tributacao_->Tributos.vEstadual = tributacao_->Tributos.vMunicipal = 0;
-  if (nota_ && nota_->GetModelo() == kModeloNFe && !zyl::OnlyDigits(prod.comb.cProdANP).empty() &&
-      std::stoll(zyl::OnlyDigits(prod.comb.cProdANP)) > 0) {
-    if (!Combustivel) Combustivel = std::make_unique<TDadosCombustivel>();
-    nfe::TComb& c = Combustivel->Comb;
-    c.cProdANP = prod.comb.cProdANP;
-    c.UFCons = prod.comb.UFCons;
-    if (prod.comb.cProdANP == kCodigoGLP) {
-      c.descANP = "GLP";
-      c.pGLP = prod.comb.pGLP;
-      c.pGNn = prod.comb.pGNn;
-      c.pGNi = prod.comb.pGNi;
-      c.vPart = prod.comb.vPart;
-    }
-    ProdutoEspecifico = 4;
-  }
+  if (nota_ && nota_->GetModelo() == kModeloNFe) CarregarCombustivelDoDet(prod.comb);
+}
+
+void TItemNota::CarregarCombustivelDoDet(const nfe::TComb& comb) {
+  if (!TemCodigoANP(comb)) return;
+  if (!Combustivel) Combustivel = std::make_unique<TDadosCombustivel>();
+  nfe::TComb& c = Combustivel->Comb;
+  c.cProdANP = comb.cProdANP;
+  c.UFCons = comb.UFCons;
+  if (comb.cProdANP == kCodigoGLP) CopiarGLP(comb, c);
+  ProdutoEspecifico = 4;
 }
 
 void TItensNota::CarregarDoComponente(const std::vector<nfe::TItemNFe>& dets) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The outgoing fiscal document (NF-e 55, NFC-e 65; the NFCom 62 derives from it): its record in TNFeNota,
-// how it is created from the session's parameters, loaded and saved, and its situations. Building the
-// electronic document (Montar, CarregarXML) belongs to the model classes.
+// how it is created from the session's parameters, loaded and saved, and its situations; building,
+// emitting and reading back its electronic document.
 
 #include "catalog/NaturezaOperacao.h"
 #include "fiscal/DFeAutorizaBaixarXML.h"
@@ -245,12 +245,20 @@ public:
   virtual void Validar();
   // What stops an emission, into Validacao; raises nothing.
   void ValidarEmissao();
+  // The stricter check, which raises at the first failure: the items, then the prepared document's
+  // municipality codes (nfe::ENFeException "Código do município <name> está incorreto"), business rules,
+  // signature and schemas. Nothing is stored or sent.
+  virtual void ValidarMunicipio();
   // The authority's answer about the document's key; false with the reason when none came. The situation
   // is not changed.
   virtual bool Consultar(TProtocoloSEFAZ& protocolo, std::string& erro);
   // The stored XML; a voided document without one gives ""; otherwise generated and signed now.
   std::string GetXML() const override;
   virtual void GerarXML(std::string& xml);
+  // Fills the document from an NF-e or NFC-e text (NFe or nfeProc): identification, the XML, the copy's
+  // print format, the stored answer and its situation, parties, items, totals and invoice. A blank text
+  // does nothing; one that is no NF-e raises nfe::XmlError before the document changes.
+  void CarregarXML(const std::string& xml) override;
   // Writes GetXML into the folder as the key + "-nfe.xml".
   void GravarArquivoXML(const std::string& pasta);
   // The component's save folder.
@@ -299,6 +307,8 @@ public:
   virtual void MontarCabecalho(zyl::TQueryBuilder& b);
 
 protected:
+  // nfe::ENFeException "Código do município <nome> está incorreto" unless the code passes the IBGE check.
+  static void VerificarMunicipio(int32_t codigo, const std::string& nome);
   // Columns a model adds to the header write.
   virtual void GravarCamposExtras(zyl::TQueryBuilder&) {}
   virtual void LimparComplementos() {}
@@ -328,6 +338,10 @@ private:
   void GravarAgropecuario();
   void CarregarNatureza(int32_t id);
   void CarregarItens();
+  // The groups of a document read from its XML.
+  void CarregarIdentificacaoDoXML(const nfe::TNFe& nota);
+  void CarregarProtocoloDoXML(const nfe::TProtNFe& protocolo);
+  void CarregarTotaisDoXML(const nfe::TTotal& total);
   void ReiniciarPartes();
   void LigarItens();
   void PedidoAdicionado(TDFePedido& pedido);

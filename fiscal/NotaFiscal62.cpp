@@ -516,6 +516,17 @@ void TNotaFiscal62::Validar() {
   }
 }
 
+void TNotaFiscal62::ValidarMunicipio() {
+  Itens().Validar();
+  Preparar();
+  const nfe::TNFCom& nota = NFCom();
+  VerificarMunicipio(nota.emit.enderEmit.cMun, nota.emit.enderEmit.xMun);
+  VerificarMunicipio(nota.dest.enderDest.cMun, nota.dest.enderDest.xMun);
+  nfe::TComponenteNFCom& componente = ComponenteNFCom();
+  componente.Assinar();
+  componente.Validar();
+}
+
 void TNotaFiscal62::Transmitir(TProtocoloSEFAZ& protocolo) {
   Log().InfoFmt("Transmitindo %s para SEFAZ (Chave: \"%s\", Id Nota: %d)", ToString(), Chave, IdNota);
   protocolo.cStat = 0;

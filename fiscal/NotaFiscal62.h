@@ -81,6 +81,9 @@ public:
   void Assinar(std::string& xml) override;
   // The schema only; a failed document without items gets the single message "Nota sem produtos".
   void Validar() override;
+  // As the NF-e's on the NFCom component, which has no business-rule check: the items, the municipality
+  // codes of issuer and recipient, then signature and schema; raises at the first failure.
+  void ValidarMunicipio() override;
   void Transmitir(TProtocoloSEFAZ& protocolo) override;
   bool Consultar(TProtocoloSEFAZ& protocolo, std::string& erro) override;
 

@@ -13,6 +13,7 @@
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 #include "orders/Pedido.h"
+#include "platform/nfe/ChaveAcesso.h"
 #include "platform/nfe/FusoHorario.h"
 #include "platform/nfe/NFeXml.h"
 
@@ -331,6 +332,28 @@ void TNotaFiscal::ValidarEmissao() {
   } catch (const std::exception& e) {
     Validacao.Add(e.what());
   }
+}
+
+void TNotaFiscal::VerificarMunicipio(int32_t codigo, const std::string& nome) {
+  if (!nfe::MunicipioValido(codigo))
+    throw nfe::ENFeException(zyl::Format("Código do município %s está incorreto", nome));
+}
+
+void TNotaFiscal::ValidarMunicipio() {
+  // The items' check brings their taxes up to date for the building; its messages stay in the items.
+  itens_->Validar();
+  Preparar();
+  const nfe::TNFe& nota = NFe();
+  VerificarMunicipio(nota.emit.enderEmit.cMun, nota.emit.enderEmit.xMun);
+  // The recipient's address is part of the document only when the recipient's group is.
+  const nfe::TDest& dest = nota.dest;
+  const bool comDestinatario = !dest.CNPJCPF.empty() || !dest.idEstrangeiro.empty() || !dest.xNome.empty();
+  if (comDestinatario && !dest.EnderDest.xLgr.empty()) VerificarMunicipio(dest.EnderDest.cMun, dest.EnderDest.xMun);
+  nfe::TComponenteNFe& componente = ComponenteNFe();
+  const std::string regras = componente.ValidarRegrasNegocio();
+  if (!regras.empty()) throw nfe::ENFeException(regras);
+  componente.Assinar();
+  componente.Validar();
 }
 
 bool TNotaFiscal::Consultar(TProtocoloSEFAZ& protocolo, std::string& erro) {

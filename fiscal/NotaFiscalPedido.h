@@ -40,8 +40,6 @@ public:
   void DefinirTransportadorEmpresa(int32_t modalidade);
   // Loads only a stored id; a new document (0) stays as it is.
   void CarregarNota(int32_t idNota, int32_t idEmpresa = 0) override;
-  // The stored XML is what the component reads on the next building.
-  void CarregarXML(const std::string& xml) override { Xml_NFe = xml; }
 
 protected:
   // Documents that also carry service lines answer true.

@@ -1,3 +1,4 @@
+#include "catalog/Cidade.h"
 #include "catalog/DadosEmpresaAtual.h"
 #include "fiscal/NotaFiscal62.h"
 #include "fiscal/RegistroServicosFiscais.h"
@@ -353,6 +354,33 @@ TEST_F(NotaFiscal62Test, WithoutItemsValidationSaysOnlyNotaSemProdutos) {
   nota->Validar();
   EXPECT_FALSE(nota->Validada);
   EXPECT_EQ(nota->Validacao.Linhas(), std::vector<std::string>{" - Nota sem produtos"});
+}
+
+// A wrong code of the issuer or of the recipient is named; valid ones go on to the signature and the schema.
+// Nothing is sent.
+TEST_F(NotaFiscal62Test, ValidarMunicipioNamesAWrongCodeAndOtherwiseSignsAndValidates) {
+  auto valida = Nova();
+  DuasLinhas(*valida);
+  EXPECT_NO_THROW(valida->ValidarMunicipio());
+
+  auto destinatarioErrado = Nova();
+  DuasLinhas(*destinatarioErrado);
+  destinatarioErrado->Destinatario().Endereco().DefinirTerritorios(CriarTerritorio(3509503, "CAMPINAS"), "SP",
+                                                                   CriarTerritorio(1058, "BRASIL"));
+  Exec("UPDATE TGerCidade SET CodigoIBGE=3550307 WHERE IdCidade=1");
+  auto emitenteErrado = Nova();
+  DuasLinhas(*emitenteErrado);
+  for (const auto& [nota, mensagem] :
+       {std::pair{destinatarioErrado.get(), "Código do município CAMPINAS está incorreto"},
+        std::pair{emitenteErrado.get(), "Código do município SAO PAULO está incorreto"}}) {
+    try {
+      nota->ValidarMunicipio();
+      ADD_FAILURE() << "aceita: " << mensagem;
+    } catch (const nfe::ENFeException& e) {
+      EXPECT_STREQ(e.what(), mensagem);
+    }
+  }
+  EXPECT_TRUE(sefaz_->Mensagens().empty());
 }
 
 TEST_F(NotaFiscal62Test, AnAuthorityRefusalIsKeptWithItsCode) {

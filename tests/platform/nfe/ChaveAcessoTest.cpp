@@ -48,14 +48,39 @@ TEST(ChaveAcessoTest, RefusesMalformedKeys) {
   EXPECT_FALSE(ChaveValida("3526121122233300018165001000000123110000009A"));
 }
 
-TEST(ChaveAcessoTest, MunicipalityCodes) {
-  EXPECT_TRUE(MunicipioValido(3550308));   // São Paulo
-  EXPECT_TRUE(MunicipioValido(3304557));   // Rio de Janeiro
-  EXPECT_TRUE(MunicipioValido(4305871));   // numbered outside the rule
-  EXPECT_TRUE(MunicipioValido(9999999));   // abroad
-  EXPECT_FALSE(MunicipioValido(3550307));  // wrong check digit
-  EXPECT_FALSE(MunicipioValido(3650308));  // no state 36
-  EXPECT_FALSE(MunicipioValido(355030));
+struct MunicipioCase {
+  const char* Text;
+  int32_t Codigo;
+  bool Valido;
+};
+
+class MunicipioValidoTest : public testing::TestWithParam<MunicipioCase> {};
+
+TEST_P(MunicipioValidoTest, StateAndCheckDigitOfTheIbgeCode) {
+  EXPECT_EQ(MunicipioValido(GetParam().Codigo), GetParam().Valido);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Codigos, MunicipioValidoTest,
+    testing::Values(
+        MunicipioCase{"Sao Paulo SP", 3550308, true}, MunicipioCase{"Rio de Janeiro RJ", 3304557, true},
+        MunicipioCase{"Brasilia DF", 5300108, true}, MunicipioCase{"Belo Horizonte MG", 3106200, true},
+        MunicipioCase{"Curitiba PR", 4106902, true}, MunicipioCase{"Porto Alegre RS", 4314902, true},
+        MunicipioCase{"Fortaleza CE", 2304400, true}, MunicipioCase{"Manaus AM", 1302603, true},
+        MunicipioCase{"Salvador BA", 2927408, true}, MunicipioCase{"Alta Floresta D Oeste RO", 1100015, true},
+        // Created after the list of exceptions: they follow the rule.
+        MunicipioCase{"Balneario Rincao SC", 4220000, true}, MunicipioCase{"Paraiso das Aguas MS", 5006275, true},
+        // The codes the IBGE gave a check digit outside the rule (NT 2008.004): valid all the same.
+        MunicipioCase{"Bom Principio do Piaui PI", 2201919, true}, MunicipioCase{"Brejo do Piaui PI", 2201988, true},
+        MunicipioCase{"Canavieira PI", 2202251, true}, MunicipioCase{"Quixaba PE", 2611533, true},
+        MunicipioCase{"Conego Marinho MG", 3117836, true}, MunicipioCase{"Ponto Chique MG", 3152131, true},
+        MunicipioCase{"Coronel Barros RS", 4305871, true}, MunicipioCase{"Buriti de Goias GO", 5203939, true},
+        MunicipioCase{"Buritinopolis GO", 5203962, true}, MunicipioCase{"abroad", 9999999, true},
+        MunicipioCase{"Sao Paulo with digit 7", 3550307, false},
+        MunicipioCase{"Rio de Janeiro with digit 0", 3304550, false},
+        MunicipioCase{"Curitiba with digit 3", 4106903, false}, MunicipioCase{"no state 36", 3650308, false},
+        MunicipioCase{"six digits", 355030, false}, MunicipioCase{"eight digits", 35503080, false},
+        MunicipioCase{"zero", 0, false}),
+    mardo::test::CaseNameOfText());
 
 }  // namespace
