@@ -47,6 +47,12 @@ public:
   // A release from a thread other than the owner is refused and logged.
   void Release(TSQLConnection* connection);
 
+  // At a point of the calling thread where none of its work holds its connection (no transaction, statement
+  // or result set: the start of a request), a broken connection is attached anew in place, so the thread
+  // serves again once the database is back. True when it did; ENoConnection while the database is away
+  // (the connection stays broken for the next try). Nothing on the main thread or inside a transaction.
+  bool RenewIfBroken();
+
   TSQLConnection* MainConnection() const { return mainConnection_; }
   size_t EntryCount() const;
 
@@ -54,6 +60,8 @@ public:
   std::function<void(TSQLConnection&)> OnNewConnection;
 
 private:
+  // The calling thread's entry, or null.
+  TConnectionThreadInfo* OwnEntry();
   // Removes the calling thread's entry (its count reached 0) and closes its connection outside the lock.
   void Remove(TConnectionThreadInfo* entry);
 
