@@ -78,7 +78,7 @@ TTransactionDesc& ThreadTransactionDesc() {
 }
 
 TConnectionThreadInfo::TConnectionThreadInfo(int32_t threadId, std::unique_ptr<TSQLConnection> connection)
-    : ThreadId(threadId), Connection(std::move(connection)) {
+    : ThreadId(threadId), Connection(std::move(connection)), LossesSeen(fb::ConnectionLosses()) {
   tlsConnection = Connection.get();
 }
 
@@ -190,7 +190,17 @@ bool TThreadConnectionPool::RenewIfBroken() {
   TConnectionThreadInfo* entry = OwnEntry();
   if (!entry) return false;
   TSQLConnection& connection = *entry->Connection;
-  if (!connection.Broken() || connection.InTransaction()) return false;
+  if (connection.InTransaction()) return false;
+  const uint64_t losses = fb::ConnectionLosses();
+  if (entry->LossesSeen != losses && connection.Connected() && !connection.Broken()) {
+    try {
+      connection.Attachment().Ping();
+    } catch (const fb::Error&) {
+      // Broken now: attached anew below.
+    }
+  }
+  entry->LossesSeen = losses;
+  if (!connection.Broken()) return false;
   try {
     connection.Reconnect();
   } catch (const std::exception& e) {

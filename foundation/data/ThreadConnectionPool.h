@@ -31,6 +31,8 @@ struct TConnectionThreadInfo {
   std::atomic<int32_t> RefCount = 1;
   int32_t ThreadId;
   std::unique_ptr<TSQLConnection> Connection;
+  // fb::ConnectionLosses() when the connection was last known sound (owning thread only).
+  uint64_t LossesSeen = 0;
 };
 
 class TThreadConnectionPool {
@@ -49,8 +51,10 @@ public:
 
   // At a point of the calling thread where none of its work holds its connection (no transaction, statement
   // or result set: the start of a request), a broken connection is attached anew in place, so the thread
-  // serves again once the database is back. True when it did; ENoConnection while the database is away
-  // (the connection stays broken for the next try). Nothing on the main thread or inside a transaction.
+  // serves again once the database is back. After a link was found lost anywhere in the process, an idle
+  // connection is first pinged, so that it is not the next request that finds its link gone. True when it did;
+  // ENoConnection while the database is away (the connection stays broken for the next try). Nothing on the main thread
+  // or inside a transaction.
   bool RenewIfBroken();
 
   TSQLConnection* MainConnection() const { return mainConnection_; }

@@ -612,13 +612,28 @@ void Attachment::ExecuteImmediate(Transaction& tra, const std::string& sql) {
   Check(st);
 }
 
+namespace {
+std::atomic<uint64_t> connectionLosses{0};
+}
+
+uint64_t ConnectionLosses() {
+  return connectionLosses.load(std::memory_order_relaxed);
+}
+
 void Attachment::Check(Status& st) {
   try {
     st.Check();
   } catch (const Error& e) {
-    if (e.ConnectionLost()) broken_.store(true, std::memory_order_relaxed);
+    if (e.ConnectionLost() && !broken_.exchange(true, std::memory_order_relaxed))
+      connectionLosses.fetch_add(1, std::memory_order_relaxed);
     throw;
   }
+}
+
+void Attachment::Ping() {
+  Status st;
+  att_->ping(&st);
+  Check(st);
 }
 
 bool Attachment::CancelOperation() {

@@ -172,6 +172,8 @@ public:
   // From any thread: the operation running on it fails at once with the engine's cancellation error (a
   // statement waiting on a lock included). False when the engine refused (nothing was running).
   bool CancelOperation();
+  // A round trip to the database; a lost link raises the error and marks it broken.
+  void Ping();
 
   Firebird::IAttachment* Raw() const { return att_; }
   const ConnectParams& Params() const { return params_; }
@@ -186,6 +188,10 @@ private:
   ConnectParams params_;
   std::atomic<bool> broken_{false};
 };
+
+// How many attachments of the process were found broken so far: a connection kept idle since an earlier
+// count may have lost its link too.
+uint64_t ConnectionLosses();
 
 // True when the database text names a server ("host:path", "host/port:path", "inet://...").
 bool IsRemote(const std::string& database);
