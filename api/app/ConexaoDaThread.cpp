@@ -48,6 +48,8 @@ public:
   zyl::TSQLConnection* Connection() const { return connection_; }
 
   fb::Transaction& Leitura() {
+    if (leitura_ && geracaoLeitura_ != connection_->Generation())
+      leitura_.release();  // begun on an attachment that is gone
     if (!leitura_) {
       fb::TransactionOptions options;
       options.isolation = fb::Isolation::ReadCommitted;
