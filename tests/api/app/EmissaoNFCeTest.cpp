@@ -170,8 +170,8 @@ protected:
 
 TEST_F(EmissaoNFCeTest, ACashPaymentClosingTheTableIsAuthorisedAndTheStatusRouteReadsIt) {
   NovoPedido(101, 7, 60);
-  const TAnswer pago = Post(
-      "/pedidos/pagar", R"({"id_pedido_mardo": 101, "tipo_forma": 1, "valor": 60, "cpf_cnpj": " 529.982.247-25 "})");
+  const TAnswer pago = Post("/pedidos/pagar",
+                            R"({"id_pedido_mardo": 101, "tipo_forma": 1, "valor": 60, "cpf_cnpj": " 529.982.247-25 "})");
   ASSERT_EQ(pago.Status, 200) << pago.Body;
   EXPECT_EQ(pago.Body, "{\"status\":100,\"nfce_emitindo\":true}\r\n") << Log();
 
