@@ -3,16 +3,39 @@
 #include "foundation/data/ThreadConnectionPool.h"
 #include "platform/fb/Attachment.h"
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 
 namespace mardo {
 
 namespace {
 
+class TConexaoMantida;
+
+// The kept connections of every thread, so that a stop can cut off the work they run.
+struct TRegistro {
+  std::mutex Lock;
+  std::set<TConexaoMantida*> Conexoes;
+};
+
+TRegistro& Registro() {
+  static TRegistro registro;
+  return registro;
+}
+
 class TConexaoMantida {
 public:
-  TConexaoMantida() : pool_(zyl::ThreadConnectionPool()), connection_(pool_ ? pool_->Acquire() : nullptr) {}
+  TConexaoMantida() : pool_(zyl::ThreadConnectionPool()), connection_(pool_ ? pool_->Acquire() : nullptr) {
+    std::lock_guard guard(Registro().Lock);
+    Registro().Conexoes.insert(this);
+  }
   ~TConexaoMantida() {
+    {
+      std::lock_guard guard(Registro().Lock);
+      Registro().Conexoes.erase(this);
+    }
     // The transaction goes first: an attachment with an open transaction cannot detach.
     DescartarLeitura();
     if (Vale()) pool_->Release(connection_);
@@ -25,17 +48,28 @@ public:
   zyl::TSQLConnection* Connection() const { return connection_; }
 
   fb::Transaction& Leitura() {
+    if (leitura_ && geracaoLeitura_ != connection_->Generation())
+      leitura_.release();  // begun on an attachment that is gone
     if (!leitura_) {
       fb::TransactionOptions options;
       options.isolation = fb::Isolation::ReadCommitted;
       options.readOnly = true;
       leitura_ = connection_->Attachment().StartTransaction(options);
+      geracaoLeitura_ = connection_->Generation();
     }
     return *leitura_;
   }
+  // At the start of a request, where nothing of the thread's work holds the connection: a broken one is
+  // attached anew, and the read transaction of the old attachment goes with it.
+  void Renovar() {
+    if (!Vale()) return;
+    if (connection_->Broken()) DescartarLeitura();
+    pool_->RenewIfBroken();
+  }
+  bool Cancelar() { return Vale() && connection_->CancelOperation(); }
   void DescartarLeitura() {
     if (!leitura_) return;
-    if (!Vale()) {
+    if (!Vale() || geracaoLeitura_ != connection_->Generation()) {
       leitura_.release();  // its attachment is already gone
       return;
     }
@@ -51,6 +85,7 @@ private:
   zyl::TThreadConnectionPool* pool_;
   zyl::TSQLConnection* connection_;
   std::unique_ptr<fb::Transaction> leitura_;
+  uint64_t geracaoLeitura_ = 0;
 };
 
 thread_local std::unique_ptr<TConexaoMantida> mantida;
@@ -63,10 +98,19 @@ void ManterConexaoDaThread() {
     mantida.reset();
     mantida = std::make_unique<TConexaoMantida>();
   }
+  mantida->Renovar();
+}
+
+int CancelarOperacoesDasThreads() {
+  std::lock_guard guard(Registro().Lock);
+  int canceladas = 0;
+  for (TConexaoMantida* conexao : Registro().Conexoes)
+    if (conexao->Cancelar()) ++canceladas;
+  return canceladas;
 }
 
 fb::Transaction* TransacaoDeLeituraDaThread(zyl::TSQLConnection& connection) {
-  if (!mantida || !mantida->Vale() || mantida->Connection() != &connection) return nullptr;
+  if (!mantida || !mantida->Vale() || mantida->Connection() != &connection || connection.Broken()) return nullptr;
   return &mantida->Leitura();
 }
 

@@ -18,8 +18,14 @@ class TSQLConnection;
 namespace mardo {
 
 // Takes the calling thread's pooled connection for the rest of the thread's life (again after the pool
-// was replaced). Nothing on the main thread, whose connection the pool never closes.
+// was replaced). Nothing on the main thread, whose connection the pool never closes. Called where nothing
+// of the thread's work holds the connection (the start of a request): a connection whose link broke is
+// attached anew there, or ENoConnection while the database is still away.
 void ManterConexaoDaThread();
+
+// From any thread: cancels the database operation each kept connection is running (a statement waiting
+// on a lock fails at once). The count of connections the engine took the cancellation on.
+int CancelarOperacoesDasThreads();
 
 // The kept read-only transaction, started on first use, when the calling thread keeps `connection`;
 // null otherwise.

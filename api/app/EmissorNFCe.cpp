@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -419,12 +420,34 @@ void AguardarEmissoes() {
   for (auto& t : lista) t.Thread.join();
 }
 
-void EncerrarEmissoes() {
-  {
-    std::lock_guard guard(Threads().Lock);
-    Threads().Recusando = true;
+void RecusarEmissoes() {
+  std::lock_guard guard(Threads().Lock);
+  Threads().Recusando = true;
+}
+
+int EncerrarEmissoes(const std::function<bool()>& desistir) {
+  RecusarEmissoes();
+  if (!desistir) {
+    AguardarEmissoes();
+    return 0;
   }
-  AguardarEmissoes();
+  TThreads& threads = Threads();
+  for (;;) {
+    int emAndamento = 0;
+    {
+      std::lock_guard guard(threads.Lock);
+      ColherTerminadas(threads);
+      emAndamento = static_cast<int>(threads.Lista.size());
+    }
+    if (emAndamento == 0) return 0;
+    if (desistir()) {
+      // Left running: the process ends without them.
+      std::lock_guard guard(threads.Lock);
+      for (auto& t : threads.Lista) t.Thread.detach();
+      threads.Lista.clear();
+      return emAndamento;
+    }
+  }
 }
 
 void ReabrirEmissoes() {

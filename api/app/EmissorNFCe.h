@@ -11,6 +11,7 @@
 #include "foundation/util/Exception.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -73,9 +74,13 @@ TEmissaoNFCeStatus SolicitarEmissao(int32_t idPedidoMardo, const RInfoRecebiment
 
 // Waits until every emission thread started so far has ended.
 void AguardarEmissoes();
-// Refuses new emissions from now on, then waits for the running ones (their exchanges are bounded by
-// the fiscal client's time-outs). Start-up calls it after the HTTP server stopped.
-void EncerrarEmissoes();
+// Refuses new emissions from now on (SolicitarEmissao answers with the refusal); the stop's first step.
+void RecusarEmissoes();
+// Refuses new emissions, then waits for the running ones (their exchanges are bounded by the fiscal
+// client's time-outs). With `desistir`, asked between waits of its own (about 100 ms each): once it says
+// so, the running ones are left behind and their count returned (the process must then end at once).
+// Start-up calls it after the HTTP server stopped.
+int EncerrarEmissoes(const std::function<bool()>& desistir = {});
 // Accepts emissions again (a new run in the same process: tests).
 void ReabrirEmissoes();
 

@@ -359,8 +359,10 @@ void TPagamentoService::SolicitarNFCe(const RInfoRecebimento& p, int32_t idPedid
       LimparTextoLog(status.Resultado.Mensagem, kLimiteMensagemLog)));
   if (status.Situacao == 'A') {
     resultado_ = status.Resultado;
-  } else {
+  } else if (status.Situacao == 'P') {
     resultado_.Emitindo = true;
+  } else {
+    resultado_.Mensagem = status.Resultado.Mensagem;  // not started: the server is stopping
   }
 }
 

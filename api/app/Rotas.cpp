@@ -14,11 +14,13 @@
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/web/HTTPApplication.h"
 #include "fiscal/Empresa.h"
+#include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/log/LogManager.h"
 #include "foundation/util/Exception.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
+#include "platform/fb/Client.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -365,29 +367,45 @@ void RotaDesconhecida(TRequest& request, TResponse& response) {
   response.AddBodyLine("Rota desconhecida");
 }
 
+// A statement run straight on the engine whose link broke fails with the engine's text; the client is
+// told what happened in our words (the request's log line keeps the engine's).
+template <class Trabalho>
+void ComQuedaDoBancoTraduzida(Trabalho&& trabalho) {
+  try {
+    trabalho();
+  } catch (const fb::Error& e) {
+    if (e.ConnectionLost()) throw zyl::EConnectionLost(e.what());
+    throw;
+  }
+}
+
 }  // namespace
 
 THandler Autenticada(TOperacaoAutenticada operacao) {
   return [operacao = std::move(operacao)](TRequest& request, TResponse& response) {
-    ManterConexaoDaThread();
-    const std::optional<TJsonValue> atendente = AutenticarOuDesafiar(request, response);
-    if (!atendente) return;
-    operacao(request, response, *atendente);
+    ComQuedaDoBancoTraduzida([&] {
+      ManterConexaoDaThread();
+      const std::optional<TJsonValue> atendente = AutenticarOuDesafiar(request, response);
+      if (!atendente) return;
+      operacao(request, response, *atendente);
+    });
   };
 }
 
 THandler ComCorpoJson(TOperacaoJson operacao) {
   return [operacao = std::move(operacao)](TRequest& request, TResponse& response) {
-    ManterConexaoDaThread();
-    const std::optional<TJsonValue> atendente = AutenticarOuDesafiar(request, response);
-    if (!atendente) return;
-    const TTerminalDaRequisicao terminal(GarantirSessaoDoAtendente(request, *atendente));
-    const std::optional<TJsonValue> corpo = ParseBody(request.Body());
-    if (!corpo) {
-      response.AnswerText(400, kPayloadInvalido);
-      return;
-    }
-    operacao(request, *corpo, *atendente, response);
+    ComQuedaDoBancoTraduzida([&] {
+      ManterConexaoDaThread();
+      const std::optional<TJsonValue> atendente = AutenticarOuDesafiar(request, response);
+      if (!atendente) return;
+      const TTerminalDaRequisicao terminal(GarantirSessaoDoAtendente(request, *atendente));
+      const std::optional<TJsonValue> corpo = ParseBody(request.Body());
+      if (!corpo) {
+        response.AnswerText(400, kPayloadInvalido);
+        return;
+      }
+      operacao(request, *corpo, *atendente, response);
+    });
   };
 }
 

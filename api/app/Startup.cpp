@@ -1,6 +1,7 @@
 #include "api/app/Startup.h"
 
 #include "api/app/Autenticacao.h"
+#include "api/app/ConexaoDaThread.h"
 #include "api/app/Discovery.h"
 #include "api/app/EmissorNFCe.h"
 #include "api/app/MardoConfig.h"
@@ -14,11 +15,14 @@
 #include "foundation/log/ConsoleAppender.h"
 #include "foundation/log/LogManager.h"
 #include "foundation/util/ArgumentParser.h"
+#include "foundation/util/Format.h"
 #include "foundation/util/SettingsStore.h"
 #include "output/RegistroServicosSaida.h"
 #include "platform/fb/Client.h"
+#include "platform/sys/Signals.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +53,15 @@ std::uint16_t DiscoveryPort() {
   char* end = nullptr;
   const long port = std::strtol(text, &end, 10);
   return (*end == '\0' && port >= 0 && port <= 65535) ? static_cast<std::uint16_t>(port) : kDiscoveryPort;
+}
+
+// A stop that had to leave work running ends the process at once: what is left still uses the
+// database and the objects the orderly shutdown would free under it.
+[[noreturn]] void EncerrarSemAguardar(zyl::TLogger* log, const std::string& motivo) {
+  if (log) log->Error("Encerramento: " + motivo + "; o processo termina sem aguardar");
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 struct TFailure {
@@ -107,7 +120,15 @@ int RunMardoApi(int argc, const char* const argv[]) {
       // done once before the server says it has started, so that the first requests wait for neither.
       application.Server().Settings().MinWorkers = std::max(1u, std::thread::hardware_concurrency());
       application.Server().SetWorkerStartHook(PrepararThreadParaLogin);
+      // Once the stop begins no emission starts; requests still waiting on the database when its time is up
+      // are cut off there.
+      application.StopPolicy().Stopping = RecusarEmissoes;
+      application.StopPolicy().CutOff = [log] {
+        log->WarnFmt("Encerramento: operacao cancelada em %d conexao(oes) com o banco de dados",
+                     CancelarOperacoesDasThreads());
+      };
       application.Run();  // until /stop, SIGINT or SIGTERM
+      if (application.AbandonedHandlers() > 0) EncerrarSemAguardar(log, "requisicoes ainda em andamento");
     }
   } catch (const EDatabaseIncompativel&) {
     // The release check has logged why; the process only ends with code 1.
@@ -125,7 +146,9 @@ int RunMardoApi(int argc, const char* const argv[]) {
   discovery.reset();  // terminates the thread and waits for it
   // Emissions still talking to the authority end (their records and connections with them) before the
   // database goes; none starts from here on.
-  EncerrarEmissoes();
+  // SIGINT or SIGTERM meanwhile gives up on them.
+  if (const int deixadas = EncerrarEmissoes([] { return platform::WaitStopSignal(std::chrono::milliseconds(100)); }))
+    EncerrarSemAguardar(log, zyl::Format("%d emissao(oes) de NFC-e ainda em andamento", deixadas));
   FinalizeDatabase();
   zyl::SetSettingsStore(nullptr);
   SetConfig(nullptr);

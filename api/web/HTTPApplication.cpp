@@ -1,11 +1,13 @@
 #include "api/web/HTTPApplication.h"
 
 #include "foundation/log/LogManager.h"
+#include "foundation/util/Format.h"
 #include "foundation/util/MainThreadDispatcher.h"
 #include "platform/sys/Signals.h"
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -50,20 +52,80 @@ THTTPApplication::~THTTPApplication() {
 }
 
 void THTTPApplication::Run() {
+  stopBegun_ = false;
+  abandoned_ = 0;
   server_.SetActive(true);
   zyl::RootLogger()->Info("Servidor HTTP iniciado na porta " + std::to_string(server_.BoundPort()));
   auto& dispatcher = zyl::TMainThreadDispatcher::Instance();
   while (!stopping_) {
-    if (platform::WaitStopSignal(kMainLoopStep)) stopping_ = true;
+    if (platform::WaitStopSignal(kMainLoopStep)) Stop();
     dispatcher.Pump();
   }
-  server_.SetActive(false);
+  Stop();  // a Stop() that came before the server was active
+  Finish();
+}
+
+void THTTPApplication::Stop() {
+  stopping_ = true;
+  if (stopBegun_.exchange(true)) return;
+  if (stopPolicy_.Stopping) {
+    try {
+      stopPolicy_.Stopping();
+    } catch (const std::exception& e) {
+      zyl::RootLogger()->Error("Encerramento: " + std::string(e.what()));
+    }
+  }
+  server_.BeginStop();
+}
+
+void THTTPApplication::Finish() {
+  using Clock = std::chrono::steady_clock;
+  auto& dispatcher = zyl::TMainThreadDispatcher::Instance();
+  const Clock::time_point start = Clock::now();
+  bool cut = false;
+  Clock::time_point giveUp{};
+  // Handlers may wait for work they queued on the main thread: keep serving it meanwhile.
+  while (!server_.WaitStopped(kMainLoopStep)) {
+    dispatcher.Pump();
+    const bool signal = platform::WaitStopSignal(std::chrono::milliseconds(0));
+    const Clock::time_point now = Clock::now();
+    const std::size_t busy = server_.BusyWorkers();
+    if (!cut && (signal || now - start >= stopPolicy_.Grace)) {
+      cut = true;
+      giveUp = now + stopPolicy_.CutOffGrace;
+      zyl::RootLogger()->WarnFmt(
+          "Encerramento: %d requisicao(oes) ainda em andamento %s; o trabalho delas no banco de dados e cancelado",
+          static_cast<int>(busy),
+          signal ? std::string("ao receber o sinal de parada")
+                 : zyl::Format("apos %d s", static_cast<int>(stopPolicy_.Grace.count() / 1000)));
+      if (stopPolicy_.CutOff) {
+        try {
+          stopPolicy_.CutOff();
+        } catch (const std::exception& e) {
+          zyl::RootLogger()->Error("Encerramento: " + std::string(e.what()));
+        }
+      }
+    } else if (cut && (signal || now >= giveUp)) {
+      abandoned_ = std::max<std::size_t>(busy, 1);
+      zyl::RootLogger()->ErrorFmt("Encerramento: %d requisicao(oes) nao terminaram; o servidor para sem elas",
+                                  static_cast<int>(abandoned_));
+      return;
+    }
+  }
 }
 
 void THTTPApplication::Dispatch(TRequestInfo& requestInfo, TResponseInfo& responseInfo) {
   static const THandler notFound = NotFound;
   TRequest request(requestInfo);
   TResponse response(responseInfo);
+  if (stopBegun_) {
+    // Taken by a worker just as the stop began: not served.
+    response.AnswerText(503, "Servidor em encerramento");
+    zyl::RootLogger()->Info(requestInfo.RemoteIP + " " + requestInfo.Command + " " + OneLine(requestInfo.Document) +
+                            " 503");
+    response.Send();
+    return;
+  }
   const THandler& handler = router_.FindHandler(request, notFound);
   try {
     handler(request, response);

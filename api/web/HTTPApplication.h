@@ -7,8 +7,23 @@
 #include "api/web/HTTPServer.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
 
 namespace mardo {
+
+// How a stop ends whatever the handlers are doing.
+struct TStopPolicy {
+  // Handlers under way get this long to finish on their own ...
+  std::chrono::milliseconds Grace{10000};
+  // ... then CutOff runs (the program cancels their database work), and those still running after this
+  // much more are left behind. SIGINT or SIGTERM during the stop takes each step at once.
+  std::chrono::milliseconds CutOffGrace{5000};
+  // Runs on the stopping thread the moment the stop begins, before any further request is taken.
+  std::function<void()> Stopping;
+  std::function<void()> CutOff;
+};
 
 class THTTPApplication {
 public:
@@ -22,13 +37,19 @@ public:
   void SetPort(int port) { server_.SetPort(port); }
   THTTPServer& Server() { return server_; }
 
+  TStopPolicy& StopPolicy() { return stopPolicy_; }
+
   // Activates the server, logs "Servidor HTTP iniciado na porta %d", then runs the main-thread
   // loop: steps of at most 100 ms that wait for SIGINT/SIGTERM (which also stop the application)
-  // and run the work queued for the main thread, until Stop(). Then deactivates the server.
+  // and run the work queued for the main thread, until Stop(). Then deactivates the server within the
+  // stop policy's bound; AbandonedHandlers() tells whether some handlers were left running.
   void Run();
-  // Any thread may call it; the loop notices within one step.
-  void Stop() { stopping_ = true; }
+  // Any thread may call it: the policy's Stopping runs and the server takes no further request at once;
+  // the loop notices within one step.
+  void Stop();
   bool Stopping() const { return stopping_; }
+  // Handlers still running when the stop gave up on them (the process must then end without waiting).
+  std::size_t AbandonedHandlers() const { return abandoned_; }
 
   // The server's command hook, on the connection's thread: handler, log line, answer. A handler's
   // exception is logged and passed on to the server, which answers 500 with its message.
@@ -36,8 +57,14 @@ public:
 
 private:
   THTTPRouter& router_;
+  // Waits for the handlers under way within the stop policy's bound.
+  void Finish();
+
   THTTPServer server_;
+  TStopPolicy stopPolicy_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> stopBegun_{false};
+  std::size_t abandoned_ = 0;
 };
 
 // The class name that log lines give for an exception ("EInvalidHeader", "std::runtime_error").

@@ -91,6 +91,30 @@ void THTTPServer::SetActive(bool active) {
   tcp_ = std::move(tcp);
 }
 
+void THTTPServer::BeginStop() {
+  std::lock_guard lock(tcpLock_);
+  if (tcp_) tcp_->BeginStop();
+}
+
+bool THTTPServer::WaitStopped(std::chrono::milliseconds timeout) {
+  platform::http::TcpServer* tcp = nullptr;
+  {
+    std::lock_guard lock(tcpLock_);
+    tcp = tcp_.get();
+  }
+  // Outside the lock: the handlers waited for may ask for ThreadCount(). Only this thread frees tcp_.
+  if (tcp && !tcp->WaitStopped(timeout)) return false;
+  std::unique_ptr<platform::http::TcpServer> done;
+  std::lock_guard lock(tcpLock_);
+  done = std::move(tcp_);
+  return true;
+}
+
+std::size_t THTTPServer::BusyWorkers() const {
+  std::lock_guard lock(tcpLock_);
+  return tcp_ ? tcp_->BusyWorkers() : 0;
+}
+
 bool THTTPServer::Active() const {
   std::lock_guard lock(tcpLock_);
   return tcp_ && tcp_->Active();

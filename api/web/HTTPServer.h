@@ -72,6 +72,14 @@ public:
   // Activation and deactivation belong to one thread (the main thread); the queries below to any.
   void SetActive(bool active);
   bool Active() const;
+  // Deactivation in steps, so that a stop can be bounded. BeginStop, from any thread: new connections
+  // are refused, the ones still sending their request closed and the whole requests no worker took
+  // dropped. WaitStopped, on the activating thread: waits up to `timeout` for the running handlers and,
+  // once none runs, deactivates (true).
+  void BeginStop();
+  bool WaitStopped(std::chrono::milliseconds timeout);
+  // Workers still running a handler.
+  std::size_t BusyWorkers() const;
 
   // The port actually listened on (the chosen one when Port is 0); 0 while inactive.
   std::uint16_t BoundPort() const;

@@ -28,7 +28,10 @@ void TSQLConnection::Open() {
   p.password = params_.Password;
   p.role = params_.RoleName;
   p.charset = "UTF8";
-  attachment_ = fb::Attachment::Attach(p);
+  std::unique_ptr<fb::Attachment> att = fb::Attachment::Attach(p);
+  std::lock_guard guard(attachmentLock_);
+  attachment_ = std::move(att);
+  ++generation_;
 }
 
 void TSQLConnection::Close() {
@@ -37,9 +40,29 @@ void TSQLConnection::Close() {
   depth_ = 0;
   aborted_ = false;
   if (attachment_) {
-    std::unique_ptr<fb::Attachment> att = std::move(attachment_);
+    std::unique_ptr<fb::Attachment> att;
+    {
+      std::lock_guard guard(attachmentLock_);
+      att = std::move(attachment_);
+    }
     att->Detach();
   }
+}
+
+void TSQLConnection::Reconnect() {
+  broken_ = true;
+  try {
+    Close();
+  } catch (const fb::Error&) {
+    // A broken attachment cannot detach cleanly; it is released all the same.
+  }
+  Open();
+  broken_ = false;
+}
+
+bool TSQLConnection::CancelOperation() {
+  std::lock_guard guard(attachmentLock_);
+  return attachment_ && attachment_->CancelOperation();
 }
 
 fb::Attachment& TSQLConnection::Attachment() {
@@ -84,7 +107,12 @@ void TSQLConnection::Commit(const TTransactionDesc&) {
     --depth_;
     return;
   }
-  transaction_->Commit();  // on failure the transaction stays active for the caller's Rollback
+  try {
+    transaction_->Commit();  // on failure the transaction stays active for the caller's Rollback
+  } catch (const fb::Error& e) {
+    if (e.ConnectionLost()) throw EConnectionLost(e.what());
+    throw;
+  }
   transaction_.reset();
   depth_ = 0;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -59,6 +60,16 @@ public:
   // Rolls back an active transaction, frees the prepared statements and detaches.
   void Close();
   bool Connected() const { return attachment_ != nullptr; }
+  // The attachment's link is gone (a statement failed with a connection-level error), or attaching anew
+  // failed: nothing on it can work until Reconnect succeeds.
+  bool Broken() const { return broken_ || (attachment_ && attachment_->Broken()); }
+  // Drops the attachment (and its transaction and statements, whatever their state) and attaches anew.
+  // Only where nothing holds a statement, result set or transaction of it. On failure it stays broken.
+  void Reconnect();
+  // Counts the attachments made: a transaction or statement kept from an earlier one is stale.
+  uint64_t Generation() const { return generation_; }
+  // From any thread: cancels the operation running on the attachment (see fb::Attachment::CancelOperation).
+  bool CancelOperation();
 
   // Transactions nest by depth: only the outermost Commit commits. A Rollback at any depth undoes
   // the whole transaction at once; the outer levels then end with ETransactionAborted on Commit.
@@ -113,6 +124,10 @@ private:
   int depth_ = 0;
   bool aborted_ = false;
   uint64_t statementCount_ = 0;
+  bool broken_ = false;
+  uint64_t generation_ = 0;
+  // Guards attachment_ against CancelOperation from another thread while the owner swaps it.
+  mutable std::mutex attachmentLock_;
 
   static constexpr size_t kCacheSize = 64;
   using CacheList = std::list<std::pair<std::string, std::unique_ptr<fb::Statement>>>;

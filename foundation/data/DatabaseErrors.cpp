@@ -73,7 +73,19 @@ bool IsDeadlock(const fb::Error& error) {
          ContainsNoCase(error.what(), "deadlock") || ContainsNoCase(error.what(), "cannot update erased record");
 }
 
+namespace {
+const char* const kConnectionLost = "Conexão com o banco de dados perdida durante a operação.";
+}
+
+EConnectionLost::EConnectionLost(const std::string& engineMessage)
+    : EDatabaseError(std::string(kConnectionLost) + " " + engineMessage) {}
+
+std::string EConnectionLost::UserMessage() const {
+  return kConnectionLost;
+}
+
 void RaiseDatabaseError(const fb::Error& error, const std::string& statement, bool foreignKeys) {
+  if (error.ConnectionLost()) throw EConnectionLost(error.what());
   if (foreignKeys && IsForeignKeyViolation(error)) throw EForeignKeyViolation(error.what());
   if (IsDeadlock(error)) throw EFirebirdDeadlock(statement);
   throw error;

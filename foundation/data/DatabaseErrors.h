@@ -19,6 +19,15 @@ ZYL_DECLARE_EXCEPTION(EDatabaseError, ZylException);
 ZYL_DECLARE_EXCEPTION(ETransactionAborted, EDatabaseError);
 // The thread has no connection to work on (no pool, or cloning the main connection failed).
 ZYL_DECLARE_EXCEPTION(ENoConnection, EDatabaseError);
+// The attachment's link broke under a statement or commit (network, server or database shut down); the
+// work was not done, or, for a commit, may or may not have been. The log keeps the engine's text.
+class EConnectionLost : public EDatabaseError {
+public:
+  explicit EConnectionLost(const std::string& engineMessage);
+  const char* ClassName() const override { return "EConnectionLost"; }
+  // The message without the engine's text.
+  std::string UserMessage() const override;
+};
 // A save failed; records raise it with their own message.
 ZYL_DECLARE_EXCEPTION(EFalhaNaGravacao, ZylException);
 
@@ -69,8 +78,8 @@ private:
 bool IsForeignKeyViolation(const fb::Error& error);
 bool IsDeadlock(const fb::Error& error);
 
-// Raises the translated error for a failed statement: EFirebirdDeadlock for write conflicts and, when asked,
-// EForeignKeyViolation; otherwise the engine's error unchanged.
+// Raises the translated error for a failed statement: EConnectionLost when the link broke, EFirebirdDeadlock
+// for write conflicts and, when asked, EForeignKeyViolation; otherwise the engine's error unchanged.
 [[noreturn]] void RaiseDatabaseError(const fb::Error& error, const std::string& statement, bool foreignKeys);
 
 // Breaks a text into lines of at most maxCol characters after blanks, '-' or tabs (CR LF between lines);

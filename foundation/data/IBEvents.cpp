@@ -93,9 +93,7 @@ void TIBEventThread::Execute() {
         status = queue.Wait(std::min<std::chrono::milliseconds>(kWaitStep, pingInterval_));
         if (status == fb::EventQueue::WaitStatus::Timeout &&
             std::chrono::steady_clock::now() - heard >= pingInterval_) {
-          fb::Status st;
-          owner_.NativeHandle().Raw()->ping(&st);
-          st.Check();
+          owner_.NativeHandle().Ping();  // a lost link also tells the pooled connections to check theirs
           heard = std::chrono::steady_clock::now();
         }
       } while (!terminated_ &&

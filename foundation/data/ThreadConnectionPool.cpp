@@ -33,6 +33,7 @@ thread_local int32_t tlsThreadId = 0;
 
 const char* const kNoPool = "Pool de conexões com o banco de dados não foi criado.";
 const char* const kNoConnection = "Não foi possível obter uma conexão com o banco de dados para esta thread.";
+const char* const kDatabaseAway = "Banco de dados indisponível: a conexão foi perdida e ainda não pôde ser refeita.";
 
 TSQLConnection& SlotConnection() {
   if (!tlsConnection) throw ENoConnection(kNoConnection);
@@ -77,7 +78,7 @@ TTransactionDesc& ThreadTransactionDesc() {
 }
 
 TConnectionThreadInfo::TConnectionThreadInfo(int32_t threadId, std::unique_ptr<TSQLConnection> connection)
-    : ThreadId(threadId), Connection(std::move(connection)) {
+    : ThreadId(threadId), Connection(std::move(connection)), LossesSeen(fb::ConnectionLosses()) {
   tlsConnection = Connection.get();
 }
 
@@ -173,6 +174,42 @@ void TThreadConnectionPool::Release(TSQLConnection* connection) {
       "TThreadConnectionPool.%s bloqueado: thread %d tentou liberar conexao pertencente a thread %d (RefCount "
       "atual=%d). Operacao ignorada para evitar fechar/liberar uma conexao em uso por outra thread.",
       "Dispose", self, owner, count);
+}
+
+TConnectionThreadInfo* TThreadConnectionPool::OwnEntry() {
+  if (tlsEntry.Pool == serial_ && tlsEntry.Entry) return tlsEntry.Entry;
+  const int32_t self = CurrentThreadId();
+  std::lock_guard<std::mutex> guard(lock_);
+  for (auto& entry : entries_)
+    if (entry->ThreadId == self) return entry.get();
+  return nullptr;
+}
+
+bool TThreadConnectionPool::RenewIfBroken() {
+  if (IsMainThread()) return false;
+  TConnectionThreadInfo* entry = OwnEntry();
+  if (!entry) return false;
+  TSQLConnection& connection = *entry->Connection;
+  if (connection.InTransaction()) return false;
+  const uint64_t losses = fb::ConnectionLosses();
+  if (entry->LossesSeen != losses && connection.Connected() && !connection.Broken()) {
+    try {
+      connection.Attachment().Ping();
+    } catch (const fb::Error&) {
+      // Broken now: attached anew below.
+    }
+  }
+  entry->LossesSeen = losses;
+  if (!connection.Broken()) return false;
+  try {
+    connection.Reconnect();
+  } catch (const std::exception& e) {
+    RootLogger()->WarnFmt("Conexao com o banco de dados da thread %d nao refeita: %s", CurrentThreadId(), e.what());
+    throw ENoConnection(kDatabaseAway);
+  }
+  if (OnNewConnection) OnNewConnection(connection);
+  RootLogger()->InfoFmt("Conexao com o banco de dados da thread %d refeita", CurrentThreadId());
+  return true;
 }
 
 void TThreadConnectionPool::Remove(TConnectionThreadInfo* entry) {

@@ -31,6 +31,8 @@ struct TConnectionThreadInfo {
   std::atomic<int32_t> RefCount = 1;
   int32_t ThreadId;
   std::unique_ptr<TSQLConnection> Connection;
+  // fb::ConnectionLosses() when the connection was last known sound (owning thread only).
+  uint64_t LossesSeen = 0;
 };
 
 class TThreadConnectionPool {
@@ -47,6 +49,14 @@ public:
   // A release from a thread other than the owner is refused and logged.
   void Release(TSQLConnection* connection);
 
+  // At a point of the calling thread where none of its work holds its connection (no transaction, statement
+  // or result set: the start of a request), a broken connection is attached anew in place, so the thread
+  // serves again once the database is back. After a link was found lost anywhere in the process, an idle
+  // connection is first pinged, so that it is not the next request that finds its link gone. True when it did;
+  // ENoConnection while the database is away (the connection stays broken for the next try). Nothing on the main thread
+  // or inside a transaction.
+  bool RenewIfBroken();
+
   TSQLConnection* MainConnection() const { return mainConnection_; }
   size_t EntryCount() const;
 
@@ -54,6 +64,8 @@ public:
   std::function<void(TSQLConnection&)> OnNewConnection;
 
 private:
+  // The calling thread's entry, or null.
+  TConnectionThreadInfo* OwnEntry();
   // Removes the calling thread's entry (its count reached 0) and closes its connection outside the lock.
   void Remove(TConnectionThreadInfo* entry);
 

@@ -325,7 +325,7 @@ bool ResultSet::Next() {
   if (!rs_) return false;
   Status st;
   const int rc = rs_->fetchNext(&st, buffer_.data());
-  st.Check();
+  att_.Check(st);
   return rc == Firebird::IStatus::RESULT_OK;
 }
 
@@ -366,7 +366,7 @@ Value ResultSet::Get(const std::string& name) const {
 Statement::Statement(Attachment& att, Transaction& tra, const std::string& sql) : att_(att), sql_(sql) {
   Status st;
   stmt_ = att.Raw()->prepare(&st, tra.Raw(), 0, sql.c_str(), SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-  st.Check();
+  att.Check(st);
   type_ = stmt_->getType(&st);
   st.Check();
   IMessageMetadata* in = stmt_->getInputMetadata(&st);
@@ -511,7 +511,7 @@ uint64_t Statement::Execute(Transaction& tra) {
   inMeta->release();
   if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
     outMeta->release();
-    st.Check();
+    att_.Check(st);
   }
   if (!outputColumns_.empty()) output_ = ReadRow(att_, tra, outputColumns_, outLayout, out.data());
   outMeta->release();
@@ -533,7 +533,7 @@ std::unique_ptr<ResultSet> Statement::Open(Transaction& tra) {
   inMeta->release();
   if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
     outMeta->release();
-    st.Check();
+    att_.Check(st);
   }
   return std::unique_ptr<ResultSet>(new ResultSet(att_, tra, rs, outMeta));
 }
@@ -602,14 +602,45 @@ std::unique_ptr<Transaction> Attachment::StartTransaction(const TransactionOptio
   if (options.wait && options.lockTimeoutSeconds > 0) tpb.AddInt(isc_tpb_lock_timeout, options.lockTimeoutSeconds);
   Status st;
   Firebird::ITransaction* tra = att_->startTransaction(&st, tpb.Length(), tpb.Buffer());
-  st.Check();
+  Check(st);
   return std::unique_ptr<Transaction>(new Transaction(tra));
 }
 
 void Attachment::ExecuteImmediate(Transaction& tra, const std::string& sql) {
   Status st;
   att_->execute(&st, tra.Raw(), 0, sql.c_str(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
-  st.Check();
+  Check(st);
+}
+
+namespace {
+std::atomic<uint64_t> connectionLosses{0};
+}
+
+uint64_t ConnectionLosses() {
+  return connectionLosses.load(std::memory_order_relaxed);
+}
+
+void Attachment::Check(Status& st) {
+  try {
+    st.Check();
+  } catch (const Error& e) {
+    if (e.ConnectionLost() && !broken_.exchange(true, std::memory_order_relaxed))
+      connectionLosses.fetch_add(1, std::memory_order_relaxed);
+    throw;
+  }
+}
+
+void Attachment::Ping() {
+  Status st;
+  att_->ping(&st);
+  Check(st);
+}
+
+bool Attachment::CancelOperation() {
+  if (!att_) return false;
+  Status st;
+  att_->cancelOperation(&st, fb_cancel_raise);
+  return !(st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS);
 }
 
 std::unique_ptr<Statement> Attachment::Prepare(Transaction& tra, const std::string& sql) {

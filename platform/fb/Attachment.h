@@ -6,6 +6,7 @@
 #include "platform/fb/Client.h"
 #include "platform/fb/Value.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,7 +60,7 @@ struct Column {
   unsigned type = 0;     // SQL_* type without the null bit
   int subType = 0;
   int scale = 0;
-  unsigned length = 0;   // bytes
+  unsigned length = 0;  // bytes
   unsigned charSet = 0;
   bool nullable = true;
 };
@@ -165,6 +166,15 @@ public:
   // CURRENT_CONNECTION of this attachment.
   int64_t AttachmentId();
 
+  // True once a call on it failed with a connection-level error (Error::ConnectionLost): its link is gone
+  // for good and it must be replaced.
+  bool Broken() const { return broken_.load(std::memory_order_relaxed); }
+  // From any thread: the operation running on it fails at once with the engine's cancellation error (a
+  // statement waiting on a lock included). False when the engine refused (nothing was running).
+  bool CancelOperation();
+  // A round trip to the database; a lost link raises the error and marks it broken.
+  void Ping();
+
   Firebird::IAttachment* Raw() const { return att_; }
   const ConnectParams& Params() const { return params_; }
 
@@ -172,9 +182,16 @@ private:
   Attachment(Firebird::IAttachment* att, ConnectParams params) : att_(att), params_(std::move(params)) {}
   friend class ResultSet;
   friend class Statement;
+  // Status::Check that also marks the attachment broken on a connection-level error.
+  void Check(Status& st);
   Firebird::IAttachment* att_;
   ConnectParams params_;
+  std::atomic<bool> broken_{false};
 };
+
+// How many attachments of the process were found broken so far: a connection kept idle since an earlier
+// count may have lost its link too.
+uint64_t ConnectionLosses();
 
 // True when the database text names a server ("host:path", "host/port:path", "inet://...").
 bool IsRemote(const std::string& database);

@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace fb {
 
@@ -11,6 +12,14 @@ Error::Error(std::string message, std::vector<intptr_t> codes, int sqlCode)
 
 bool Error::HasCode(intptr_t code) const {
   return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+}
+
+bool Error::ConnectionLost() const {
+  static constexpr intptr_t kLost[] = {
+      isc_network_error, isc_net_read_err, isc_net_write_err,       isc_conn_lost,     isc_lost_db_connection,
+      isc_shutdown,      isc_att_shutdown, isc_net_server_shutdown, isc_bad_db_handle,
+  };
+  return std::any_of(std::begin(kLost), std::end(kLost), [this](intptr_t code) { return HasCode(code); });
 }
 
 Firebird::IMaster* Master() {

@@ -21,6 +21,9 @@ public:
   // Every ISC error code of the status vector, in order.
   const std::vector<intptr_t>& Codes() const { return codes_; }
   bool HasCode(intptr_t code) const;
+  // The attachment itself failed (network cut, server or database shut down, attachment lost): every
+  // later call on it fails the same way, so it must be dropped, never reused.
+  bool ConnectionLost() const;
   int SqlCode() const { return sqlCode_; }
   // The text arguments of the status vector (constraint, table names...), in order.
   const std::vector<std::string>& Args() const { return args_; }

@@ -173,17 +173,39 @@ void TcpServer::Start() {
 
 void TcpServer::Stop() {
   if (!active_) return;
+  BeginStop();
+  while (!WaitStopped(std::chrono::hours(1))) {
+  }
+}
+
+void TcpServer::BeginStop() {
+  std::lock_guard guard(beginStopLock_);
+  if (!active_ || beginStopDone_) return;
   stopping_ = true;
   Wake(wakeFd_);
+  if (loop_.get_id() == std::this_thread::get_id()) return;  // never from the loop itself
   loop_.join();
   close(listenFd_);
   listenFd_ = -1;
-  workers_->Stop();
+  workers_->BeginStop();
+  beginStopDone_ = true;
+}
+
+bool TcpServer::WaitStopped(std::chrono::milliseconds timeout) {
+  if (!active_) return true;
+  BeginStop();
+  if (!workers_->WaitStopped(timeout)) return false;
   workers_.reset();
   close(epollFd_);
   close(wakeFd_);
   epollFd_ = wakeFd_ = -1;
+  beginStopDone_ = false;
   active_ = false;
+  return true;
+}
+
+std::size_t TcpServer::BusyWorkers() const {
+  return workers_ ? workers_->Busy() : 0;
 }
 
 std::size_t TcpServer::ThreadCount() const {

@@ -87,6 +87,14 @@ public:
   // Closes every connection still being read, drops the whole requests no worker took yet, lets
   // running answers finish and joins every thread.
   void Stop();
+  // The same in two steps: BeginStop closes the listener (new connections are refused) and the
+  // connections still being read, and drops the whole requests no worker took; WaitStopped waits up to
+  // `timeout` for the running answers and, once none runs, frees the rest (true). BeginStop may be
+  // called from any thread, also a worker's; the rest belongs to the thread that started the server.
+  void BeginStop();
+  bool WaitStopped(std::chrono::milliseconds timeout);
+  // Workers still answering a request.
+  std::size_t BusyWorkers() const;
 
   bool Active() const { return active_; }
   // The bound port; the chosen one when the options asked for port 0.
@@ -130,6 +138,8 @@ private:
   RequestFactory factory_;
   std::atomic<bool> active_{false};
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> beginStopDone_{false};  // the loop and the listener are gone
+  std::mutex beginStopLock_;
   int listenFd_ = -1;
   int wakeFd_ = -1;  // eventfd: stop, or sockets handed back by workers
   int epollFd_ = -1;

@@ -24,19 +24,38 @@ void WorkerPool::Start() {
 }
 
 void WorkerPool::Stop() {
+  BeginStop();
+  while (!WaitStopped(std::chrono::hours(1))) {
+  }
+}
+
+void WorkerPool::BeginStop() {
   std::deque<Queued> dropped;
-  std::vector<std::thread> threads;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
     dropped.swap(queue_);
-    threads.swap(threads_);
   }
   workAvailable_.notify_all();
   dropped.clear();  // outside the lock: dropping a task may close its socket
+}
+
+bool WorkerPool::WaitStopped(std::chrono::milliseconds timeout) {
+  std::vector<std::thread> threads;
+  {
+    std::unique_lock lock(mutex_);
+    if (!ended_.wait_for(lock, timeout, [this] { return live_ == 0; })) return false;
+    threads.swap(threads_);
+  }
   for (std::thread& thread : threads) thread.join();
   std::lock_guard lock(mutex_);
   idle_ = 0;
+  return true;
+}
+
+std::size_t WorkerPool::Busy() const {
+  std::lock_guard lock(mutex_);
+  return live_ - std::min(live_, idle_);
 }
 
 void WorkerPool::Post(std::unique_ptr<Task> task) {
@@ -79,6 +98,7 @@ std::size_t WorkerPool::ThreadCount() const {
 void WorkerPool::Spawn() {
   ++idle_;
   ++warming_;
+  ++live_;
   lastSpawn_ = Clock::now();
   threads_.emplace_back([this] { ThreadLoop(); });
 }
@@ -95,7 +115,10 @@ void WorkerPool::ThreadLoop() {
   if (--warming_ == 0) started_.notify_all();
   for (;;) {
     workAvailable_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    if (stopping_) return;
+    if (stopping_) {
+      if (--live_ == 0) ended_.notify_all();
+      return;
+    }
     std::unique_ptr<Task> task = std::move(queue_.front().task);
     queue_.pop_front();
     --idle_;

@@ -50,6 +50,13 @@ public:
   std::optional<Clock::time_point> NextGrowth() const;
   // Drops the queued tasks, lets running ones finish and joins every thread.
   void Stop();
+  // The same in two steps, so that the caller can do something about tasks that do not finish: from
+  // BeginStop no task starts (queued and later ones are dropped); WaitStopped waits up to `timeout` for
+  // the running ones and joins every thread once none runs (true).
+  void BeginStop();
+  bool WaitStopped(std::chrono::milliseconds timeout);
+  // Threads still inside a task.
+  std::size_t Busy() const;
 
   // Threads created so far.
   std::size_t ThreadCount() const;
@@ -72,10 +79,12 @@ private:
   mutable std::mutex mutex_;
   std::condition_variable workAvailable_;
   std::condition_variable started_;
+  std::condition_variable ended_;
   std::deque<Queued> queue_;
   std::vector<std::thread> threads_;
   std::size_t idle_ = 0;     // threads not running a task (counted from their creation)
   std::size_t warming_ = 0;  // threads still running `threadStarted`
+  std::size_t live_ = 0;     // threads not yet out of their loop
   Clock::time_point lastSpawn_{};
   bool stopping_ = false;
 };

@@ -498,4 +498,18 @@ TEST_F(EmissaoNFCeTest, AfterShutdownBeganNoEmissionStarts) {
   EXPECT_EQ(Autorizacoes(), antes);
 }
 
+// A payment that settles an order once the stop began is kept, and its answer says why no note was asked for
+// instead of announcing an emission that never starts.
+TEST_F(EmissaoNFCeTest, APaymentDuringTheStopAnswersTheRefusal) {
+  NovoPedido(171, 19, 20);
+  mardo::RecusarEmissoes();
+  const int antes = Autorizacoes();
+  const TAnswer pago = Post("/pedidos/pagar", R"({"id_pedido_mardo": 171, "tipo_forma": 1, "valor": 20})");
+  mardo::ReabrirEmissoes();
+  ASSERT_EQ(pago.Status, 200) << pago.Body;
+  EXPECT_EQ(pago.Body, "{\"status\":100,\"nfce_erro\":\"Servidor em encerramento: NFC-e nao solicitada.\"}\r\n");
+  EXPECT_FALSE(Final(171));
+  EXPECT_EQ(Autorizacoes(), antes);
+}
+
 }  // namespace

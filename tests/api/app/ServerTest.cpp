@@ -2,6 +2,8 @@
 // 127.0.0.1, with the exact bytes an app receives.
 
 #include "tests/support/Espera.h"
+#include "tests/support/FirebirdServer.h"
+#include "tests/support/ProxyTcp.h"
 #include "tests/support/RawSocket.h"
 #include "tests/support/SefazFalsa.h"
 #include "tests/support/TestDatabase.h"
@@ -46,6 +48,21 @@ public:
     std::ofstream(ini) << "[database]\ndatabase=" << database << "\nhost=\nusername=SYSDBA\n[server]\nport=" << httpPort
                        << "\n"
                        << extraIni;
+    Launch(ini);
+  }
+  // On a database the test made: `databaseSection` is the INI's [database] section without its header.
+  struct TBancoPronto {
+    std::string DatabaseSection;
+  };
+  explicit TServer(const TBancoPronto& banco)
+      : httpPort(mardo::test::FreePort(SOCK_STREAM)), udpPort(mardo::test::FreePort(SOCK_DGRAM)) {
+    const std::string ini = mardo::test::TempDir() + "/servidor-" + std::to_string(httpPort) + ".ini";
+    std::ofstream(ini) << "[database]\n" << banco.DatabaseSection << "[server]\nport=" << httpPort << "\n";
+    Launch(ini);
+  }
+
+private:
+  void Launch(const std::string& ini) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -70,6 +87,8 @@ public:
       close(fd);
     });
   }
+
+public:
   ~TServer() {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
@@ -488,6 +507,59 @@ TEST_F(ServerNFCeTest, AShutdownDuringASlowAuthorityWaitsForTheEmissionAndExitsC
   const std::string console = server->Console();
   EXPECT_NE(console.find("NFC-e Mardo: Emissao assincrona pedido 1: situacao=A"), std::string::npos) << console;
   EXPECT_EQ(sefaz_->Pedidos().size(), 1u);
+}
+
+// The demo's table 1 gets an order of three items.
+const std::string kPedidoMesa1 =
+    R"({"numero":1,"tipo":"M","id_atendente":1,"qtde_ocupantes":2,"itens":[)"
+    R"({"novo":true,"id_produto":101,"quantidade":1,"valor_unitario":28.90,"observacao":"sem picles",)"
+    R"("complementos":[{"descricao":"BACON EXTRA","valor":5,"quantidade":1}]},)"
+    R"({"novo":true,"id_produto":105,"quantidade":2,"valor_unitario":6.50},)"
+    R"({"novo":true,"id_produto":112,"quantidade":1,"valor_unitario":32}]})";
+
+// The server reaches the Firebird server through a relay the test cuts, as a network or a restarted
+// server would cut it, and restores.
+TEST(ServerDatabaseOutageTest, ServesAgainOnceTheDatabaseIsBackWithoutARestart) {
+  MARDO_REQUIRE_FIREBIRD_SERVER();
+  const std::string remote = mardo::test::FreshServerDatabase(DemoScript());
+  const std::string path = remote.substr(remote.find(':') + 1);
+  mardo::test::TProxyTcp proxy(3050);
+  const char* password = std::getenv("MARDO_TEST_FB_PASSWORD");
+  TServer server(TServer::TBancoPronto{"database=" + path + "\nhost=127.0.0.1\nport=" +
+                                       std::to_string(proxy.Port()) + "\nusername=SYSDBA\npassword=" +
+                                       (password ? password : "") + "\n"});
+  ASSERT_TRUE(server.WaitFor("Servidor HTTP iniciado na porta " + std::to_string(server.httpPort))) << server.Console();
+
+  const THttpAnswer posted(server.Post("/pedidos", kMaria, kPedidoMesa1));
+  ASSERT_EQ(posted.StatusLine, "HTTP/1.1 200 OK") << posted.Body;
+  const THttpAnswer before(server.Get("/mesas/1", kMaria));
+  ASSERT_EQ(before.StatusLine, "HTTP/1.1 200 OK");
+
+  proxy.Cut();
+  // Every worker meets the cut: requests keep failing while it lasts, none hangs.
+  const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned i = 0; i < 2 * workers; ++i) {
+    EXPECT_EQ(THttpAnswer(server.Get("/login", kMaria)).StatusLine, "HTTP/1.1 500 Internal Server Error");
+  }
+  EXPECT_EQ(THttpAnswer(server.Get("/mesas/1", kMaria)).StatusLine, "HTTP/1.1 500 Internal Server Error");
+
+  proxy.Restore();
+  const auto back = std::chrono::steady_clock::now();
+  bool serving = false;
+  while (!serving && std::chrono::steady_clock::now() - back < Espera(2s)) {
+    serving = THttpAnswer(server.Get("/login", kMaria)).StatusLine == "HTTP/1.1 200 OK";
+    if (!serving) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(serving) << server.Console();
+  // No worker is left on a dead attachment, and the order posted before the cut is there whole.
+  for (unsigned i = 0; i < 2 * workers; ++i) {
+    EXPECT_EQ(THttpAnswer(server.Get("/login", kMaria)).StatusLine, "HTTP/1.1 200 OK");
+    const THttpAnswer table(server.Get("/mesas/1", kMaria));
+    EXPECT_EQ(table.StatusLine, "HTTP/1.1 200 OK");
+    EXPECT_EQ(table.Body, before.Body);
+  }
+  EXPECT_EQ(THttpAnswer(server.Get("/stop")).Body, "ok\r\n");
+  EXPECT_EQ(server.Exit(), 0) << server.Console();
 }
 
 }  // namespace

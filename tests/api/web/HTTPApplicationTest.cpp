@@ -150,6 +150,78 @@ TEST_F(HTTPApplicationTest, MainLoopRunsQueuedWorkAndEndsOnStop) {
   EXPECT_THROW(RawSocket::Connect(port), std::runtime_error);
 }
 
+// What was asked before the stop finishes; nothing new gets in once it begins: the program refuses
+// its NFC-e emissions in the policy's first step, before the stop route has even answered.
+TEST_F(HTTPApplicationTest, AStopTakesItsFirstStepAtOnceAndNoFurtherRequest) {
+  std::atomic<bool> stopping{false};
+  app.StopPolicy().Stopping = [&] { stopping = true; };
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  router.AddRoute("/lento", [&](TRequest&, TResponse& response) {
+    entered.set_value();
+    released.wait();
+    response.AddBodyLine(stopping ? "depois" : "antes");
+  });
+  RunOn("127.0.0.1");
+  std::future<std::string> slow =
+      std::async(std::launch::async, [&] { return Exchange("GET /lento HTTP/1.1\r\n\r\n"); });
+  ASSERT_EQ(entered.get_future().wait_for(5s), std::future_status::ready);
+
+  const std::string answer = Exchange("GET /stop HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(answer.substr(answer.find("\r\n\r\n")), "\r\n\r\nok\r\n");
+  EXPECT_TRUE(stopping);
+  EXPECT_THROW(RawSocket::Connect(port), std::runtime_error);
+  EXPECT_EQ(running.wait_for(200ms), std::future_status::timeout);  // waits for the request under way
+
+  release.set_value();
+  const std::string late = slow.get();
+  EXPECT_EQ(late.substr(late.find("\r\n\r\n")), "\r\n\r\ndepois\r\n");
+  ASSERT_EQ(running.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(app.AbandonedHandlers(), 0u);
+}
+
+// A handler that outstays the grace is cut off (the program cancels its database work); one that does
+// not end even then is left behind, and the loop ends all the same.
+TEST_F(HTTPApplicationTest, AStopEndsWithinItsBoundWhateverTheHandlersDo) {
+  app.StopPolicy().Grace = 1000ms;
+  app.StopPolicy().CutOffGrace = 300ms;
+  std::promise<void> cut;
+  std::shared_future<void> cutting = cut.get_future().share();
+  app.StopPolicy().CutOff = [&] { cut.set_value(); };
+  std::promise<void> unstick;
+  std::shared_future<void> unstuck = unstick.get_future().share();
+  std::atomic<int> entered{0};
+  router.AddRoute("/banco", [&](TRequest&, TResponse&) {
+    ++entered;
+    cutting.wait();  // as a statement waiting on a lock until its operation is cancelled
+    throw std::runtime_error("operacao cancelada");
+  });
+  router.AddRoute("/travado", [&](TRequest&, TResponse&) {
+    ++entered;
+    unstuck.wait();  // deaf to the cut-off
+  });
+  RunOn("127.0.0.1");
+  std::future<std::string> onDatabase =
+      std::async(std::launch::async, [&] { return Exchange("GET /banco HTTP/1.1\r\n\r\n"); });
+  std::future<std::string> stuck =
+      std::async(std::launch::async, [&] { return Exchange("GET /travado HTTP/1.1\r\n\r\n"); });
+  for (int i = 0; i < 500 && entered < 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(entered, 2);
+
+  app.Stop();
+  ASSERT_EQ(running.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(app.AbandonedHandlers(), 1u);
+  const std::string cancelled = onDatabase.get();
+  EXPECT_EQ(cancelled.substr(0, cancelled.find("\r\n")), "HTTP/1.1 500 Internal Server Error");
+  EXPECT_TRUE(
+      Logged("WARN Encerramento: 2 requisicao(oes) ainda em andamento apos 1 s; o trabalho delas no "
+             "banco de dados e cancelado"));
+  EXPECT_TRUE(Logged("ERROR Encerramento: 1 requisicao(oes) nao terminaram; o servidor para sem elas"));
+  unstick.set_value();  // the application's end waits for what it left behind
+  stuck.get();
+}
+
 TEST_F(HTTPApplicationTest, StopRouteRefusesPeersOtherThanThisMachine) {
   const std::string address = NonLoopbackAddress();
   if (address.empty()) GTEST_SKIP() << "no network address other than loopback";

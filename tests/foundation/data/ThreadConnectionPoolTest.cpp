@@ -155,6 +155,51 @@ TEST_F(ThreadConnectionPoolTest, AThreadsEntryServesOnlyThePoolThatMadeIt) {
   });
 }
 
+// Cuts an attachment off from another one, as a database shutdown or a lost link does to it.
+void CutOff(const std::string& path, int64_t attachmentId) {
+  auto admin = fb::Attachment::Attach(mardo::test::ParamsFor(path));
+  auto tra = admin->StartTransaction();
+  admin->Execute(*tra, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?", {attachmentId});
+  tra->Commit();
+}
+
+TEST_F(ThreadConnectionPoolTest, ABrokenConnectionIsAttachedAnewAtTheThreadsNextStart) {
+  std::atomic<int> announced{0};
+  Pool().OnNewConnection = [&](TSQLConnection&) { ++announced; };
+  OnWorker([&] {
+    TPooledConnection kept;  // what a server thread keeps for its life
+    const int64_t before = kept->Attachment().AttachmentId();
+    EXPECT_FALSE(Pool().RenewIfBroken());  // nothing to do on a sound one
+
+    // A request's transaction whose link breaks: its statements and commit fail, and while it is open the
+    // request's work holds the connection, so it is left for the next start.
+    kept->StartTransaction({});
+    CutOff(Path(), before);
+    EXPECT_THROW(kept->QueryRow("SELECT 1 FROM RDB$DATABASE"), fb::Error);
+    EXPECT_TRUE(kept->Broken());
+    EXPECT_FALSE(Pool().RenewIfBroken());
+    EXPECT_THROW(kept->Commit({}), EConnectionLost);
+    EXPECT_ANY_THROW(kept->Rollback({}));
+    EXPECT_FALSE(kept->InTransaction());
+
+    // While the database stays away the connection stays broken, and the next start tries again.
+    const std::string database = kept->Params().Database;
+    kept->Params().Database = Path() + ".away";
+    EXPECT_THROW(Pool().RenewIfBroken(), ENoConnection);
+    EXPECT_TRUE(kept->Broken());
+    kept->Params().Database = database;
+
+    EXPECT_TRUE(Pool().RenewIfBroken());
+    EXPECT_FALSE(kept->Broken());
+    EXPECT_NE(kept->Attachment().AttachmentId(), before);
+    EXPECT_TRUE(kept->QueryRow("SELECT 1 FROM RDB$DATABASE").has_value());
+    EXPECT_EQ(Pool().Acquire(), kept.Get());  // the same connection for everything the thread holds
+    Pool().Release(kept.Get());
+  });
+  Pool().OnNewConnection = nullptr;
+  EXPECT_EQ(announced, 2);  // the clone, then the new attachment: context variables are set again
+}
+
 // Rows of TTstPai as another attachment sees them (committed work only).
 int64_t CommittedRows(const std::string& path, int id) {
   auto probe = fb::Attachment::Attach(mardo::test::ParamsFor(path));

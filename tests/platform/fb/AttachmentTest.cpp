@@ -1,8 +1,14 @@
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Script.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
+#include <ibase.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -87,6 +93,86 @@ TEST_F(AttachmentTest, RollbackDiscardsAndDestructorRollsBack) {
   tra.reset();  // destroyed while active
   tra = att->StartTransaction();
   EXPECT_FALSE(att->QueryRow(*tra, "SELECT 1 FROM TGerParametros WHERE IdParametro = 2000"));
+}
+
+// Which failures mean the attachment itself is gone: only those make a pooled connection attach anew.
+struct LostCase {
+  const char* Text;
+  std::vector<intptr_t> Codes;
+  bool Lost;
+};
+
+class ConnectionLostTest : public ::testing::TestWithParam<LostCase> {};
+
+TEST_P(ConnectionLostTest, ClassifiesTheStatusVector) {
+  const fb::Error error("x", GetParam().Codes, -902);
+  EXPECT_EQ(error.ConnectionLost(), GetParam().Lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ConnectionLostTest,
+                         ::testing::Values(LostCase{"network write", {isc_network_error, isc_net_write_err}, true},
+                                           LostCase{"network read", {isc_network_error, isc_net_read_err}, true},
+                                           LostCase{"connection lost", {isc_lost_db_connection}, true},
+                                           LostCase{"database shut down", {isc_shutdown}, true},
+                                           LostCase{"attachment shut down", {isc_att_shutdown}, true},
+                                           LostCase{"handle gone", {isc_bad_db_handle}, true},
+                                           // The attachment is fine after these: the next statement works.
+                                           LostCase{"cancelled", {isc_cancelled}, false},
+                                           LostCase{"lock time-out", {isc_lock_timeout, isc_lock_conflict}, false},
+                                           LostCase{"deadlock", {isc_deadlock, isc_update_conflict}, false},
+                                           LostCase{"disk full", {isc_io_error}, false},
+                                           LostCase{"no codes", {}, false}),
+                         [](const auto& info) { return mardo::test::CaseName(info.index, info.param.Text); });
+
+TEST(AttachmentLinkTest, AnAttachmentCutOffByTheDatabaseIsBroken) {
+  auto victim = AttachShared();
+  auto admin = AttachShared();
+  const int64_t id = victim->AttachmentId();
+  EXPECT_FALSE(victim->Broken());
+  {
+    auto tra = admin->StartTransaction();
+    admin->Execute(*tra, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?", {id});
+    tra->Commit();
+  }
+  try {
+    auto tra = victim->StartTransaction();
+    victim->QueryRow(*tra, "SELECT 1 FROM RDB$DATABASE");
+    FAIL() << "the statement ran on a cut attachment";
+  } catch (const fb::Error& e) {
+    EXPECT_TRUE(e.ConnectionLost()) << e.what();
+  }
+  EXPECT_TRUE(victim->Broken());
+  EXPECT_FALSE(admin->Broken());
+}
+
+TEST(AttachmentLinkTest, CancellingFromAnotherThreadEndsALockWaitAndKeepsTheAttachment) {
+  auto holder = AttachShared();
+  auto waiter = AttachShared();
+  auto held = holder->StartTransaction();
+  holder->Execute(*held, "UPDATE TGerParametros SET Valor = Valor WHERE Parametro = 'GERIDSCRIPTRELEASE'");
+
+  auto waiting = waiter->StartTransaction();  // waits as long as the holder lives
+  std::future<std::string> outcome = std::async(std::launch::async, [&] {
+    try {
+      waiter->Execute(*waiting, "UPDATE TGerParametros SET Valor = Valor WHERE Parametro = 'GERIDSCRIPTRELEASE'");
+      return std::string("ran");
+    } catch (const fb::Error& e) {
+      return std::string(e.HasCode(isc_cancelled) ? "cancelled" : e.what());
+    }
+  });
+  ASSERT_EQ(outcome.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "no lock wait";
+  // The statement may not have reached the lock yet: cancel until it ends.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (outcome.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout &&
+         std::chrono::steady_clock::now() < deadline)
+    waiter->CancelOperation();
+  ASSERT_EQ(outcome.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_EQ(outcome.get(), "cancelled");
+  EXPECT_FALSE(waiter->Broken());
+  waiting->Rollback();
+  held->Rollback();
+  auto again = waiter->StartTransaction();
+  EXPECT_TRUE(waiter->QueryRow(*again, "SELECT 1 FROM RDB$DATABASE"));
 }
 
 TEST(ScriptTest, SplitsOnTerminatorOutsideLiteralsAndComments) {

@@ -300,6 +300,43 @@ TEST_F(TcpServerTest, StopClosesConnectionsBeingReadAndLetsRunningAnswersFinish)
   EXPECT_THROW(RawSocket::Connect(port), std::runtime_error);
 }
 
+// A stop in two steps, for a caller that must bound it: no new connection nor queued request gets in
+// once it begins, and the wait for a stuck answer gives up when its time is up.
+TEST_F(TcpServerTest, BeginStopTakesNothingMoreAndWaitStoppedGivesUpOnAStuckAnswer) {
+  options.maxWorkers = 1;
+  std::promise<void> answering;
+  std::promise<void> finish;
+  std::shared_future<void> finishing = finish.get_future().share();
+  std::atomic<int> served{0};
+  auto server = Start([&](Connection& c, const std::string&) {
+    if (served++ == 0) {
+      answering.set_value();
+      finishing.wait();
+    }
+    c.Write("finished");
+  });
+  RawSocket stuck = RawSocket::Connect(port);
+  stuck.Send("x\n");
+  ASSERT_EQ(answering.get_future().wait_for(5s), std::future_status::ready);
+  RawSocket queued = RawSocket::Connect(port);
+  queued.Send("y\n");
+  std::this_thread::sleep_for(100ms);  // whole, waiting for the one worker
+
+  server->BeginStop();
+  EXPECT_THROW(RawSocket::Connect(port), std::runtime_error);
+  bool closed = false;
+  EXPECT_EQ(queued.ReadAll(1s, &closed), "");  // dropped, never answered
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(server->WaitStopped(200ms));
+  EXPECT_EQ(server->BusyWorkers(), 1u);
+
+  finish.set_value();
+  EXPECT_TRUE(server->WaitStopped(5s));
+  EXPECT_EQ(stuck.ReadAll(), "finished");
+  EXPECT_EQ(served, 1);
+  EXPECT_FALSE(server->Active());
+}
+
 TEST_F(TcpServerTest, InputLeftUnreadDoesNotCutTheAnswer) {
   const std::string answer(1 << 20, 'a');
   auto server = Start([&](Connection& c, const std::string&) { c.Write(answer); });
