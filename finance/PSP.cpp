@@ -29,8 +29,9 @@ constexpr const char* kGravarToken =
 const std::array<std::string, 7> kTextosTipoPSP{"Não Definido", "Sicredi",        "Sicoob", "Banco do Brasil",
                                                 "Santander",    "Sem Integração", "Itaú"};
 
-// A stored token is handed over only while it has more than this left.
-constexpr double kMargemToken = 60.0 / 86400.0;
+// A stored token is handed over only while it has more than this left, counted in whole milliseconds of the
+// clock (as fractions of a day two moments a minute apart differ by a hair more than a minute).
+constexpr int64_t kMargemTokenMs = 60000;
 
 }  // namespace
 
@@ -246,7 +247,8 @@ void TPSP::AssignTo(zyl::TActiveRecord& destino) const {
 }
 
 void TPSP::AntesAutenticar(std::string& token, zyl::TDateTime& validade) const {
-  if (!Token.empty() && ValidadeToken - zyl::Now() > kMargemToken) {
+  if (!Token.empty() &&
+      zyl::DateTimeToMilliseconds(ValidadeToken) - zyl::DateTimeToMilliseconds(zyl::Now()) > kMargemTokenMs) {
     token = Token;
     validade = ValidadeToken;
   } else {

@@ -7,6 +7,7 @@
 #include "foundation/util/Exception.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Numbers.h"
+#include "foundation/util/Rounding.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -113,11 +114,12 @@ void TParcelamento::DistribuirValor(int fixas, zyl::Currency valor) {
 
 void TParcelamento::DistribuirPorRateio(zyl::Currency valor) {
   zyl::Currency restante = valor;
-  double percentual = 100;
+  // In exact decimals, so an instalment on half a cent is a tie.
+  zyl::Currency percentual = zyl::Currency::FromInt(100);
   const size_t quantidade = std::min(parcelas_.size(), condicao_.Parcelas.size());
   for (size_t i = 0; i < quantidade; ++i) {
-    const double rateio = condicao_.Parcelas[i].Rateio;
-    parcelas_[i].Valor = zyl::Currency::FromDouble(zyl::Divide(restante.ToDouble() * rateio, percentual, 0, 2));
+    const zyl::Currency rateio = zyl::Currency::FromDouble(condicao_.Parcelas[i].Rateio);
+    parcelas_[i].Valor = percentual > zyl::Currency() ? zyl::MulDiv(restante, rateio, percentual, 2) : zyl::Currency();
     restante -= parcelas_[i].Valor;
     percentual -= rateio;
   }

@@ -102,11 +102,11 @@ std::vector<std::pair<zyl::TDateTime, zyl::Currency>> TRecebimentosCartao::Parce
   const zyl::Currency valor = zyl::Currency::FromDouble(cartao.Valor);
   if (cartao.Tipo == kCartaoDebito) return {{zyl::NextBusinessDay(hoje + 1), valor}};
   const int quantidade = std::max(cartao.QtdeParcela, 1);
-  const zyl::Currency parcela = FloorCentavos(valor / quantidade);
   std::vector<std::pair<zyl::TDateTime, zyl::Currency>> parcelas;
   zyl::Currency restante = valor;
   for (int i = 1; i <= quantidade; ++i) {
-    const zyl::Currency atual = i == quantidade ? restante : parcela;
+    // What remains over the instalments left, so the cents a floor drops go to the later ones.
+    const zyl::Currency atual = i == quantidade ? restante : FloorCentavos(restante / (quantidade - i + 1));
     parcelas.emplace_back(zyl::NextBusinessDay(zyl::IncMonth(hoje, i)), atual);
     restante -= atual;
   }

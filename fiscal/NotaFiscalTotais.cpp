@@ -32,10 +32,6 @@ private:
   zyl::Currency soma_;
 };
 
-double RoundHalfEven2(double valor) {
-  return static_cast<double>(zyl::RoundHalfEven(static_cast<long double>(valor) * 100) / 100);
-}
-
 }  // namespace
 
 void TNotaFiscal::AdicionarItem(std::unique_ptr<TItemNota> item) {
@@ -139,17 +135,17 @@ void TNotaFiscal::CalcularTotais() {
 void TNotaFiscal::RatearValor(TTipoRateio tipo, double valor) {
   CalcularTotais();
   const bool complementar = Finalidade == kFinalidadeComplementar;
-  double peso = complementar ? static_cast<double>(itens_->GetCount()) : Totais.vProd;
-  zyl::Currency restante = zyl::Currency::FromDouble(valor);
   const size_t total = itens_->GetCount();
+  // Shares worked out in exact decimals: half a cent is a tie, as it is on paper.
+  zyl::Currency peso =
+      complementar ? zyl::Currency::FromInt(static_cast<int64_t>(total)) : zyl::Currency::FromDouble(Totais.vProd);
+  zyl::Currency restante = zyl::Currency::FromDouble(valor);
   for (size_t i = 0; i < total; ++i) {
     TItemNota& item = itens_->GetItem(i);
-    const double cota = complementar ? 1 : item.TotalBruto;
+    const zyl::Currency cota = complementar ? zyl::Currency::FromInt(1) : zyl::Currency::FromDouble(item.TotalBruto);
     zyl::Currency parte = restante;
-    if (i + 1 < total) {
-      const double fracao = peso > 0 ? cota / peso : 0;
-      parte = std::min(zyl::Currency::FromDouble(RoundHalfEven2(fracao * restante.ToDouble())), restante);
-    }
+    if (i + 1 < total)
+      parte = std::min(peso > zyl::Currency() ? zyl::MulDiv(restante, cota, peso, 2) : zyl::Currency(), restante);
     const double valorParte = parte.ToDouble();
     switch (tipo) {
       case TTipoRateio::Frete:

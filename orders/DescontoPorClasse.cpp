@@ -58,7 +58,7 @@ void TDescontoPorClasse::SetTTDescontoPercentual(double percentual) {
   VerificarPedidoVenda();
   if (Iguais(percentual, ttDescontoPercentual_)) return;
   ttDescontoPercentual_ = percentual;
-  SetTTDesconto(zyl::TruncateToDecimals(2, percentual * ttBruto_ / 100));
+  SetTTDesconto(CortarDecimais(2, percentual * ttBruto_ / 100));
 }
 
 void TDescontoPorClasse::SetTTLiquido(double liquido) {
@@ -86,7 +86,7 @@ void TDescontoPorClasse::Distribuir(double desconto) {
     for (TItemPedido& item : itens) {
       if (!DaClasse(item, IdClasse)) continue;
       const double peso = peloTeto ? item.ValorDescontoMaximo() : item.GetTotalBruto();
-      const double parte = base == 0 ? 0 : zyl::TruncateToDecimals(2, peso / base * restante);
+      const double parte = base == 0 ? 0 : CortarDecimais(2, peso / base * restante);
       item.SetDesconto(zyl::Currency::FromDouble(parte));
       restante -= parte;
       base -= peso;

@@ -7,6 +7,7 @@
 #include "foundation/log/Log.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/DateTime.h"
+#include "foundation/util/Dates.h"
 #include "foundation/util/Files.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Messages.h"
@@ -464,10 +465,9 @@ bool TReciboEntrada::ImprimirTexto() {
   const TDadosEmpresaAtual empresa = DadosEmpresaAtual();
   int ano = 0, mes = 0, dia = 0;
   zyl::DecodeDate(zyl::Now(), ano, mes, dia);
-  AdicionarLinha(PadL(empresa.NomeCidade + ", " + std::to_string(dia) + " " +
-                          zyl::DisplayFormatSettings().LongMonthNames[static_cast<std::size_t>(mes - 1)] + " " +
-                          std::to_string(ano) + ".",
-                      w));
+  AdicionarLinha(PadL(
+      empresa.NomeCidade + ", " + std::to_string(dia) + " " + zyl::MonthName(mes) + " " + std::to_string(ano) + ".",
+      w));
   AdicionarLinha("");
   AdicionarLinha("");
   AdicionarLinha("");

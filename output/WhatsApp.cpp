@@ -2,7 +2,9 @@
 
 #include "foundation/data/Parametros.h"
 #include "foundation/log/Log.h"
+#include "foundation/util/Clock.h"
 #include "foundation/util/Exception.h"
+#include "foundation/util/Format.h"
 #include "foundation/util/Notifier.h"
 #include "foundation/util/SettingsStore.h"
 #include "foundation/util/Strings.h"
@@ -12,9 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <mutex>
 
 namespace vexa {
@@ -307,15 +306,7 @@ void TOmniSmart::Enviar(std::unique_ptr<TMensagemWhatsApp> mensagem, const std::
   if (modelo.Count() == 0) throw zyl::ZylException("OmniSmart: template \"" + modelo.Nome + "\" sem variáveis.");
   const std::string url = UrlBase() + "/v1/integration/inside/webhook/enviarmensagem";
 
-  const auto agora = std::chrono::system_clock::now();
-  const std::time_t segundos = std::chrono::system_clock::to_time_t(agora);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(agora.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  localtime_r(&segundos, &local);
-  char carimbo[64];
-  std::snprintf(carimbo, sizeof carimbo, "%04d%02d%02d%02d%02d%02d%03d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms));
-  const std::string fronteira = std::string("----ZylOmniSmart") + carimbo;
+  const std::string fronteira = "----ZylOmniSmart" + zyl::FormatDateTime("yyyymmddhhnnsszzz", zyl::Now());
 
   ordered_json variaveis = ordered_json::array();
   for (int i = 0; i < modelo.Count(); ++i) {

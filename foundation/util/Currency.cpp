@@ -1,5 +1,6 @@
 #include "foundation/util/Currency.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -149,6 +150,14 @@ Currency operator*(Currency a, double factor) {
 Currency operator/(Currency a, double divisor) {
   if (divisor == 0) throw EZeroDivide("Divisão Por Zero!");
   return Currency(ScaledFromLongDouble(static_cast<long double>(a.scaled_) / divisor));
+}
+
+Currency MulDiv(Currency value, Currency numerator, Currency denominator, int decimals) {
+  if (denominator.Scaled() == 0) throw EZeroDivide("Divisão Por Zero!");
+  Int128 step = 1;
+  for (int i = std::clamp(decimals, 0, 4); i < 4; ++i) step *= 10;
+  const Int128 units = DivideHalfEven(Int128(value.Scaled()) * numerator.Scaled(), Int128(denominator.Scaled()) * step);
+  return Currency::FromScaled(Checked(units * step));
 }
 
 }  // namespace zyl

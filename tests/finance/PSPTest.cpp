@@ -370,15 +370,20 @@ protected:
 TEST_F(TokenPSPTest, StoredTokenIsHandedOverOnlyWithMoreThanAMinuteLeft) {
   struct {
     const char* what;
-    int segundos;
+    int64_t milissegundos;
     bool entregue;
-  } const cases[] = {
-      {"90 s left", 90, true}, {"30 s left", 30, false}, {"ended a minute ago", -60, false}, {"a day left", 86400, true}};
+  } const cases[] = {{"90 s left", 90000, true},
+                     {"a millisecond over a minute left", 60001, true},
+                     // Days as fractions put these two moments a hair more than 60 s apart.
+                     {"exactly a minute left", 60000, false},
+                     {"30 s left", 30000, false},
+                     {"ended a minute ago", -60000, false},
+                     {"a day left", 86400000, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto psp = Completo(kPSPSicoob);
     psp->Token = "guardado";
-    psp->ValidadeToken = zyl::IncSecond(zyl::Now(), c.segundos);
+    psp->ValidadeToken = zyl::IncMilliSecond(zyl::Now(), c.milissegundos);
     std::string token = "x";
     zyl::TDateTime validade(5);
     psp->AntesAutenticar(token, validade);

@@ -111,6 +111,34 @@ TEST_F(ParcelamentoTest, DayOffsetsSpreadByShares) {
   }
 }
 
+TEST_F(ParcelamentoTest, SharesOnHalfACentTieToTheEvenCent) {
+  struct {
+    const char* what;
+    double valor;
+    std::vector<double> rateios;
+    std::vector<double> esperados;
+  } const cases[] = {
+      // The doubles of these products lie just above or just below the half cent.
+      {"0.05 in halves", 0.05, {50, 50}, {0.02, 0.03}},
+      {"0.15 in halves", 0.15, {50, 50}, {0.08, 0.07}},
+      {"0.10 in a quarter and the rest", 0.10, {25, 75}, {0.02, 0.08}},
+      {"99.99 in 40 and 60", 99.99, {40, 60}, {40.00, 59.99}},
+      {"10.00 in thirds", 10, {33.33, 33.33, 33.34}, {3.33, 3.33, 3.34}},
+  };
+  Hoje(2026, 1, 10);
+  Parametro(TParametroEnum::RecAjustaCentavos, false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Condicao(kCondicaoParcelado, 3, static_cast<int>(c.rateios.size()));
+    condicao_->Parcelas.clear();
+    for (size_t i = 0; i < c.rateios.size(); ++i)
+      condicao_->Parcelas.push_back({static_cast<int32_t>(i) + 1, c.rateios[i], 30 * (static_cast<int32_t>(i) + 1)});
+    TParcelamento plano(*condicao_);
+    plano.GerarParcelas(Reais(c.valor));
+    EXPECT_EQ(Valores(plano), c.esperados);
+  }
+}
+
 TEST_F(ParcelamentoTest, MonthlyDueDatesFromTheStartDateMoveToBusinessDays) {
   Hoje(2026, 1, 5);
   Condicao(kCondicaoMensal, 1, 3);

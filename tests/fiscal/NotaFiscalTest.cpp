@@ -564,6 +564,41 @@ TEST_F(NotaFiscalTest, ItemChangesKeepTheTotalsAndAreReportedUnlessUpdating) {
   EXPECT_EQ(avisos, (std::vector<std::string>{"+1", "~1", "-1"}));
 }
 
+TEST_F(NotaFiscalTest, SharesOnHalfACentTieToTheEvenCent) {
+  struct {
+    const char* what;
+    TTipoRateio tipo;
+    double valor;
+    std::vector<double> itens;
+    std::vector<double> partes;
+  } const cases[] = {
+      // The doubles of these products lie just above or just below the half cent.
+      {"0.05 freight over two equal items", TTipoRateio::Frete, 0.05, {1, 1}, {0.02, 0.03}},
+      {"0.15 insurance over two equal items", TTipoRateio::Seguro, 0.15, {1, 1}, {0.08, 0.07}},
+      {"0.35 discount over two equal items", TTipoRateio::Desconto, 0.35, {1, 1}, {0.18, 0.17}},
+      {"0.01 over two equal items", TTipoRateio::OutrasDespesas, 0.01, {1, 1}, {0, 0.01}},
+      {"0.25 over two equal items", TTipoRateio::Frete, 0.25, {1, 1}, {0.12, 0.13}},
+      {"10.00 over 1, 2 and 3", TTipoRateio::Frete, 10, {1, 2, 3}, {1.67, 3.33, 5}},
+      {"0.10 over 1 and 3", TTipoRateio::Frete, 0.10, {1, 3}, {0.02, 0.08}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto nota = Nova(55, 0);
+    for (size_t i = 0; i < c.itens.size(); ++i)
+      nota->AdicionarItem(Item(*nota, static_cast<int>(i) + 1, 1, c.itens[i]));
+    nota->RatearValor(c.tipo, c.valor);
+    std::vector<double> partes;
+    for (size_t i = 0; i < nota->Itens().GetCount(); ++i) {
+      const TItemNota& item = nota->Itens().GetItem(i);
+      partes.push_back(c.tipo == TTipoRateio::Frete      ? item.vFrete
+                       : c.tipo == TTipoRateio::Seguro   ? item.vSeg
+                       : c.tipo == TTipoRateio::Desconto ? item.Desconto
+                                                         : item.vOutro);
+    }
+    EXPECT_EQ(partes, c.partes);
+  }
+}
+
 TEST_F(NotaFiscalTest, SharingOverItemsWorthNothingLeavesAllToTheLast) {
   auto nota = Nova(55, 0);
   for (int produto : {1, 2, 3}) nota->AdicionarItem(Item(*nota, produto, 1, 0));

@@ -65,6 +65,14 @@ TEST_F(DescontoPorClasseTest, WithinTheCeilingTheDiscountGoesByCeilings) {
   EXPECT_EQ(Descontos(*venda_), (std::vector<double>{4.5, 3, 0}));
 }
 
+TEST_F(DescontoPorClasseTest, ASharesCutIsTakenOnItsDecimalValue) {
+  Preencher(*venda_);
+  TDescontoPorClasse& bebidas = venda_->GetDescontosPorClasse().GetClasse(1);
+  // 6 / 10 x 1.50 comes out as the double 0.8999999999999999.
+  bebidas.SetTTDesconto(1.5);
+  EXPECT_EQ(Descontos(*venda_), (std::vector<double>{0.9, 0.6, 0}));
+}
+
 TEST_F(DescontoPorClasseTest, AboveTheCeilingTheDiscountGoesByGrossAndOtherClassesKeepTheirs) {
   Preencher(*venda_);
   venda_->Itens().GetItem(2).SetDesconto(zyl::Currency::FromInt(7));

@@ -371,7 +371,7 @@ TEST_F(ReciboTextoTest, DownPaymentReceiptAsPdfWithWordsStarredAmountsCityAndDat
         "Recebemos de MARIA SILVA a importancia de (mil, duzentos e trinta e quatro reais e cinquenta e seis "
         "centavos)",
         "Pedido de Venda Nr: 0000077", "Valor da Venda: ******1.500,00", "Entrada: ******1.234,56",
-        "A Prazo: ********265,44", "CUIABA, 20 março 2026.", "CANTINA DA PRACA LTDA"}) {
+        "A Prazo: ********265,44", "CUIABA, 20 Março 2026.", "CANTINA DA PRACA LTDA"}) {
     EXPECT_THAT(texto, HasSubstr(trecho));
   }
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/data/Parametros.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/util/Clock.h"
 #include "foundation/util/Exception.h"
 #include "foundation/util/Notifier.h"
 #include "tests/support/CaseName.h"
@@ -216,6 +217,7 @@ TEST_F(WhatsAppGatewayTest, OmniSmartRefusesDocumentsAndIncompleteTemplatesBefor
 }
 
 TEST_F(WhatsAppGatewayTest, OmniSmartTemplateGoesAsMultipartPartsInOrderAndAFailureInTheBodyRaises) {
+  zyl::TClockOverride relogio(std::make_shared<zyl::TFixedClock>(zyl::EncodeDateTime(2025, 3, 5, 14, 30, 15, 7)));
   TOmniSmart cliente("ot", "c9", servidor_->BaseUrl());
   auto m = Mensagem(TTipo::Texto);
   m->Modelo = std::make_unique<TModeloWhatsApp>();
@@ -227,9 +229,9 @@ TEST_F(WhatsAppGatewayTest, OmniSmartTemplateGoesAsMultipartPartsInOrderAndAFail
   auto pedido = servidor_->Pedidos().at(0);
   EXPECT_EQ(pedido.Path, "/v1/integration/inside/webhook/enviarmensagem");
   const std::string tipo = pedido.Header("Content-Type");
-  ASSERT_EQ(tipo.rfind("multipart/form-data; boundary=----ZylOmniSmart", 0), 0u) << tipo;
-  const std::string f = tipo.substr(tipo.find('=') + 1);
-  EXPECT_EQ(f.size(), std::string("----ZylOmniSmart").size() + 17);
+  // The boundary is stamped with the session's clock, to the millisecond.
+  const std::string f = "----ZylOmniSmart20250305143015007";
+  ASSERT_EQ(tipo, "multipart/form-data; boundary=" + f);
   auto parte = [&](const std::string& nome, const std::string& valor) {
     return "--" + f + "\r\nContent-Disposition: form-data; name=\"" + nome + "\"\r\n\r\n" + valor + "\r\n";
   };

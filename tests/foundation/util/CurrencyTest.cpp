@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/util/Rounding.h"
 #include "foundation/util/ValueErrors.h"
 
 namespace {
@@ -49,6 +50,41 @@ TEST(CurrencyTest, ProductsAndQuotientsRoundHalfToEven) {
   EXPECT_EQ((price * 3).Scaled(), 37035);
   EXPECT_EQ((-price).Scaled(), -12345);
   EXPECT_LT(-price, price);
+}
+
+TEST(CurrencyTest, MulDivIsExactAndTiesToEvenAtTheDecimalsAsked) {
+  struct Case {
+    const char* what;
+    double value, numerator, denominator;
+    int decimals;
+    int64_t scaled;
+  };
+  const Case cases[] = {
+      // As doubles 0.05 x 0.5 lies above the half cent and 0.15 x 0.5 below it; both are ties.
+      {"half of 0.05", 0.05, 1, 2, 2, 200},
+      {"half of 0.15", 0.15, 1, 2, 2, 800},
+      {"half of 0.25", 0.25, 1, 2, 2, 1200},
+      {"a quarter of 0.10", 0.10, 25, 100, 2, 200},
+      {"a third of 10.00", 10, 1, 3, 2, 33300},
+      {"two thirds of 10.00", 10, 2, 3, 2, 66700},
+      {"just past the half cent", 0.0501, 1, 2, 2, 300},
+      {"a negative tie", -0.05, 1, 2, 2, -200},
+      {"a negative denominator", 0.05, 1, -2, 2, -200},
+      {"whole units", 5, 1, 2, 0, 20000},
+      {"four decimals", 0.0005, 1, 2, 4, 2},
+      {"decimals above four are four", 0.0005, 1, 2, 9, 2},
+      {"a product beyond 64 bits", 900000000, 900000000, 1000000000, 2, 8100000000000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(zyl::MulDiv(Currency::FromDouble(c.value), Currency::FromDouble(c.numerator),
+                          Currency::FromDouble(c.denominator), c.decimals)
+                  .Scaled(),
+              c.scaled);
+  }
+  EXPECT_THROW(zyl::MulDiv(Currency::FromInt(1), Currency::FromInt(1), Currency()), zyl::EZeroDivide);
+  EXPECT_THROW(zyl::MulDiv(Currency::FromInt(INT64_MAX / 100000), Currency::FromInt(20), Currency::FromInt(1)),
+               zyl::EOverflow);
 }
 
 TEST(CurrencyTest, FailuresRaise) {
