@@ -2,6 +2,7 @@
 
 #include "platform/nfe/ImpostoXml.h"
 #include "platform/nfe/XmlArchive.h"
+#include "platform/nfe/XmlLeitura.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -600,6 +601,10 @@ std::string WriteXml(const TNFe& nfe) {
     if (n.protNFe.dhRecbtoTexto.empty() && n.protNFe.dhRecbto != 0)
       n.protNFe.dhRecbtoTexto = FormatDateTime(n.protNFe.dhRecbto, n.fusoHorario);
     w.Group("protNFe", true, [&](Writer& g) { ProtNFe(g, n.protNFe); });
+    // The signed document and the protocol each declare the namespace, as the authority's files do, so
+    // either can be taken out as text and still be read, validated and verified.
+    for (xmlNodePtr filho = root->children; filho; filho = filho->next)
+      if (filho->type == XML_ELEMENT_NODE) xml::DeclararNamespace(filho);
   } else {
     NFe(w, n);
   }
