@@ -159,6 +159,26 @@ protected:
     return nota;
   }
 
+  // An NFCom of one service item in that situation.
+  std::unique_ptr<TNFComImpressaoTeste> NFCom(uint8_t situacao) {
+    auto nota = zyl::NewRecord<TNFComImpressaoTeste>();
+    nota->Empresa = 1;
+    nota->Modelo = 62;
+    nota->Situacao = situacao;
+    nota->nNF = 77;
+    nfe::TNFCom& nfcom = nota->NFCom();
+    nfcom.Id = "NFCom35261212345678000195620010000000771000000778";
+    nfcom.ide.nNF = 77;
+    nfcom.emit.xNome = "PROVEDOR NET LTDA";
+    nfcom.emit.CNPJ = "12345678000195";
+    nfcom.dest.xNome = "JOAO DA SILVA";
+    nfcom.det.push_back({});
+    nfcom.det[0].nItem = 1;
+    nfcom.det[0].prod.xProd = "INTERNET 300 MEGA";
+    nota->Chave = nfcom.Chave();
+    return nota;
+  }
+
   std::string UltimaPrevia() const { return Previas.empty() ? std::string() : Ler(Previas.back()); }
 
   std::vector<std::string> Mensagens;
@@ -579,20 +599,7 @@ TEST_F(DANFeTest, TheXmlActionIsAbsentWithoutPreviewOrParameter398) {
 
 TEST_F(DANFeTest, TheDANFComPrintsThroughTheFilledHookWithItsPdfAndEmailActions) {
   Parametro(TParametroEnum::NFComVisualizaAntes, true);
-  auto nota = zyl::NewRecord<TNFComImpressaoTeste>();
-  nota->Empresa = 1;
-  nota->Modelo = 62;
-  nota->Situacao = 2;
-  nota->nNF = 77;
-  nfe::TNFCom& nfcom = nota->NFCom();
-  nfcom.Id = "NFCom35261212345678000195620010000000771000000778";
-  nfcom.ide.nNF = 77;
-  nfcom.emit.xNome = "PROVEDOR NET LTDA";
-  nfcom.dest.xNome = "JOAO DA SILVA";
-  nfcom.det.push_back({});
-  nfcom.det[0].nItem = 1;
-  nfcom.det[0].prod.xProd = "INTERNET 300 MEGA";
-  nota->Chave = nfcom.Chave();
+  auto nota = NFCom(2);
   std::string pdf, assunto;
   std::vector<std::string> corpo;
   AoVisualizar = [&] {
@@ -673,19 +680,8 @@ TEST_P(CopiaEventoTest, TheCancellationCopyPrintsOnTheBandedReportWithTheDocumen
   const TCasoCopiaEvento& caso = GetParam();
   std::unique_ptr<TNotaFiscal> nota;
   if (caso.modelo == 62) {
-    auto nfcom = zyl::NewRecord<TNFComImpressaoTeste>();
-    nfcom->Empresa = 1;
-    nfcom->Modelo = 62;
-    nfcom->Situacao = 5;
-    nfe::TNFCom& documento = nfcom->NFCom();
-    documento.Id = "NFCom35261212345678000195620010000000771000000778";
-    documento.ide.nNF = 77;
-    documento.emit.xNome = "PROVEDOR NET LTDA";
-    documento.emit.CNPJ = "12345678000195";
-    documento.dest.xNome = "JOAO DA SILVA";
-    nfcom->nNF = 77;
-    nfcom->Chave = documento.Chave();
-    nfcom->Xml_NFe = nfe::WriteXmlNFCom(documento);
+    auto nfcom = NFCom(5);
+    nfcom->Xml_NFe = nfe::WriteXmlNFCom(nfcom->NFCom());
     nota = std::move(nfcom);
   } else {
     nota = Nota(caso.modelo, 5);
