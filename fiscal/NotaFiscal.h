@@ -316,9 +316,11 @@ protected:
   virtual void GravarItensExtras() {}
   // In place of deleting the stock movements of a document made from orders.
   virtual void ExcluirMovimentosPedido() {}
-  // The authority's authorisation of the key, asked after a lost or duplicate answer: true, with the
-  // protocol and its XML, when it holds one.
-  virtual bool LocalizarAutorizacao(const std::string& chave, TProtocoloSEFAZ& protocolo);
+  // The authority's authorisation of the document's key, asked after a lost or duplicate answer: true,
+  // with the protocol and its XML, when it holds one for this signed document.
+  virtual bool LocalizarAutorizacao(TProtocoloSEFAZ& protocolo);
+  // Whether an authorisation is this signed document's: its key and its signature's digest.
+  bool ProtocoloConfere(const nfe::TProtNFe& protocolo) const;
   // After an authorisation, before OnAutorizada.
   virtual void NotaAutorizada() {}
   // The communication billing rows (NFCom); here only deleted.

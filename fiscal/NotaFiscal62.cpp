@@ -558,10 +558,10 @@ void TNotaFiscal62::Transmitir(TProtocoloSEFAZ& protocolo) {
                 protocolo.xMotivo);
 }
 
-bool TNotaFiscal62::LocalizarAutorizacao(const std::string& chave, TProtocoloSEFAZ& protocolo) {
+bool TNotaFiscal62::LocalizarAutorizacao(TProtocoloSEFAZ& protocolo) {
   nfe::TComponenteNFCom& componente = ComponenteNFCom();
-  nfe::TRetornoWebService r = componente.Consultar(chave);
-  if (!r.TemProtocolo || (r.protNFe.cStat != 100 && r.protNFe.cStat != 150)) return false;
+  nfe::TRetornoWebService r = componente.Consultar(Chave);
+  if (!r.TemProtocolo || !ProtocoloConfere(r.protNFe)) return false;
   NFCom().protNFCom = r.protNFe;
   protocolo.cStat = r.protNFe.cStat;
   protocolo.xMotivo = r.protNFe.xMotivo;

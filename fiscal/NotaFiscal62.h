@@ -88,7 +88,7 @@ public:
   bool Consultar(TProtocoloSEFAZ& protocolo, std::string& erro) override;
 
 protected:
-  bool LocalizarAutorizacao(const std::string& chave, TProtocoloSEFAZ& protocolo) override;
+  bool LocalizarAutorizacao(TProtocoloSEFAZ& protocolo) override;
   void LimparComplementos() override;
   void GravarFaturamento() override;
   void CarregarFaturamento() override;

@@ -16,6 +16,7 @@
 #include "platform/nfe/ChaveAcesso.h"
 #include "platform/nfe/FusoHorario.h"
 #include "platform/nfe/NFeXml.h"
+#include "platform/nfe/XmlSignature.h"
 
 #include <algorithm>
 #include <cctype>
@@ -172,7 +173,6 @@ void TNotaFiscal::Enviar(TProtocoloSEFAZ& protocolo) {
   Transmitir(Protocolo);
   // A duplicate, or no answer at all, may hide an authorisation whose answer was lost: ask once for it.
   if (Protocolo.cStat == 0 || Protocolo.cStat == kDuplicidade || Protocolo.cStat == kDuplicidadeChaveDiferente) {
-    std::string chave = Chave;
     if (Protocolo.cStat != 0) {
       zyl::IQueryPtr q = zyl::NewQuery();
       q->SetSQL(kGravarDuplicidade);
@@ -181,17 +181,13 @@ void TNotaFiscal::Enviar(TProtocoloSEFAZ& protocolo) {
       q->ParamByName("mensagem")
           .SetAsString(
               zyl::CortadoParaColuna(q->Connection(), "TNFEEmDuplicidade", "RecebimentoMsg", Protocolo.xMotivo));
-      const std::string duplicada = Protocolo.cStat == kDuplicidade ? Chave : ChaveNaMensagem(Protocolo.xMotivo);
-      q->ParamByName("chave").SetAsString(duplicada);
+      q->ParamByName("chave").SetAsString(Protocolo.cStat == kDuplicidade ? Chave : ChaveNaMensagem(Protocolo.xMotivo));
       q->ExecSQL();
-      if (Protocolo.cStat == kDuplicidadeChaveDiferente) chave = duplicada;
     }
-    if (!chave.empty()) {
+    // 539: the number belongs to another key, whose protocol can never be this document's.
+    if (Protocolo.cStat != kDuplicidadeChaveDiferente) {
       try {
-        if (LocalizarAutorizacao(chave, Protocolo)) {
-          logger_->Info("Autorização localizada na SEFAZ para a chave " + chave);
-          Chave = chave;
-        }
+        if (LocalizarAutorizacao(Protocolo)) logger_->Info("Autorização localizada na SEFAZ para a chave " + Chave);
       } catch (const std::exception& e) {
         logger_->Error("Erro ao consultar DF-e: " + std::string(e.what()));
       }
@@ -221,9 +217,18 @@ void TNotaFiscal::Enviar(TProtocoloSEFAZ& protocolo) {
   AtualizarSituacao(Situacao);
 }
 
-bool TNotaFiscal::LocalizarAutorizacao(const std::string& chave, TProtocoloSEFAZ& protocolo) {
-  nfe::TRetornoWebService r = ComponenteNFe().Consultar(chave);
-  if (!r.TemProtocolo || (r.protNFe.cStat != 100 && r.protNFe.cStat != 150)) return false;
+bool TNotaFiscal::ProtocoloConfere(const nfe::TProtNFe& protocolo) const {
+  if (protocolo.cStat != 100 && protocolo.cStat != 150) return false;
+  const std::string digest = nfe::DigestValue(Xml_NFe);
+  if (protocolo.chNFe == Chave && !digest.empty() && protocolo.digVal == digest) return true;
+  logger_->Error("A autorização da SEFAZ (chave " + protocolo.chNFe +
+                 ") não é deste documento: a chave ou o DigestValue não confere");
+  return false;
+}
+
+bool TNotaFiscal::LocalizarAutorizacao(TProtocoloSEFAZ& protocolo) {
+  nfe::TRetornoWebService r = ComponenteNFe().Consultar(Chave);
+  if (!r.TemProtocolo || !ProtocoloConfere(r.protNFe)) return false;
   NFe().protNFe = r.protNFe;
   LerResposta(r, protocolo);
   protocolo.XML = ComponenteNFe().GerarXML();

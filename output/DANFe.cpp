@@ -4,6 +4,7 @@
 #include "fiscal/Empresa.h"
 #include "fiscal/NotaFiscal.h"
 #include "fiscal/NotaFiscal62.h"
+#include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/log/Log.h"
@@ -12,12 +13,13 @@
 #include "foundation/util/Files.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
-#include "foundation/data/DatabaseErrors.h"
 #include "output/CupomESCPOS.h"
 #include "output/DANFCe.h"
 #include "platform/nfe/NFeException.h"
+#include "platform/nfe/NFeXml.h"
 #include "platform/report/PdfPrinter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 
@@ -253,6 +255,20 @@ nfe::TNFCom& DocumentoNFCom(TNotaFiscal& nota) {
   return nfcom->NFCom();
 }
 
+// The copy of an event on the banded report, for every model: the document as its XML holds it.
+void ImprimirCopiaEvento(TNotaFiscal& nota, const std::string& xmlEvento, const TConfiguracaoCopiaEvento& c) {
+  nfe::TConfiguracaoDANFe configuracao;
+  configuracao.Sistema = c.Sistema;
+  configuracao.Usuario = c.Usuario;
+  configuracao.CasasQuantidade = c.CasasDecimaisqCom;
+  configuracao.CasasValorUnitario = c.CasasDecimaisvUnCom;
+  const std::string xml = nota.GetXML();
+  const nfe::TDocumentoDoEvento documento =
+      nota.Modelo == 62 ? nfe::DocumentoDoEvento(nfe::ReadXmlNFCom(xml)) : nfe::DocumentoDoEvento(nfe::ReadXml(xml));
+  const std::string pdf = nfe::EventoPdf(documento, xmlEvento, configuracao);
+  EnviarCopiaPdf(pdf, std::string(), std::max(c.NumCopias, 1), c.MostraPreview, "Evento " + nota.Chave, nullptr);
+}
+
 nfe::TConfiguracaoDANFe ConfiguracaoNFCom(const TNotaFiscal& nota, const TConfiguracaoDANFCom& c) {
   nfe::TConfiguracaoDANFe configuracao;
   configuracao.Sistema = c.Sistema;
@@ -268,14 +284,17 @@ void RegistrarImpressorasCopia() {
   TImpressoraCopia nfe;
   nfe.Imprimir = [](TNotaFiscal& nota) { TDANFe::Imprimir(nota); };
   nfe.ImprimirSemSituacao = [](TNotaFiscal& nota) { TDANFe::MontarEVisualizar(nota); };
+  nfe.ImprimirEvento = ImprimirCopiaEvento;
   ImpressorasCopia()[55] = nfe;
 
   TImpressoraCopia nfce;
   nfce.Imprimir = [](TNotaFiscal& nota) { TDANFCe::Imprimir(nota); };
   nfce.ImprimirSemSituacao = [](TNotaFiscal& nota) { TDANFCe::MontarEImprimirFortes(nota); };
+  nfce.ImprimirEvento = ImprimirCopiaEvento;
   ImpressorasCopia()[65] = nfce;
 
   TImpressoraCopia nfcom;
+  nfcom.ImprimirEvento = ImprimirCopiaEvento;
   nfcom.ImprimirRelatorio = [](TNotaFiscal& nota, const TConfiguracaoDANFCom& c, IPreviewSetup* setup) {
     const std::string pdf = nfe::DANFComPdf(DocumentoNFCom(nota), ConfiguracaoNFCom(nota, c));
     std::string impressora;

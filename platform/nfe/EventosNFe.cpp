@@ -16,17 +16,14 @@ namespace {
 
 using xml::DataHora;
 using xml::Filho;
+using xml::GravarIsolado;
 using xml::Inteiro;
 using xml::Ler;
 using xml::TDoc;
 using xml::Texto;
 
-std::string Dump(xmlDocPtr doc, xmlNodePtr node) {
-  return xml::Gravar(doc, node);
-}
-
 std::string Gravar(xmlDocPtr doc) {
-  return Dump(doc, xmlDocGetRootElement(doc));
+  return xml::Gravar(doc, xmlDocGetRootElement(doc));
 }
 
 // Elements written with their text escaped.
@@ -78,14 +75,16 @@ std::string EventoEnviado(xmlDocPtr enviado, const std::string& chave, int32_t n
     xmlNodePtr inf = Filho(evento, "infEvento");
     return inf && (Texto(inf, "chNFe") == chave || Texto(inf, "chNFCom") == chave) && Inteiro(inf, "nSeqEvento") == nSeq;
   };
-  if (raiz && xmlStrEqual(raiz->name, BAD_CAST "eventoNFCom")) return confere(raiz) ? Dump(enviado, raiz) : "";
+  if (raiz && xmlStrEqual(raiz->name, BAD_CAST "eventoNFCom")) return confere(raiz) ? GravarIsolado(raiz) : "";
   for (xmlNodePtr n = raiz ? raiz->children : nullptr; n; n = n->next)
-    if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST "evento") && confere(n)) return Dump(enviado, n);
+    if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST "evento") && confere(n)) return GravarIsolado(n);
   return {};
 }
 
-TRetEvento LerRetEvento(xmlDocPtr doc, xmlNodePtr retEvento, xmlDocPtr enviado, const char* campoChave,
-                        const char* proc, const char* ns) {
+// The processed event: the signed event and the answer, each declaring the namespace as the authority's
+// files do.
+TRetEvento LerRetEvento(xmlNodePtr retEvento, xmlDocPtr enviado, const char* campoChave, const char* proc,
+                        const char* ns) {
   TRetEvento r;
   xmlNodePtr inf = Filho(retEvento, "infEvento");
   r.cStat = Inteiro(inf, "cStat");
@@ -93,8 +92,8 @@ TRetEvento LerRetEvento(xmlDocPtr doc, xmlNodePtr retEvento, xmlDocPtr enviado, 
   r.nProt = Texto(inf, "nProt");
   r.dhRegEvento = DataHora(Texto(inf, "dhRegEvento"));
   const std::string evento = EventoEnviado(enviado, Texto(inf, campoChave), Inteiro(inf, "nSeqEvento"));
-  r.Xml = std::string("<") + proc + " xmlns=\"" + ns + "\" versao=\"1.00\">" + evento + Dump(doc, retEvento) + "</" +
-          proc + ">";
+  r.Xml = std::string("<") + proc + " xmlns=\"" + ns + "\" versao=\"1.00\">" + evento + GravarIsolado(retEvento) +
+          "</" + proc + ">";
   return r;
 }
 
@@ -134,7 +133,7 @@ TRetornoEvento LerRetornoEvento(const std::string& xml, const std::string& envia
   r.xMotivo = Texto(raiz, "xMotivo");
   for (xmlNodePtr n = raiz->children; n; n = n->next)
     if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST "retEvento"))
-      r.Eventos.push_back(LerRetEvento(doc.get(), n, pedido.get(), "chNFe", "procEventoNFe", NFeNamespace));
+      r.Eventos.push_back(LerRetEvento(n, pedido.get(), "chNFe", "procEventoNFe", NFeNamespace));
   return r;
 }
 
@@ -146,7 +145,7 @@ TRetornoEvento LerRetornoEventoNFCom(const std::string& xml, const std::string& 
   xmlNodePtr raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
   if (!raiz) return r;
   // One event, one answer: the event's status is the answer's.
-  TRetEvento e = LerRetEvento(doc.get(), raiz, pedido.get(), "chNFCom", "procEventoNFCom", NFComNamespace);
+  TRetEvento e = LerRetEvento(raiz, pedido.get(), "chNFCom", "procEventoNFCom", NFComNamespace);
   r.cStat = e.cStat;
   r.xMotivo = e.xMotivo;
   r.Eventos.push_back(std::move(e));
@@ -188,8 +187,8 @@ TRetornoInutilizacao LerRetornoInutilizacao(const std::string& xml, const std::s
   r.nProt = Texto(inf, "nProt");
   r.dhRecbto = DataHora(Texto(inf, "dhRecbto"));
   if (r.cStat == 102)
-    r.XmlProcessado = std::string("<procInutNFe xmlns=\"") + NFeNamespace + "\" versao=\"4.00\">" +
-                      SemDeclaracaoXml(enviado) + Dump(doc.get(), raiz) + "</procInutNFe>";
+    r.XmlProcessado = std::string("<ProcInutNFe xmlns=\"") + NFeNamespace + "\" versao=\"4.00\">" +
+                      SemDeclaracaoXml(enviado) + GravarIsolado(raiz) + "</ProcInutNFe>";
   return r;
 }
 

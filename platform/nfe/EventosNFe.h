@@ -66,7 +66,7 @@ struct TRetornoInutilizacao {
   std::string nProt;
   double dhRecbto = 0;
   std::string XmlRetorno;    // the message as the authority answered
-  std::string XmlProcessado;  // procInutNFe: request and answer; empty unless voided (102)
+  std::string XmlProcessado;  // ProcInutNFe: request and answer; empty unless voided (102)
 };
 
 // "ID" + tpEvento + key + nSeqEvento of two digits.

@@ -3,6 +3,7 @@
 
 #include "platform/nfe/NFCom.h"
 #include "platform/nfe/XmlArchive.h"
+#include "platform/nfe/XmlLeitura.h"
 
 #include <array>
 #include <cstdio>
@@ -314,6 +315,10 @@ std::string WriteXmlNFCom(const TNFCom& nfcom) {
       n.protNFCom.dhRecbtoTexto = FormatDateTime(n.protNFCom.dhRecbto, n.fusoHorario);
     n.protNFCom.versao = n.versao;
     w.Group("protNFCom", true, [&](Writer& g) { ProtNFCom(g, n.protNFCom); });
+    // The signed document and the protocol each declare the namespace, as the authority's files do, so
+    // either can be taken out as text and still be read, validated and verified.
+    for (xmlNodePtr filho = root->children; filho; filho = filho->next)
+      if (filho->type == XML_ELEMENT_NODE) xml::DeclararNamespace(filho);
   } else {
     NFComGrupo(w, n);
   }

@@ -2,6 +2,7 @@
 
 #include "platform/nfe/ImpostoXml.h"
 #include "platform/nfe/XmlArchive.h"
+#include "platform/nfe/XmlLeitura.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -585,15 +586,11 @@ void ProtNFe(A& a, TProtNFe& p) {
   }
 }
 
-struct DocFree {
-  void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
-};
-
 }  // namespace
 
 std::string WriteXml(const TNFe& nfe) {
   TNFe n = nfe;  // the archive functions take references for both directions
-  std::unique_ptr<xmlDoc, DocFree> doc(xmlNewDoc(BAD_CAST "1.0"));
+  xml::TDoc doc(xmlNewDoc(BAD_CAST "1.0"));
   bool processada = !n.protNFe.nProt.empty() || n.protNFe.cStat != 0;
   xmlNodePtr root = xmlNewNode(nullptr, BAD_CAST(processada ? "nfeProc" : "NFe"));
   xmlDocSetRootElement(doc.get(), root);
@@ -605,6 +602,10 @@ std::string WriteXml(const TNFe& nfe) {
     if (n.protNFe.dhRecbtoTexto.empty() && n.protNFe.dhRecbto != 0)
       n.protNFe.dhRecbtoTexto = FormatDateTime(n.protNFe.dhRecbto, n.fusoHorario);
     w.Group("protNFe", true, [&](Writer& g) { ProtNFe(g, n.protNFe); });
+    // The signed document and the protocol each declare the namespace, as the authority's files do, so
+    // either can be taken out as text and still be read, validated and verified.
+    for (xmlNodePtr filho = root->children; filho; filho = filho->next)
+      if (filho->type == XML_ELEMENT_NODE) xml::DeclararNamespace(filho);
   } else {
     NFe(w, n);
   }
@@ -618,9 +619,8 @@ std::string WriteXml(const TNFe& nfe) {
 
 TNFe ReadXml(const std::string& xml) {
   // No XML_PARSE_NOENT (entities stay unexpanded) and no network.
-  std::unique_ptr<xmlDoc, DocFree> doc(
-      xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                    XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  xml::TDoc doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   if (!doc) throw XmlError("XML inválido: não é um documento XML");
   xmlNodePtr root = xmlDocGetRootElement(doc.get());
   if (!root || !root->ns || !xmlStrEqual(root->ns->href, BAD_CAST NFeNamespace))

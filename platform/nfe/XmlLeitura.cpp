@@ -4,6 +4,8 @@
 
 #include <libxml/parser.h>
 
+#include <new>
+
 namespace nfe::xml {
 
 TDoc Ler(const std::string& xml) {
@@ -56,6 +58,22 @@ std::string Gravar(xmlDocPtr doc, xmlNodePtr node) {
   xmlNodeDump(buffer.get(), doc, node, 0, 0);
   return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
                      static_cast<size_t>(xmlBufferLength(buffer.get())));
+}
+
+std::string GravarIsolado(xmlNodePtr elemento) {
+  TDoc copia(xmlNewDoc(BAD_CAST "1.0"));
+  // A copy out of its tree takes the declarations of the namespaces it uses onto itself.
+  xmlNodePtr no = xmlDocCopyNode(elemento, copia.get(), 1);
+  if (!no) throw std::bad_alloc();
+  xmlDocSetRootElement(copia.get(), no);
+  return Gravar(copia.get(), no);
+}
+
+void DeclararNamespace(xmlNodePtr elemento) {
+  if (!elemento || !elemento->ns) return;
+  for (xmlNsPtr ns = elemento->nsDef; ns; ns = ns->next)
+    if (xmlStrEqual(ns->prefix, elemento->ns->prefix)) return;
+  xmlSetNs(elemento, xmlNewNs(elemento, elemento->ns->href, elemento->ns->prefix));
 }
 
 }  // namespace nfe::xml

@@ -30,5 +30,10 @@ int32_t Inteiro(xmlNodePtr pai, const char* nome);
 double DataHora(const std::string& texto);
 // The node as XML text.
 std::string Gravar(xmlDocPtr doc, xmlNodePtr node);
+// The element as a text of its own, declaring the namespaces it uses, as a reader that takes it out of its
+// parent needs (its canonical form, and so a signature inside it, stays the same).
+std::string GravarIsolado(xmlNodePtr elemento);
+// Declares the element's namespace on the element itself, when only an ancestor declares it.
+void DeclararNamespace(xmlNodePtr elemento);
 
 }  // namespace nfe::xml

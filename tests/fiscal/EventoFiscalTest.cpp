@@ -6,9 +6,11 @@
 
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/util/Format.h"
+#include "platform/nfe/SchemaValidator.h"
 #include "tests/fiscal/EventosTeste.h"
 #include "tests/support/CapturaLog.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/XmlAssinadoTeste.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,20 @@ TEST_F(CancelamentoTest, AnAcceptedCancellationIsSentValidRecordedPrintedAndCanc
           .AsString();
   EXPECT_EQ(xmlEvento.find("<procEventoNFe"), 0u);
   EXPECT_NE(xmlEvento.find("<infEvento Id=\"ID110111"), std::string::npos);
+  // The signed event and the answer each declare the namespace: the event taken out as text is still valid
+  // and signed.
+  const std::string schemas = MARDO_BINARY_DIR "/Schemas/NFe/";
+  std::string erros;
+  EXPECT_TRUE(nfe::ValidateSchemaFile(xmlEvento, schemas + "procEventoCancNFe_v1.00.xsd", erros)) << erros;
+  const std::string evento = mardo::test::ElementoComoTexto(xmlEvento, "evento");
+  EXPECT_EQ(evento.rfind("<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">", 0), 0u)
+      << evento.substr(0, 80);
+  EXPECT_TRUE(nfe::ValidateSchemaFile(evento, schemas + "eventoCancNFe_v1.00.xsd", erros)) << erros;
+  EXPECT_TRUE(mardo::test::AssinaturaConfereXmlSec1(evento, "infEvento", sefaz_->Autoridade().CA().CertFile,
+                                                    "evento-tirado-do-procEventoNFe"));
+  EXPECT_EQ(mardo::test::ElementoComoTexto(xmlEvento, "retEvento")
+                .rfind("<retEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\"", 0),
+            0u);
   EXPECT_NE(xmlEvento.find("<nProt>135000000000002</nProt>"), std::string::npos);
   EXPECT_EQ(CopiasEvento, std::vector<std::string>{xmlEvento});
   EXPECT_TRUE(Arquivos(pasta_ + "/NFe/Eventos").empty());

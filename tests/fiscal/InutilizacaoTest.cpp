@@ -2,6 +2,7 @@
 
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/util/Format.h"
+#include "platform/nfe/SchemaValidator.h"
 #include "tests/fiscal/EventosTeste.h"
 #include "tests/support/CaseName.h"
 
@@ -133,7 +134,12 @@ TEST_F(InutilizacaoTest, AGrantedSingleNumberIsSavedAndVoidsItsDocumentAndMoveme
 
   EXPECT_EQ(inutilizacao->Protocolo.cStat, 102);
   EXPECT_EQ(inutilizacao->Protocolo.Protocolo, "135000000000001");
-  EXPECT_EQ(inutilizacao->Protocolo.XML.find("<procInutNFe"), 0u);
+  // The official schema's element, request and answer inside.
+  EXPECT_EQ(inutilizacao->Protocolo.XML.find("<ProcInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\""), 0u);
+  std::string erros;
+  EXPECT_TRUE(nfe::ValidateSchemaFile(inutilizacao->Protocolo.XML,
+                                      MARDO_BINARY_DIR "/Schemas/NFe/procInutNFe_v4.00.xsd", erros))
+      << erros;
   EXPECT_TRUE(Erros(*inutilizacao).empty());
   EXPECT_EQ(Coluna("SELECT Status FROM TNFeNota WHERE IdNota=501"), std::vector<std::string>{"Z"});
   EXPECT_EQ(Coluna("SELECT IdAlmox || ' ' || MovimentaEstoque || MovimentaEstoqueContabil FROM TEstProdutoMovimento "

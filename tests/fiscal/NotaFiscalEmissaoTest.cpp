@@ -8,6 +8,7 @@
 #include "orders/Pedido.h"
 #include "platform/nfe/ChaveAcesso.h"
 #include "platform/nfe/NFeXml.h"
+#include "platform/nfe/SchemaValidator.h"
 #include "platform/nfe/XmlSignature.h"
 #include "tests/platform/nfe/NFeTeste.h"
 #include "tests/support/CapturaLog.h"
@@ -15,6 +16,7 @@
 #include "tests/support/ContadorEventos.h"
 #include "tests/support/SefazFalsa.h"
 #include "tests/support/SessaoTeste.h"
+#include "tests/support/XmlAssinadoTeste.h"
 
 #include <gtest/gtest.h>
 
@@ -341,6 +343,21 @@ TEST_F(EmissaoNotaTest, AnNFCeBuiltByItsModelIsAuthorisedEndToEnd) {
   EXPECT_NE(linha.Xml.find("<nfeProc"), std::string::npos);
   EXPECT_NE(linha.Xml.find("<qrCode>"), std::string::npos);
   EXPECT_EQ(nfe::ReadXml(linha.Xml).Chave(), nota->Chave);
+  // The signed document and its protocol each declare the namespace: the NFe taken out as text, as accounting
+  // programs read it, is still valid and signed.
+  const std::string nfeTexto = mardo::test::ElementoComoTexto(linha.Xml, "NFe");
+  EXPECT_EQ(nfeTexto.rfind("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">", 0), 0u) << nfeTexto.substr(0, 80);
+  EXPECT_EQ(mardo::test::ElementoComoTexto(linha.Xml, "protNFe")
+                .rfind("<protNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">", 0),
+            0u);
+  std::string erros;
+  EXPECT_TRUE(nfe::ValidateSchema(nfeTexto, MARDO_BINARY_DIR "/Schemas/NFe", erros)) << erros;
+  EXPECT_TRUE(nfe::ValidateSchema(linha.Xml, MARDO_BINARY_DIR "/Schemas/NFe", erros)) << erros;
+  std::string erro;
+  EXPECT_TRUE(nfe::VerifyXml(nfeTexto, erro)) << erro;
+  EXPECT_TRUE(mardo::test::AssinaturaConfereXmlSec1(nfeTexto, "infNFe", sefaz_->Autoridade().CA().CertFile,
+                                                    "nfce-tirada-do-nfeProc"));
+  EXPECT_EQ(nfe::DigestValue(nfeTexto), linha.digVal);
   EXPECT_EQ(Arquivos(pasta_ + "/NFe/Autorizados").size(), 1u);
   EXPECT_EQ(Arquivos(pasta_ + "/copia/11222333000181"), std::vector<std::string>{nota->Chave + "-nfe.xml"});
   EXPECT_EQ(Eventos(*nota), 1);
@@ -349,39 +366,62 @@ TEST_F(EmissaoNotaTest, AnNFCeBuiltByItsModelIsAuthorisedEndToEnd) {
   EXPECT_EQ(venda.IdNota, nota->IdNota);
 }
 
-TEST_F(EmissaoNotaTest, DuplicatesAreRecordedAndTheKeyTheAuthorityHoldsIsConsulted) {
+TEST_F(EmissaoNotaTest, ADuplicateOfTheOwnKeyIsRecordedAndSettledByItsAuthorisation) {
   // 204: the document's own key was authorised before, its answer lost.
   sefaz_->Enfileirar(TTipoRespostaSefaz::Duplicidade204);
-  auto primeira = Nova();
+  auto nota = Nova();
   TProtocoloSEFAZ protocolo;
-  primeira->Enviar(protocolo);
+  nota->Enviar(protocolo);
 
-  EXPECT_EQ(Linha(*primeira).Status, "P");
+  const TLinha linha = Linha(*nota);
+  EXPECT_EQ(linha.Status, "P");
   EXPECT_EQ(protocolo.cStat, 100);
+  EXPECT_EQ(linha.digVal, nfe::DigestValue(linha.Xml));
+  EXPECT_EQ(nfe::ReadXml(linha.Xml).protNFe.chNFe, nota->Chave);
   EXPECT_EQ(Coluna("SELECT RecebimentoStatus || ' ' || Numero || ' ' || Chave FROM TNFEEmDuplicidade"),
-            std::vector<std::string>{"204 " + std::to_string(primeira->nNF) + " " + primeira->Chave});
+            std::vector<std::string>{"204 " + std::to_string(nota->nNF) + " " + nota->Chave});
+  const auto mensagens = sefaz_->Mensagens();
+  ASSERT_EQ(mensagens.size(), 2u);
+  EXPECT_EQ(mensagens[1].Servico, "NFeConsultaProtocolo4");
+  EXPECT_NE(mensagens[1].Mensagem.find("<chNFe>" + nota->Chave + "</chNFe>"), std::string::npos);
+}
 
-  // 539: the number was authorised under another key, which the message quotes.
+TEST_F(EmissaoNotaTest, ANumberTakenByAnotherKeyStaysRejectedAndNeverTakesThatKeysProtocol) {
+  // 539: the number was authorised under another key, which the message quotes and the authority holds.
   const std::string citada = "35261211222333000181650010000009991000009990";
   sefaz_->Enfileirar(TRespostaSefaz::Duplicidade539(citada));
-  auto segunda = Nova();
-  const std::string propria = segunda->Chave;
-  segunda->Enviar(protocolo);
+  sefaz_->EnfileirarConsulta(TRespostaSefaz::AutorizadaOutraChave(citada));
+  auto nota = Nova();
+  const std::string propria = nota->Chave;
+  int autorizadas = 0;
+  nota->OnAutorizada = [&](TNotaFiscal&) { ++autorizadas; };
+  TProtocoloSEFAZ protocolo;
+  nota->Enviar(protocolo);
 
-  const auto mensagens = sefaz_->Mensagens();
-  ASSERT_EQ(mensagens.size(), 4u);
-  EXPECT_EQ(mensagens[1].Servico, "NFeConsultaProtocolo4");
-  EXPECT_NE(mensagens[1].Mensagem.find("<chNFe>" + primeira->Chave + "</chNFe>"), std::string::npos);
-  EXPECT_NE(mensagens[3].Mensagem.find("<chNFe>" + citada + "</chNFe>"), std::string::npos);
+  ASSERT_NE(propria, citada);
+  EXPECT_EQ(nota->Chave, propria);
+  EXPECT_EQ(protocolo.cStat, 539);
+  const TLinha linha = Linha(*nota);
+  EXPECT_EQ(linha.Status, "R");
+  EXPECT_EQ(linha.cStat, 539);
+  EXPECT_NE(linha.xMotivo.find("Duplicidade de NF-e com diferença na Chave de Acesso"), std::string::npos);
+  EXPECT_TRUE(linha.Protocolo.empty());
+  // A digest stored with the answer can only be this document's.
+  EXPECT_TRUE(linha.digVal.empty() || linha.digVal == nfe::DigestValue(linha.Xml)) << linha.digVal;
+  // The stored XML is the signed document as sent: no protocol, and nothing of the other key.
+  EXPECT_EQ(linha.Xml.find("protNFe"), std::string::npos);
+  EXPECT_EQ(linha.Xml.find(citada), std::string::npos);
+  EXPECT_EQ(nfe::ReadXml(linha.Xml).Chave(), propria);
+  EXPECT_EQ(Scalar("SELECT Chave FROM TNFeNota WHERE IdNota=" + std::to_string(nota->IdNota)).AsString(), propria);
+  EXPECT_EQ(autorizadas, 0);
+  EXPECT_TRUE(Arquivos(pasta_ + "/NFe/Autorizados").empty());
+  EXPECT_TRUE(Arquivos(pasta_ + "/copia").empty());
   EXPECT_EQ(Scalar("SELECT Chave FROM TNFEEmDuplicidade WHERE RecebimentoStatus=539").AsString(), citada);
   EXPECT_NE(Scalar("SELECT RecebimentoMsg FROM TNFEEmDuplicidade WHERE RecebimentoStatus=539")
                 .AsString()
                 .find("Duplicidade de NF-e com diferença na Chave de Acesso"),
             std::string::npos);
-  EXPECT_NE(propria, citada);
-  EXPECT_EQ(segunda->Chave, citada);
-  EXPECT_EQ(Linha(*segunda).Status, "P");
-  EXPECT_EQ(Eventos(*segunda), 1);
+  EXPECT_EQ(Eventos(*nota), 1);
 }
 
 TEST_F(EmissaoNotaTest, ADuplicateNotFoundAtTheAuthorityStaysAsAnswered) {
@@ -660,6 +700,7 @@ TEST_P(EmissaoRespostaTest, TheSituationAndMessageFollowTheAnswer) {
     EXPECT_EQ(linha.Erro, " - " + linha.xMotivo);
   }
   EXPECT_TRUE(linha.Protocolo.empty());
+  EXPECT_EQ(linha.Xml.find("protNFe"), std::string::npos);
   EXPECT_EQ(Eventos(*nota), 1);
   EXPECT_TRUE(Arquivos(pasta_ + "/NFe/Autorizados").empty());
   EXPECT_TRUE(Arquivos(pasta_ + "/copia").empty());
@@ -708,6 +749,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "R",
                                  104,
                                  "O DigestValue da resposta da SEFAZ não confere"},
+                    // A duplicate whose consultation authorises another document: its protocol is not ours.
+                    RespostaCaso{"DuplicadaAutorizadaComOutroDigest", TTipoRespostaSefaz::Duplicidade204,
+                                 TTipoRespostaSefaz::DigestDiferente, false, "T", 204, "Rejeição: Duplicidade de NF-e"},
+                    RespostaCaso{"DuplicadaComProtocoloDeOutraChave", TTipoRespostaSefaz::Duplicidade204,
+                                 TRespostaSefaz::AutorizadaOutraChave("35261211222333000181650010000009991000009990"),
+                                 false, "T", 204, "Rejeição: Duplicidade de NF-e"},
                     RespostaCaso{"SchemaInvalido",
                                  TRespostaSefaz::Rejeicao(225, "Rejeição: Falha no Schema XML do lote de NFe"),
                                  {},

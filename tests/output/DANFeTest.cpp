@@ -8,12 +8,14 @@
 #include "catalog/Cliente.h"
 #include "fiscal/DocumentoAuxiliarNota.h"
 #include "fiscal/Empresa.h"
+#include "fiscal/EventoFiscal.h"
 #include "fiscal/NotaFiscal.h"
 #include "fiscal/NotaFiscal62.h"
 #include "foundation/util/Messages.h"
 #include "foundation/util/Strings.h"
 #include "output/RegistroServicosSaida.h"
 #include "platform/nfe/NFeXml.h"
+#include "platform/nfe/forms/DANFe.h"
 #include "platform/report/PdfPrinter.h"
 #include "tests/output/CrystalFalso.h"
 #include "tests/platform/nfe/NFeTeste.h"
@@ -154,6 +156,26 @@ protected:
     nota->nNF = nota->Documento.ide.nNF;
     nota->Chave = nota->Documento.Chave();
     nota->Xml_NFe = nfe::WriteXml(nota->Documento);
+    return nota;
+  }
+
+  // An NFCom of one service item in that situation.
+  std::unique_ptr<TNFComImpressaoTeste> NFCom(uint8_t situacao) {
+    auto nota = zyl::NewRecord<TNFComImpressaoTeste>();
+    nota->Empresa = 1;
+    nota->Modelo = 62;
+    nota->Situacao = situacao;
+    nota->nNF = 77;
+    nfe::TNFCom& nfcom = nota->NFCom();
+    nfcom.Id = "NFCom35261212345678000195620010000000771000000778";
+    nfcom.ide.nNF = 77;
+    nfcom.emit.xNome = "PROVEDOR NET LTDA";
+    nfcom.emit.CNPJ = "12345678000195";
+    nfcom.dest.xNome = "JOAO DA SILVA";
+    nfcom.det.push_back({});
+    nfcom.det[0].nItem = 1;
+    nfcom.det[0].prod.xProd = "INTERNET 300 MEGA";
+    nota->Chave = nfcom.Chave();
     return nota;
   }
 
@@ -577,20 +599,7 @@ TEST_F(DANFeTest, TheXmlActionIsAbsentWithoutPreviewOrParameter398) {
 
 TEST_F(DANFeTest, TheDANFComPrintsThroughTheFilledHookWithItsPdfAndEmailActions) {
   Parametro(TParametroEnum::NFComVisualizaAntes, true);
-  auto nota = zyl::NewRecord<TNFComImpressaoTeste>();
-  nota->Empresa = 1;
-  nota->Modelo = 62;
-  nota->Situacao = 2;
-  nota->nNF = 77;
-  nfe::TNFCom& nfcom = nota->NFCom();
-  nfcom.Id = "NFCom35261212345678000195620010000000771000000778";
-  nfcom.ide.nNF = 77;
-  nfcom.emit.xNome = "PROVEDOR NET LTDA";
-  nfcom.dest.xNome = "JOAO DA SILVA";
-  nfcom.det.push_back({});
-  nfcom.det[0].nItem = 1;
-  nfcom.det[0].prod.xProd = "INTERNET 300 MEGA";
-  nota->Chave = nfcom.Chave();
+  auto nota = NFCom(2);
   std::string pdf, assunto;
   std::vector<std::string> corpo;
   AoVisualizar = [&] {
@@ -631,6 +640,83 @@ TEST_F(DANFeTest, WithoutPreviewTheDANFComAsksForThePrinterAndACancelledDialogPr
   });
   TDocumentoAuxiliarNota::Imprimir(*nota);
   EXPECT_GT(mardo::test::AguardarSaidaFilaCups("Caixa", antes + 1000).size(), antes);
+}
+
+// ---- the copy of an event ------------------------------------------------------------------------------
+
+// A cancellation as the authority registers it: the signed event (its signature left out here) and the
+// registration, each declaring the namespace.
+std::string CancelamentoProcessado(const std::string& chave, bool nfcom) {
+  const std::string ns = nfcom ? nfe::NFComNamespace : nfe::NFeNamespace;
+  const std::string proc = nfcom ? "procEventoNFCom" : "procEventoNFe";
+  const std::string evento = nfcom ? "eventoNFCom" : "evento";
+  const std::string retorno = nfcom ? "retEventoNFCom" : "retEvento";
+  const std::string campo = nfcom ? "chNFCom" : "chNFe";
+  const std::string declaracao = " xmlns=\"" + ns + "\" versao=\"1.00\"";
+  return "<" + proc + declaracao + "><" + evento + declaracao + "><infEvento Id=\"ID110111" + chave +
+         "01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>12345678000195</CNPJ><" + campo + ">" + chave + "</" + campo +
+         "><dhEvento>2025-05-20T15:10:00-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+         "<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento><nProt>135260000012345</nProt><xJust>"
+         "Cancelamento por desistencia do cliente</xJust></detEvento></infEvento></" +
+         evento + "><" + retorno + declaracao +
+         "><infEvento><tpAmb>2</tpAmb><verAplic>SP-1.0</verAplic><cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>"
+         "Evento registrado e vinculado a NF-e</xMotivo><" +
+         campo + ">" + chave + "</" + campo +
+         "><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>2025-05-20T15:10:05-03:00"
+         "</dhRegEvento><nProt>135260000099999</nProt></infEvento></" +
+         retorno + "></" + proc + ">";
+}
+
+struct TCasoCopiaEvento {
+  const char* nome;
+  int32_t modelo;
+  const char* textoModelo;
+  const char* destinatario;
+};
+
+class CopiaEventoTest : public DANFeTest, public ::testing::WithParamInterface<TCasoCopiaEvento> {};
+
+TEST_P(CopiaEventoTest, TheCancellationCopyPrintsOnTheBandedReportWithTheDocumentAndItsRegistration) {
+  const TCasoCopiaEvento& caso = GetParam();
+  std::unique_ptr<TNotaFiscal> nota;
+  if (caso.modelo == 62) {
+    auto nfcom = NFCom(5);
+    nfcom->Xml_NFe = nfe::WriteXmlNFCom(nfcom->NFCom());
+    nota = std::move(nfcom);
+  } else {
+    nota = Nota(caso.modelo, 5);
+  }
+  auto cancelamento = zyl::NewRecord<TCancelamento>(*nota);
+  cancelamento->XmlEvento = CancelamentoProcessado(nota->Chave, caso.modelo == 62);
+
+  cancelamento->ImprimirEvento();
+
+  EXPECT_TRUE(Mensagens.empty()) << Mensagens.front();
+  ASSERT_EQ(Previas.size(), 1u);
+  MARDO_REQUIRE_PDF_TOOLS();
+  const std::string texto = mardo::test::TextoPdf(UltimaPrevia());
+  EXPECT_TRUE(
+      NaOrdem(texto, {"CANCELAMENTO", "Não possui valor fiscal", caso.textoModelo, nfe::ChaveAgrupada(nota->Chave),
+                      "135 - Evento registrado", "135260000099999", "20/05/2025 15:10:05", caso.destinatario,
+                      "JUSTIFICATIVA", "Cancelamento por desistencia do cliente"}))
+      << texto;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modelos, CopiaEventoTest,
+                         ::testing::Values(TCasoCopiaEvento{"NFe", 55, "55 (NF-e)", "EMPRESA CLIENTE S.A."},
+                                           TCasoCopiaEvento{"NFCe", 65, "65 (NFC-e)", "Maria Souza"},
+                                           TCasoCopiaEvento{"NFCom", 62, "62 (NFCom)", "JOAO DA SILVA"}),
+                         [](const ::testing::TestParamInfo<TCasoCopiaEvento>& info) { return info.param.nome; });
+
+TEST_F(DANFeTest, AnEventCopyOfATextThatIsNoProcessedEventShowsThePrintingFailure) {
+  auto nota = Nota(55, 5);
+  auto cancelamento = zyl::NewRecord<TCancelamento>(*nota);
+  cancelamento->XmlEvento = "<retEnvEvento/>";
+  cancelamento->ImprimirEvento();
+  ASSERT_EQ(Mensagens.size(), 1u);
+  EXPECT_NE(Mensagens[0].find("Falha na impressão do documento fiscal."), std::string::npos);
+  EXPECT_NE(Mensagens[0].find("não é um evento processado"), std::string::npos);
+  EXPECT_TRUE(Previas.empty());
 }
 
 }  // namespace

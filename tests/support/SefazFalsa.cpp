@@ -222,10 +222,14 @@ TRespostaTeste TSefazFalsa::Consulta(const std::string& mensagem) {
       return resposta(r.cStat, r.xMotivo, "");
     case TTipoRespostaSefaz::Fechada:
       return TRespostaTeste{0, "", {}, 0, true};
+    case TTipoRespostaSefaz::DigestDiferente:
+      return resposta(100, "Autorizado o uso da NF-e",
+                      ProtNFe(chave, 100, "Autorizado o uso da NF-e", "AAAAAAAAAAAAAAAAAAAAAAAAAAA="));
     default: {
-      auto it = digestPorChave_.find(chave);
+      const std::string autorizada = r.ChaveCitada.empty() ? chave : r.ChaveCitada;
+      auto it = digestPorChave_.find(autorizada);
       std::string digest = it == digestPorChave_.end() ? "BBBBBBBBBBBBBBBBBBBBBBBBBBB=" : it->second;
-      return resposta(100, "Autorizado o uso da NF-e", ProtNFe(chave, 100, "Autorizado o uso da NF-e", digest));
+      return resposta(100, "Autorizado o uso da NF-e", ProtNFe(autorizada, 100, "Autorizado o uso da NF-e", digest));
     }
   }
 }

@@ -23,7 +23,7 @@ enum class TTipoRespostaSefaz {
   Autorizada,       // 104 with protNFe 100 and the sent document's digest
   Rejeitada,        // 104 with protNFe of cStat/xMotivo (or, for a query, the query's cStat/xMotivo)
   Recebido103,      // 103 with a receipt; its query answers 105 Pendentes105 times, then as Autorizada
-  DigestDiferente,  // 104 with protNFe 100 and a digest not the sent document's
+  DigestDiferente,  // 104 (a query: 100) with protNFe 100 and a digest not the sent document's
   Duplicidade204,   // 104 with protNFe 204
   Duplicidade539,   // 104 with protNFe 539 quoting ChaveCitada
   NaoConsta,        // a query: 217
@@ -48,6 +48,12 @@ struct TRespostaSefaz {
   static TRespostaSefaz Duplicidade539(std::string chaveCitada) {
     TRespostaSefaz r(TTipoRespostaSefaz::Duplicidade539);
     r.ChaveCitada = std::move(chaveCitada);
+    return r;
+  }
+  // A query answered with the authorisation of another key (the digest that key was sent with, if any).
+  static TRespostaSefaz AutorizadaOutraChave(std::string chave) {
+    TRespostaSefaz r(TTipoRespostaSefaz::Autorizada);
+    r.ChaveCitada = std::move(chave);
     return r;
   }
   static TRespostaSefaz Lenta(int atrasoMs) {

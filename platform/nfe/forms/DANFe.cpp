@@ -3,6 +3,7 @@
 #include "platform/nfe/Codes.h"
 #include "platform/nfe/NFeXml.h"
 #include "platform/nfe/XmlArchive.h"
+#include "platform/nfe/XmlLeitura.h"
 #include "platform/report/Barcode.h"
 
 #include <cmath>
@@ -617,6 +618,184 @@ rel::Report FormularioDANFCom(const TNFCom& nfcom, const TConfiguracaoDANFe& con
 
 std::string DANFComPdf(const TNFCom& nfcom, const TConfiguracaoDANFe& configuracao) {
   rel::Report relatorio = FormularioDANFCom(nfcom, configuracao);
+  return relatorio.RenderPdf();
+}
+
+// ---- the copy of an event -------------------------------------------------------------------------------
+
+TDocumentoDoEvento DocumentoDoEvento(const TNFe& nfe) {
+  TDocumentoDoEvento d;
+  d.Modelo = nfe.ide.mod == TModeloDF::moNFCe ? 65 : 55;
+  d.Serie = nfe.ide.serie;
+  d.Numero = nfe.ide.nNF;
+  d.dhEmi = nfe.ide.dhEmi;
+  d.fusoHorario = nfe.fusoHorario;
+  d.Chave = nfe.Chave();
+  d.EmitenteNome = nfe.emit.xNome;
+  d.EmitenteDocumento = nfe.emit.CNPJCPF;
+  d.EmitenteIE = nfe.emit.IE;
+  d.DestinatarioNome = nfe.dest.xNome;
+  d.DestinatarioDocumento = nfe.dest.CNPJCPF.empty() ? nfe.dest.idEstrangeiro : nfe.dest.CNPJCPF;
+  return d;
+}
+
+TDocumentoDoEvento DocumentoDoEvento(const TNFCom& nfcom) {
+  TDocumentoDoEvento d;
+  d.Modelo = 62;
+  d.Serie = nfcom.ide.serie;
+  d.Numero = nfcom.ide.nNF;
+  d.dhEmi = nfcom.ide.dhEmi;
+  d.fusoHorario = nfcom.fusoHorario;
+  d.Chave = nfcom.Chave();
+  d.EmitenteNome = nfcom.emit.xNome;
+  d.EmitenteDocumento = nfcom.emit.CNPJ;
+  d.EmitenteIE = nfcom.emit.IE;
+  d.DestinatarioNome = nfcom.dest.xNome;
+  d.DestinatarioDocumento = nfcom.dest.CNPJCPF;
+  return d;
+}
+
+namespace {
+
+// The fields of a processed event the copy prints.
+struct TEventoLido {
+  std::string cOrgao, tpAmb, dhEvento, tpEvento, nSeqEvento, descEvento, texto, tituloTexto;
+  std::string cStat, xMotivo, nProt, dhRegEvento;
+};
+
+TEventoLido LerEventoProcessado(const std::string& xmlEvento) {
+  xml::TDoc doc = xml::Ler(xmlEvento);
+  xmlNodePtr raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+  if (!raiz ||
+      (!xmlStrEqual(raiz->name, BAD_CAST "procEventoNFe") && !xmlStrEqual(raiz->name, BAD_CAST "procEventoNFCom")))
+    throw XmlError("XML inválido: não é um evento processado");
+  // The signed event first, then the authority's registration.
+  xmlNodePtr evento = xml::PrimeiroElemento(raiz);
+  xmlNodePtr registro = evento ? evento->next : nullptr;
+  while (registro && registro->type != XML_ELEMENT_NODE) registro = registro->next;
+  xmlNodePtr inf = xml::Filho(evento, "infEvento");
+  if (!inf) throw XmlError("XML inválido: infEvento ausente");
+  TEventoLido e;
+  e.cOrgao = xml::Texto(inf, "cOrgao");
+  e.tpAmb = xml::Texto(inf, "tpAmb");
+  e.dhEvento = xml::Texto(inf, "dhEvento");
+  e.tpEvento = xml::Texto(inf, "tpEvento");
+  e.nSeqEvento = xml::Texto(inf, "nSeqEvento");
+  xmlNodePtr det = xml::Filho(inf, "detEvento");
+  // The NFCom's cancellation carries its fields in a group of its own.
+  if (xmlNodePtr grupo = xml::Filho(det, "evCancNFCom")) det = grupo;
+  e.descEvento = xml::Texto(det, "descEvento");
+  const std::string correcao = xml::Texto(det, "xCorrecao");
+  e.tituloTexto = correcao.empty() ? "JUSTIFICATIVA" : "CORREÇÃO";
+  e.texto = correcao.empty() ? xml::Texto(det, "xJust") : correcao;
+  xmlNodePtr ret = xml::Filho(registro, "infEvento");
+  e.cStat = xml::Texto(ret, "cStat");
+  e.xMotivo = xml::Texto(ret, "xMotivo");
+  e.nProt = xml::Texto(ret, "nProt");
+  e.dhRegEvento = xml::Texto(ret, "dhRegEvento");
+  return e;
+}
+
+// "dd/mm/yyyy hh:mm:ss" of a layout date-time text, as it was written (its own offset).
+std::string DataHoraTexto(const std::string& texto) {
+  if (texto.size() < 19) return texto;
+  return texto.substr(8, 2) + "/" + texto.substr(5, 2) + "/" + texto.substr(0, 4) + " " + texto.substr(11, 8);
+}
+
+// The event's name in capitals: the known kinds by their code, any other as the event names itself.
+std::string TituloEvento(const TEventoLido& e) {
+  if (e.tpEvento == "110111") return "CANCELAMENTO";
+  if (e.tpEvento == "110110") return "CARTA DE CORREÇÃO";
+  if (e.tpEvento == "110112") return "CANCELAMENTO POR SUBSTITUIÇÃO";
+  return e.descEvento;
+}
+
+std::string NomeModelo(int32_t modelo) {
+  switch (modelo) {
+    case 65:
+      return "NFC-e";
+    case 62:
+      return "NFCom";
+    default:
+      return "NF-e";
+  }
+}
+
+}  // namespace
+
+rel::Report FormularioEvento(const TDocumentoDoEvento& documento, const std::string& xmlEvento,
+                             const TConfiguracaoDANFe& configuracao) {
+  const TEventoLido e = LerEventoProcessado(xmlEvento);
+  rel::Report relatorio;
+  PaginaA4(relatorio);
+
+  rel::Band titulo;
+  titulo.name = "Titulo";
+  titulo.grows = false;
+  titulo.height = 20;
+  titulo.Box(0, 0, kLargura, 18);
+  titulo.Label("", 0, 1.5, kLargura, 6, TituloEvento(e), rel::Font{12, true, false}, rel::Align::Center);
+  titulo.Label("", 0, 8, kLargura, 4, "Não possui valor fiscal. Simples representação do evento indicado abaixo.",
+               kValor, rel::Align::Center);
+  titulo.Label("", 0, 12.5, kLargura, 4, "CONSULTE A AUTENTICIDADE NO SITE DA SEFAZ AUTORIZADORA", kValorNegrito,
+               rel::Align::Center);
+  relatorio.AddBand(std::move(titulo));
+
+  const std::string nomeModelo = NomeModelo(documento.Modelo);
+  rel::Band nota = Secao("Documento", nomeModelo == "NFCom" ? "NOTA FISCAL FATURA DE SERVIÇOS DE COMUNICAÇÃO "
+                                                              "ELETRÔNICA"
+                                                            : "NOTA FISCAL ELETRÔNICA");
+  Campo(nota, 0, 4, 20, 8, "MODELO", std::to_string(documento.Modelo) + " (" + nomeModelo + ")");
+  Campo(nota, 20, 4, 16, 8, "SÉRIE", Zeros(documento.Serie, 3));
+  Campo(nota, 36, 4, 28, 8, "NÚMERO", NumeroNota(documento.Numero));
+  Campo(nota, 64, 4, 32, 8, "DATA DE EMISSÃO",
+        Juntar({Data(documento.dhEmi), Hora(documento.dhEmi, documento.fusoHorario)}, " "));
+  Campo(nota, 96, 4, kLargura - 96, 8, "CHAVE DE ACESSO", ChaveAgrupada(documento.Chave), rel::Align::Left,
+        kValorNegrito);
+  nota.height = 13;
+  relatorio.AddBand(std::move(nota));
+
+  rel::Band evento = Secao("Evento", "EVENTO");
+  const std::string ambiente = e.tpAmb == "1" ? "1 - PRODUÇÃO" : e.tpAmb == "2" ? "2 - HOMOLOGAÇÃO" : e.tpAmb;
+  Campo(evento, 0, 4, 20, 8, "ÓRGÃO", e.cOrgao);
+  Campo(evento, 20, 4, 36, 8, "AMBIENTE", ambiente);
+  Campo(evento, 56, 4, 40, 8, "DATA E HORA DO EVENTO", DataHoraTexto(e.dhEvento));
+  Campo(evento, 96, 4, 24, 8, "TIPO DO EVENTO", e.tpEvento);
+  Campo(evento, 120, 4, 56, 8, "DESCRIÇÃO DO EVENTO", e.descEvento);
+  Campo(evento, 176, 4, kLargura - 176, 8, "SEQUÊNCIA", e.nSeqEvento);
+  Campo(evento, 0, 12, 96, 8, "STATUS", Juntar({e.cStat, e.xMotivo}, " - "));
+  Campo(evento, 96, 12, 50, 8, "PROTOCOLO", e.nProt, rel::Align::Left, kValorNegrito);
+  Campo(evento, 146, 12, kLargura - 146, 8, "DATA E HORA DO REGISTRO", DataHoraTexto(e.dhRegEvento));
+  evento.height = 21;
+  relatorio.AddBand(std::move(evento));
+
+  rel::Band emitente = Secao("Emitente", "EMITENTE");
+  Campo(emitente, 0, 4, 110, 8, "NOME / RAZÃO SOCIAL", documento.EmitenteNome);
+  Campo(emitente, 110, 4, 46, 8, "CNPJ / CPF", CnpjCpf(documento.EmitenteDocumento));
+  Campo(emitente, 156, 4, kLargura - 156, 8, "INSCRIÇÃO ESTADUAL", documento.EmitenteIE);
+  emitente.height = 13;
+  relatorio.AddBand(std::move(emitente));
+
+  rel::Band destinatario = Secao("Destinatario", "DESTINATÁRIO");
+  Campo(destinatario, 0, 4, 150, 8, "NOME / RAZÃO SOCIAL", documento.DestinatarioNome);
+  Campo(destinatario, 150, 4, kLargura - 150, 8, "CNPJ / CPF", CnpjCpf(documento.DestinatarioDocumento));
+  destinatario.height = 13;
+  relatorio.AddBand(std::move(destinatario));
+
+  if (!e.texto.empty()) {
+    rel::Band texto = Secao("Texto", e.tituloTexto);
+    texto.grows = true;
+    texto.Memo("lTexto", 0.8, 4.5, kLargura - 1.6, 4, e.texto, kValor);
+    texto.height = 9;
+    relatorio.AddBand(std::move(texto));
+  }
+  relatorio.AddBand(BandaRodape(configuracao));
+  return relatorio;
+}
+
+std::string EventoPdf(const TDocumentoDoEvento& documento, const std::string& xmlEvento,
+                      const TConfiguracaoDANFe& configuracao) {
+  rel::Report relatorio = FormularioEvento(documento, xmlEvento, configuracao);
   return relatorio.RenderPdf();
 }
 

@@ -40,4 +40,26 @@ platform::report::Report FormularioDANFCom(const TNFCom& nfcom, const TConfigura
 std::string DANFePdf(const TNFe& nfe, const TConfiguracaoDANFe& configuracao);
 std::string DANFComPdf(const TNFCom& nfcom, const TConfiguracaoDANFe& configuracao);
 
+// The document an event's copy names, taken from the document itself.
+struct TDocumentoDoEvento {
+  int32_t Modelo = 55;
+  int32_t Serie = 0;
+  int32_t Numero = 0;
+  double dhEmi = 0;
+  int32_t fusoHorario = -180;
+  std::string Chave;
+  std::string EmitenteNome, EmitenteDocumento, EmitenteIE;
+  std::string DestinatarioNome, DestinatarioDocumento;
+};
+TDocumentoDoEvento DocumentoDoEvento(const TNFe& nfe);
+TDocumentoDoEvento DocumentoDoEvento(const TNFCom& nfcom);
+
+// The copy of a processed event of the document (procEventoNFe or procEventoNFCom: the signed event and
+// its registration): the document, the event, its registration and the text it carries. The report
+// holds its texts (nothing refers back to the arguments). XmlError when the text is no processed event.
+platform::report::Report FormularioEvento(const TDocumentoDoEvento& documento, const std::string& xmlEvento,
+                                          const TConfiguracaoDANFe& configuracao);
+std::string EventoPdf(const TDocumentoDoEvento& documento, const std::string& xmlEvento,
+                      const TConfiguracaoDANFe& configuracao);
+
 }  // namespace nfe

@@ -18,11 +18,14 @@
 #include "fiscal/RegistroServicosFiscais.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
+#include "platform/nfe/SchemaValidator.h"
 #include "platform/nfe/WebServicesNFe.h"
+#include "platform/nfe/XmlSignature.h"
 #include "tests/api/app/AppFixture.h"
 #include "tests/support/CapturaLog.h"
 #include "tests/support/ConfiguracoesTeste.h"
 #include "tests/support/SefazFalsa.h"
+#include "tests/support/XmlAssinadoTeste.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +190,11 @@ TEST_F(EmissaoNFCeTest, ACashPaymentClosingTheTableIsAuthorisedAndTheStatusRoute
             std::string::npos);
   const std::string xml = rota["nfce_xml"];
   EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
+  // The NFe taken out of the answer as text, as the app's consumers read it, is valid and signed on its own.
+  const std::string nfeTexto = mardo::test::ElementoComoTexto(xml, "NFe");
+  std::string erro;
+  EXPECT_TRUE(nfe::ValidateSchema(nfeTexto, MARDO_BINARY_DIR "/Schemas/NFe", erro)) << erro;
+  EXPECT_TRUE(nfe::VerifyXml(nfeTexto, erro)) << erro;
   // The consumer's CPF sent with the payment is the recipient's.
   EXPECT_NE(xml.find("<dest><CPF>52998224725</CPF>"), std::string::npos) << xml;
   // The note of the order's sale, made by this server.

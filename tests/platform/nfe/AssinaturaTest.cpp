@@ -4,11 +4,9 @@
 #include "platform/nfe/XmlSignature.h"
 #include "tests/platform/nfe/NFeTeste.h"
 #include "tests/support/CertificadosTeste.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/XmlAssinadoTeste.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 namespace {
 
@@ -43,11 +41,7 @@ const Certificado& ECnpj(bool legacy) {
 
 // Runs xmlsec1 on the text against the test CA; true when it verifies.
 bool VerificaComXmlSec1(const std::string& xml, const std::string& nome) {
-  std::string arquivo = mardo::test::TempDir() + "/" + nome + ".xml";
-  std::ofstream(arquivo, std::ios::binary) << xml;
-  std::string comando = "xmlsec1 --verify --id-attr:Id infNFe --trusted-pem '" + Autoridade().CA().CertFile + "' '" +
-                        arquivo + "' >/dev/null 2>&1";
-  return std::system(comando.c_str()) == 0;
+  return mardo::test::AssinaturaConfereXmlSec1(xml, "infNFe", Autoridade().CA().CertFile, nome);
 }
 
 struct DocumentoCase {
