@@ -72,8 +72,13 @@ std::string BancoDoBrasilSlipNumber(const SlipData& slip) {
 }
 
 std::string ItauSlipNumber(const SlipData& slip) {
-  // The digit covers agency, account, wallet and number.
+  // The digit covers agency, account, wallet and number. Some wallets carry the beneficiary's own number
+  // and client code in the free field, or leave agency and account out of the digit: not computed here.
   const std::string wallet = Field(slip.Wallet, 3, "Carteira");
+  static constexpr std::string_view kOtherLayouts[] = {"106", "107", "122", "126", "131", "142", "143",
+                                                       "146", "150", "168", "195", "196", "198"};
+  for (std::string_view other : kOtherLayouts)
+    if (wallet == other) throw SlipError("Carteira " + wallet + " do Itaú sem leiaute de boleto");
   const std::string number = Field(slip.SlipNumber, 8, "Nosso número");
   const std::string base = Field(slip.Agency, 4, "Agência") + Field(slip.Account, 5, "Conta") + wallet + number;
   return wallet + number + std::to_string(Modulo10(base));

@@ -139,6 +139,10 @@ TEST(BankSlipRefusalTest, UnlistedBanksAndOversizedNumbersAreRefused) {
   EXPECT_FALSE(BankSupported(399));
   EXPECT_THROW(BarCode(hsbc), SlipError);
 
+  SlipData carteiraEspecial = Itau();
+  carteiraEspecial.Wallet = "198";  // the beneficiary's own number and client code in the free field
+  EXPECT_THROW(BarCode(carteiraEspecial), SlipError);
+
   SlipData longo = Sicredi();
   longo.SlipNumber = "123456";  // five digits of sequence at most
   EXPECT_THROW(FormattedSlipNumber(longo), SlipError);
