@@ -46,6 +46,10 @@ int BancoDoLeiaute(TTipoCobranca tipo) {
       return platform::boleto::kSantander;
     case TTipoCobranca::cobSicred:
       return platform::boleto::kSicredi;
+    case TTipoCobranca::cobItau:
+      return platform::boleto::kItau;
+    case TTipoCobranca::cobBradesco:
+      return platform::boleto::kBradesco;
     default:
       return 0;
   }
@@ -58,6 +62,7 @@ platform::boleto::SlipData DadosDoTitulo(const TComponenteBoleto& componente, co
     throw zyl::ZylException("Banco sem leiaute de boleto: " + std::to_string(componente.Banco.Numero));
   dados.Agency = componente.Cedente.Agencia;
   dados.AgencyDigit = componente.Cedente.AgenciaDigito;
+  dados.Account = componente.Cedente.Conta;
   dados.Beneficiary = componente.Cedente.CodigoCedente;
   dados.Agreement = componente.Cedente.Convenio;
   dados.Wallet = titulo.Carteira;

@@ -22,13 +22,13 @@ std::string Field(std::string_view code, size_t width, const char* what) {
   return std::string(width - digits.size(), '0') + digits;
 }
 
-// Sum of the digits times 2, 3, ... 9, 2, ... from the right, then its remainder by 11.
-int Remainder11(std::string_view digits) {
+// Sum of the digits times 2, 3, ... up to the highest weight, then 2 again, from the right; its remainder by 11.
+int Remainder11(std::string_view digits, int highestWeight = 9) {
   int sum = 0;
   int weight = 2;
   for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
     sum += (*it - '0') * weight;
-    weight = weight == 9 ? 2 : weight + 1;
+    weight = weight == highestWeight ? 2 : weight + 1;
   }
   return sum % 11;
 }
@@ -59,8 +59,8 @@ std::string SantanderSlipNumber(const SlipData& slip) {
 
 std::string SicrediSlipNumber(const SlipData& slip) {
   // Year, byte 2 (a number the beneficiary generates), five of sequence.
-  const std::string number = Field(std::to_string(slip.DocumentYear % 100), 2, "Ano") + "2" +
-                             Field(slip.SlipNumber, 5, "Nosso número");
+  const std::string number =
+      Field(std::to_string(slip.DocumentYear % 100), 2, "Ano") + "2" + Field(slip.SlipNumber, 5, "Nosso número");
   const std::string base = Field(slip.Agency, 4, "Cooperativa") + Field(slip.AgencyDigit, 2, "Posto") +
                            Field(slip.Beneficiary, 5, "Código do beneficiário") + number;
   const int digit = 11 - Remainder11(base);
@@ -71,15 +71,37 @@ std::string BancoDoBrasilSlipNumber(const SlipData& slip) {
   return Field(slip.Agreement, 7, "Convênio") + Field(slip.SlipNumber, 10, "Nosso número");
 }
 
+std::string ItauSlipNumber(const SlipData& slip) {
+  // The digit covers agency, account, wallet and number. Some wallets carry the beneficiary's own number
+  // and client code in the free field, or leave agency and account out of the digit: not computed here.
+  const std::string wallet = Field(slip.Wallet, 3, "Carteira");
+  static constexpr std::string_view kOtherLayouts[] = {"106", "107", "122", "126", "131", "142", "143",
+                                                       "146", "150", "168", "195", "196", "198"};
+  for (std::string_view other : kOtherLayouts)
+    if (wallet == other) throw SlipError("Carteira " + wallet + " do Itaú sem leiaute de boleto");
+  const std::string number = Field(slip.SlipNumber, 8, "Nosso número");
+  const std::string base = Field(slip.Agency, 4, "Agência") + Field(slip.Account, 5, "Conta") + wallet + number;
+  return wallet + number + std::to_string(Modulo10(base));
+}
+
+std::string BradescoSlipNumber(const SlipData& slip) {
+  // Weights 2 to 7 over wallet and number; a remainder of 1 gives the letter P.
+  const std::string wallet = Field(slip.Wallet, 2, "Carteira");
+  const std::string number = Field(slip.SlipNumber, 11, "Nosso número");
+  const int remainder = Remainder11(wallet + number, 7);
+  const std::string digit = remainder == 0 ? "0" : remainder == 1 ? "P" : std::to_string(11 - remainder);
+  return wallet + number + digit;
+}
+
 void RequireBank(int bankNumber) {
-  if (!BankSupported(bankNumber))
-    throw SlipError("Banco sem leiaute de boleto: " + std::to_string(bankNumber));
+  if (!BankSupported(bankNumber)) throw SlipError("Banco sem leiaute de boleto: " + std::to_string(bankNumber));
 }
 
 }  // namespace
 
 bool BankSupported(int bankNumber) {
-  return bankNumber == kBancoDoBrasil || bankNumber == kSantander || bankNumber == kSicredi;
+  return bankNumber == kBancoDoBrasil || bankNumber == kSantander || bankNumber == kSicredi || bankNumber == kItau ||
+         bankNumber == kBradesco;
 }
 
 int DueDateFactor(int year, int month, int day) {
@@ -112,6 +134,10 @@ std::string FormattedSlipNumber(const SlipData& slip) {
       return SantanderSlipNumber(slip);
     case kSicredi:
       return SicrediSlipNumber(slip);
+    case kItau:
+      return ItauSlipNumber(slip);
+    case kBradesco:
+      return BradescoSlipNumber(slip);
     default:
       return BancoDoBrasilSlipNumber(slip);
   }
@@ -128,13 +154,21 @@ std::string FreeField(const SlipData& slip) {
     case kSicredi: {
       // Registered collection 1, simple wallet 1, slip number, cooperative, post, beneficiary, value flag,
       // filler 0, then the field's own digit.
-      const std::string field = "11" + slipNumber + Field(slip.Agency, 4, "Cooperativa") +
-                                Field(slip.AgencyDigit, 2, "Posto") +
-                                Field(slip.Beneficiary, 5, "Código do beneficiário") +
-                                (slip.ValueCents > 0 ? "1" : "0") + "0";
+      const std::string field =
+          "11" + slipNumber + Field(slip.Agency, 4, "Cooperativa") + Field(slip.AgencyDigit, 2, "Posto") +
+          Field(slip.Beneficiary, 5, "Código do beneficiário") + (slip.ValueCents > 0 ? "1" : "0") + "0";
       const int remainder = Remainder11(field);
       return field + std::to_string(remainder <= 1 ? 0 : 11 - remainder);
     }
+    case kItau: {
+      // Wallet, number and its digit, agency, account and its digit, three zeros.
+      const std::string account = Field(slip.Account, 5, "Conta");
+      const std::string agency = Field(slip.Agency, 4, "Agência");
+      return slipNumber + agency + account + std::to_string(Modulo10(agency + account)) + "000";
+    }
+    case kBradesco:
+      // Agency, wallet, number without its digit, account, zero.
+      return Field(slip.Agency, 4, "Agência") + slipNumber.substr(0, 13) + Field(slip.Account, 7, "Conta") + "0";
     default:
       // Six zeros, the 17-digit slip number of a 7-digit agreement, wallet.
       return "000000" + slipNumber + Field(slip.Wallet, 2, "Carteira");

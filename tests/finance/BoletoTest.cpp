@@ -199,13 +199,22 @@ TEST_F(BoletoTest, ABankTheLayerDoesNotListIsCollectedAsBancoDoBrasil) {
   EXPECT_EQ(boleto->LinhaDigitavel.substr(0, 4), "0019");
 }
 
-TEST_F(BoletoTest, ABankWithoutASlipLayoutIsRefusedAndTheNumberTakenIsNotGivenBack) {
+TEST_F(BoletoTest, AnItauAccountGetsItausSlipNumberFromItsAgencyAndAccount) {
   Exec("UPDATE TCtaConta SET Banco = '341'");
+  Regras("Carteira = '110'");
+  std::unique_ptr<TBoleto> boleto = TBoleto::GerarParaParcela(1, 4);
+  // Wallet 110, number 00000042 and the modulo-10 digit over agency 0710, account 12345, wallet and number.
+  EXPECT_EQ(boleto->NossoNumero, "110000000422");
+  EXPECT_EQ(boleto->LinhaDigitavel.substr(0, 10), "3419110006");
+}
+
+TEST_F(BoletoTest, ABankWithoutASlipLayoutIsRefusedAndTheNumberTakenIsNotGivenBack) {
+  Exec("UPDATE TCtaConta SET Banco = '399'");
   try {
     TBoleto::GerarParaParcela(1, 4);
     ADD_FAILURE() << "no exception";
   } catch (const zyl::ZylException& erro) {
-    EXPECT_STREQ(erro.what(), "Banco sem leiaute de boleto: 341");
+    EXPECT_STREQ(erro.what(), "Banco sem leiaute de boleto: 399");
   }
   EXPECT_EQ(Scalar("SELECT BoletoNossoNumero FROM TCtaContaCobranca").AsInteger(), 42);
   EXPECT_EQ(Contar("TCobBoleto"), 0);

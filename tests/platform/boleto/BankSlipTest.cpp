@@ -79,6 +79,32 @@ SlipData BancoDoBrasil() {
   return slip;
 }
 
+// The Itaú manual's example: agency/account 0057/12345-7, wallet/number 110/12345678-8.
+SlipData Itau() {
+  SlipData slip;
+  slip.BankNumber = kItau;
+  slip.Agency = "0057";
+  slip.Account = "12345";
+  slip.Wallet = "110";
+  slip.SlipNumber = "12345678";
+  slip.DueYear = 2026, slip.DueMonth = 5, slip.DueDay = 20;
+  slip.ValueCents = 25000;
+  return slip;
+}
+
+// The Bradesco manual's example: wallet 19, number 00000000002, digit 8.
+SlipData Bradesco() {
+  SlipData slip;
+  slip.BankNumber = kBradesco;
+  slip.Agency = "0057";
+  slip.Account = "12345";
+  slip.Wallet = "19";
+  slip.SlipNumber = "2";
+  slip.DueYear = 2026, slip.DueMonth = 6, slip.DueDay = 30;
+  slip.ValueCents = 1999;
+  return slip;
+}
+
 class BankSlipTest : public ::testing::TestWithParam<TituloCaso> {};
 
 TEST_P(BankSlipTest, BuildsTheBanksSlipNumberBarCodeAndDigitableLine) {
@@ -92,28 +118,46 @@ TEST_P(BankSlipTest, BuildsTheBanksSlipNumberBarCodeAndDigitableLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bancos, BankSlipTest,
-    ::testing::Values(TituloCaso{"Santander", Santander(), "0000000123455", "9123456700000001234550101",
-                                 "03391138100000123459123456700000001234550101",
-                                 "03399123475670000000512345501014113810000012345"},
-                      // Due on the last day of the first cycle: factor 9999.
-                      TituloCaso{"Sicredi", Sicredi(), "262000420", "1126200042007102512345108",
-                                 "74897999900000050001126200042007102512345108",
-                                 "74891126280004200710425123451087799990000005000"},
-                      TituloCaso{"Banco do Brasil 7 digit agreement", BancoDoBrasil(), "12345670000000042",
-                                 "0000001234567000000004217", "00193100000000080000000001234567000000004217",
-                                 "00190000090123456700400000042176310000000008000"}),
+    ::testing::Values(
+        TituloCaso{"Santander", Santander(), "0000000123455", "9123456700000001234550101",
+                   "03391138100000123459123456700000001234550101", "03399123475670000000512345501014113810000012345"},
+        // Due on the last day of the first cycle: factor 9999.
+        TituloCaso{"Sicredi", Sicredi(), "262000420", "1126200042007102512345108",
+                   "74897999900000050001126200042007102512345108", "74891126280004200710425123451087799990000005000"},
+        TituloCaso{"Banco do Brasil 7 digit agreement", BancoDoBrasil(), "12345670000000042",
+                   "0000001234567000000004217", "00193100000000080000000001234567000000004217",
+                   "00190000090123456700400000042176310000000008000"},
+        TituloCaso{"Itau", Itau(), "110123456788", "1101234567880057123457000",
+                   "34196145200000250001101234567880057123457000", "34191101213456788005871234570001614520000025000"},
+        TituloCaso{"Bradesco", Bradesco(), "19000000000028", "0057190000000000200123450",
+                   "23791149300000019990057190000000000200123450", "23790057199000000000102001234505114930000001999"}),
     mardo::test::CaseNameOfText());
 
 TEST(BankSlipRefusalTest, UnlistedBanksAndOversizedNumbersAreRefused) {
-  SlipData itau = Santander();
-  itau.BankNumber = 341;
-  EXPECT_FALSE(BankSupported(341));
-  EXPECT_THROW(BarCode(itau), SlipError);
+  SlipData hsbc = Santander();
+  hsbc.BankNumber = 399;
+  EXPECT_FALSE(BankSupported(399));
+  EXPECT_THROW(BarCode(hsbc), SlipError);
+
+  SlipData carteiraEspecial = Itau();
+  carteiraEspecial.Wallet = "198";  // the beneficiary's own number and client code in the free field
+  EXPECT_THROW(BarCode(carteiraEspecial), SlipError);
 
   SlipData longo = Sicredi();
   longo.SlipNumber = "123456";  // five digits of sequence at most
   EXPECT_THROW(FormattedSlipNumber(longo), SlipError);
   EXPECT_THROW(DigitableLine("123"), SlipError);
+}
+
+// Bradesco's digit by remainder, worked by hand: wallet 19 weighs 1*2 + 9*7 = 65, the number's last digit 2.
+TEST(BankSlipBradescoTest, RemainderOneGivesPAndZeroGivesZero) {
+  SlipData slip = Bradesco();
+  slip.SlipNumber = "0";  // 65: remainder 10, digit 1
+  EXPECT_EQ(FormattedSlipNumber(slip), "19000000000001");
+  slip.SlipNumber = "1";  // 67: remainder 1
+  EXPECT_EQ(FormattedSlipNumber(slip), "1900000000001P");
+  slip.SlipNumber = "6";  // 77: remainder 0
+  EXPECT_EQ(FormattedSlipNumber(slip), "19000000000060");
 }
 
 struct DigitoCaso {
