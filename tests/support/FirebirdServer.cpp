@@ -104,9 +104,9 @@ fb::ConnectParams ServerParams(const std::string& database) {
   return p;
 }
 
-std::string FreshServerDatabase() {
+std::string FreshServerDatabase(const std::string& extraSql) {
   static std::atomic<int> counter{0};
-  const std::string local = FreshDatabase();
+  const std::string local = FreshDatabase(extraSql);
   const std::string path = ServerDir() + "/db-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".fdb";
   fs::copy_file(local, path, fs::copy_options::overwrite_existing);
   fs::remove(local);

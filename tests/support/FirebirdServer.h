@@ -18,8 +18,9 @@ namespace mardo::test {
 const std::string& ServerUnavailable();
 
 // A new database with the whole schema in the server's folder, named as clients reach it over
-// the server ("localhost:/folder/file.fdb"); removed when the test program ends.
-std::string FreshServerDatabase();
+// the server ("localhost:/folder/file.fdb"); removed when the test program ends. extraSql runs after
+// the schema, as for FreshDatabase.
+std::string FreshServerDatabase(const std::string& extraSql = {});
 
 // Connection parameters (SYSDBA and the test password) for a database named as above.
 fb::ConnectParams ServerParams(const std::string& database);
