@@ -8,19 +8,14 @@
 namespace zyl {
 
 TDateTime UtcToLocal(TDateTime utc) {
-  const TDateTimeParts p = DecodeDateTime(utc);
-  std::tm parts{};
-  parts.tm_year = p.Year - 1900;
-  parts.tm_mon = p.Month - 1;
-  parts.tm_mday = p.Day;
-  parts.tm_hour = p.Hour;
-  parts.tm_min = p.Minute;
-  parts.tm_sec = p.Second;
-  const std::time_t seconds = timegm(&parts);
+  static const int64_t unixEpoch = DateTimeToMilliseconds(EncodeDateTime(1970, 1, 1, 0, 0, 0));
+  const int64_t milliseconds = DateTimeToMilliseconds(utc) - unixEpoch;
+  const int64_t rest = ((milliseconds % 1000) + 1000) % 1000;
+  const std::time_t seconds = static_cast<std::time_t>((milliseconds - rest) / 1000);
   std::tm local{};
   localtime_r(&seconds, &local);
   return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                        local.tm_sec > 59 ? 59 : local.tm_sec, p.Millisecond);
+                        local.tm_sec > 59 ? 59 : local.tm_sec, static_cast<int>(rest));
 }
 
 TDateTime LocalToUtc(TDateTime local) {

@@ -1,6 +1,7 @@
 // First orders of many tables posted at once, as a busy evening starts: every post gets its own order and
-// sale, and no post waits on another's uncommitted rows. Run on the embedded engine and on the local
-// Firebird server, where a post waiting on another's row stalls until that one commits.
+// sale, and no post waits on another's uncommitted rows, also after the sales' generator fell behind the
+// stored sales. Run on the embedded engine and on the local Firebird server, where a post waiting on
+// another's row stalls until that one commits.
 
 #include "api/app/Rotas.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
@@ -93,9 +94,13 @@ protected:
     const int esperaAnterior = Main().Params().LockTimeout;
     Main().Params().LockTimeout = kEsperaMaxima;
     std::vector<std::vector<TResposta>> respostas(kRodadas, std::vector<TResposta>(kTerminais));
-    std::barrier largada(kTerminais, []() noexcept {
+    int rodada = 0;
+    std::barrier largada(kTerminais, [&rodada]() noexcept {
       try {
         zyl::ExecuteSQL("UPDATE TMrdMesaCartao SET IdPedidoMardo = NULL");
+        // Half-way, the sales' generator goes back behind the stored sales, as an engine stopped before it
+        // wrote the generator leaves it: every id it gives is taken.
+        if (rodada++ == kRodadas / 2) zyl::ExecuteSQL("ALTER SEQUENCE TVDAPEDIDO_EMPRESA_1_GEN RESTART WITH 0");
       } catch (...) {
       }
     });
