@@ -2,6 +2,7 @@
 
 #include "fiscal/DFeParticipante.h"
 #include "fiscal/DocumentoAuxiliarNota.h"
+#include "fiscal/FusoDoEmitente.h"
 #include "fiscal/Inutilizacao.h"
 #include "fiscal/NotaFiscal.h"
 #include "fiscal/NotaFiscalEstorno.h"
@@ -19,7 +20,6 @@
 #include "foundation/util/Messages.h"
 #include "foundation/util/Strings.h"
 #include "foundation/util/Utf8.h"
-#include "platform/nfe/FusoHorario.h"
 
 #include <filesystem>
 
@@ -143,8 +143,8 @@ nfe::TEventoDFe TEventoFiscal::EventoBase(const std::string& chave) {
   evento.CNPJ = zyl::OnlyDigits(Nota.Configuracoes().Emitente().GetCpfCnpj());
   evento.cOrgao = zyl::StrToIntDef(chave.substr(0, 2), 0);
   evento.tpAmb = Nota.Configuracoes().Ambiente;
-  evento.dhEvento = zyl::Now().Value();
-  evento.OffsetMinutos = nfe::FusoHorarioUF(Nota.Configuracoes().Emitente().GetEndereco().GetUF());
+  evento.dhEvento = AgoraNoFuso(Nota.Configuracoes());
+  evento.OffsetMinutos = FusoHorario(Nota.Configuracoes());
   evento.tpEvento = CodigoTipoEvento(TipoEvento);
   evento.nSeqEvento = EventoID;
   return evento;
@@ -299,7 +299,7 @@ bool TCancelamento::Aceito(int32_t cStat) const {
 
 void TCancelamento::Executar() {
   if (Nota.Situacao != kSituacaoAutorizada) return;
-  DataEnvio = zyl::Now().Value();
+  DataEnvio = AgoraNoFuso(Nota.Configuracoes());
   zyl::RunInTransaction([&] { Save(); });
   TProtocoloSEFAZ protocolo;
   Transmitir(protocolo);

@@ -1,3 +1,4 @@
+#include "fiscal/FusoDoEmitente.h"
 #include "fiscal/Inutilizacao.h"
 
 #include "fiscal/DFeParticipante.h"
@@ -255,7 +256,7 @@ void TInutilizacao::Transmitir(TProtocoloSEFAZ& protocolo) {
     protocolo.cStat = cStat;
     protocolo.Protocolo.clear();
     protocolo.xMotivo = mensagem;
-    protocolo.DataHora = zyl::Now().Value();
+    protocolo.DataHora = AgoraNoFuso(configuracao);
     protocolo.XML.clear();
   };
   nfe::TRetornoInutilizacao retorno;

@@ -1,3 +1,4 @@
+#include "fiscal/FusoDoEmitente.h"
 #include "fiscal/NotaFiscal.h"
 
 #include "catalog/Campos.h"
@@ -218,7 +219,7 @@ void TNotaFiscal::Iniciar(int32_t modelo, std::unique_ptr<TNaturezaOperacao> nat
   FormaPagto = 0;
   SetConfiguracoes(std::make_unique<TDFeConfiguracoes>(IdEmitente, Modelo));
   Origem = kOrigemGER;
-  DataEmissaoNota = DataSaida = DataFatoGerador = zyl::Now().Value();
+  DataEmissaoNota = DataSaida = DataFatoGerador = AgoraNoFuso(Configuracoes());
   AtualizarEmitente();
   if (natureza) {
     IdNatureza = natureza->IdNatureza;

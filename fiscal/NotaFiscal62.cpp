@@ -1,6 +1,7 @@
 // The NFCom document: its billing data, the converters into the layout's values, and the building,
 // signing, validation, transmission and consultation on the NFCom component.
 
+#include "fiscal/FusoDoEmitente.h"
 #include "fiscal/NotaFiscal62.h"
 
 #include "catalog/Campos.h"
@@ -20,7 +21,6 @@
 #include "foundation/util/Numbers.h"
 #include "foundation/util/Strings.h"
 #include "foundation/util/SystemInfo.h"
-#include "platform/nfe/FusoHorario.h"
 
 #include <array>
 #include <filesystem>
@@ -205,7 +205,7 @@ void TNotaFiscal62::Preparar() {
     componente.CarregarXML(Xml_NFe);
     return;
   }
-  componente.Adicionar().fusoHorario = nfe::FusoHorarioUF(GetUFEmitente());
+  componente.Adicionar().fusoHorario = FusoHorario(Configuracoes());
   MontarIdentificacao();
   MontarEmitente();
   MontarDestinatario();

@@ -2,6 +2,7 @@
 // answer with its files and events.
 
 #include "fiscal/EventoFiscal.h"
+#include "fiscal/FusoDoEmitente.h"
 #include "fiscal/NotaFiscal.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
@@ -136,7 +137,7 @@ void TNotaFiscal::Enviar(TProtocoloSEFAZ& protocolo) {
   Protocolo.cStat = 0;
   Protocolo.xMotivo.clear();
   // An offline-contingency NFC-e keeps the moment it was issued; a normal one is issued now.
-  if (Modelo == 65 && (TipoEmissao == 0 || TipoEmissao == 6)) DataEmissaoNota = zyl::Now().Value();
+  if (Modelo == 65 && (TipoEmissao == 0 || TipoEmissao == 6)) DataEmissaoNota = AgoraNoFuso(Configuracoes());
   if (IdNota == 0) Save();
   zyl::ExecuteSQLFmt(kLimparErros, Empresa, IdNota);
 
@@ -144,7 +145,7 @@ void TNotaFiscal::Enviar(TProtocoloSEFAZ& protocolo) {
   // Refreshes the issuer, the items' products and taxes and the model's configuration, then prepares.
   Montar();
   // The NFCom sets its own offset when it is built.
-  if (Modelo != 62) NFe().fusoHorario = nfe::FusoHorarioUF(GetUFEmitente());
+  if (Modelo != 62) NFe().fusoHorario = FusoHorario(Configuracoes());
 
   Xml_NFe.clear();
   Assinar(Xml_NFe);

@@ -10,6 +10,7 @@
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/data/FirebirdEventBus.h"
 #include "foundation/data/Parametros.h"
+#include "foundation/data/ProximoId.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ThreadConnectionPool.h"
@@ -22,9 +23,11 @@
 #include "foundation/util/SystemInfo.h"
 #include "orders/Entrega.h"
 #include "orders/PrecoDiferenciado.h"
+#include "platform/fb/Client.h"
 
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace vexa {
 
@@ -69,6 +72,33 @@ constexpr std::array<const char*, 21> kNomesTipoVenda{"Indefinido",
 
 // Two moments closer than a millisecond are the same moment (a date read back from Data and Hora).
 constexpr double kUmMilissegundo = 1.0 / (24.0 * 60 * 60 * 1000);
+
+std::string GeradorPedido(int32_t empresa) {
+  return zyl::Format("TVDAPEDIDO_EMPRESA_%d_GEN", empresa);
+}
+
+// Moves the company's sale generator past its stored sales, never back.
+constexpr char kAvancarGerador[] =
+    "SELECT GEN_ID(%s, MAXVALUE(0, COALESCE((SELECT MAX(IdPedido) FROM TVdaPedido WHERE Empresa = ?), 0) - "
+    "GEN_ID(%s, 0))) FROM RDB$DATABASE";
+constexpr int kTentativasIdPedido = 3;
+
+// Writes a new order's header again when its id was taken: the generator stands behind the stored sales (a
+// restore, or an engine stopped before it wrote the generator) and, moved past them, gives the next free id.
+void GravarComIdLivre(int32_t& idPedido, int32_t empresa, const std::function<void()>& gravarCabecalho) {
+  const bool novo = idPedido == 0;
+  for (int tentativa = 1;; ++tentativa) {
+    try {
+      gravarCabecalho();
+      return;
+    } catch (const fb::Error& e) {
+      if (!novo || tentativa >= kTentativasIdPedido || !zyl::EhChaveDuplicada(e)) throw;
+      idPedido = 0;
+      const std::string gerador = GeradorPedido(empresa);
+      zyl::QueryScalarParams(zyl::Format(kAvancarGerador, gerador, gerador), {zyl::Variant(empresa)});
+    }
+  }
+}
 
 int32_t ParametroInteiro(zyl::TParametroEnum numero) {
   return zyl::Parametro(numero)->AsInteger();
@@ -268,7 +298,7 @@ void TPedido::GravarEmTransacao(const std::function<void()>& passos) {
 }
 
 void TPedido::InternalSave() {
-  GravarCabecalho();
+  GravarComIdLivre(IdPedido, Empresa, [this] { GravarCabecalho(); });
 }
 
 void TPedido::SalvarEmTransacao() {
@@ -277,7 +307,7 @@ void TPedido::SalvarEmTransacao() {
   ExcluirDependentes();
   if (ClienteEhPadrao()) GravarConsumidor();
   PreCadastrarCliente();
-  GravarCabecalho();
+  GravarComIdLivre(IdPedido, Empresa, [this] { GravarCabecalho(); });
   GravarFinanceiro();
   GravarEntrega();
   itens_->GravarComTributos();
@@ -399,7 +429,7 @@ void TPedido::GravarCabecalho() {
 }
 
 int32_t TPedido::ProximoIdPedido() const {
-  return static_cast<int32_t>(zyl::GenIdPositive(zyl::Format("TVDAPEDIDO_EMPRESA_%d_GEN", Empresa)));
+  return static_cast<int32_t>(zyl::GenIdPositive(GeradorPedido(Empresa)));
 }
 
 void TPedido::GravarIndicadoresNatureza(zyl::IQueryBuilder& builder) {

@@ -2,6 +2,8 @@
 
 #include "api/web/HttpText.h"
 #include "foundation/data/Query.h"
+#include "foundation/data/TableList.h"
+#include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 #include "foundation/util/Utf8.h"
@@ -101,6 +103,15 @@ void ReplaceField(TJsonValue& object, std::string_view name, TJsonValue value) {
 bool FitsWindows1252(std::string_view text) {
   const std::optional<std::string> narrowed = ToWindows1252Range(text);
   return narrowed && *narrowed == text;
+}
+
+bool FitsColumnText(const std::string& table, const std::string& column, std::string_view text) {
+  zyl::TPooledConnection connection;
+  return zyl::FitsColumn(*connection, table, column, text);
+}
+
+std::string TooLongMessage(std::string_view field) {
+  return std::string(field) + " maior que o tamanho permitido.";
 }
 
 std::optional<TJsonValue> ParseBody(std::string_view text) {

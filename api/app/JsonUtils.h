@@ -31,6 +31,12 @@ std::optional<TJsonValue> ParseBody(std::string_view text);
 // characters: only such a text can equal a stored one.
 bool FitsWindows1252(std::string_view text);
 
+// Whether a text of the request fits the column that keeps it (trailing blanks aside): a longer one is
+// refused with TooLongMessage before anything is bound or written.
+bool FitsColumnText(const std::string& table, const std::string& column, std::string_view text);
+// "<field> maior que o tamanho permitido."
+std::string TooLongMessage(std::string_view field);
+
 // The first pair whose name equals `name` ignoring case, or null (also when `object` is no object).
 const TJsonValue* FindField(const TJsonValue& object, std::string_view name);
 bool HasField(const TJsonValue& object, std::string_view name);

@@ -3,6 +3,7 @@
 #include "api/app/JsonUtils.h"
 #include "api/app/MardoConfig.h"
 #include "api/restaurant/PedidoCartaoMardo.h"
+#include "api/web/ErrorAnswer.h"
 #include "foundation/data/Connection.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/ThreadConnectionPool.h"
@@ -213,7 +214,7 @@ bool CompletarPedido(TJsonValue& linha, TPedidoResponse& info, TResponse& respon
   } catch (const std::exception& e) {
     // A partial list would read as the whole bill.
     zyl::RootLogger()->Info("Erro ao carregar itens do pedido " + std::to_string(info.IdPedidoMardo) + ": " + e.what());
-    response.AnswerText(500, zyl::UserMessage(e));
+    response.AnswerText(500, ErrorAnswerText(e));
     return false;
   }
   try {
@@ -221,7 +222,7 @@ bool CompletarPedido(TJsonValue& linha, TPedidoResponse& info, TResponse& respon
   } catch (const std::exception& e) {
     zyl::RootLogger()->Info("Erro ao carregar pagamentos do registro " + std::to_string(info.IdRegistro) + ": " +
                             e.what());
-    response.AnswerText(500, zyl::UserMessage(e));
+    response.AnswerText(500, ErrorAnswerText(e));
     return false;
   }
   NormalizeOrderPayload(linha);

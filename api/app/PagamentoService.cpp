@@ -94,6 +94,26 @@ bool Ligado(TParametroEnum numero) {
   return zyl::Parametro(numero)->AsBoolean();
 }
 
+// A text longer than the column that keeps it is refused before anything of the payment is written.
+void ConferirTamanhos(const RInfoRecebimento& p) {
+  struct TTexto {
+    const char* Campo;
+    const std::string& Valor;
+    const char* Tabela;
+    const char* Coluna;
+  };
+  const TTexto textos[] = {
+      {"nsu_host", p.Cartao.NSU, "TRegRegistroForma", "NSU"},
+      {"cod_aut", p.Cartao.NumeroAutorizacao, "TRegRegistroForma", "numero_autorizacao"},
+      // The acquirer is found, or created, by this name.
+      {"rede_aut", p.Rede, "TGerPessoa", "Nome"},
+      // The NFC-e's recipient.
+      {"cpf_cnpj", p.CpfCnpj, "TNFEDestinatario", "CGCCPF"},
+  };
+  for (const TTexto& texto : textos)
+    if (!FitsColumnText(texto.Tabela, texto.Coluna, texto.Valor)) throw EPagamentoInvalido(TooLongMessage(texto.Campo));
+}
+
 }  // namespace
 
 uint8_t BandeiraArmazenada(const std::string& bandeira) {
@@ -142,7 +162,8 @@ bool EhPix(const RInfoRecebimento& p) {
 
 bool TPagamentoService::NsuJaRegistrado(int32_t idPedidoMardo, const std::string& nsu) {
   const std::string aparado = zyl::Trim(nsu);
-  if (idPedidoMardo < 1 || aparado.empty()) return false;
+  // A longer NSU than the column's is on no line, and the engine refuses to compare it.
+  if (idPedidoMardo < 1 || aparado.empty() || !FitsColumnText("TRegRegistroForma", "NSU", aparado)) return false;
   const zyl::Variant achado = zyl::QueryScalarParams(
       kNsuRegistrado, {zyl::Variant(Configuracao().idEmpresa()), zyl::Variant(aparado), zyl::Variant(idPedidoMardo)});
   return !achado.IsEmptyOrNull();
@@ -194,7 +215,9 @@ std::string IdentificadorPixTerminal(const RInfoRecebimento& p) {
 
 bool TPagamentoService::PixJaRegistrado(int32_t idPedidoMardo, const RInfoRecebimento& pagamento) {
   const std::string identificador = IdentificadorPixTerminal(pagamento);
-  if (idPedidoMardo < 1 || identificador.empty() || !EhPix(pagamento)) return false;
+  if (idPedidoMardo < 1 || identificador.empty() || !EhPix(pagamento) ||
+      !FitsColumnText("TPixTransacao", "TxId", kPrefixoTxIdTerminal + identificador))
+    return false;
   const zyl::Variant achado =
       zyl::QueryScalarParams(kPixRegistrado, {zyl::Variant(Configuracao().idEmpresa()), zyl::Variant(idPedidoMardo),
                                               zyl::Variant(kPrefixoTxIdTerminal + identificador)});
@@ -270,6 +293,7 @@ void TPagamentoService::Registrar(const RInfoRecebimento& p, bool venda) {
                         p.IdPedidoMardo, p.IdPedidoVexa));
     return;
   }
+  ConferirTamanhos(p);
   Logar(zyl::Format(
       "/pedidos/pagar pedido carregado id_pedido_mardo=%d id_retaguarda=%d numero=%d tipo=%s id_registro=%d "
       "itens=%d total_liquido=%.4f valor_recebido=%.4f",

@@ -65,7 +65,8 @@ uint8_t BandeiraArmazenada(const std::string& bandeira);
 class TPagamentoService {
 public:
   // Records the payment and invoices the order (see above). EPagamentoInvalido for a payment without kind or
-  // with a value of 0 or less; any other failure after the error log line, with nothing written.
+  // with a value of 0 or less, or, on an order that exists, with a text longer than the column that keeps it;
+  // any other failure after the error log line, with nothing written.
   void Pagar(const zyl::TJsonValue& corpo);
   // Requests the NFC-e of a paid order. An unknown order, one with a balance or a ticket (without "venda")
   // are answered in the result's message; failures to resolve the register and period are raised.

@@ -4,6 +4,7 @@
 #include "api/app/TextoLog.h"
 #include "api/restaurant/CategoriaPizza.h"
 #include "api/restaurant/Pizza.h"
+#include "api/web/ErrorAnswer.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
@@ -109,6 +110,20 @@ void ConferirLimite(double valor, double limite, const char* mensagem) {
   if (!(std::fabs(valor) <= limite)) throw EValorForaDoLimite(mensagem);
 }
 
+// A text of a new item longer than the column that keeps it ends the request.
+void ConferirTexto(const std::string& texto, const char* tabela, const char* coluna, const char* campo) {
+  if (!FitsColumnText(tabela, coluna, texto)) throw ETextoForaDoLimite(TooLongMessage(campo));
+}
+
+void ConferirTextosDoItem(const TJsonValue& elemento) {
+  ConferirTexto(TextField(elemento, "descricao"), "TMrdProdutosConsumidos", "Descricao", "descricao");
+  ConferirTexto(TextField(elemento, "observacao"), "TMrdProdutosConsumidos", "Observacao", "observacao");
+  ConferirTexto(FlavoursAsText(elemento), "TMrdProdutosConsumidos", "Sabores", "sabores");
+  if (const TJsonValue* complementos = FindField(elemento, "complementos"); complementos && complementos->is_array())
+    for (const TJsonValue& complemento : *complementos)
+      ConferirTexto(TextField(complemento, "descricao"), "TMrdAdicionalItem", "Descricao", "descricao do complemento");
+}
+
 // The text of a number for a message, as the request wrote it.
 std::string TextoDoNumero(const TJsonValue& valor) {
   return valor.is_string() ? valor.get<std::string>() : valor.dump();
@@ -174,6 +189,7 @@ TPedidoMardoItemAdapter::TPedidoMardoItemAdapter(const TJsonValue& elemento, TPr
     erro_ = "id_produto nao informado";
     return;
   }
+  if (novo_) ConferirTextosDoItem(elemento_);
   const TJsonValue* pizza = FindField(elemento_, "pizza");
   if (pizza && pizza->is_object()) {
     // A pizza the menu cannot build ends the request.
@@ -361,7 +377,10 @@ void TPedidoMardoComposer::Compor(const TJsonValue& corpo, IMardoTransaction& tr
       adaptadores_.push_back(std::make_unique<TPedidoMardoItemAdapter>(elemento, produtos_));
   }
   localizacao_.clear();
-  if (!adaptadores_.empty() && LetraTipo(Tipo) == "C") localizacao_ = "Mesa " + adaptadores_.back()->LocalConsumo();
+  if (!adaptadores_.empty() && LetraTipo(Tipo) == "C") {
+    localizacao_ = "Mesa " + adaptadores_.back()->LocalConsumo();
+    ConferirTexto(localizacao_, "TMrdMesaCartao", "Localizacao", "local_consumo");
+  }
 }
 
 void TPedidoMardoComposer::ValidarItens() {
@@ -497,6 +516,12 @@ void TPedidoMardoComposer::RegistrarPedido(const TJsonValue& corpo, const TJsonV
     if (transacao) transacao->Rollback();
     conflito(e.what());
     return;
+  } catch (const ETextoForaDoLimite& e) {
+    if (transacao) transacao->Rollback();
+    Logar(zyl::Format("/pedidos rejeitado id_pedido_mardo=%d mensagem=\"%s\"", IdPedidoMardo,
+                      LimparTextoLog(e.what(), kLimiteMensagemLog)));
+    response.AnswerText(400, e.what());
+    return;
   } catch (const std::exception& e) {
     if (transacao) transacao->Rollback();
     // Another terminal's transaction held a row this one had to write, and committed, or held it past the
@@ -506,7 +531,7 @@ void TPedidoMardoComposer::RegistrarPedido(const TJsonValue& corpo, const TJsonV
       conflito(kMesaAlterada);
       return;
     }
-    const std::string mensagem = zyl::UserMessage(e);
+    const std::string mensagem = ErrorAnswerText(e);
     Logar(zyl::Format("/pedidos erro id_pedido_mardo=%d mensagem=\"%s\"", IdPedidoMardo,
                       LimparTextoLog(mensagem, kLimiteMensagemLog)));
     // The statement of a database error goes to the log only.

@@ -27,6 +27,8 @@ ZYL_DECLARE_EXCEPTION(EConflitoPedidoMobile, zyl::ZylException);
 ZYL_DECLARE_EXCEPTION(EPedidoSemItensValidos, EConflitoPedidoMobile);
 // A value of the request beyond what the order's columns hold and the table answer reads back.
 ZYL_DECLARE_EXCEPTION(EValorForaDoLimite, EPedidoSemItensValidos);
+// A text of the request longer than the column that keeps it: the request is refused (400).
+ZYL_DECLARE_EXCEPTION(ETextoForaDoLimite, zyl::ZylException);
 
 class TPizza;
 
@@ -35,7 +37,7 @@ class TPedidoMardoItemAdapter {
 public:
   // Builds the item of a product taken from `produtos` (read there when it was not). An ordinary item that
   // cannot be built keeps the failure's message as its error and leaves no item; a pizza that cannot be
-  // built raises.
+  // built, and a new item with a text longer than its column (ETextoForaDoLimite), raise.
   TPedidoMardoItemAdapter(const TJsonValue& elemento, TProdutosDosItens& produtos);
   ~TPedidoMardoItemAdapter();
   TPedidoMardoItemAdapter(const TPedidoMardoItemAdapter&) = delete;

@@ -12,6 +12,7 @@
 #include "api/app/PagamentoService.h"
 #include "api/app/PedidoMardoComposer.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
+#include "api/web/ErrorAnswer.h"
 #include "api/web/HTTPApplication.h"
 #include "fiscal/Empresa.h"
 #include "foundation/data/DatabaseErrors.h"
@@ -91,7 +92,7 @@ void LiberarMesa(TRequest& request, TResponse& response, const TJsonValue& atend
     LiberarChave(estacao, chave);
   } catch (const std::exception& e) {
     zyl::RootLogger()->Info(UmaLinha(std::string("LiberaMesa erro: ") + e.what()));
-    response.AnswerText(500, zyl::UserMessage(e));
+    response.AnswerText(500, ErrorAnswerText(e));
     return;
   }
   response.AddBodyLine("ok");
@@ -161,7 +162,7 @@ void Pizza(TRequest& request, TResponse& response, const TJsonValue&) {
     ResponderPizza(response, IdDoTexto(request.RouteParam("idproduto")));
   } catch (const std::exception& e) {
     zyl::RootLogger()->ErrorFmt("Pizza %s: %S", ExceptionClassName(e), UmaLinha(e.what()));
-    response.AnswerText(500, zyl::UserMessage(e));
+    response.AnswerText(500, ErrorAnswerText(e));
   }
 }
 
@@ -203,7 +204,7 @@ void AtualizarStatusPedido(TRequest& request, TResponse& response, const TJsonVa
     } catch (const std::exception& e) {
       // The transaction was rolled back when its last reference went.
       zyl::RootLogger()->ErrorFmt("AtualizaStatus %s: %s", ExceptionClassName(e), UmaLinha(e.what()));
-      response.AnswerText(500, zyl::UserMessage(e));
+      response.AnswerText(500, ErrorAnswerText(e));
       return;
     }
   }
@@ -246,7 +247,7 @@ void CamposNFCe(const TResultadoNFCe& r, TJsonValue& resposta) {
   } else if (r.Autorizada) {
     CamposAutorizada(r, resposta);
   } else if (!r.Mensagem.empty()) {
-    resposta["nfce_erro"] = r.Mensagem;
+    resposta["nfce_erro"] = SafeAnswerText(r.Mensagem);
   }
 }
 
@@ -262,7 +263,7 @@ void ComServicoDePagamento(TResponse& response, const char* rotulo,
     return;
   } catch (const std::exception& e) {
     zyl::RootLogger()->ErrorFmt(std::string(rotulo) + " %s: %s", ExceptionClassName(e), UmaLinha(e.what()));
-    response.AnswerText(500, zyl::UserMessage(e));
+    response.AnswerText(500, ErrorAnswerText(e));
     return;
   }
   TJsonValue resposta = TJsonValue::object();
@@ -292,7 +293,7 @@ void SituacaoNFCe(TRequest& request, TResponse& response, const TJsonValue&) {
     resposta["nfce_situacao"] = "emitindo";
   } else {
     resposta["nfce_situacao"] = "rejeitada";
-    resposta["nfce_erro"] = status->Resultado.Mensagem;
+    resposta["nfce_erro"] = SafeAnswerText(status->Resultado.Mensagem);
   }
   WriteJson(response, resposta);
 }

@@ -1,5 +1,7 @@
 #include "api/web/HTTPServer.h"
 
+#include "api/web/ErrorAnswer.h"
+
 #include "api/web/RequestReader.h"
 #include "foundation/log/LogManager.h"
 #include "foundation/util/Exception.h"
@@ -146,7 +148,7 @@ void THTTPServer::Answer(TRequestInfo& request, Connection& connection) {
   } catch (const std::exception& e) {
     response.SetResponseNo(500);
     response.ContentStream.reset();
-    response.ContentText = zyl::UserMessage(e);  // the log line of the request has the whole text
+    response.ContentText = ErrorAnswerText(e);  // the log line of the request has the whole text
   } catch (...) {
     response.SetResponseNo(500);
     response.ContentStream.reset();

@@ -5,11 +5,14 @@
 #include "orders/DevolucaoCompra.h"
 
 #include "foundation/data/DatabaseErrors.h"
+#include "foundation/util/Clock.h"
 #include "foundation/util/Format.h"
+#include "foundation/util/OffsetTime.h"
 #include "platform/nfe/SchemaValidator.h"
 #include "tests/fiscal/EventosTeste.h"
 #include "tests/support/CapturaLog.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/FusoDaMaquina.h"
 #include "tests/support/XmlAssinadoTeste.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +48,31 @@ protected:
   }
   std::vector<std::string> CopiasEvento;
 };
+
+// The text of the first element of that name in an XML message.
+std::string Elemento(const std::string& xml, const std::string& nome) {
+  const std::size_t inicio = xml.find("<" + nome + ">");
+  if (inicio == std::string::npos) return {};
+  const std::size_t valor = inicio + nome.size() + 2;
+  return xml.substr(valor, xml.find("</" + nome + ">", valor) - valor);
+}
+
+// A machine kept in UTC and one in São Paulo state the same moments: the emission and the cancellation are
+// the clock's instant as the issuer's wall clock, with its offset.
+TEST_F(CancelamentoTest, TheDocumentsTimesAreTheInstantInTheIssuersZoneWhateverTheMachinesZone) {
+  const zyl::TDateTime instante = zyl::EncodeDateTime(2026, 12, 14, 15, 30, 0);  // UTC
+  for (const char* fuso : {"UTC", "America/Sao_Paulo"}) {
+    SCOPED_TRACE(fuso);
+    mardo::test::TFusoDaMaquina maquina(fuso);
+    zyl::TClockOverride relogio(std::make_shared<zyl::TFixedClock>(zyl::UtcToLocal(instante)));
+    auto nota = Autorizada();
+    EXPECT_EQ(Elemento(UltimaMensagem("NFeAutorizacao4"), "dhEmi"), "2026-12-14T12:30:00-03:00");
+    EXPECT_DOUBLE_EQ(nota->DataEmissaoNota, zyl::EncodeDateTime(2026, 12, 14, 12, 30, 0).Value());
+    Responder(true, {"Cancelamento por desistência"});
+    ASSERT_TRUE(CancelarOuInutilizarNotaPedido(*nota));
+    EXPECT_EQ(Elemento(UltimaMensagem("NFeRecepcaoEvento4"), "dhEvento"), "2026-12-14T12:30:00-03:00");
+  }
+}
 
 TEST_F(CancelamentoTest, AnAcceptedCancellationIsSentValidRecordedPrintedAndCancelsTheDocument) {
   auto nota = Autorizada();

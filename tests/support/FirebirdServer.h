@@ -18,7 +18,8 @@ namespace mardo::test {
 const std::string& ServerUnavailable();
 
 // A new database with the whole schema in the server's folder, named as clients reach it over
-// the server ("localhost:/folder/file.fdb"), with the extra SQL run on it; removed when the test program ends.
+// the server ("localhost:/folder/file.fdb"); removed when the test program ends. extraSql runs after
+// the schema, as for FreshDatabase.
 std::string FreshServerDatabase(const std::string& extraSql = {});
 
 // Connection parameters (SYSDBA and the test password) for a database named as above.

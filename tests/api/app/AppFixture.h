@@ -14,6 +14,7 @@
 #include "foundation/data/TableList.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/util/PasswordScrambler.h"
+#include "tests/support/FirebirdServer.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,18 @@ public:
     std::ofstream(iniPath, std::ios::binary) << "[database]\ndatabase=" << path_ << "\nhost=\nusername=SYSDBA\n" << ini;
     SetConfig(std::make_unique<TMardoConfig>(iniPath));
     zyl::TableList().Clear();  // tables cached from another suite's database
+    InitializeDatabase(Config()->DatabaseConfig());
+  }
+  // The same on a new database of the local Firebird server (check ServerUnavailable first).
+  static void SetUpServerDatabase(const std::string& rows) {
+    path_ = FreshServerDatabase(rows);
+    const std::size_t separador = path_.find(':');
+    const std::string iniPath = TempDir() + "/app-fixture.ini";
+    std::ofstream(iniPath, std::ios::binary)
+        << "[database]\ndatabase=" << path_.substr(separador + 1) << "\nhost=" << path_.substr(0, separador)
+        << "\nusername=SYSDBA\npassword=" << ServerParams(path_).password << "\n";
+    SetConfig(std::make_unique<TMardoConfig>(iniPath));
+    zyl::TableList().Clear();
     InitializeDatabase(Config()->DatabaseConfig());
   }
   static void TearDownTestSuite() {

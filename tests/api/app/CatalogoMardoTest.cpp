@@ -7,6 +7,7 @@
 #include "api/app/JsonUtils.h"
 #include "api/app/Rotas.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
+#include "api/web/ErrorAnswer.h"
 #include "api/web/HTTPApplication.h"
 #include "catalog/Fotos.h"
 #include "catalog/Produto.h"
@@ -426,11 +427,12 @@ public:
   static void SetUpTestSuite() { Iniciar(Cardapio() + "DROP TABLE TMRDMassaModelo;\n"); }
 };
 
-TEST_F(CatalogoMardoFalhaTest, AFailingPizzaConfigurationAnswers500WithItsMessage) {
+// The engine's message, which names the table, goes to the log only.
+TEST_F(CatalogoMardoFalhaTest, AFailingPizzaConfigurationAnswers500AndLogsItsMessage) {
   const TAnswer pizza = Get("/produtos/14/pizza");
   EXPECT_EQ(pizza.Status, 500);
   EXPECT_EQ(pizza.ContentType, "text/plain");
-  EXPECT_NE(pizza.Body.find("TMRDMASSAMODELO"), std::string::npos) << pizza.Body;
+  EXPECT_EQ(pizza.Body, std::string(mardo::kFalhaInterna) + "\r\n");
   bool registrado = false;
   for (const std::string& linha : log_->Mensagens())
     registrado |= linha.rfind("Pizza ", 0) == 0 && linha.find("TMRDMASSAMODELO") != std::string::npos;

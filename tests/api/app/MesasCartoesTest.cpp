@@ -7,6 +7,7 @@
 #include "api/app/MardoConfig.h"
 #include "api/app/Rotas.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
+#include "api/web/ErrorAnswer.h"
 #include "api/web/HTTPApplication.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
@@ -413,11 +414,12 @@ TEST_F(MesasCartoesTest, TheTableOfACardsLocation) {
   for (const auto& c : cases) EXPECT_EQ(mardo::NumeroDaMesa(c.localizacao), c.mesa) << c.localizacao;
 }
 
-TEST_F(MesasCartoesTest, AFailureLoadingTheItemsAnswers500WithTheMessage) {
+// The engine's message goes to the log only.
+TEST_F(MesasCartoesTest, AFailureLoadingTheItemsAnswers500AndLogsTheMessage) {
   const TAnswer answer = Get("/mesas/4");
   EXPECT_EQ(answer.Status, 500);
   EXPECT_EQ(answer.ContentType, "text/plain");
-  EXPECT_NE(answer.Body.find("overflow"), std::string::npos) << answer.Body;
+  EXPECT_EQ(answer.Body, std::string(mardo::kFalhaInterna) + "\r\n");
   EXPECT_TRUE(Logged("Erro ao carregar itens do pedido 520: "));
 }
 

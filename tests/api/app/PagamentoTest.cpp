@@ -337,6 +337,47 @@ TEST_F(PagamentoTest, APaymentWithoutKindOrValueIsRefusedWith400) {
   EXPECT_EQ(Gravado(24), antes);
 }
 
+// A text longer than the column that keeps it: an unknown order is acknowledged and ignored as any other; on a
+// real order the payment is refused naming the field, with nothing written and nothing of the database said.
+TEST_F(PagamentoTest, ATextLongerThanItsColumnIsRefusedOnARealOrderAndIgnoredOnAnUnknownOne) {
+  NovoPedido(46, 20, 100, 0);
+  const auto corpo = [](int pedido, const std::string& campos) {
+    return R"({"id_pedido_mardo": )" + std::to_string(pedido) + R"(, "valor": 1, )" + campos + "}";
+  };
+  const std::string x41(41, 'X');
+  struct TCaso {
+    const char* Nome;
+    std::string Corpo;
+    int Status;
+    std::string Resposta;
+  };
+  const TCaso casos[] = {
+      {"unknown order", corpo(999999, R"("tipo_forma": 3, "nsu_host": ")" + x41 + "\""), 200, kOk},
+      {"nsu", corpo(46, R"("tipo_forma": 3, "nsu_host": ")" + x41 + "\""), 400,
+       "nsu_host maior que o tamanho permitido.\r\n"},
+      {"authorisation", corpo(46, R"("tipo_forma": 3, "nsu_host": "1", "cod_aut": ")" + x41 + "\""), 400,
+       "cod_aut maior que o tamanho permitido.\r\n"},
+      {"pix identifier", corpo(46, R"("tipo_forma": 15, "cod_aut": ")" + x41 + "\""), 400,
+       "cod_aut maior que o tamanho permitido.\r\n"},
+      {"acquirer", corpo(46, R"("tipo_forma": 3, "nsu_host": "2", "rede_aut": ")" + std::string(101, 'R') + "\""),
+       400, "rede_aut maior que o tamanho permitido.\r\n"},
+      {"cpf cnpj", corpo(46, R"("tipo_forma": 1, "cpf_cnpj": "123.456.789-0123456")"), 400,
+       "cpf_cnpj maior que o tamanho permitido.\r\n"},
+  };
+  const TEstadoGravado antes = Gravado(46);
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    const TAnswer answer = Pagar(caso.Corpo);
+    EXPECT_EQ(answer.Status, caso.Status);
+    EXPECT_EQ(answer.Body, caso.Resposta) << Log();
+    EXPECT_EQ(Gravado(46), antes);
+  }
+  // At the column's length, and with the blanks a terminal pads it with, the NSU is recorded.
+  const TAnswer noLimite = Pagar(corpo(46, R"("tipo_forma": 3, "nsu_host": ")" + std::string(40, '4') + "   \""));
+  EXPECT_EQ(noLimite.Body, kOk) << Log();
+  EXPECT_EQ(Formas(46), std::vector<std::string>{"3:1.00"});
+}
+
 // The terminal has charged in each case: the app hears success, the log says why nothing was written.
 TEST_F(PagamentoTest, RepeatedUnknownAndOtherCompanysPaymentsAreAcknowledgedAndIgnored) {
   NovoPedido(25, 8, 100, 0);

@@ -6,6 +6,7 @@
 #include "api/app/Rotas.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/app/TextoLog.h"
+#include "api/web/ErrorAnswer.h"
 #include "api/web/HTTPApplication.h"
 #include "catalog/RegistroServicosProduto.h"
 #include "finance/RegistroServicosFinanceiros.h"
@@ -14,6 +15,7 @@
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Client.h"
 #include "tests/api/app/AppFixture.h"
 #include "tests/support/CapturaLog.h"
 #include "tests/support/CaseName.h"
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -880,6 +883,99 @@ TEST_F(PedidoMardoComposerTest, TotaisEmCentavosNasRespostas) {
   ASSERT_EQ(itens.size(), 1u);
   EXPECT_EQ(itens[0]["valor_unitario"].dump() + " " + itens[0]["total"].dump(), "47.45 142.35");
   EXPECT_EQ(itens[0]["sabores"][0]["valor"].dump() + " " + itens[0]["sabores"][1]["valor"].dump(), "24.95 22.5");
+}
+
+// A text of a new item longer than the column that keeps it refuses the post, naming the field, with nothing
+// written.
+TEST_F(PedidoMardoComposerTest, UmTextoMaiorQueSuaColunaRecusaAPostagem) {
+  const auto comTexto = [](const char* campo, std::size_t tamanho) {
+    TJsonValue item = Item(101, 1, 28.90);
+    item[campo] = std::string(tamanho, 'x');
+    return item;
+  };
+  TJsonValue complemento = Item(101, 1, 28.90);
+  complemento["complementos"] = {{{"descricao", std::string(101, 'c')}, {"valor", 1}, {"quantidade", 1}}};
+  TJsonValue noCartao = Item(110, 1, 9.50);
+  noCartao["local_consumo"] = std::string(56, '7');
+  struct TCaso {
+    const char* Nome;
+    TJsonValue Corpo;
+    const char* Mensagem;
+  };
+  const std::vector<TCaso> casos = {
+      {"observacao", Pedido(1, {comTexto("observacao", 501)}), "observacao maior que o tamanho permitido."},
+      {"descricao", Pedido(1, {comTexto("descricao", 201)}), "descricao maior que o tamanho permitido."},
+      {"sabores", Pedido(1, {comTexto("sabores", 501)}), "sabores maior que o tamanho permitido."},
+      {"complemento", Pedido(1, {complemento}), "descricao do complemento maior que o tamanho permitido."},
+      {"local de consumo", Pedido(1000, {noCartao}, "C"), "local_consumo maior que o tamanho permitido."},
+  };
+  const std::vector<std::string> antes = Retrato();
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    const TResposta resposta = Post("/pedidos", caso.Corpo);
+    EXPECT_EQ(resposta.Status, 400);
+    EXPECT_EQ(resposta.Body, std::string(caso.Mensagem) + "\r\n");
+    EXPECT_EQ(Retrato(), antes);
+  }
+  // At the column's length the text is kept.
+  const TResposta noLimite = Post("/pedidos", Pedido(1, {comTexto("observacao", 500)}));
+  EXPECT_EQ(noLimite.Status, 200) << noLimite.Body;
+}
+
+// A failure of the database answers 500 with a short message; the engine's text stays in the log.
+TEST_F(PedidoMardoComposerTest, UmaFalhaDoBancoRespondeSemOTextoDoMotor) {
+  Exec(
+      "CREATE TRIGGER TESTE_FALHA_FILA FOR TMrdFilaImpressao BEFORE INSERT AS DECLARE x INTEGER; BEGIN "
+      "x = 1 / (NEW.Fila - NEW.Fila); END");
+  const TResposta resposta = Post("/pedidos", TresItens(2));
+  Exec("DROP TRIGGER TESTE_FALHA_FILA");
+  EXPECT_EQ(resposta.Status, 500);
+  EXPECT_EQ(resposta.Body, std::string(kFalhaInterna) + "\r\n");
+  EXPECT_TRUE(Logou("/pedidos erro id_pedido_mardo=0")) << LinhaDoLog("/pedidos");
+  bool motorNoLog = false;
+  for (const std::string& linha : log_->Mensagens())
+    motorNoLog = motorNoLog || linha.find("divide") != std::string::npos;
+  EXPECT_TRUE(motorNoLog);
+  EXPECT_EQ(Contar("TMrdMovimentacao"), 0);
+}
+
+// What an answer may tell of a failure.
+TEST(ErrorAnswerTextTest, SoAsMensagensDoSistemaSemODoMotor) {
+  struct TCaso {
+    const char* Nome;
+    std::function<void()> Falha;
+    std::string Resposta;
+  };
+  const std::vector<TCaso> casos = {
+      {"mensagem do sistema", [] { throw zyl::ZylException("Mesa/cartão foi alterado por outro terminal."); },
+       "Mesa/cartão foi alterado por outro terminal."},
+      {"conflito sem o comando",
+       [] { throw zyl::EFirebirdDeadlock("UPDATE TMrdMesaCartao SET IdPedidoMardo = 1 WHERE Numero = 2"); },
+       "Conflito na gravação dos dados! (Deadlock)"},
+      {"erro do motor",
+       [] {
+         throw fb::Error(
+             "Dynamic SQL Error\n-SQL error code = -303\n-arithmetic exception, numeric overflow, or "
+             "string truncation\n-string right truncation",
+             {}, -303);
+       },
+       kFalhaInterna},
+      {"mensagem propria com o texto do motor",
+       [] { throw zyl::EFalhaNaGravacao("Falha: violation of PRIMARY or UNIQUE KEY constraint \"TVDAPEDIDO_PK\""); },
+       kFalhaInterna},
+      {"caminho de arquivo", [] { throw zyl::ZylException("Falha ao gravar em /var/lib/firebird/data/ERP.FDB"); },
+       kFalhaInterna},
+      {"outra excecao", [] { throw std::runtime_error("basic_string::substr"); }, kFalhaInterna},
+  };
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    try {
+      caso.Falha();
+      ADD_FAILURE();
+    } catch (const std::exception& e) {
+      EXPECT_EQ(ErrorAnswerText(e), caso.Resposta);
+    }
+  }
 }
 
 // A write conflict's message is written with the statement that failed: the statement is for the log only.
