@@ -241,7 +241,6 @@ void TContaReceber::RemoverRateiosEPlanoContas() {
 
 void TContaReceber::GravarCabecalho() {
   zyl::TQueryBuilder& builder = GetQueryBuilder();
-  builder.SetBindValues(true);  // one document per card of every sale: prepared once per attachment
   if (State == StatePersisted && IdDocumento != 0) {
     builder.Init(zyl::TQueryBuilderKind::Update, TableName());
     builder.Where("Empresa", Empresa);

@@ -332,7 +332,6 @@ void TPedido::PreCadastrarCliente() {
 
 void TPedido::GravarCabecalho() {
   zyl::TQueryBuilder& builder = GetQueryBuilder();
-  builder.SetBindValues(true);  // written on every save and registration: prepared once per attachment
   if (IdPedido == 0) {
     const int32_t novo = ProximoIdPedido();
     builder.Init(zyl::TQueryBuilderKind::Insert, TableName());

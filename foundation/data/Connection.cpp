@@ -105,6 +105,7 @@ fb::Statement& TSQLConnection::Prepare(fb::Transaction& tra, const std::string& 
     lru_.splice(lru_.begin(), lru_, it->second);
     return *it->second->second;
   }
+  ++prepareCount_;
   std::unique_ptr<fb::Statement> stmt = Attachment().Prepare(tra, sql);
   if (stmt->Type() == isc_info_sql_stmt_ddl) {
     ClearStatementCache();
