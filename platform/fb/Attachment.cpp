@@ -132,6 +132,12 @@ ISC_QUAD WriteBlob(Attachment& att, Transaction& tra, const std::string& bytes) 
   return id;
 }
 
+// Characters of a UTF-8 text (bytes that do not continue a character).
+size_t Utf8Chars(const std::string& text) {
+  return static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 int64_t Pow10(int n) {
   int64_t p = 1;
   while (n-- > 0) p *= 10;
@@ -428,11 +434,18 @@ Statement::ParamShape Statement::ShapeOf(size_t index) const {
   } else if (auto* text = std::get_if<std::string>(&v)) {
     if (decl.type != SQL_BLOB) {
       const bool textColumn = decl.type == SQL_TEXT || decl.type == SQL_VARYING;
-      // Room for the column's whole text, or a step of 64 bytes: values of one column keep one shape.
-      unsigned length = textColumn ? decl.length : 0;
-      if (length == 0 || text->size() > length)
-        length = static_cast<unsigned>(std::max<size_t>(1, (text->size() + 63) / 64) * 64);
-      shape = {SQL_VARYING, length, textColumn ? decl.charSet : kUtf8CharSet, 0, 0};
+      if (textColumn) {
+        // Room for the column's whole text, so that its values keep one shape; a text longer than the column
+        // goes in its own length, and the engine refuses it as it refuses any text too long for the column.
+        const unsigned bytesPerChar = decl.charSet == kUtf8CharSet ? 4 : 1;
+        const bool fits = Utf8Chars(*text) <= decl.length / bytesPerChar && text->size() <= decl.length;
+        shape = {SQL_VARYING, fits ? decl.length : static_cast<unsigned>(std::max<size_t>(1, text->size())),
+                 decl.charSet, 0, 0};
+      } else {
+        // Converted by the engine: a step of 64 bytes keeps the values of one parameter in one shape.
+        shape = {SQL_VARYING, static_cast<unsigned>(std::max<size_t>(1, (text->size() + 63) / 64) * 64), kUtf8CharSet,
+                 0, 0};
+      }
     }
   }
   if (shape.type == SQL_VARYING && shape.length > 65533)
