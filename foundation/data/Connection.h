@@ -117,7 +117,6 @@ private:
   uint64_t statementCount_ = 0;
   uint64_t prepareCount_ = 0;
 
-  static constexpr size_t kCacheSize = 64;
   using CacheList = std::list<std::pair<std::string, std::unique_ptr<fb::Statement>>>;
   CacheList lru_;  // most recently used first
   std::unordered_map<std::string, CacheList::iterator> cache_;
