@@ -1,6 +1,7 @@
-// The item tax pass and the det of a fiscal document of 50 items: the time and the statements per item.
-// Beside the rule, the pass reads the item's NCM (approximate taxes and IPI) and the recipient's CNAE row;
-// the det reads nothing.
+// The item tax pass, the det and the save of a fiscal document of 50 items: the time, the statements per item
+// and, for the save, the statements the engine compiled afresh. Beside the rule, the pass reads the item's NCM
+// (approximate taxes and IPI) and the recipient's CNAE row; the det reads nothing; the save writes each item's
+// row and its taxes.
 
 #include "bench/support/Comandos.h"
 #include "catalog/NaturezaOperacao.h"
@@ -121,5 +122,26 @@ void BM_MontarDet50Itens(benchmark::State& state) {
   comandos.Publicar(state, "comandos/item", kItens);
 }
 BENCHMARK(BM_MontarDet50Itens)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// Each run replaces the document's items: the save deletes them first. After the first save every statement
+// should come from the connection's cache.
+void BM_Gravar50Itens(benchmark::State& state) {
+  Preparar();
+  TNota nota;
+  std::unique_ptr<vexa::TItensNota> itens = Itens(nota);
+  zyl::StartTransaction();
+  itens->CalcularTributos();
+  itens->Gravar();
+  zyl::TSQLConnection& conexao = *bench_pedidos::Db().main;
+  const uint64_t preparosAntes = conexao.PrepareCount();
+  bench_pedidos::TContadorComandos comandos;
+  for (auto _ : state) comandos.Contar([&] { itens->Gravar(); });
+  const uint64_t preparos = conexao.PrepareCount() - preparosAntes;
+  zyl::Rollback();
+  comandos.Publicar(state, "comandos/item", kItens);
+  state.counters["preparos/gravacao"] =
+      benchmark::Counter(static_cast<double>(preparos) / static_cast<double>(static_cast<int64_t>(state.iterations())));
+}
+BENCHMARK(BM_Gravar50Itens)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -236,12 +236,13 @@ void TContaReceber::RemoverRateiosEPlanoContas() {
   if (IdDocumento <= 0) return;
   RemoverRateio(kLancamentoPatrimonio, {kOrigemCCUContaReceber, IdDocumento});
   RemoverRateio(kLancamentoCentroCusto, {kOrigemCCUContaReceber, IdDocumento});
-  zyl::DeleteFromTable("TPlcMovimento", "Empresa = %d AND IdRecDocumento = %d", Empresa, IdDocumento);
+  zyl::ExecutarComValores(*zyl::NewQuery(),
+                          "DELETE FROM TPlcMovimento WHERE Empresa = :Empresa AND IdRecDocumento = :Id",
+                          {{"Empresa", zyl::Variant(Empresa)}, {"Id", zyl::Variant(IdDocumento)}});
 }
 
 void TContaReceber::GravarCabecalho() {
   zyl::TQueryBuilder& builder = GetQueryBuilder();
-  builder.SetBindValues(true);  // one document per card of every sale: prepared once per attachment
   if (State == StatePersisted && IdDocumento != 0) {
     builder.Init(zyl::TQueryBuilderKind::Update, TableName());
     builder.Where("Empresa", Empresa);
@@ -284,7 +285,9 @@ void TContaReceber::GravarCabecalho() {
 void TContaReceber::GravarEntrada(bool novo) {
   if (IdDocumento <= 0) return;
   if (!novo)
-    zyl::DeleteFromTable("TRecParcela", "Empresa = %d AND IdDocumento = %d AND Parcela = 0", Empresa, IdDocumento);
+    zyl::ExecutarComValores(*zyl::NewQuery(),
+                            "DELETE FROM TRecParcela WHERE Empresa = :Empresa AND IdDocumento = :Id AND Parcela = 0",
+                            {{"Empresa", zyl::Variant(Empresa)}, {"Id", zyl::Variant(IdDocumento)}});
   if (ValorEntrada <= zyl::Currency()) return;
   auto entrada = zyl::NewRecord<TParcelaReceber>();
   entrada->Empresa = Empresa;

@@ -1,7 +1,9 @@
 #include "finance/LancamentoCentroCusto.h"
 
 #include "foundation/data/ProximoId.h"
+#include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Strings.h"
 #include "foundation/util/Utf8.h"
 
@@ -40,8 +42,13 @@ std::string NomeColunaOrigem(uint8_t tipo) {
 void RemoverRateio(uint8_t tipoLancamento, const TOrigemRateio& origem) {
   const std::string coluna = NomeColunaOrigem(origem.Tipo);
   if (origem.Id <= 0 || coluna.empty()) return;
-  zyl::DeleteFromTable("TCCUMovimento", "Empresa=%d AND TipoLancamento = %d AND " + coluna + "=%d",
-                       zyl::IdEmpresaSessao(), static_cast<int>(tipoLancamento), origem.Id);
+  // The column is one of NomeColunaOrigem's own names; the values are bound.
+  zyl::ExecutarComValores(
+      *zyl::NewQuery(),
+      "DELETE FROM TCCUMovimento WHERE Empresa = :Empresa AND TipoLancamento = :Tipo AND " + coluna + " = :Id",
+      {{"Empresa", zyl::Variant(zyl::IdEmpresaSessao())},
+       {"Tipo", zyl::Variant(static_cast<int>(tipoLancamento))},
+       {"Id", zyl::Variant(origem.Id)}});
 }
 
 void GravarRateios(TLancamentosCentroCusto* patrimonio, TLancamentosCentroCusto* centros,

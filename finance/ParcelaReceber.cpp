@@ -177,7 +177,6 @@ bool TParcelaReceber::Save() {
   TActiveRecord::Save();
   if (IdParcela == 0) IdParcela = static_cast<int32_t>(zyl::GenIdPositive("TRecParcela_Gen"));
   zyl::TQueryBuilder& builder = GetQueryBuilder();
-  builder.SetBindValues(true);  // several per document: prepared once per attachment
   builder.Init(zyl::TQueryBuilderKind::UpdateOrInsert, TableName(), "Empresa, IdParcela");
   builder.SetValue("Empresa", Empresa);
   builder.SetValue("IdParcela", IdParcela);

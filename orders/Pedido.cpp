@@ -14,6 +14,7 @@
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ThreadConnectionPool.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/CadastroInativo.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Format.h"
@@ -34,14 +35,21 @@ namespace vexa {
 namespace {
 
 const char* const kSelectPedido = "SELECT * FROM TVdaPedido WHERE Empresa=%d AND IdPedido=%d";
-const char* const kCondicaoPedido = "Empresa=%d AND IdPedido=%d ";
-const char* const kCondicaoItens = "Empresa=%d AND IdPedido=%d AND IdAlmox<>99";
-const char* const kExcluirRelacionados = "DELETE FROM TVDAPEDIDORELACIONADO WHERE EMPRESA = %d AND IDPEDIDO_FILHO = %d";
+const char* const kCondicaoPedido = " WHERE Empresa = :Empresa AND IdPedido = :IdPedido";
+const char* const kCondicaoItens = " WHERE Empresa = :Empresa AND IdPedido = :IdPedido AND IdAlmox <> 99";
+const char* const kExcluirRelacionados =
+    "DELETE FROM TVDAPEDIDORELACIONADO WHERE EMPRESA = :Empresa AND IDPEDIDO_FILHO = :IdPedido";
 const char* const kInserirRelacionados =
     "INSERT INTO TVDAPEDIDORELACIONADO (empresa, idpedido_filho, idpedido_pai) SELECT DISTINCT filho.empresa, "
     "filho.idpedido, pai.idpedido AS idpedidopai FROM TEstProdutoMovimento filho INNER JOIN TEstProdutoMovimento "
-    "pai ON pai.empresa = filho.empresa AND pai.idmovimento = filho.idmovimentoorigem WHERE filho.empresa = %d AND "
-    "filho.idpedido = %d ";
+    "pai ON pai.empresa = filho.empresa AND pai.idmovimento = filho.idmovimentoorigem WHERE filho.empresa = :Empresa "
+    "AND filho.idpedido = :IdPedido";
+
+// Deletes the order's rows of the table; the condition names :Empresa and :IdPedido, bound.
+void ExcluirDoPedido(zyl::IQuery& query, const char* tabela, const char* condicao, int32_t empresa, int32_t idPedido) {
+  zyl::ExecutarComValores(query, std::string("DELETE FROM ") + tabela + condicao,
+                          {{"Empresa", zyl::Variant(empresa)}, {"IdPedido", zyl::Variant(idPedido)}});
+}
 
 // The rows that hang from an order, deleted before each save writes them again.
 constexpr std::array kTabelasDependentes{"TVdaComissaoLiberada",         "TVdaPedidoComissao",
@@ -324,16 +332,15 @@ void TPedido::ExcluirDependentes() {
   if ((TipoVenda == tvVenda || TipoVenda == tvFaturamentoCondicional) && TipoVendaCarregado == tvCondicional) return;
   // An order never saved owns no rows; "IdPedido=0" would reach movements of no order.
   if (IdPedido <= 0) return;
-  zyl::TQueryBuilder& builder = GetQueryBuilder();
   // A registered order keeps its commissions: they were made at registration and nothing makes them again.
   const bool manterComissoes = Status == 3;
   for (const char* tabela : kTabelasDependentes) {
     if (manterComissoes &&
         (std::string_view(tabela) == "TVdaComissaoLiberada" || std::string_view(tabela) == "TVdaPedidoComissao"))
       continue;
-    builder.DeleteFmt(tabela, kCondicaoPedido, Empresa, IdPedido);
+    ExcluirDoPedido(GetQuery(), tabela, kCondicaoPedido, Empresa, IdPedido);
   }
-  builder.DeleteFmt("TEstProdutoMovimento", kCondicaoItens, Empresa, IdPedido);
+  ExcluirDoPedido(GetQuery(), "TEstProdutoMovimento", kCondicaoItens, Empresa, IdPedido);
   ExcluirComplementos();
 }
 
@@ -362,7 +369,6 @@ void TPedido::PreCadastrarCliente() {
 
 void TPedido::GravarCabecalho() {
   zyl::TQueryBuilder& builder = GetQueryBuilder();
-  builder.SetBindValues(true);  // written on every save and registration: prepared once per attachment
   if (IdPedido == 0) {
     const int32_t novo = ProximoIdPedido();
     builder.Init(zyl::TQueryBuilderKind::Insert, TableName());
@@ -446,8 +452,9 @@ void TPedido::GravarCamposExtras(zyl::IQueryBuilder&) {}
 void TPedido::CarregarCamposExtras(zyl::IDataSet&) {}
 
 void TPedido::GravarRelacionados() {
-  zyl::ExecuteSQLFmt(kExcluirRelacionados, Empresa, IdPedido);
-  zyl::ExecuteSQLFmt(kInserirRelacionados, Empresa, IdPedido);
+  const zyl::TValoresSql chave{{"Empresa", zyl::Variant(Empresa)}, {"IdPedido", zyl::Variant(IdPedido)}};
+  zyl::ExecutarComValores(GetQuery(), kExcluirRelacionados, chave);
+  zyl::ExecutarComValores(GetQuery(), kInserirRelacionados, chave);
 }
 
 void TPedido::GravarEntrega() {
@@ -461,9 +468,8 @@ void TPedido::CarregarEntrega() {
 
 void TPedido::ExcluirPedido() {
   zyl::RunInTransaction([this] {
-    zyl::TQueryBuilder& builder = GetQueryBuilder();
     for (const char* tabela : {"TEstProdutoMovimento", "TRegRegistro", "TVdaPedido"})
-      builder.DeleteFmt(tabela, kCondicaoPedido, Empresa, IdPedido);
+      ExcluirDoPedido(GetQuery(), tabela, kCondicaoPedido, Empresa, IdPedido);
   });
 }
 

@@ -149,7 +149,6 @@ void TPedido::GravarStatus(uint8_t status) {
 
 void TPedido::GravarSituacao(uint8_t status, bool registrar) {
   zyl::TQueryBuilder& builder = GetQueryBuilder();
-  builder.SetBindValues(true);
   builder.Init(zyl::TQueryBuilderKind::Update, TableName());
   builder.SetValue("Status", status);
   if (registrar) {

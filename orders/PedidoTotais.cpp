@@ -6,6 +6,7 @@
 #include "catalog/Produto.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Numbers.h"
 #include "orders/Pedido.h"
 
@@ -13,7 +14,8 @@ namespace vexa {
 
 namespace {
 
-constexpr char kPagamentosRegistrados[] = "SELECT SUM(Valor) FROM TRegRegistroForma WHERE Empresa=%d AND IdRegistro=%d";
+constexpr char kPagamentosRegistrados[] =
+    "SELECT SUM(Valor) FROM TRegRegistroForma WHERE Empresa = :Empresa AND IdRegistro = :IdRegistro";
 // The nature's price kind "VR" (retail): no wholesale prices.
 constexpr uint8_t kPrecoDeVarejo = 9;
 
@@ -98,7 +100,9 @@ void TPedido::CalcularTotais() {
 
   double pagos = 0;
   if (IdRegistro > 0) {
-    zyl::IQueryPtr query = zyl::OpenQueryFmt(kPagamentosRegistrados, Empresa, IdRegistro);
+    zyl::IQueryPtr query = zyl::NewQuery();
+    zyl::AbrirComValores(*query, kPagamentosRegistrados,
+                         {{"Empresa", zyl::Variant(Empresa)}, {"IdRegistro", zyl::Variant(IdRegistro)}});
     if (!query->Eof()) pagos = query->Fields().at(0).AsFloat();
   }
   const double valor = zyl::RoundABNT(totalLiquido_, 2) + TotalTributos - TotalIssRetido - pagos;

@@ -134,7 +134,6 @@ void TItemPedidoMardo::GravarLinha(bool ehPizza) {
   Empresa = zyl::IdEmpresaSessao();
   zyl::TQueryBuilder& builder = GetQueryBuilder();
   builder.Init(zyl::TQueryBuilderKind::UpdateOrInsert, TableName(), "ID");
-  builder.SetBindValues(true);  // one per item of every order post: prepared once per attachment
   builder.SetValue("Id", Id);
   builder.SetValue("IdItemOrigem", IdItemOrigem);
   builder.SetValue("IdMovimentacao", IdMovimentacao);

@@ -246,7 +246,6 @@ void TPedidoMardo::Gravar() {
     const bool porTelefone = beneficiario.Documento.empty() && !beneficiario.Telefone.empty();
     zyl::TQueryBuilder& builder = GetQueryBuilder();
     builder.Init(zyl::TQueryBuilderKind::UpdateOrInsert, TableName(), "IdMovimentacao");
-    builder.SetBindValues(true);  // saved twice per order post: prepared once per attachment
     builder.SetValue("Empresa", Empresa);
     builder.SetValue("IdMovimentacao", IdMovimentacao);
     builder.SetValue("IdPedido", retaguarda_->IdPedido);

@@ -154,10 +154,11 @@ public:
   // A sale line for the item: its product priced at the item's unit price, its quantity and DescricaoCompleta;
   // a half portion (fraction exactly 0.5 of a product that sells them) folds the half price and complements
   // into the unit price, any other item carries its complements as the line's increase.
-  static std::unique_ptr<vexa::TItemPedido> ItemDaVenda(const TItemPedidoMardo& item);
+  static std::unique_ptr<vexa::TItemPedido> ItemDaVenda(const TItemPedidoMardo& item,
+                                                        std::unique_ptr<vexa::TProduto> produto);
   // A fee line: the product priced at the value, quantity 1, the description.
-  static std::unique_ptr<vexa::TItemPedido> ItemDeTaxa(int32_t idProduto, const std::string& descricao,
-                                                       zyl::Currency valor);
+  static std::unique_ptr<vexa::TItemPedido> ItemDeTaxa(std::unique_ptr<vexa::TProduto> produto,
+                                                       const std::string& descricao, zyl::Currency valor);
 
   // Registers the sale at the register (status 2, the attendant as salesperson) and takes its entry. Once
   // nothing is left to pay: Periodo = the opening of the register's period, status 4 unless it is 7, the

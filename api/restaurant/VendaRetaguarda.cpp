@@ -9,11 +9,16 @@
 #include "finance/RegistradoraAtiva.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/EventBus.h"
 #include "foundation/util/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace mardo {
 
@@ -39,11 +44,44 @@ constexpr TTaxa kServico{zyl::TParametroEnum::MardoTaxaServicoIdProduto, "TAXA D
 constexpr TTaxa kCouvert{zyl::TParametroEnum::MardoIdProdutoCouvert, "COUVERT"};
 constexpr TTaxa kEntrega{zyl::TParametroEnum::MardoIdProdutoTaxaEntrega, "TAXA DE ENTREGA"};
 
-std::unique_ptr<vexa::TProduto> CarregarProduto(int32_t idProduto) {
-  std::unique_ptr<vexa::TProduto> produto = zyl::NewRecord<vexa::TProduto>();
-  produto->Load(idProduto);
-  return produto;
-}
+const std::string kProdutosDaVenda = "SELECT * FROM TEstProduto WHERE IdProduto IN (" + zyl::MarcasDaLista("Id") + ")";
+
+// The products of the sale's lines, each read once and the rows of all of them in one statement (per 16
+// products); what each product reads beside its row it reads as its own load does.
+class TProdutosDaVenda {
+public:
+  explicit TProdutosDaVenda(std::span<const int32_t> ids) {
+    std::vector<int32_t> distintos;
+    for (int32_t id : ids)
+      if (id > 0 && std::find(distintos.begin(), distintos.end(), id) == distintos.end()) distintos.push_back(id);
+    if (distintos.empty()) return;
+    zyl::IQueryPtr query = zyl::NewQuery();
+    query->SetSQL(kProdutosDaVenda);
+    zyl::PorLoteDeIds(*query, "Id", distintos, [&] {
+      query->Open();
+      for (; !query->Eof(); query->Next()) {
+        std::unique_ptr<vexa::TProduto> produto = zyl::NewRecord<vexa::TProduto>();
+        produto->LoadFromDataSet(*query);
+        produto->State = vexa::TProduto::StatePersisted;
+        const int32_t id = produto->IdProduto;
+        produtos_.emplace(id, std::move(produto));
+      }
+    });
+  }
+
+  // A product of its own for a line: the one read; the next line of the same product, or one of a product not
+  // read, loads it (a missing one raises as its load does).
+  std::unique_ptr<vexa::TProduto> Para(int32_t idProduto) {
+    const auto lido = produtos_.find(idProduto);
+    if (lido != produtos_.end() && lido->second) return std::move(lido->second);
+    std::unique_ptr<vexa::TProduto> produto = zyl::NewRecord<vexa::TProduto>();
+    produto->Load(idProduto);
+    return produto;
+  }
+
+private:
+  std::unordered_map<int32_t, std::unique_ptr<vexa::TProduto>> produtos_;  // null once a line took it
+};
 
 // A merged line keeps the first line's description and increase: a line that carries either of its own
 // stays a line apart, so nothing of it is lost.
@@ -80,8 +118,8 @@ void TVendaRetaguarda::ArredondarTotalLiquido() {
   totalLiquido_ = zyl::RoundABNT(total, 2);
 }
 
-std::unique_ptr<vexa::TItemPedido> TPedidoMardo::ItemDaVenda(const TItemPedidoMardo& item) {
-  std::unique_ptr<vexa::TProduto> produto = CarregarProduto(item.IdProduto);
+std::unique_ptr<vexa::TItemPedido> TPedidoMardo::ItemDaVenda(const TItemPedidoMardo& item,
+                                                             std::unique_ptr<vexa::TProduto> produto) {
   const double quantidade = item.Quantidade;
   const double unitario = item.Unitario().ToDouble();
   const double inteiros = std::trunc(quantidade);
@@ -101,9 +139,8 @@ std::unique_ptr<vexa::TItemPedido> TPedidoMardo::ItemDaVenda(const TItemPedidoMa
   return linha;
 }
 
-std::unique_ptr<vexa::TItemPedido> TPedidoMardo::ItemDeTaxa(int32_t idProduto, const std::string& descricao,
-                                                            zyl::Currency valor) {
-  std::unique_ptr<vexa::TProduto> produto = CarregarProduto(idProduto);
+std::unique_ptr<vexa::TItemPedido> TPedidoMardo::ItemDeTaxa(std::unique_ptr<vexa::TProduto> produto,
+                                                            const std::string& descricao, zyl::Currency valor) {
   produto->SetPrecoVarejo(valor.ToDouble());
   std::unique_ptr<vexa::TItemPedido> linha = vexa::TItemPedido::Criar(std::move(produto), 1);
   linha->Descricao = descricao;
@@ -115,17 +152,28 @@ void TPedidoMardo::AtualizarVenda() {
   if (!Connection().InTransaction())
     throw EOperacaoInvalida("A venda do pedido só pode ser atualizada dentro de uma transação");
   TVendaRetaguarda& venda = *retaguarda_;
+  // The lines' items (a pizza's flavours in its place), then the fees' products: all read together.
+  std::vector<const TItemPedidoMardo*> linhas;
+  for (TItemPedidoMardo& item : *itens_) {
+    if (!item.EhPizza()) {
+      linhas.push_back(&item);
+      continue;
+    }
+    for (TItemPedidoMardo& sabor : static_cast<TPizza&>(item).Sabores()) linhas.push_back(&sabor);
+  }
+  std::vector<int32_t> ids;
+  for (const TItemPedidoMardo* linha : linhas) ids.push_back(linha->IdProduto);
+  for (const auto& [taxa, valor] :
+       {std::pair{&kServico, Servicos}, std::pair{&kCouvert, TotalCouvert()}, std::pair{&kEntrega, TaxaEntrega}})
+    if (valor > zyl::Currency()) ids.push_back(zyl::Parametro(taxa->Produto)->AsInteger());
+  TProdutosDaVenda produtos(ids);
+
   venda.SetIdCondicao(-1);
   venda.Itens().Clear();
   venda.BeginUpdate();
   try {
-    for (TItemPedidoMardo& item : *itens_) {
-      if (!item.EhPizza()) {
-        IncluirNaVenda(venda, ItemDaVenda(item));
-        continue;
-      }
-      for (TItemPedidoMardo& sabor : static_cast<TPizza&>(item).Sabores()) IncluirNaVenda(venda, ItemDaVenda(sabor));
-    }
+    for (const TItemPedidoMardo* linha : linhas)
+      IncluirNaVenda(venda, ItemDaVenda(*linha, produtos.Para(linha->IdProduto)));
   } catch (...) {
     RetomarSemFalhar([&venda] { venda.EndUpdate(); });
     throw;
@@ -155,12 +203,12 @@ void TPedidoMardo::AtualizarVenda() {
     return valor - abatido;
   };
 
-  const auto taxa = [&venda](const TTaxa& taxa, zyl::Currency valor) {
+  const auto taxa = [&venda, &produtos](const TTaxa& taxa, zyl::Currency valor) {
     if (valor <= zyl::Currency()) return;
     const int32_t idProduto = zyl::Parametro(taxa.Produto)->AsInteger();
     venda.Itens().BeginUpdate();
     try {
-      venda.AdicionarItem(ItemDeTaxa(idProduto, taxa.Descricao, valor));
+      venda.AdicionarItem(ItemDeTaxa(produtos.Para(idProduto), taxa.Descricao, valor));
     } catch (...) {
       RetomarSemFalhar([&venda] { venda.Itens().EndUpdate(); });
       throw;

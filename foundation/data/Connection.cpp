@@ -8,6 +8,8 @@ namespace {
 const char* const kNoTransaction = "Transação não está ativa";
 const char* const kAborted = "A transação já foi desfeita por um Rollback interno; nada foi gravado.";
 const char* const kNotConnected = "Conexão com o banco de dados não está aberta";
+// Prepared statements kept per connection: room for what an order post and a payment run, values bound.
+constexpr size_t kCacheSize = 128;
 }  // namespace
 
 TSQLConnection::TSQLConnection() = default;
@@ -133,6 +135,7 @@ fb::Statement& TSQLConnection::Prepare(fb::Transaction& tra, const std::string& 
     lru_.splice(lru_.begin(), lru_, it->second);
     return *it->second->second;
   }
+  ++prepareCount_;
   std::unique_ptr<fb::Statement> stmt = Attachment().Prepare(tra, sql);
   if (stmt->Type() == isc_info_sql_stmt_ddl) {
     ClearStatementCache();

@@ -103,6 +103,8 @@ public:
   size_t CachedStatements() const { return cache_.size(); }
   // How many statements Prepare handed out (each run of a statement asks once): what benchmarks count.
   uint64_t StatementCount() const { return statementCount_; }
+  // How many of them the engine had to compile (not found in the cache).
+  uint64_t PrepareCount() const { return prepareCount_; }
 
   // Runs one statement with the values bound in order, in the active transaction or in its own; returns
   // the rows it touched.
@@ -128,8 +130,8 @@ private:
   uint64_t generation_ = 0;
   // Guards attachment_ against CancelOperation from another thread while the owner swaps it.
   mutable std::mutex attachmentLock_;
+  uint64_t prepareCount_ = 0;
 
-  static constexpr size_t kCacheSize = 64;
   using CacheList = std::list<std::pair<std::string, std::unique_ptr<fb::Statement>>>;
   CacheList lru_;  // most recently used first
   std::unordered_map<std::string, CacheList::iterator> cache_;

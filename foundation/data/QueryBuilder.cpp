@@ -113,25 +113,26 @@ IQueryBuilder& TAbstractQueryBuilder::Init(TQueryBuilderKind kind, const std::st
   conditions_.clear();
   tail_.clear();
   params_.clear();
+  bound_.clear();
   switch (kind) {
     case TQueryBuilderKind::Insert:
       head_ = "INSERT INTO " + table_;
       break;
     case TQueryBuilderKind::InsertReturning:
       head_ = "INSERT INTO " + table_;
-      tail_ = "RETURNING " + extra;
+      tail_.assign("RETURNING " + extra);
       break;
     case TQueryBuilderKind::Update:
       head_ = "UPDATE " + table_ + " SET ";
-      tail_ = extra;
+      tail_.assign(extra);
       break;
     case TQueryBuilderKind::Delete:
       head_ = "DELETE FROM " + table_;
-      tail_ = extra;
+      tail_.assign(extra);
       break;
     case TQueryBuilderKind::UpdateOrInsert:
       head_ = "UPDATE OR INSERT INTO " + table_;
-      if (!extra.empty()) tail_ = "MATCHING (" + extra + ")";
+      if (!extra.empty()) tail_.assign("MATCHING (" + extra + ")");
       break;
     case TQueryBuilderKind::Condition:
     case TQueryBuilderKind::Raw:
@@ -146,21 +147,23 @@ IQueryBuilder& TAbstractQueryBuilder::SetKind(TQueryBuilderKind kind) {
   return *this;
 }
 
-std::string TAbstractQueryBuilder::Build() const {
+std::string TAbstractQueryBuilder::Build(bool bound) const {
+  const std::string& values = bound ? values_.marked : values_.written;
+  const std::string& tail = bound ? tail_.marked : tail_.written;
   std::string text;
   switch (kind_) {
     case TQueryBuilderKind::Insert:
-      text = head_ + " (" + columns_ + ") VALUES (" + values_ + ") ";
+      text = head_ + " (" + columns_ + ") VALUES (" + values + ") ";
       break;
     case TQueryBuilderKind::InsertReturning:
     case TQueryBuilderKind::UpdateOrInsert:
-      text = head_ + " (" + columns_ + ") VALUES (" + values_ + ") " + tail_;
+      text = head_ + " (" + columns_ + ") VALUES (" + values + ") " + tail;
       break;
     case TQueryBuilderKind::Update:
-      text = head_ + values_ + " " + tail_;
+      text = head_ + values + " " + tail;
       break;
     case TQueryBuilderKind::Delete:
-      text = head_ + " " + tail_;
+      text = head_ + " " + tail;
       break;
     case TQueryBuilderKind::Raw:
       text = sql_;
@@ -173,9 +176,9 @@ std::string TAbstractQueryBuilder::Build() const {
 
 void TAbstractQueryBuilder::Execute() {
   if (OnBeforeBuild) OnBeforeBuild(*this);
-  const std::string text = Build();
+  const std::string text = Build(bindValues_);
   // A forgotten condition must not empty the table.
-  if (kind_ == TQueryBuilderKind::Delete && AsciiTrim(tail_).empty() && !deleteAll_)
+  if (kind_ == TQueryBuilderKind::Delete && AsciiTrim(tail_.written).empty() && !deleteAll_)
     throw EDatabaseError("Exclusão sem condição recusada na tabela " + table_ +
                          ": para excluir todos os registros use DeleteAll.");
   sql_ = text;
@@ -194,15 +197,15 @@ void TAbstractQueryBuilder::DeleteAll(const std::string& table) {
 }
 
 IQueryBuilder& TAbstractQueryBuilder::AddRawValue(const std::string& text) {
-  if (!values_.empty()) values_ += ", ";
-  values_ += text;
+  if (!values_.empty()) values_.append(", ");
+  values_.append(text);
   hasValues_ = true;
   return *this;
 }
 
 IQueryBuilder& TAbstractQueryBuilder::AddCondition(const std::string& text) {
-  conditions_ += conditions_.empty() ? " WHERE " : " AND ";
-  conditions_ += text;
+  conditions_.append(conditions_.empty() ? " WHERE " : " AND ");
+  conditions_.append(text);
   tail_ = conditions_;
   return *this;
 }
@@ -214,7 +217,7 @@ IQueryBuilder& TAbstractQueryBuilder::SetValue(const std::string& column, const 
     ReplaceRawParam(name, value);
   } else {
     const TFieldDefinition& field = FieldOf(name);
-    Place(kind_, field.Name, Bound(Render(field, value), false));
+    Place(kind_, field.Name, Render(field, value), true);
   }
   QueryBuilderHook().OnValue(*this, name, value);
   return *this;
@@ -222,7 +225,7 @@ IQueryBuilder& TAbstractQueryBuilder::SetValue(const std::string& column, const 
 
 IQueryBuilder& TAbstractQueryBuilder::Where(const std::string& column, const Variant& value) {
   const TFieldDefinition& field = FieldOf(AsciiTrim(column));
-  Place(TQueryBuilderKind::Condition, field.Name, Bound(Render(field, value), true));
+  Place(TQueryBuilderKind::Condition, field.Name, Render(field, value), true);
   tail_ = conditions_;
   QueryBuilderHook().OnValue(*this, column, value);
   return *this;
@@ -232,42 +235,51 @@ IQueryBuilder& TAbstractQueryBuilder::SetStream(const std::string& column, const
   const TFieldDefinition& field = FieldOf(AsciiTrim(column));
   hasValues_ = true;
   params_.push_back({field.Name, bytes});
-  Place(kind_, field.Name, {TRendered::Form::Bare, ":" + field.Name});
+  Place(kind_, field.Name, {TRendered::Form::Bare, ":" + field.Name}, false);
   return *this;
 }
 
-TAbstractQueryBuilder::TRendered TAbstractQueryBuilder::Bound(const TRendered& value, bool condition) {
-  // A NULL condition stays "IS NULL"; a long blob is already a parameter.
-  if (!bindValues_ || (condition && value.form == TRendered::Form::Null) ||
-      (value.form == TRendered::Form::Bare && value.text.starts_with(':')))
-    return value;
-  // The engine converts the rendered text to the column's type as it converts the literal.
-  const std::string name = "zyl_v" + std::to_string(params_.size() + 1);
-  params_.push_back({name, value.text, value.form == TRendered::Form::Null});
-  return {TRendered::Form::Bare, ":" + name};
-}
-
-void TAbstractQueryBuilder::Place(TQueryBuilderKind target, const std::string& column, const TRendered& value) {
-  const std::string text = value.form == TRendered::Form::Null     ? std::string("NULL")
-                           : value.form == TRendered::Form::Quoted ? QuotedSql(value.text)
-                                                                   : value.text;
+void TAbstractQueryBuilder::Place(TQueryBuilderKind target, const std::string& column, const TRendered& value,
+                                  bool bind) {
+  using Form = TRendered::Form;
+  const std::string written = value.form == Form::Null     ? std::string("NULL")
+                              : value.form == Form::Quoted ? QuotedSql(value.text)
+                              : value.form == Form::Hex    ? "x'" + Hex(value.text) + "'"
+                                                           : value.text;
+  // A placeholder is a parameter already; "= NULL" matches nothing, so a NULL key is looked for as such.
+  const bool placeholder = value.form == Form::Bare && value.text.starts_with(':');
+  const bool isNullCondition = target == TQueryBuilderKind::Condition && value.form == Form::Null;
+  std::string marked = written;
+  if (bind && !placeholder && !isNullCondition && target != TQueryBuilderKind::Delete &&
+      target != TQueryBuilderKind::Raw) {
+    // The engine converts the rendered text to the column's type as it converts the literal.
+    const std::string name = "zyl_v" + std::to_string(bound_.size() + 1);
+    bound_.push_back({name, value.text, value.form == Form::Null});
+    marked = ":" + name;
+  }
   switch (target) {
     case TQueryBuilderKind::Insert:
     case TQueryBuilderKind::InsertReturning:
     case TQueryBuilderKind::UpdateOrInsert: {
       const char* separator = columns_.empty() ? "" : ", ";
       columns_ += separator + column;
-      values_ += separator + text;
+      values_.written += separator + written;
+      values_.marked += separator + marked;
       break;
     }
     case TQueryBuilderKind::Update:
-      if (!values_.empty()) values_ += ", ";
-      values_ += column + "=" + text;
+      if (!values_.empty()) values_.append(", ");
+      values_.written += column + "=" + written;
+      values_.marked += column + "=" + marked;
       break;
     case TQueryBuilderKind::Condition:
-      conditions_ += conditions_.empty() ? " WHERE " : " AND ";
-      // "= NULL" matches nothing: a NULL key is looked for as such.
-      conditions_ += value.form == TRendered::Form::Null ? column + " IS NULL" : column + "=" + text;
+      conditions_.append(conditions_.empty() ? " WHERE " : " AND ");
+      if (isNullCondition) {
+        conditions_.append(column + " IS NULL");
+      } else {
+        conditions_.written += column + "=" + written;
+        conditions_.marked += column + "=" + marked;
+      }
       break;
     case TQueryBuilderKind::Delete:
     case TQueryBuilderKind::Raw:
@@ -444,7 +456,7 @@ TAbstractQueryBuilder::TRendered TAbstractQueryBuilder::Render(const TFieldDefin
         params_.push_back({field.Name, std::move(text)});
         return {Form::Bare, ":" + field.Name};
       }
-      if (inlineBlobs_) return {Form::Bare, "x'" + Hex(text) + "'"};
+      if (inlineBlobs_) return {Form::Hex, std::move(text)};
       return {Form::Quoted, std::move(text)};
     }
   }
@@ -458,6 +470,7 @@ void TAbstractQueryBuilder::SetSQL(const std::string& text) {
   sql_ = first == std::string::npos ? std::string() : text.substr(first);
   kind_ = TQueryBuilderKind::Raw;
   params_.clear();
+  bound_.clear();
   std::vector<std::string> words;
   std::string word;
   for (char c : AsciiUpperCase(sql_)) {
@@ -528,7 +541,7 @@ void TAbstractQueryBuilder::ReplaceRawParam(const std::string& name, const Varia
 }
 
 std::string TAbstractQueryBuilder::GetSQL() {
-  const std::string text = Build();
+  const std::string text = Build(false);
   if (!inlineBlobs_ || params_.empty()) return text;
   return RewriteParamMarks(text, [&](std::string_view mark, bool positional) -> std::optional<std::string> {
     if (positional) return std::nullopt;
@@ -562,20 +575,25 @@ const TFieldDefinition& TQueryBuilder::FieldOf(const std::string& column) {
 
 IQueryBuilder& TQueryBuilder::SetHexBlob(const std::string& column, const TFirebirdHexBLOB& blob) {
   const TFieldDefinition& field = FieldOf(AsciiTrim(column));
-  Place(Kind(), field.Name, {TRendered::Form::Bare, blob.Text});
+  Place(Kind(), field.Name, {TRendered::Form::Bare, blob.Text}, false);
   return *this;
 }
 
 void TQueryBuilder::ExecuteSQL(const std::string& text) {
   QueryBuilderHook().OnBeforeExecute(*this);
-  if (!BlobParams().empty()) query_->SetParamCheck(true);
+  const bool bound = BindValues() && !BoundParams().empty();
+  // Marks are read only when there are values for them: a raw text may hold a colon of its own.
+  query_->SetParamCheck(bound || !BlobParams().empty());
   query_->SetSQL(text);
-  for (const auto& p : BlobParams()) {
+  const auto bind = [this](const TBlobParam& p) {
     if (p.null)
       query_->ParamByName(p.name).SetNull();
     else
       query_->ParamByName(p.name).SetAsBlob(p.bytes);
-  }
+  };
+  for (const auto& p : BlobParams()) bind(p);
+  if (bound)
+    for (const auto& p : BoundParams()) bind(p);
   ClearBlobParams();
   try {
     if (Kind() == TQueryBuilderKind::InsertReturning)

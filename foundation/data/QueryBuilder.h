@@ -2,8 +2,9 @@
 
 // Builds INSERT, INSERT ... RETURNING, UPDATE, DELETE and UPDATE OR INSERT ... MATCHING statements from
 // column/value pairs, rendering each value by its column's declared type, length, scale and nullability,
-// and runs them. Values are written into the text (texts with their quotes doubled, numbers only when they
-// are numbers); long blob values travel as bound parameters.
+// and runs them. The text a caller reads (GetSQL) has every value written in (texts with their quotes doubled,
+// numbers only when they are numbers); the statement that runs carries a mark per value and the rendered
+// values as bound parameters, so one shape of statement is prepared once per connection and reused.
 
 #include "foundation/data/Query.h"
 #include "foundation/data/TableList.h"
@@ -118,22 +119,22 @@ public:
   void DeleteAll(const std::string& table);
 
   TQueryBuilderKind Kind() const { return kind_; }
-  // The text of the last statement built (or the raw text).
+  // The text of the last statement run, with its marks when the values were bound (or the raw text).
   const std::string& StatementText() const { return sql_; }
 
   // Called with the builder at the start of Execute.
   std::function<void(TAbstractQueryBuilder&)> OnBeforeBuild;
 
-  // With bound values on, each value is rendered as always but travels as a bound parameter: the statement
-  // text depends only on its columns, so the connection prepares it once and reuses it (hot writes).
+  // On (the default), each value is rendered as always but travels as a bound parameter: the statement text
+  // depends only on its columns, so the connection prepares it once and reuses it. Off runs GetSQL's text.
   void SetBindValues(bool value) { bindValues_ = value; }
   bool BindValues() const { return bindValues_; }
 
 protected:
-  // A value ready for the text: NULL, a quoted literal, or bare text the builder itself made (numbers,
-  // placeholders of bound parameters, hexadecimal literals).
+  // A value ready for the text: NULL, a quoted literal, bare text the builder itself made (numbers,
+  // placeholders of bound parameters), or bytes written as a hexadecimal literal.
   struct TRendered {
-    enum class Form { Null, Quoted, Bare } form;
+    enum class Form { Null, Quoted, Bare, Hex } form;
     std::string text;
   };
 
@@ -148,31 +149,45 @@ protected:
   // The column's declaration, for rendering.
   virtual const TFieldDefinition& FieldOf(const std::string& column) = 0;
 
-  std::string Build() const;
+  // The statement with every value written in, or with a mark per bound value.
+  std::string Build(bool bound) const;
   TRendered Render(const TFieldDefinition& field, const Variant& value);
-  void Place(TQueryBuilderKind target, const std::string& column, const TRendered& value);
-  // With bound values on, the rendered value as a parameter mark (a NULL condition stays IS NULL); else the
-  // value as it is.
-  TRendered Bound(const TRendered& value, bool condition);
+  // Places the value in both texts; with bind, the text that runs gets a mark and the value a parameter
+  // (a NULL condition stays IS NULL in both).
+  void Place(TQueryBuilderKind target, const std::string& column, const TRendered& value, bool bind);
   void ReplaceRawParam(const std::string& name, const Variant& value);
 
+  // Long blobs and streams: their marks are in both texts. Cleared once bound.
   const std::vector<TBlobParam>& BlobParams() const { return params_; }
   void ClearBlobParams() { params_.clear(); }
+  // The values of the marks of the text that runs; kept until the next Init, so SetKind can run it again.
+  const std::vector<TBlobParam>& BoundParams() const { return bound_; }
 
 private:
+  // One list as written in and as marked.
+  struct TText {
+    std::string written;
+    std::string marked;
+    bool empty() const { return written.empty(); }
+    void clear() { written.clear(), marked.clear(); }
+    void assign(const std::string& text) { written = marked = text; }
+    void append(const std::string& text) { written += text, marked += text; }
+  };
+
   bool inlineBlobs_ = false;
-  bool bindValues_ = false;
+  bool bindValues_ = true;
   bool hasValues_ = false;
   bool deleteAll_ = false;
   std::string table_;
   std::string head_;
   std::string columns_;
-  std::string values_;
-  std::string conditions_;
-  std::string tail_;
+  TText values_;
+  TText conditions_;
+  TText tail_;
   std::string sql_;
   TQueryBuilderKind kind_ = TQueryBuilderKind::Insert;
   std::vector<TBlobParam> params_;
+  std::vector<TBlobParam> bound_;
 };
 
 class TQueryBuilder : public TAbstractQueryBuilder {

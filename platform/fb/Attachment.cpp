@@ -132,6 +132,12 @@ ISC_QUAD WriteBlob(Attachment& att, Transaction& tra, const std::string& bytes) 
   return id;
 }
 
+// Characters of a UTF-8 text (bytes that do not continue a character).
+size_t Utf8Chars(const std::string& text) {
+  return static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 int64_t Pow10(int n) {
   int64_t p = 1;
   while (n-- > 0) p *= 10;
@@ -218,10 +224,7 @@ Value ReadValue(Attachment& att, Transaction& tra, const Column& c, const unsign
   }
 }
 
-struct Layout {
-  std::vector<unsigned> offsets, nullOffsets;
-  unsigned length = 0;
-};
+using Layout = MessageLayout;
 
 Layout LayoutOf(IMessageMetadata* meta) {
   Status st;
@@ -303,13 +306,17 @@ void Transaction::Rollback() {
 
 // ---- ResultSet ------------------------------------------------------------------------------
 
-ResultSet::ResultSet(Attachment& att, Transaction& tra, Firebird::IResultSet* rs, IMessageMetadata* meta)
-    : att_(att), tra_(tra), rs_(rs), meta_(meta) {
-  columns_ = DescribeColumns(meta);
-  Layout l = LayoutOf(meta);
-  offsets_ = std::move(l.offsets);
-  nullOffsets_ = std::move(l.nullOffsets);
-  buffer_.assign(l.length, 0);
+ResultSet::ResultSet(Attachment& att, Transaction& tra, Firebird::IResultSet* rs, IMessageMetadata* meta,
+                     const std::vector<Column>& columns, const MessageLayout& layout)
+    : att_(att),
+      tra_(tra),
+      rs_(rs),
+      meta_(meta),
+      columns_(columns),
+      offsets_(layout.offsets),
+      nullOffsets_(layout.nullOffsets) {
+  meta_->addRef();
+  buffer_.assign(layout.length, 0);
 }
 
 ResultSet::~ResultSet() {
@@ -373,14 +380,17 @@ Statement::Statement(Attachment& att, Transaction& tra, const std::string& sql) 
   st.Check();
   paramColumns_ = DescribeColumns(in);
   in->release();
-  IMessageMetadata* out = stmt_->getOutputMetadata(&st);
+  outMeta_ = stmt_->getOutputMetadata(&st);
   st.Check();
-  outputColumns_ = DescribeColumns(out);
-  out->release();
+  outputColumns_ = DescribeColumns(outMeta_);
+  outLayout_ = LayoutOf(outMeta_);
+  outBuffer_.assign(std::max(1u, outLayout_.length), 0);
   params_.assign(paramColumns_.size(), Value{});
 }
 
 Statement::~Statement() {
+  if (inMeta_) inMeta_->release();
+  if (outMeta_) outMeta_->release();
   if (stmt_) {
     Status st;
     stmt_->free(&st);
@@ -395,72 +405,109 @@ std::string Statement::Plan() const {
   return plan ? std::string(plan) : std::string();
 }
 
-void Statement::Bind(size_t index, Value value) { params_.at(index) = std::move(value); }
+void Statement::Bind(size_t index, Value value) {
+  params_.at(index) = std::move(value);
+}
 
-void Statement::ClearBindings() { std::fill(params_.begin(), params_.end(), Value{}); }
+void Statement::ClearBindings() {
+  std::fill(params_.begin(), params_.end(), Value{});
+}
 
-// Describes each parameter by the value it holds, so the engine does the conversion to the declared type.
-IMessageMetadata* Statement::BuildInput(Transaction& tra, std::vector<unsigned char>& buffer) {
-  Status st;
-  IMessageMetadata* declared = stmt_->getInputMetadata(&st);
-  st.Check();
-  if (params_.empty()) return declared;
-
-  Firebird::IMetadataBuilder* builder = declared->getBuilder(&st);
-  declared->release();
-  st.Check();
-  for (unsigned i = 0; i < params_.size(); ++i) {
-    const Value& v = params_[i];
-    const Column& decl = paramColumns_[i];
-    unsigned type = decl.type;
-    unsigned length = decl.length;
-    int scale = decl.scale;
-    int subType = decl.subType;
-    unsigned charSet = decl.charSet;
-    if (std::holds_alternative<bool>(v)) {
-      type = SQL_BOOLEAN, length = 1, scale = 0;
-    } else if (std::holds_alternative<int64_t>(v)) {
-      type = SQL_INT64, length = 8, scale = 0;
-    } else if (auto* s = std::get_if<Scaled>(&v)) {
-      type = SQL_INT64, length = 8, scale = s->scale;
-    } else if (std::holds_alternative<double>(v)) {
-      type = SQL_DOUBLE, length = 8, scale = 0;
-    } else if (std::holds_alternative<Date>(v)) {
-      type = SQL_TYPE_DATE, length = sizeof(ISC_DATE), scale = 0;
-    } else if (std::holds_alternative<Time>(v)) {
-      type = SQL_TYPE_TIME, length = sizeof(ISC_TIME), scale = 0;
-    } else if (std::holds_alternative<Timestamp>(v)) {
-      type = SQL_TIMESTAMP, length = sizeof(ISC_TIMESTAMP), scale = 0;
-    } else if (auto* text = std::get_if<std::string>(&v)) {
-      if (decl.type != SQL_BLOB) {
-        type = SQL_VARYING;
-        length = static_cast<unsigned>(std::max<size_t>(1, text->size()));
-        scale = 0;
-        subType = 0;
-        if (decl.type != SQL_TEXT && decl.type != SQL_VARYING) charSet = kUtf8CharSet;
+Statement::ParamShape Statement::ShapeOf(size_t index) const {
+  const Value& v = params_[index];
+  const Column& decl = paramColumns_[index];
+  ParamShape shape{decl.type, decl.length, decl.charSet, decl.scale, decl.subType};
+  if (std::holds_alternative<bool>(v)) {
+    shape = {SQL_BOOLEAN, 1, 0, 0, 0};
+  } else if (std::holds_alternative<int64_t>(v)) {
+    shape = {SQL_INT64, 8, 0, 0, 0};
+  } else if (auto* s = std::get_if<Scaled>(&v)) {
+    shape = {SQL_INT64, 8, 0, s->scale, 0};
+  } else if (std::holds_alternative<double>(v)) {
+    shape = {SQL_DOUBLE, 8, 0, 0, 0};
+  } else if (std::holds_alternative<Date>(v)) {
+    shape = {SQL_TYPE_DATE, sizeof(ISC_DATE), 0, 0, 0};
+  } else if (std::holds_alternative<Time>(v)) {
+    shape = {SQL_TYPE_TIME, sizeof(ISC_TIME), 0, 0, 0};
+  } else if (std::holds_alternative<Timestamp>(v)) {
+    shape = {SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP), 0, 0, 0};
+  } else if (auto* text = std::get_if<std::string>(&v)) {
+    if (decl.type != SQL_BLOB) {
+      const bool textColumn = decl.type == SQL_TEXT || decl.type == SQL_VARYING;
+      if (textColumn) {
+        // Room for the column's whole text, so that its values keep one shape; a text longer than the column
+        // goes in its own length, and the engine refuses it as it refuses any text too long for the column.
+        const unsigned bytesPerChar = decl.charSet == kUtf8CharSet ? 4 : 1;
+        const bool fits = Utf8Chars(*text) <= decl.length / bytesPerChar && text->size() <= decl.length;
+        shape = {SQL_VARYING, fits ? decl.length : static_cast<unsigned>(std::max<size_t>(1, text->size())),
+                 decl.charSet, 0, 0};
+      } else {
+        // Converted by the engine: a step of 64 bytes keeps the values of one parameter in one shape.
+        shape = {SQL_VARYING, static_cast<unsigned>(std::max<size_t>(1, (text->size() + 63) / 64) * 64), kUtf8CharSet,
+                 0, 0};
       }
     }
-    if (length > 65533 && type == SQL_VARYING) throw Error("Texto longo demais para o parâmetro " + std::to_string(i + 1), {}, 0);
-    builder->setType(&st, i, type | 1);
-    builder->setLength(&st, i, length);
-    builder->setScale(&st, i, scale);
-    builder->setSubType(&st, i, subType);
-    builder->setCharSet(&st, i, charSet);
-    if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
-      builder->release();
-      st.Check();
-    }
   }
-  IMessageMetadata* meta = builder->getMetadata(&st);
-  builder->release();
-  st.Check();
+  if (shape.type == SQL_VARYING && shape.length > 65533)
+    throw Error("Texto longo demais para o parâmetro " + std::to_string(index + 1), {}, 0);
+  return shape;
+}
 
-  const Layout layout = LayoutOf(meta);
-  buffer.assign(layout.length, 0);
+IMessageMetadata* Statement::BuildInput(Transaction& tra) {
+  Status st;
+  if (params_.empty()) {
+    if (!inMeta_) {
+      inMeta_ = stmt_->getInputMetadata(&st);
+      st.Check();
+      inLayout_ = LayoutOf(inMeta_);
+    }
+    inBuffer_.clear();
+    return inMeta_;
+  }
+
+  // A NULL travels in any shape: it keeps the one already built.
+  std::vector<ParamShape> shapes(params_.size());
+  bool reuse = inMeta_ != nullptr && inShapes_.size() == params_.size();
+  for (size_t i = 0; i < params_.size(); ++i) {
+    if (IsNull(params_[i]) && reuse) {
+      shapes[i] = inShapes_[i];
+      continue;
+    }
+    shapes[i] = ShapeOf(i);
+    if (reuse && !(shapes[i] == inShapes_[i])) reuse = false;
+  }
+  if (!reuse) {
+    IMessageMetadata* declared = stmt_->getInputMetadata(&st);
+    st.Check();
+    Firebird::IMetadataBuilder* builder = declared->getBuilder(&st);
+    declared->release();
+    st.Check();
+    for (unsigned i = 0; i < shapes.size(); ++i) {
+      const ParamShape& shape = shapes[i];
+      builder->setType(&st, i, shape.type | 1);
+      builder->setLength(&st, i, shape.length);
+      builder->setScale(&st, i, shape.scale);
+      builder->setSubType(&st, i, shape.subType);
+      builder->setCharSet(&st, i, shape.charSet);
+      if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
+        builder->release();
+        st.Check();
+      }
+    }
+    IMessageMetadata* meta = builder->getMetadata(&st);
+    builder->release();
+    st.Check();
+    if (inMeta_) inMeta_->release();
+    inMeta_ = meta;
+    inShapes_ = std::move(shapes);
+    inLayout_ = LayoutOf(inMeta_);
+  }
+
+  inBuffer_.resize(inLayout_.length);
   for (unsigned i = 0; i < params_.size(); ++i) {
-    unsigned char* data = buffer.data() + layout.offsets[i];
+    unsigned char* data = inBuffer_.data() + inLayout_.offsets[i];
     const int16_t nullFlag = IsNull(params_[i]) ? -1 : 0;
-    std::memcpy(buffer.data() + layout.nullOffsets[i], &nullFlag, 2);
+    std::memcpy(inBuffer_.data() + inLayout_.nullOffsets[i], &nullFlag, 2);
     const Value& v = params_[i];
     if (auto* b = std::get_if<bool>(&v)) {
       *data = *b ? 1 : 0;
@@ -492,29 +539,16 @@ IMessageMetadata* Statement::BuildInput(Transaction& tra, std::vector<unsigned c
       }
     }
   }
-  return meta;
+  return inMeta_;
 }
 
 uint64_t Statement::Execute(Transaction& tra) {
   Status st;
-  std::vector<unsigned char> in;
-  IMessageMetadata* inMeta = BuildInput(tra, in);
-  IMessageMetadata* outMeta = stmt_->getOutputMetadata(&st);
-  if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
-    inMeta->release();
-    st.Check();
-  }
-  const Layout outLayout = LayoutOf(outMeta);
-  std::vector<unsigned char> out(std::max(1u, outLayout.length), 0);
+  IMessageMetadata* inMeta = BuildInput(tra);
   output_.clear();
-  stmt_->execute(&st, tra.Raw(), inMeta, in.empty() ? nullptr : in.data(), outMeta, out.data());
-  inMeta->release();
-  if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
-    outMeta->release();
-    att_.Check(st);
-  }
-  if (!outputColumns_.empty()) output_ = ReadRow(att_, tra, outputColumns_, outLayout, out.data());
-  outMeta->release();
+  stmt_->execute(&st, tra.Raw(), inMeta, inBuffer_.empty() ? nullptr : inBuffer_.data(), outMeta_, outBuffer_.data());
+  att_.Check(st);
+  if (!outputColumns_.empty()) output_ = ReadRow(att_, tra, outputColumns_, outLayout_, outBuffer_.data());
   const uint64_t affected = stmt_->getAffectedRecords(&st);
   st.Check();
   return affected;
@@ -522,20 +556,11 @@ uint64_t Statement::Execute(Transaction& tra) {
 
 std::unique_ptr<ResultSet> Statement::Open(Transaction& tra) {
   Status st;
-  std::vector<unsigned char> in;
-  IMessageMetadata* inMeta = BuildInput(tra, in);
-  IMessageMetadata* outMeta = stmt_->getOutputMetadata(&st);
-  if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
-    inMeta->release();
-    st.Check();
-  }
-  Firebird::IResultSet* rs = stmt_->openCursor(&st, tra.Raw(), inMeta, in.empty() ? nullptr : in.data(), outMeta, 0);
-  inMeta->release();
-  if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
-    outMeta->release();
-    att_.Check(st);
-  }
-  return std::unique_ptr<ResultSet>(new ResultSet(att_, tra, rs, outMeta));
+  IMessageMetadata* inMeta = BuildInput(tra);
+  Firebird::IResultSet* rs =
+      stmt_->openCursor(&st, tra.Raw(), inMeta, inBuffer_.empty() ? nullptr : inBuffer_.data(), outMeta_, 0);
+  att_.Check(st);
+  return std::unique_ptr<ResultSet>(new ResultSet(att_, tra, rs, outMeta_, outputColumns_, outLayout_));
 }
 
 // ---- Attachment -----------------------------------------------------------------------------

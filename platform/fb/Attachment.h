@@ -65,6 +65,12 @@ struct Column {
   bool nullable = true;
 };
 
+// Where each column of a message sits in its buffer.
+struct MessageLayout {
+  std::vector<unsigned> offsets, nullOffsets;
+  unsigned length = 0;
+};
+
 class ResultSet {
 public:
   ~ResultSet();
@@ -86,7 +92,9 @@ public:
 
 private:
   friend class Statement;
-  ResultSet(Attachment& att, Transaction& tra, Firebird::IResultSet* rs, Firebird::IMessageMetadata* meta);
+  // Takes a reference of meta; columns and layout are the statement's description of it.
+  ResultSet(Attachment& att, Transaction& tra, Firebird::IResultSet* rs, Firebird::IMessageMetadata* meta,
+            const std::vector<Column>& columns, const MessageLayout& layout);
 
   Attachment& att_;
   Transaction& tra_;
@@ -126,8 +134,16 @@ public:
 
 private:
   friend class Attachment;
+  // How one parameter travels: its value's own type, so the engine converts to the declared one.
+  struct ParamShape {
+    unsigned type = 0, length = 0, charSet = 0;
+    int scale = 0, subType = 0;
+    bool operator==(const ParamShape&) const = default;
+  };
   Statement(Attachment& att, Transaction& tra, const std::string& sql);
-  Firebird::IMessageMetadata* BuildInput(Transaction& tra, std::vector<unsigned char>& buffer);
+  // Fills inBuffer_ with the bound values; the metadata is rebuilt only when a value needs another shape.
+  Firebird::IMessageMetadata* BuildInput(Transaction& tra);
+  ParamShape ShapeOf(size_t index) const;
 
   Attachment& att_;
   std::string sql_;
@@ -137,6 +153,13 @@ private:
   std::vector<Value> params_;
   std::vector<Column> outputColumns_;
   std::vector<Value> output_;
+  Firebird::IMessageMetadata* inMeta_ = nullptr;
+  std::vector<ParamShape> inShapes_;
+  MessageLayout inLayout_;
+  std::vector<unsigned char> inBuffer_;
+  Firebird::IMessageMetadata* outMeta_ = nullptr;
+  MessageLayout outLayout_;
+  std::vector<unsigned char> outBuffer_;
 };
 
 class Attachment {

@@ -298,6 +298,41 @@ TEST_F(QueryBuilderTest, BoundValuesStoreWhatLiteralsStore) {
   EXPECT_EQ(stored("Apelido", 3), "sem ref");
 }
 
+// By default a save runs bound: rows of one shape compile one statement, whatever their values, while the
+// text the builder shows keeps the values written in.
+TEST_F(QueryBuilderTest, RunsBoundWhileItsTextKeepsTheValues) {
+  struct Case {
+    int id;
+    Variant nome;
+    const char* texto;
+  };
+  const Case cases[] = {
+      {201, "Duzentos e um", "INSERT INTO TTstPai (ID, NOME) VALUES (201, 'Duzentos e um')"},
+      {202, "O'Brien", "INSERT INTO TTstPai (ID, NOME) VALUES (202, 'O''Brien')"},
+      {203, Variant::Null(), "INSERT INTO TTstPai (ID, NOME) VALUES (203, NULL)"},
+  };
+  auto b = NewQueryBuilder();
+  const uint64_t antes = b->Connection().PrepareCount();
+  for (const Case& c : cases) {
+    b->Init(TQueryBuilderKind::Insert, "TTstPai");
+    b->SetValue("Id", c.id).SetValue("Nome", c.nome);
+    EXPECT_EQ(b->GetSQL(), c.texto);
+    b->Execute();
+    EXPECT_EQ(b->StatementText(), "INSERT INTO TTstPai (ID, NOME) VALUES (:zyl_v1, :zyl_v2)");
+  }
+  EXPECT_EQ(b->Connection().PrepareCount() - antes, 1u);
+  EXPECT_EQ(QueryScalar("SELECT Nome FROM TTstPai WHERE Id = 202").AsString(), "O'Brien");
+  EXPECT_TRUE(QueryScalar("SELECT Nome FROM TTstPai WHERE Id = 203").IsEmptyOrNull());
+
+  b->Init(TQueryBuilderKind::Update, "TTstPai");
+  b->SetValue("Nome", "trocado");
+  b->Where("Id", 202);
+  EXPECT_EQ(b->GetSQL(), "UPDATE TTstPai SET NOME='trocado'  WHERE ID=202");
+  b->Execute();
+  EXPECT_EQ(QueryScalar("SELECT Nome FROM TTstPai WHERE Id = 202").AsString(), "trocado");
+  EXPECT_EQ(DeleteFromTable("TTstPai", "Id > %d", 200), 3);
+}
+
 TEST_F(QueryBuilderTest, DeleteWithoutConditionMustBeAskedFor) {
   auto b = NewQueryBuilder();
   EXPECT_THROW(b->Delete("TTstPai", ""), EDatabaseError);

@@ -63,6 +63,49 @@ TEST_F(AttachmentTest, ReturningAndAffectedRows) {
   EXPECT_EQ(std::get<int64_t>(stmt->Output().at(0)), 1);
 }
 
+// One prepared statement run again and again, each time with values of another kind or size: the message
+// it sends is built once and rebuilt only when a value needs another shape, never sent stale.
+TEST_F(AttachmentTest, ReusedStatementTakesValuesOfAnyKindInTurn) {
+  struct Case {
+    const char* name;
+    fb::Value id;
+    fb::Value valor;
+    fb::Value empresa;
+    std::string valorLido;  // empty: NULL
+    std::string empresaLida;
+  };
+  const std::string longo(300, 'x');
+  const Case cases[] = {
+      {"numbers", int64_t{2001}, std::string("a"), int64_t{1}, "a", "1"},
+      {"same shape again", int64_t{2002}, std::string("b"), int64_t{2}, "b", "2"},
+      {"text for an integer", std::string("2003"), std::string("c"), std::string("3"), "c", "3"},
+      {"nulls in between", int64_t{2004}, fb::Value{}, fb::Value{}, "", ""},
+      {"a longer text", int64_t{2005}, longo, std::string("70000"), longo, "70000"},
+      {"a short text after it", int64_t{2006}, std::string("d"), int64_t{6}, "d", "6"},
+      {"null after a text", int64_t{2007}, fb::Value{}, std::string("7"), "", "7"},
+      {"exact decimal", fb::Scaled{20080, -1}, std::string("e"), 8.0, "e", "8"},
+  };
+  auto insert =
+      att->Prepare(*tra, "INSERT INTO TGerParametros (IdParametro, Parametro, Valor, Empresa) VALUES (?, 'T', ?, ?)");
+  for (const Case& c : cases) {
+    insert->Bind(0, c.id);
+    insert->Bind(1, c.valor);
+    insert->Bind(2, c.empresa);
+    EXPECT_EQ(insert->Execute(*tra), 1u) << c.name;
+  }
+  auto select =
+      att->Prepare(*tra, "SELECT Valor, CAST(Empresa AS VARCHAR(10)) FROM TGerParametros WHERE IdParametro = ?");
+  int64_t id = 2000;
+  for (const Case& c : cases) {
+    select->Bind(0, ++id);
+    auto rs = select->Open(*tra);
+    ASSERT_TRUE(rs->Next()) << c.name;
+    const auto text = [&](size_t i) { return rs->IsNull(i) ? std::string() : std::get<std::string>(rs->Get(i)); };
+    EXPECT_EQ(text(0), c.valorLido) << c.name;
+    EXPECT_EQ(text(1), c.empresaLida) << c.name;
+  }
+}
+
 TEST_F(AttachmentTest, LongTextGoesThroughBlobs) {
   att->ExecuteImmediate(*tra, "CREATE TABLE TTestBlob (Id INTEGER, Texto BLOB SUB_TYPE TEXT)");
   tra->Commit();
