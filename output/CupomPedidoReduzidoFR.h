@@ -86,6 +86,9 @@ std::string EnderecoConsumidor(const nfe::TDest& destinatario);
 class TPaiCupomPedidoReduzido {
 public:
   TPaiCupomPedidoReduzido(const nfe::TNFe& nfe, const TConfiguracaoImpressaoPedido& configuracao);
+  // The form reads both when it prints: a temporary would be gone by then.
+  TPaiCupomPedidoReduzido(nfe::TNFe&&, const TConfiguracaoImpressaoPedido&) = delete;
+  TPaiCupomPedidoReduzido(const nfe::TNFe&, TConfiguracaoImpressaoPedido&&) = delete;
   virtual ~TPaiCupomPedidoReduzido() = default;
   TPaiCupomPedidoReduzido(const TPaiCupomPedidoReduzido&) = delete;
   TPaiCupomPedidoReduzido& operator=(const TPaiCupomPedidoReduzido&) = delete;
@@ -117,6 +120,8 @@ class TCupomDANFCeFortes : public TPaiCupomPedidoReduzido {
 public:
   // The QR code goes beside the consumer when parameter 419 is 4.
   TCupomDANFCeFortes(const nfe::TNFe& nfe, const TConfiguracaoImpressaoPedido& configuracao);
+  TCupomDANFCeFortes(nfe::TNFe&&, const TConfiguracaoImpressaoPedido&) = delete;
+  TCupomDANFCeFortes(const nfe::TNFe&, TConfiguracaoImpressaoPedido&&) = delete;
 };
 
 }  // namespace vexa

@@ -44,8 +44,8 @@ TCupomRelatorioFR::TCupomRelatorioFR(const TRelatorioGenerico& relatorio) : Rela
     banda.name = titulo.banda;
     const rel::Font fonte = FontePixels(titulo.tamanho, true);
     banda.Memo(titulo.rotulo, 0, 0.5, kLarguraCupom, AlturaLinha(fonte), titulo.texto, fonte, rel::Align::Center);
-    const std::string* texto = &titulo.texto;
-    banda.printIf = [texto] { return !texto->empty(); };
+    // Judged on the text the memo took, not on the report's, which may be gone when the form prints.
+    banda.visible = !titulo.texto.empty();
     Relatorio.AddBand(std::move(banda));
   }
 

@@ -17,6 +17,8 @@ std::string LinhaEmissaoRelatorio(const TRelatorioGenerico& relatorio);
 class TCupomRelatorioFR : public TPaiCupomFortes {
 public:
   explicit TCupomRelatorioFR(const TRelatorioGenerico& relatorio);
+  // Printing reads the report's settings: a temporary would be gone by then.
+  explicit TCupomRelatorioFR(TRelatorioGenerico&&) = delete;
 
   const TRelatorioGenerico& RelatorioGenerico;
 

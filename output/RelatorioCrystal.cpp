@@ -56,6 +56,10 @@ TFirebirdODBC LogonCrystal() {
 TRelatorioCrystal::TRelatorioCrystal(const std::string& arquivo)
     : TCrystalReport(arquivo, LogonCrystal(), PastaProgramaRelatorios(), true) {}
 
+IRelatorioCrystalPtr CriarRelatorioCrystal(const std::string& arquivo) {
+  return std::make_shared<TRelatorioCrystal>(arquivo);
+}
+
 void TRelatorioCrystal::DefinirFormula(const std::string& nome, const std::string& valor) {
   for (auto& [n, v] : ValoresFormulas) {
     if (n == nome) {

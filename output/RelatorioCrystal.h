@@ -7,6 +7,7 @@
 #include "output/CrystalReport.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,9 +35,25 @@ void DefinirGanchoVisualizacao(TGanchoVisualizacao gancho);
 // "Zylverant"); database, user, password and role of the thread's connection.
 TFirebirdODBC LogonCrystal();
 
-class TRelatorioCrystal : public TCrystalReport {
+// The report as its holders see it: set a parameter, print. Shared: whoever holds it (the document that
+// built it, a preview still showing it) keeps the runtime's report open.
+class IRelatorioCrystal {
+public:
+  virtual ~IRelatorioCrystal() = default;
+  // ECrystalError when the report has no such parameter.
+  virtual void DefinirParametro(const std::string& nome, const TValorRelatorio& valor) = 0;
+  virtual bool Imprimir() = 0;
+};
+
+using IRelatorioCrystalPtr = std::shared_ptr<IRelatorioCrystal>;
+
+class TRelatorioCrystal : public TCrystalReport, public IRelatorioCrystal {
 public:
   explicit TRelatorioCrystal(const std::string& arquivo);
+
+  void DefinirParametro(const std::string& nome, const TValorRelatorio& valor) override {
+    TCrystalReport::DefinirParametro(nome, valor);
+  }
 
   bool Visualizar = true;
   bool FormularioRazao = false;
@@ -48,7 +65,11 @@ public:
   void DefinirFormula(const std::string& nome, const std::string& valor);
   // Never raises: true when the report printed or went to the preview hook; a cancelled or missing hook, an
   // empty result and a failure are logged as ERROR and answer false.
-  virtual bool Imprimir();
+  bool Imprimir() override;
 };
+
+// Opens the report (as TRelatorioCrystal: preview and printer selection on) behind its interface. Raises what
+// opening raises.
+IRelatorioCrystalPtr CriarRelatorioCrystal(const std::string& arquivo);
 
 }  // namespace vexa

@@ -275,8 +275,8 @@ bool TRelatorioParametrizado::ImprimirGenerico() {
   return Generico->Imprimir();
 }
 
-std::unique_ptr<TRelatorioCrystal> TRelatorioParametrizado::NovoRelatorioCrystal(const std::string& titulo) {
-  auto relatorio = std::make_unique<TRelatorioCrystal>(ArquivoImpressao);
+std::shared_ptr<TRelatorioCrystal> TRelatorioParametrizado::NovoRelatorioCrystal(const std::string& titulo) {
+  auto relatorio = std::make_shared<TRelatorioCrystal>(ArquivoImpressao);
   relatorio->FormularioRazao = FormularioRazao;
   relatorio->DefinirTitulo(titulo);
   if (ImpressoraEspecifica) relatorio->DefinirImpressora(NomeImpressora);
@@ -285,10 +285,10 @@ std::unique_ptr<TRelatorioCrystal> TRelatorioParametrizado::NovoRelatorioCrystal
   return relatorio;
 }
 
-bool TRelatorioParametrizado::ImprimirRelatorioCrystal(const std::function<void(TRelatorioCrystal&)>& parametros,
+bool TRelatorioParametrizado::ImprimirRelatorioCrystal(const std::function<void(IRelatorioCrystal&)>& parametros,
                                                        const std::string& titulo) {
   try {
-    std::unique_ptr<TRelatorioCrystal> relatorio = NovoRelatorioCrystal(titulo);
+    const IRelatorioCrystalPtr relatorio = NovoRelatorioCrystal(titulo);
     parametros(*relatorio);
     return relatorio->Imprimir();
   } catch (const std::exception& e) {
@@ -342,7 +342,7 @@ TReciboLiquidacao::TReciboLiquidacao() {
 
 bool TReciboLiquidacao::ImprimirCrystal() {
   return ImprimirRelatorioCrystal(
-      [this](TRelatorioCrystal& r) {
+      [this](IRelatorioCrystal& r) {
         r.DefinirParametro("Empresa", IdEmpresa());
         r.DefinirParametro("IdBaixa", static_cast<int64_t>(IdBaixa));
       },
@@ -420,7 +420,7 @@ TReciboEntrada::TReciboEntrada() {
 
 bool TReciboEntrada::ImprimirCrystal() {
   return ImprimirRelatorioCrystal(
-      [this](TRelatorioCrystal& r) {
+      [this](IRelatorioCrystal& r) {
         r.DefinirParametro("Filtro", zyl::Format("AND Ped.Empresa = %d AND Ped.IdPedido = %d ", IdEmpresa(),
                                                  static_cast<int64_t>(IdPedido)));
       },
@@ -487,7 +487,7 @@ TReciboAvulso::TReciboAvulso() {
 
 bool TReciboAvulso::ImprimirCrystal() {
   return ImprimirRelatorioCrystal(
-      [this](TRelatorioCrystal& r) {
+      [this](IRelatorioCrystal& r) {
         r.DefinirParametro("IdEmpresa", IdEmpresa());
         r.DefinirParametro("IdRecibo", static_cast<int64_t>(IdRecibo));
       },
@@ -503,7 +503,7 @@ TRelatorioValeTroco::TRelatorioValeTroco() {
 
 bool TRelatorioValeTroco::ImprimirCrystal() {
   return ImprimirRelatorioCrystal(
-      [this](TRelatorioCrystal& r) {
+      [this](IRelatorioCrystal& r) {
         r.DefinirParametro("Empresa", IdEmpresa());
         r.DefinirParametro("IdRegistro", static_cast<int64_t>(IdRegistro));
         r.DefinirParametro("SaldoAtual", SaldoAtual.ToDouble());
@@ -521,7 +521,7 @@ TRelatorioAutorizacao::TRelatorioAutorizacao() {
 
 bool TRelatorioAutorizacao::ImprimirCrystal() {
   return ImprimirRelatorioCrystal(
-      [this](TRelatorioCrystal& r) {
+      [this](IRelatorioCrystal& r) {
         r.DefinirParametro("Filtro", zyl::Format("WHERE Aut.IdAutorizacao = %d ", static_cast<int64_t>(IdAutorizacao)));
       },
       "Autorização para Carregamento Nº " + std::to_string(IdAutorizacao));
@@ -536,7 +536,7 @@ TRelatorioTicket::TRelatorioTicket() {
 
 bool TRelatorioTicket::ImprimirCrystal() {
   return ImprimirRelatorioCrystal(
-      [this](TRelatorioCrystal& r) {
+      [this](IRelatorioCrystal& r) {
         r.DefinirParametro("Filtro", zyl::Format("WHERE Tik.IdTicket = %d ", static_cast<int64_t>(IdTicket)));
       },
       "Ticket de Expedição Nº " + std::to_string(IdTicket));

@@ -18,6 +18,7 @@
 namespace vexa {
 
 class TRelatorioGenerico;
+class IRelatorioCrystal;
 class TRelatorioCrystal;
 
 // The amount in Portuguese words: "cento e vinte e três reais e quarenta e cinco centavos".
@@ -76,10 +77,9 @@ public:
 
 protected:
   // A Crystal report on ArquivoImpressao with the document's options; the caller sets its parameters.
-  std::unique_ptr<TRelatorioCrystal> NovoRelatorioCrystal(const std::string& titulo);
-  // Prints and frees it; false on any failure (logged).
-  bool ImprimirRelatorioCrystal(const std::function<void(TRelatorioCrystal&)>& parametros,
-                                const std::string& titulo);
+  std::shared_ptr<TRelatorioCrystal> NovoRelatorioCrystal(const std::string& titulo);
+  // Sets its parameters and prints it through its interface, then lets it go; false on any failure (logged).
+  bool ImprimirRelatorioCrystal(const std::function<void(IRelatorioCrystal&)>& parametros, const std::string& titulo);
 
 private:
   std::string arquivoConfiguracao_;

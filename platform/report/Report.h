@@ -5,8 +5,11 @@
 // summary bands). A band prints only when it is visible and its condition holds; its memos may grow with
 // their text, and the band with them. Positions and sizes are in millimetres, font sizes in points.
 // The page is drawn to PDF with cairo and its text laid out by pango (plain text, never markup).
+// Elements, bands and sections live in deques: a reference returned by an add stays valid while more are
+// added, so a form may keep one while it builds the rest.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -55,7 +58,7 @@ struct Element {
 struct Band {
   std::string name;
   double height = 0;
-  std::vector<Element> elements;
+  std::deque<Element> elements;
   bool visible = true;
   // Printed only when it holds (when set).
   std::function<bool()> printIf;
@@ -78,12 +81,12 @@ struct Band {
 
 struct SubDetail {
   std::string name;
-  std::vector<Band> headers;
+  std::deque<Band> headers;
   // Called with the record's position before the detail bands of each record print.
   std::function<void(int)> onRecord;
   int records = 0;
-  std::vector<Band> details;
-  std::vector<Band> summaries;
+  std::deque<Band> details;
+  std::deque<Band> summaries;
 };
 
 // A band as printed: where it starts on the page and its final height.
@@ -114,7 +117,7 @@ public:
   // which begins with the page-header bands. "{pagina}" and "{paginas}" in texts become the page's number
   // and the count. 0: one page growing with its bands.
   double pageHeight = 0;
-  std::vector<Band> pageHeaders;
+  std::deque<Band> pageHeaders;
 
   Band& AddBand(Band band);
   SubDetail& AddSubDetail(SubDetail subDetail);
@@ -141,7 +144,7 @@ private:
   // The band as it prints (top not set); false when it does not print.
   bool Measure(Band& band, PrintedBand& printed) const;
   void DrawPage(void* cairo, const Page& page) const;
-  std::vector<Section> sections_;
+  std::deque<Section> sections_;
 };
 
 // Millimetres to PDF points.

@@ -33,6 +33,8 @@ struct TCrystalFalsoEstado {
   std::string Titulo;
   std::vector<std::pair<std::string, std::string>> Parametros;  // name, prompt
   std::vector<std::string> Formulas;
+  // Reports opened and then let go.
+  int Fechados = 0;
 };
 
 class TParametroFalso : public vexa::ICrystalParametro {
@@ -60,6 +62,7 @@ public:
   explicit TRelatorioFalso(TCrystalFalsoEstado& e) : e_(e) {
     for (const auto& [nome, prompt] : e_.Parametros) parametros_.push_back(std::make_unique<TParametroFalso>(e_, nome, prompt));
   }
+  ~TRelatorioFalso() override { ++e_.Fechados; }
   void LogOnServer(const std::string& conector, const std::string& dsn, const std::string& database,
                    const std::string& usuario, const std::string& senha) override {
     e_.Chamadas.push_back("logon " + conector + " " + dsn + " " + database + " " + usuario + " " + senha);

@@ -404,6 +404,28 @@ TEST_F(ImprimirCrystalTest, NeitherPreviewNorSelectionPrintsDirectlyAndTheRazaoF
   EXPECT_EQ(c.back(), "imprimir 1 agrupadas 1-2147483647");
 }
 
+// Holders share the report through its interface: it stays open until the last lets it go.
+TEST_F(ImprimirCrystalTest, TheSharedInterfaceSetsParametersAndPrintsWhileAnyHolderKeepsTheReport) {
+  falso_.Estado.Parametros = {{"{?IdNota}", ""}};
+  DefinirGanchoConfiguracaoImpressao([](TPrintSettings&) { return 0; });
+  IRelatorioCrystalPtr relatorio = CriarRelatorioCrystal(Relatorio());
+  IRelatorioCrystalPtr outro = relatorio;
+  relatorio.reset();
+  falso_.Estado.Chamadas.clear();
+  outro->DefinirParametro("idnota", int64_t{5});
+  EXPECT_THROW(outro->DefinirParametro("Filtro", std::string("x")), ECrystalError);
+  EXPECT_TRUE(outro->Imprimir());
+  const auto& c = falso_.Estado.Chamadas;
+  ASSERT_GE(c.size(), 3u);
+  EXPECT_EQ(c[0], "limpar {?IdNota}");
+  EXPECT_EQ(c[1], "valor {?IdNota}=5");
+  EXPECT_EQ(c.back(), "imprimir 1 agrupadas 1-2147483647");
+  EXPECT_EQ(falso_.Estado.Fechados, 0);
+  outro.reset();
+  EXPECT_EQ(falso_.Estado.Fechados, 1);
+  EXPECT_THROW(CriarRelatorioCrystal("Falta.rpt"), ReportNotFoundError);
+}
+
 struct GanchoCaso {
   const char* Text;
   int resposta;

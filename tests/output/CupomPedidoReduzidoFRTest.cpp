@@ -19,12 +19,19 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace vexa {
 namespace {
 
 using mardo::test::NaOrdem;
+
+// The forms read the document and configuration when they print: a temporary one does not compile.
+static_assert(!std::is_constructible_v<TCupomDANFCeFortes, nfe::TNFe, const TConfiguracaoImpressaoPedido&>);
+static_assert(!std::is_constructible_v<TCupomDANFCeFortes, const nfe::TNFe&, TConfiguracaoImpressaoPedido>);
+static_assert(!std::is_constructible_v<TPaiCupomPedidoReduzido, nfe::TNFe, TConfiguracaoImpressaoPedido>);
+static_assert(std::is_constructible_v<TCupomDANFCeFortes, const nfe::TNFe&, const TConfiguracaoImpressaoPedido&>);
 
 // An authorised NFC-e as the authority returns it: two items (one with a discount, one with a surcharge),
 // freight, two payments above the total, a consumer with CPF, additional information and the QR code.

@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace nfe {
 
@@ -351,7 +353,24 @@ std::vector<std::string> ColunasItem(const TItemNFe& item, const TConfiguracaoDA
           Dinheiro(item.Imposto.IPI.pIPI)};
 }
 
+// The items' texts are taken when the form is built: the report keeps them, so it prints after the
+// document and the settings are gone.
+using Linhas = std::shared_ptr<const std::vector<std::vector<std::string>>>;
+
+// Each record's row fills the band's memos in order.
+std::function<void(rel::Band&)> PreencherLinha(Linhas linhas, std::shared_ptr<int> indice) {
+  return [linhas = std::move(linhas), indice = std::move(indice)](rel::Band& b) {
+    const auto& textos = linhas->at(static_cast<std::size_t>(*indice));
+    std::size_t n = 0;
+    for (auto& e : b.elements) {
+      if (e.kind == rel::Element::Kind::Memo && n < textos.size()) e.text = textos[n++];
+    }
+  };
+}
+
 rel::Band BandaItem(const TNFe& nfe, const TConfiguracaoDANFe& c, std::shared_ptr<int> indice) {
+  auto linhas = std::make_shared<std::vector<std::vector<std::string>>>();
+  for (const auto& item : nfe.det) linhas->push_back(ColunasItem(item, c));
   rel::Band banda;
   banda.name = "Item";
   banda.height = 3.5;
@@ -361,13 +380,7 @@ rel::Band BandaItem(const TNFe& nfe, const TConfiguracaoDANFe& c, std::shared_pt
     x += coluna.Largura;
   }
   banda.Line(0, 0, kLargura);
-  banda.beforePrint = [&nfe, &c, indice](rel::Band& b) {
-    const auto colunas = ColunasItem(nfe.det[static_cast<std::size_t>(*indice)], c);
-    std::size_t n = 0;
-    for (auto& e : b.elements) {
-      if (e.kind == rel::Element::Kind::Memo && n < colunas.size()) e.text = colunas[n++];
-    }
-  };
+  banda.beforePrint = PreencherLinha(std::move(linhas), std::move(indice));
   return banda;
 }
 
@@ -572,17 +585,12 @@ rel::Report FormularioDANFCom(const TNFCom& nfcom, const TConfiguracaoDANFe& con
     item.Memo("", x + 0.4, 0.4, coluna.Largura - 0.8, 3, "", kItem, coluna.Alinhamento);
     x += coluna.Largura;
   }
-  item.beforePrint = [&nfcom, indice](rel::Band& b) {
-    const auto& d = nfcom.det[static_cast<std::size_t>(*indice)];
-    const std::vector<std::string> textos = {std::to_string(d.nItem),        d.prod.cProd,
-                                             d.prod.xProd,                   FormatarNumeroBR(d.prod.qFaturada, 2),
-                                             FormatarNumeroBR(d.prod.vItem, 2), Dinheiro(d.prod.vDesc),
-                                             Dinheiro(d.prod.vProd),         Dinheiro(d.imposto.ICMS.pICMS)};
-    std::size_t n = 0;
-    for (auto& e : b.elements) {
-      if (e.kind == rel::Element::Kind::Memo && n < textos.size()) e.text = textos[n++];
-    }
-  };
+  auto linhas = std::make_shared<std::vector<std::vector<std::string>>>();
+  for (const auto& d : nfcom.det)
+    linhas->push_back({std::to_string(d.nItem), d.prod.cProd, d.prod.xProd, FormatarNumeroBR(d.prod.qFaturada, 2),
+                       FormatarNumeroBR(d.prod.vItem, 2), Dinheiro(d.prod.vDesc), Dinheiro(d.prod.vProd),
+                       Dinheiro(d.imposto.ICMS.pICMS)});
+  item.beforePrint = PreencherLinha(std::move(linhas), indice);
   rel::SubDetail itens;
   itens.name = "Itens";
   itens.headers.push_back(titulos);

@@ -32,8 +32,8 @@ std::string FormatarNumeroBR(double valor, int casas);
 // The 44 digits of the key in groups of four.
 std::string ChaveAgrupada(const std::string& chave);
 
-// The forms as banded reports (pages of A4), for those who render or inspect them; a report refers to the
-// document and the settings, which must outlive it.
+// The forms as banded reports (pages of A4), for those who render or inspect them; a report keeps what it
+// prints, so the document and the settings may go before it.
 platform::report::Report FormularioDANFe(const TNFe& nfe, const TConfiguracaoDANFe& configuracao);
 platform::report::Report FormularioDANFCom(const TNFCom& nfcom, const TConfiguracaoDANFe& configuracao);
 

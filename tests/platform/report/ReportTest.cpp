@@ -94,6 +94,30 @@ TEST(ReportEngineTest, AGrowingMemoPushesItsBandAndHiddenFlowingElementsTakeNoRo
   EXPECT_DOUBLE_EQ(page.bands[1].height, 4);
 }
 
+// Forms keep what an add returns while they add more; many adds would move a growing array's items.
+TEST(ReportEngineTest, ReferencesReturnedByAnAddStayValidWhileMoreAreAdded) {
+  Report report;
+  Band& primeira = report.AddBand(Banda("Primeira", "um"));
+  Element& oculto = primeira.Memo("oculto", 0, 0, 74, 3, "oculto");
+  for (int n = 0; n < 100; ++n) primeira.Label("l" + std::to_string(n), 0, 0, 74, 3, "x");
+  SubDetail& itens = report.AddSubDetail(SubDetail{});
+  for (int n = 0; n < 100; ++n) report.AddBand(Banda("B" + std::to_string(n), "b"));
+  oculto.visible = false;
+  oculto.text = "mudado";
+  primeira.name = "Renomeada";
+  itens.headers.push_back(Banda("Legenda", "Item"));
+  Band& legenda = itens.headers.back();
+  for (int n = 0; n < 100; ++n) itens.headers.push_back(Banda("H" + std::to_string(n), "h"));
+  legenda.visible = false;
+
+  const Page page = report.Prepare();
+  ASSERT_EQ(page.bands.size(), 201u);
+  EXPECT_EQ(page.bands[0].name, "Renomeada");
+  EXPECT_EQ(page.bands[0].elements.size(), 101u);
+  for (const auto& e : page.bands[0].elements) EXPECT_NE(e.name, "oculto");
+  EXPECT_EQ(page.bands[1].name, "H0");
+}
+
 TEST(ReportEngineTest, PageHeightIsAtLeastTheMinimumAndElseTheBandsPlusTheExtra) {
   Report curto;
   curto.AddBand(Banda("A", "a", 20));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,8 +99,7 @@ TEST(DANFeFormTest, NumbersPrintTheBrazilianWay) {
   EXPECT_EQ(FormatarNumeroBR(999, 0), "999");
 }
 
-TEST(DANFComFormTest, TheNFComCopyCarriesItsPartiesItemsTotalsAndKey) {
-  MARDO_REQUIRE_PDF_TOOLS();
+TNFCom NFCom() {
   TNFCom n;
   n.Id = "NFCom35261212345678000195620010000000771000000778";
   n.ide.nNF = 77;
@@ -125,12 +126,69 @@ TEST(DANFComFormTest, TheNFComCopyCarriesItsPartiesItemsTotalsAndKey) {
   n.total.vNF = 99.9;
   n.infAdic.infCpl = "Obrigado";
   n.protNFCom.nProt = "362260000000001";
+  return n;
+}
+
+TEST(DANFComFormTest, TheNFComCopyCarriesItsPartiesItemsTotalsAndKey) {
+  MARDO_REQUIRE_PDF_TOOLS();
+  const TNFCom n = NFCom();
   const std::string pdf = DANFComPdf(n, Configuracao());
   const std::string texto = mardo::test::TextoPdf(pdf);
   EXPECT_TRUE(NaOrdem(texto, {"PROVEDOR NET LTDA", "DANFE-COM Nº 000.000.077 SÉRIE 001", "CHAVE DE ACESSO",
                               ChaveAgrupada(n.Chave()), "362260000000001", "JOAO DA SILVA", "123.456.789-09",
                               "ASS-9", "CT-55", "INTERNET 300 MEGA", "99,90", "VALOR TOTAL DA NOTA", "Obrigado"}));
   EXPECT_EQ(mardo::test::QrCodesPdf(pdf), n.Chave());
+}
+
+// A form is built from a document and settings its caller may change or drop before the pages are prepared
+// (a temporary, a document reloaded): the report prints what they held when it was built.
+TEST(DANFeFormTest, TheFormsPrintWhatTheDocumentHeldWhenBuiltEvenAfterItIsGone) {
+  MARDO_REQUIRE_PDF_TOOLS();
+  struct Caso {
+    const char* nome;
+    std::function<platform::report::Report(std::string& item, std::function<void()>& descarta)> montar;
+  };
+  const Caso casos[] = {
+      {"DANFe",
+       [](std::string& item, std::function<void()>& descarta) {
+         auto nfe = std::make_shared<TNFe>(Autorizada(2));
+         auto c = std::make_shared<TConfiguracaoDANFe>(Configuracao());
+         auto relatorio = FormularioDANFe(*nfe, *c);
+         item = nfe->det[1].Prod.xProd;
+         nfe->det[1].Prod.xProd = "MUDADO";
+         c->CasasQuantidade = 4;
+         descarta = [nfe, c]() mutable {
+           nfe.reset();
+           c.reset();
+         };
+         return relatorio;
+       }},
+      {"DANFCom",
+       [](std::string& item, std::function<void()>& descarta) {
+         auto nfcom = std::make_shared<TNFCom>(NFCom());
+         auto c = std::make_shared<TConfiguracaoDANFe>(Configuracao());
+         auto relatorio = FormularioDANFCom(*nfcom, *c);
+         item = nfcom->det[0].prod.xProd;
+         nfcom->det[0].prod.xProd = "MUDADO";
+         descarta = [nfcom, c]() mutable {
+           nfcom.reset();
+           c.reset();
+         };
+         return relatorio;
+       }},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    std::string item;
+    std::function<void()> descarta;
+    platform::report::Report relatorio = caso.montar(item, descarta);
+    const std::string antes = mardo::test::TextoPdf(relatorio.RenderPdf());
+    EXPECT_TRUE(NaOrdem(antes, {item}));
+    EXPECT_EQ(antes.find("MUDADO"), std::string::npos);
+    descarta();
+    descarta = nullptr;
+    EXPECT_EQ(mardo::test::TextoPdf(relatorio.RenderPdf()), antes);
+  }
 }
 
 }  // namespace
