@@ -312,6 +312,10 @@ TEST_F(QueryBuilderTest, RunsBoundWhileItsTextKeepsTheValues) {
       {203, Variant::Null(), "INSERT INTO TTstPai (ID, NOME) VALUES (203, NULL)"},
   };
   auto b = NewQueryBuilder();
+  // The table's columns are read on first use, outside the count.
+  b->Init(TQueryBuilderKind::Insert, "TTstPai");
+  b->SetValue("Id", 0);
+  (void)b->GetSQL();
   const uint64_t antes = b->Connection().PrepareCount();
   for (const Case& c : cases) {
     b->Init(TQueryBuilderKind::Insert, "TTstPai");
