@@ -373,7 +373,8 @@ TEST_F(PagamentoTest, ATextLongerThanItsColumnIsRefusedOnARealOrderAndIgnoredOnA
     EXPECT_EQ(Gravado(46), antes);
   }
   // At the column's length, and with the blanks a terminal pads it with, the NSU is recorded.
-  const TAnswer noLimite = Pagar(corpo(46, R"("tipo_forma": 3, "nsu_host": ")" + std::string(40, '4') + "   \""));
+  const TAnswer noLimite = Pagar(corpo(46, R"("tipo_forma": 3, "rede_aut": "STONE", "nsu_host": ")" + std::string(40, '4') +
+                                                    "   \""));
   EXPECT_EQ(noLimite.Body, kOk) << Log();
   EXPECT_EQ(Formas(46), std::vector<std::string>{"3:1.00"});
 }

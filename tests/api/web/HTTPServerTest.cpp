@@ -1,6 +1,7 @@
 // The server on a real socket: each test sends raw bytes to 127.0.0.1 and checks the exact answer.
 
 #include "api/web/HTTPApplication.h"
+#include "foundation/util/Exception.h"
 
 #include "tests/support/RawSocket.h"
 
@@ -93,7 +94,7 @@ TEST_F(HTTPServerTest, HandlerFailingAfterSettingJsonAnswers500WithItsMessageUnd
     response.SetContentType("application/json");
     response.AddBodyLine("{\"dropped\":true}");
     response.ExtraHeaders().push_back("X-Antes: 1");
-    throw std::runtime_error("Falhou a operação");
+    throw zyl::ZylException("Falhou a operação");  // the system's own message is answered as it stands
   });
   Start();
   EXPECT_EQ(Exchange("GET /falha HTTP/1.1\r\n\r\n"), std::string("HTTP/1.1 500 Internal Server Error\r\n"
