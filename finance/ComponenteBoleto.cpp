@@ -57,6 +57,8 @@ int BancoDoLeiaute(TTipoCobranca tipo) {
       return platform::boleto::kCaixa;
     case TTipoCobranca::cobBanrisul:
       return platform::boleto::kBanrisul;
+    case TTipoCobranca::cobUnicredES:
+      return platform::boleto::kUnicred;
     default:
       return 0;
   }
@@ -70,6 +72,7 @@ platform::boleto::SlipData DadosDoTitulo(const TComponenteBoleto& componente, co
   dados.Agency = componente.Cedente.Agencia;
   dados.AgencyDigit = componente.Cedente.AgenciaDigito;
   dados.Account = componente.Cedente.Conta;
+  dados.AccountDigit = componente.Cedente.ContaDigito;
   dados.Beneficiary = componente.Cedente.CodigoCedente;
   dados.Agreement = componente.Cedente.Convenio;
   dados.Wallet = titulo.Carteira;

@@ -130,6 +130,11 @@ std::string BanrisulSlipNumber(const SlipData& slip) {
   return number + BanrisulDoubleDigit(number);
 }
 
+std::string UnicredSlipNumber(const SlipData& slip) {
+  const std::string number = Field(slip.SlipNumber, 10, "Nosso número");
+  return number + std::to_string(DigitOfRemainder(Remainder11(number)));
+}
+
 void RequireBank(int bankNumber) {
   if (!BankSupported(bankNumber)) throw SlipError("Banco sem leiaute de boleto: " + std::to_string(bankNumber));
 }
@@ -142,6 +147,7 @@ bool BankSupported(int bankNumber) {
     case kSantander:
     case kBanrisul:
     case kCaixa:
+    case kUnicred:
     case kBradesco:
     case kItau:
     case kSicredi:
@@ -192,6 +198,8 @@ std::string FormattedSlipNumber(const SlipData& slip) {
       return CaixaSlipNumber(slip);
     case kBanrisul:
       return BanrisulSlipNumber(slip);
+    case kUnicred:
+      return UnicredSlipNumber(slip);
     default:
       return BancoDoBrasilSlipNumber(slip);
   }
@@ -245,6 +253,10 @@ std::string FreeField(const SlipData& slip) {
                                 Field(slip.Beneficiary, 7, "Código do beneficiário") + slipNumber.substr(0, 8) + "40";
       return field + BanrisulDoubleDigit(field);
     }
+    case kUnicred:
+      // Agency, account with its digit in ten, slip number with its digit.
+      return Field(slip.Agency, 4, "Agência") + Field(OnlyDigits(slip.Account) + OnlyDigits(slip.AccountDigit), 10, "Conta") +
+             slipNumber;
     default:
       // Six zeros, the 17-digit slip number of a 7-digit agreement, wallet.
       return "000000" + slipNumber + Field(slip.Wallet, 2, "Carteira");

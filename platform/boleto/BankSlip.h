@@ -21,6 +21,7 @@ inline constexpr int kBancoDoBrasil = 1;
 inline constexpr int kSantander = 33;
 inline constexpr int kBanrisul = 41;
 inline constexpr int kCaixa = 104;
+inline constexpr int kUnicred = 136;
 inline constexpr int kBradesco = 237;
 inline constexpr int kItau = 341;
 inline constexpr int kSicredi = 748;
@@ -34,7 +35,8 @@ struct SlipData {
   int BankNumber = 0;
   std::string Agency;       // Sicredi, Sicoob: the cooperative
   std::string AgencyDigit;  // Sicredi: the post ("posto")
-  std::string Account;      // Itaú, Bradesco: the beneficiary's account, without its digit
+  std::string Account;      // Itaú, Bradesco, Unicred: the beneficiary's account, without its digit
+  std::string AccountDigit; // Unicred: the account's digit
   std::string Beneficiary;  // the beneficiary code at the bank (Sicoob: the client code)
   std::string Agreement;    // Banco do Brasil: the 7-digit agreement
   std::string Wallet;       // "17", "101", ...

@@ -251,8 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
         LeiauteCaso{"Banrisul", "041", "1102", "9000150", "00000042", 2, "0419211107"}),
     mardo::test::CaseNameOfText());
 
-TEST_F(BoletoTest, AUnicredAccountGetsTheUnicredTitleRulesButNoSlip) {
-  Exec("UPDATE TCtaConta SET Banco = '136'");
+TEST_F(BoletoTest, AUnicredAccountGetsTheUnicredTitleRulesAndItsSlip) {
+  Exec("UPDATE TCtaConta SET Banco = '136', Agencia = '1705', Conta = '200233', ContaDigito = '7'");
   std::unique_ptr<TBoleto> boleto = Novo();
   boleto->IdBoleto = 7;
   TTituloBoleto titulo;
@@ -265,12 +265,11 @@ TEST_F(BoletoTest, AUnicredAccountGetsTheUnicredTitleRulesButNoSlip) {
   Novo()->PreencherTitulo(protestado);
   EXPECT_EQ(protestado.CodigoProtesto, 1);
 
-  try {
-    TBoleto::GerarParaParcela(1, 4);
-    ADD_FAILURE() << "no exception";
-  } catch (const zyl::ZylException& erro) {
-    EXPECT_STREQ(erro.what(), "Banco sem leiaute de boleto: 136");
-  }
+  // Agency and account lead the free field as on a real slip of that account (field 1 "13691.70509").
+  std::unique_ptr<TBoleto> gerado = TBoleto::GerarParaParcela(1, 4);
+  EXPECT_EQ(gerado->NossoNumero.substr(0, 10), "0000000042");
+  EXPECT_EQ(gerado->NossoNumero.size(), 11u);
+  EXPECT_EQ(gerado->LinhaDigitavel.substr(0, 21), "136917050900200233708");
 }
 
 TEST_F(BoletoTest, ABankWithoutASlipLayoutIsRefusedAndTheNumberTakenIsNotGivenBack) {

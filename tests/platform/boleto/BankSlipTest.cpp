@@ -217,6 +217,24 @@ TEST(BankSlipRefusalTest, UnlistedBanksAndOversizedNumbersAreRefused) {
   EXPECT_THROW(DigitableLine("123"), SlipError);
 }
 
+// A real Unicred slip (agency 1705, account 200233-7, number 0000011632-7), a rent slip whose line is quoted
+// only up to its first three fields: "13691.70509 00200.233708 00001.163278 3 10...". Those fields carry the
+// whole free field and its three digits check by the FEBRABAN rules; the due date and value that follow are
+// not known, so the rest of the line is not compared (it is the standard's, tested with the other banks).
+TEST(BankSlipUnicredTest, TheFreeFieldAndItsFieldsMatchARealSlip) {
+  SlipData slip;
+  slip.BankNumber = kUnicred;
+  slip.Agency = "1705";
+  slip.Account = "200233";
+  slip.AccountDigit = "7";
+  slip.SlipNumber = "11632";
+  slip.DueYear = 2025, slip.DueMonth = 3, slip.DueDay = 10;
+  slip.ValueCents = 40000;
+  EXPECT_EQ(FormattedSlipNumber(slip), "00000116327");
+  EXPECT_EQ(FreeField(slip), "1705000200233700000116327");
+  EXPECT_EQ(DigitableLine(BarCode(slip)).substr(0, 32), "13691705090020023370800001163278");
+}
+
 // Bradesco's digit by remainder, worked by hand: wallet 19 weighs 1*2 + 9*7 = 65, the number's last digit 2.
 TEST(BankSlipBradescoTest, RemainderOneGivesPAndZeroGivesZero) {
   SlipData slip = Bradesco();
