@@ -12,18 +12,19 @@ namespace vexa {
 namespace {
 
 // Bank number (the clearing code) and its kind.
-constexpr std::array<std::pair<int, TTipoCobranca>, 21> kBancos{{
+// Unicred do Brasil (136) collects under the Unicred ES rules; Unicred Central RS keeps its own 091.
+constexpr std::array<std::pair<int, TTipoCobranca>, 22> kBancos{{
     {1, TTipoCobranca::cobBancoDoBrasil},    {3, TTipoCobranca::cobBancoDaAmazonia},
     {4, TTipoCobranca::cobBancoDoNordeste},  {21, TTipoCobranca::cobBanestes},
     {33, TTipoCobranca::cobSantander},       {41, TTipoCobranca::cobBanrisul},
     {47, TTipoCobranca::cobBanese},          {70, TTipoCobranca::cobBRB},
     {84, TTipoCobranca::cobUniprime},        {85, TTipoCobranca::cobBancoCECRED},
-    {97, TTipoCobranca::cobCrediSIS},        {104, TTipoCobranca::cobCaixaEconomica},
-    {136, TTipoCobranca::cobUnicredRS},      {237, TTipoCobranca::cobBradesco},
-    {320, TTipoCobranca::cobBicBanco},       {341, TTipoCobranca::cobItau},
-    {389, TTipoCobranca::cobBancoMercantil}, {399, TTipoCobranca::cobHSBC},
-    {422, TTipoCobranca::cobBancoSafra},     {748, TTipoCobranca::cobSicred},
-    {756, TTipoCobranca::cobBancoob},
+    {91, TTipoCobranca::cobUnicredRS},       {97, TTipoCobranca::cobCrediSIS},
+    {104, TTipoCobranca::cobCaixaEconomica}, {136, TTipoCobranca::cobUnicredES},
+    {237, TTipoCobranca::cobBradesco},       {320, TTipoCobranca::cobBicBanco},
+    {341, TTipoCobranca::cobItau},           {389, TTipoCobranca::cobBancoMercantil},
+    {399, TTipoCobranca::cobHSBC},           {422, TTipoCobranca::cobBancoSafra},
+    {748, TTipoCobranca::cobSicred},         {756, TTipoCobranca::cobBancoob},
 }};
 
 }  // namespace
@@ -50,6 +51,14 @@ int BancoDoLeiaute(TTipoCobranca tipo) {
       return platform::boleto::kItau;
     case TTipoCobranca::cobBradesco:
       return platform::boleto::kBradesco;
+    case TTipoCobranca::cobBancoob:
+      return platform::boleto::kSicoob;
+    case TTipoCobranca::cobCaixaEconomica:
+      return platform::boleto::kCaixa;
+    case TTipoCobranca::cobBanrisul:
+      return platform::boleto::kBanrisul;
+    case TTipoCobranca::cobUnicredES:
+      return platform::boleto::kUnicred;
     default:
       return 0;
   }
@@ -63,10 +72,13 @@ platform::boleto::SlipData DadosDoTitulo(const TComponenteBoleto& componente, co
   dados.Agency = componente.Cedente.Agencia;
   dados.AgencyDigit = componente.Cedente.AgenciaDigito;
   dados.Account = componente.Cedente.Conta;
+  dados.AccountDigit = componente.Cedente.ContaDigito;
   dados.Beneficiary = componente.Cedente.CodigoCedente;
   dados.Agreement = componente.Cedente.Convenio;
   dados.Wallet = titulo.Carteira;
+  dados.Modality = componente.Cedente.Modalidade;
   dados.SlipNumber = titulo.NossoNumero;
+  dados.Instalment = titulo.Parcela;
   dados.DocumentYear = zyl::YearOf(titulo.DataDocumento);
   zyl::DecodeDate(titulo.Vencimento, dados.DueYear, dados.DueMonth, dados.DueDay);
   dados.ValueCents = (titulo.ValorDocumento.Scaled() + 50) / 100;

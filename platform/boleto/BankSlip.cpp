@@ -33,6 +33,11 @@ int Remainder11(std::string_view digits, int highestWeight = 9) {
   return sum % 11;
 }
 
+// The usual modulo-11 digit: 11 minus the remainder, and 0 where that would be 10 or 11.
+int DigitOfRemainder(int remainder) {
+  return remainder <= 1 ? 0 : 11 - remainder;
+}
+
 // Days since 01.01.1970 of a civil date (proleptic Gregorian).
 int64_t DaysFromCivil(int year, int month, int day) {
   year -= month <= 2 ? 1 : 0;
@@ -63,8 +68,7 @@ std::string SicrediSlipNumber(const SlipData& slip) {
       Field(std::to_string(slip.DocumentYear % 100), 2, "Ano") + "2" + Field(slip.SlipNumber, 5, "Nosso número");
   const std::string base = Field(slip.Agency, 4, "Cooperativa") + Field(slip.AgencyDigit, 2, "Posto") +
                            Field(slip.Beneficiary, 5, "Código do beneficiário") + number;
-  const int digit = 11 - Remainder11(base);
-  return number + std::to_string(digit > 9 ? 0 : digit);
+  return number + std::to_string(DigitOfRemainder(Remainder11(base)));
 }
 
 std::string BancoDoBrasilSlipNumber(const SlipData& slip) {
@@ -93,6 +97,44 @@ std::string BradescoSlipNumber(const SlipData& slip) {
   return wallet + number + digit;
 }
 
+std::string SicoobSlipNumber(const SlipData& slip) {
+  // Cooperative, client code in ten digits and number, weighed 3, 1, 9, 7 from the left.
+  static constexpr int kWeights[] = {3, 1, 9, 7};
+  const std::string number = Field(slip.SlipNumber, 7, "Nosso número");
+  const std::string base =
+      Field(slip.Agency, 4, "Cooperativa") + "000" + Field(slip.Beneficiary, 7, "Código do beneficiário") + number;
+  int sum = 0;
+  for (size_t i = 0; i < base.size(); ++i) sum += (base[i] - '0') * kWeights[i % 4];
+  return number + std::to_string(DigitOfRemainder(sum % 11));
+}
+
+std::string CaixaSlipNumber(const SlipData& slip) {
+  // Registered collection (1) issued by the beneficiary (4), then fifteen digits of sequence.
+  const std::string number = "14" + Field(slip.SlipNumber, 15, "Nosso número");
+  return number + std::to_string(DigitOfRemainder(Remainder11(number)));
+}
+
+// Banrisul's double digit: modulo 10, then modulo 11 with weights 2 to 7 over the digits and the first digit.
+// A remainder of 1 makes the first digit invalid: it grows by one (9 becomes 0) and the second is taken again.
+std::string BanrisulDoubleDigit(const std::string& digits) {
+  int first = Modulo10(digits);
+  for (;;) {
+    const int remainder = Remainder11(digits + std::to_string(first), 7);
+    if (remainder != 1) return std::to_string(first) + std::to_string(remainder == 0 ? 0 : 11 - remainder);
+    first = (first + 1) % 10;
+  }
+}
+
+std::string BanrisulSlipNumber(const SlipData& slip) {
+  const std::string number = Field(slip.SlipNumber, 8, "Nosso número");
+  return number + BanrisulDoubleDigit(number);
+}
+
+std::string UnicredSlipNumber(const SlipData& slip) {
+  const std::string number = Field(slip.SlipNumber, 10, "Nosso número");
+  return number + std::to_string(DigitOfRemainder(Remainder11(number)));
+}
+
 void RequireBank(int bankNumber) {
   if (!BankSupported(bankNumber)) throw SlipError("Banco sem leiaute de boleto: " + std::to_string(bankNumber));
 }
@@ -100,8 +142,20 @@ void RequireBank(int bankNumber) {
 }  // namespace
 
 bool BankSupported(int bankNumber) {
-  return bankNumber == kBancoDoBrasil || bankNumber == kSantander || bankNumber == kSicredi || bankNumber == kItau ||
-         bankNumber == kBradesco;
+  switch (bankNumber) {
+    case kBancoDoBrasil:
+    case kSantander:
+    case kBanrisul:
+    case kCaixa:
+    case kUnicred:
+    case kBradesco:
+    case kItau:
+    case kSicredi:
+    case kSicoob:
+      return true;
+    default:
+      return false;
+  }
 }
 
 int DueDateFactor(int year, int month, int day) {
@@ -138,6 +192,14 @@ std::string FormattedSlipNumber(const SlipData& slip) {
       return ItauSlipNumber(slip);
     case kBradesco:
       return BradescoSlipNumber(slip);
+    case kSicoob:
+      return SicoobSlipNumber(slip);
+    case kCaixa:
+      return CaixaSlipNumber(slip);
+    case kBanrisul:
+      return BanrisulSlipNumber(slip);
+    case kUnicred:
+      return UnicredSlipNumber(slip);
     default:
       return BancoDoBrasilSlipNumber(slip);
   }
@@ -157,8 +219,7 @@ std::string FreeField(const SlipData& slip) {
       const std::string field =
           "11" + slipNumber + Field(slip.Agency, 4, "Cooperativa") + Field(slip.AgencyDigit, 2, "Posto") +
           Field(slip.Beneficiary, 5, "Código do beneficiário") + (slip.ValueCents > 0 ? "1" : "0") + "0";
-      const int remainder = Remainder11(field);
-      return field + std::to_string(remainder <= 1 ? 0 : 11 - remainder);
+      return field + std::to_string(DigitOfRemainder(Remainder11(field)));
     }
     case kItau: {
       // Wallet, number and its digit, agency, account and its digit, three zeros.
@@ -169,6 +230,33 @@ std::string FreeField(const SlipData& slip) {
     case kBradesco:
       // Agency, wallet, number without its digit, account, zero.
       return Field(slip.Agency, 4, "Agência") + slipNumber.substr(0, 13) + Field(slip.Account, 7, "Conta") + "0";
+    case kSicoob:
+      // Wallet, cooperative, modality, client code, number and its digit, instalment.
+      if (OnlyDigits(slip.Wallet).empty() || OnlyDigits(slip.Modality).empty())
+        throw SlipError("Carteira e modalidade do Sicoob não informadas");
+      return Field(slip.Wallet, 1, "Carteira") + Field(slip.Agency, 4, "Cooperativa") +
+             Field(slip.Modality, 2, "Modalidade") + Field(slip.Beneficiary, 7, "Código do beneficiário") + slipNumber +
+             Field(std::to_string(slip.Instalment > 0 ? slip.Instalment : 1), 3, "Parcela");
+    case kCaixa: {
+      // Beneficiary code and its digit, the sequence in pieces of 3, 3 and 9 digits, the first followed by the
+      // modality (1) and the second by the issuer (4), then the field's own digit.
+      const std::string beneficiary = Field(slip.Beneficiary, 6, "Código do beneficiário");
+      const std::string field = beneficiary + std::to_string(DigitOfRemainder(Remainder11(beneficiary))) +
+                                slipNumber.substr(2, 3) + slipNumber[0] + slipNumber.substr(5, 3) + slipNumber[1] +
+                                slipNumber.substr(8, 9);
+      return field + std::to_string(DigitOfRemainder(Remainder11(field)));
+    }
+    case kBanrisul: {
+      // Slip printed by the beneficiary (2), constant 1, agency, beneficiary code, number, constant 40 and
+      // the double digit of all that.
+      const std::string field = "21" + Field(slip.Agency, 4, "Agência") +
+                                Field(slip.Beneficiary, 7, "Código do beneficiário") + slipNumber.substr(0, 8) + "40";
+      return field + BanrisulDoubleDigit(field);
+    }
+    case kUnicred:
+      // Agency, account with its digit in ten, slip number with its digit.
+      return Field(slip.Agency, 4, "Agência") + Field(OnlyDigits(slip.Account) + OnlyDigits(slip.AccountDigit), 10, "Conta") +
+             slipNumber;
     default:
       // Six zeros, the 17-digit slip number of a 7-digit agreement, wallet.
       return "000000" + slipNumber + Field(slip.Wallet, 2, "Carteira");

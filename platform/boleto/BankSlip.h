@@ -19,9 +19,13 @@ public:
 
 inline constexpr int kBancoDoBrasil = 1;
 inline constexpr int kSantander = 33;
+inline constexpr int kBanrisul = 41;
+inline constexpr int kCaixa = 104;
+inline constexpr int kUnicred = 136;
 inline constexpr int kBradesco = 237;
 inline constexpr int kItau = 341;
 inline constexpr int kSicredi = 748;
+inline constexpr int kSicoob = 756;
 
 // True for the banks whose layouts this layer knows.
 bool BankSupported(int bankNumber);
@@ -29,13 +33,16 @@ bool BankSupported(int bankNumber);
 // What a bank needs of a slip. Codes are digits; blanks and separators are ignored.
 struct SlipData {
   int BankNumber = 0;
-  std::string Agency;       // Sicredi: the cooperative
+  std::string Agency;       // Sicredi, Sicoob: the cooperative
   std::string AgencyDigit;  // Sicredi: the post ("posto")
-  std::string Account;      // Itaú, Bradesco: the beneficiary's account, without its digit
-  std::string Beneficiary;  // the beneficiary code at the bank
+  std::string Account;      // Itaú, Bradesco, Unicred: the beneficiary's account, without its digit
+  std::string AccountDigit; // Unicred: the account's digit
+  std::string Beneficiary;  // the beneficiary code at the bank (Sicoob: the client code)
   std::string Agreement;    // Banco do Brasil: the 7-digit agreement
   std::string Wallet;       // "17", "101", ...
+  std::string Modality;     // Sicoob: the wallet's modality, "01" simple with registration
   std::string SlipNumber;   // the sequential slip number
+  int Instalment = 0;       // Sicoob's free field carries it; 0 counts as the first
   int DocumentYear = 0;     // Sicredi's slip number carries the issue year
   int DueYear = 0, DueMonth = 0, DueDay = 0;
   int64_t ValueCents = 0;

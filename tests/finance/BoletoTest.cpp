@@ -208,6 +208,70 @@ TEST_F(BoletoTest, AnItauAccountGetsItausSlipNumberFromItsAgencyAndAccount) {
   EXPECT_EQ(boleto->LinhaDigitavel.substr(0, 10), "3419110006");
 }
 
+// A real Sicoob slip: cooperative 4343, client 337234, wallet 1, modality 01, number 1493 of instalment 1,
+// due 06.07.2022, R$ 2.500,00, "75691.43436 01033.723402 00149.330011 6 90380000250000".
+TEST_F(BoletoTest, ASicoobAccountGetsTheSlipTheBankIssued) {
+  Exec("UPDATE TCtaConta SET Banco = '756', Agencia = '4343'");
+  Regras("BoletoCedenteCodigoCedente = '337234', Carteira = '1', VariacaoCarteira = '01', BoletoNossoNumero = 1492");
+  Exec("UPDATE TRecParcela SET Valor = 2500, Vencimento = '2022-07-06'");
+  std::unique_ptr<TBoleto> boleto = TBoleto::GerarParaParcela(1, 4);
+  EXPECT_EQ(boleto->NossoNumero, "00014933");
+  EXPECT_EQ(boleto->LinhaDigitavel, "75691434360103372340200149330011690380000250000");
+}
+
+struct LeiauteCaso {
+  const char* Text;
+  const char* banco;
+  const char* agencia;
+  const char* beneficiario;
+  const char* nossoNumero;  // as the bank lays it out, before its digits
+  size_t digitos;           // how many check digits follow it
+  const char* campo1;       // the line's first field of a real slip of that beneficiary
+};
+
+class LeiauteBoletoTest : public BoletoTest, public ::testing::WithParamInterface<LeiauteCaso> {};
+
+TEST_P(LeiauteBoletoTest, TheAccountsBankLaysOutTheSlip) {
+  const LeiauteCaso& caso = GetParam();
+  Exec(std::string("UPDATE TCtaConta SET Banco = '") + caso.banco + "', Agencia = '" + caso.agencia + "'");
+  Regras(std::string("BoletoCedenteCodigoCedente = '") + caso.beneficiario + "'");
+  std::unique_ptr<TBoleto> boleto = TBoleto::GerarParaParcela(1, 4);
+  const std::string semDigito = caso.nossoNumero;
+  EXPECT_EQ(boleto->NossoNumero.substr(0, semDigito.size()), semDigito);
+  EXPECT_EQ(boleto->NossoNumero.size(), semDigito.size() + caso.digitos);
+  EXPECT_EQ(boleto->LinhaDigitavel.substr(0, 10), caso.campo1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bancos, LeiauteBoletoTest,
+    ::testing::Values(
+        // Registered, issued by the beneficiary, fifteen digits of sequence; Alares Internet's slip.
+        LeiauteCaso{"Caixa", "104", "3090", "990607", "14000000000000042", 1, "1049990607"},
+        // Eight digits and the double digit; the Banrisul manual's example.
+        LeiauteCaso{"Banrisul", "041", "1102", "9000150", "00000042", 2, "0419211107"}),
+    mardo::test::CaseNameOfText());
+
+TEST_F(BoletoTest, AUnicredAccountGetsTheUnicredTitleRulesAndItsSlip) {
+  Exec("UPDATE TCtaConta SET Banco = '136', Agencia = '1705', Conta = '200233', ContaDigito = '7'");
+  std::unique_ptr<TBoleto> boleto = Novo();
+  boleto->IdBoleto = 7;
+  TTituloBoleto titulo;
+  boleto->PreencherTitulo(titulo);
+  EXPECT_EQ(titulo.CodigoProtesto, 3);
+  EXPECT_EQ(titulo.SeuNumero, "0000000007");
+
+  Regras("ProtestoDias = 5");
+  TTituloBoleto protestado;
+  Novo()->PreencherTitulo(protestado);
+  EXPECT_EQ(protestado.CodigoProtesto, 1);
+
+  // Agency and account lead the free field as on a real slip of that account (field 1 "13691.70509").
+  std::unique_ptr<TBoleto> gerado = TBoleto::GerarParaParcela(1, 4);
+  EXPECT_EQ(gerado->NossoNumero.substr(0, 10), "0000000042");
+  EXPECT_EQ(gerado->NossoNumero.size(), 11u);
+  EXPECT_EQ(gerado->LinhaDigitavel.substr(0, 21), "136917050900200233708");
+}
+
 TEST_F(BoletoTest, ABankWithoutASlipLayoutIsRefusedAndTheNumberTakenIsNotGivenBack) {
   Exec("UPDATE TCtaConta SET Banco = '399'");
   try {

@@ -126,6 +126,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, TipoCobrancaTest,
                          ::testing::Values(CasoBanco{"Sicredi", "748", TTipoCobranca::cobSicred},
                                            CasoBanco{"Santander", "033", TTipoCobranca::cobSantander},
                                            CasoBanco{"Itau", "341", TTipoCobranca::cobItau},
+                                           // Unicred do Brasil collects under the Unicred ES rules.
+                                           CasoBanco{"Unicred do Brasil", "136", TTipoCobranca::cobUnicredES},
+                                           CasoBanco{"Unicred Central RS", "091", TTipoCobranca::cobUnicredRS},
                                            // Unknown or not a number: the first bank, never "none".
                                            CasoBanco{"unknown", "999", TTipoCobranca::cobBancoDoBrasil},
                                            CasoBanco{"not a number", "ABC", TTipoCobranca::cobBancoDoBrasil},

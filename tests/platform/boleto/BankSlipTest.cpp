@@ -105,11 +105,63 @@ SlipData Bradesco() {
   return slip;
 }
 
+// Real Sicoob slips (wallet 1, modality 01, instalment 001), whose digits all check by the FEBRABAN rules and
+// whose slip-number digits check by Sicoob's 3197 weights:
+// - AMBIENTEC SOLUCOES EM RESIDUOS LTDA, cooperative 3140, client 993174, number 1874659-5, due 28.09.2025,
+//   R$ 157,79: "75691.31407 01099.317412 87465.950019 2 12180000015779", quoted in a bill-collection bot's README;
+// - cooperative 4343, client 337234, number 0001493-3, due 06.07.2022, R$ 2.500,00, quoted in the tests of
+//   a boleto parser as a real slip.
+SlipData Sicoob(const char* cooperativa, const char* cliente, const char* numero, int ano, int mes, int dia,
+                int64_t centavos) {
+  SlipData slip;
+  slip.BankNumber = kSicoob;
+  slip.Agency = cooperativa;
+  slip.Beneficiary = cliente;
+  slip.Wallet = "1";
+  slip.Modality = "01";
+  slip.SlipNumber = numero;
+  slip.Instalment = 1;
+  slip.DueYear = ano, slip.DueMonth = mes, slip.DueDay = dia;
+  slip.ValueCents = centavos;
+  return slip;
+}
+
+// Real CAIXA slips (SIGCB: registered, issued by the beneficiary), whose beneficiary-code and free-field
+// digits check by CAIXA's modulo 11:
+// - Alares Internet S/A, agency 3090, beneficiary 990607, slip number 14000000000852234, due 08.11.2026,
+//   R$ 170,32: "10499.90607 70000.100043 00085.223469 6 16240000017032", printed on its invoice;
+// - beneficiary 200656, slip number 14000000009972639, due 10.05.2022, R$ 214,03:
+//   "10492.00650 61000.100042 00997.263900 9 89810000021403", the CAIXA slip of the boleto-utils tests.
+SlipData Caixa(const char* beneficiario, const char* numero, int ano, int mes, int dia, int64_t centavos) {
+  SlipData slip;
+  slip.BankNumber = kCaixa;
+  slip.Beneficiary = beneficiario;
+  slip.SlipNumber = numero;
+  slip.DueYear = ano, slip.DueMonth = mes, slip.DueDay = dia;
+  slip.ValueCents = centavos;
+  return slip;
+}
+
+// The Banrisul manual's example: agency 1102, beneficiary 9000150, number 22832563-51, due 04.07.2000,
+// R$ 550,00 (the same slip in the pyboleto, Boleto.Net, brcobranca and jrimum tests).
+SlipData Banrisul() {
+  SlipData slip;
+  slip.BankNumber = kBanrisul;
+  slip.Agency = "1102";
+  slip.Beneficiary = "9000150";
+  slip.SlipNumber = "22832563";
+  slip.DueYear = 2000, slip.DueMonth = 7, slip.DueDay = 4;
+  slip.ValueCents = 55000;
+  return slip;
+}
+
 class BankSlipTest : public ::testing::TestWithParam<TituloCaso> {};
 
 TEST_P(BankSlipTest, BuildsTheBanksSlipNumberBarCodeAndDigitableLine) {
   const TituloCaso& caso = GetParam();
-  EXPECT_EQ(FormattedSlipNumber(caso.dados), caso.nossoNumero);
+  if (caso.nossoNumero != nullptr) {
+    EXPECT_EQ(FormattedSlipNumber(caso.dados), caso.nossoNumero);
+  }
   EXPECT_EQ(FreeField(caso.dados), caso.campoLivre);
   const std::string codigo = BarCode(caso.dados);
   EXPECT_EQ(codigo, caso.codigoBarras);
@@ -130,7 +182,23 @@ INSTANTIATE_TEST_SUITE_P(
         TituloCaso{"Itau", Itau(), "110123456788", "1101234567880057123457000",
                    "34196145200000250001101234567880057123457000", "34191101213456788005871234570001614520000025000"},
         TituloCaso{"Bradesco", Bradesco(), "19000000000028", "0057190000000000200123450",
-                   "23791149300000019990057190000000000200123450", "23790057199000000000102001234505114930000001999"}),
+                   "23791149300000019990057190000000000200123450", "23790057199000000000102001234505114930000001999"},
+        // Due after the factor restarted: 1218.
+        TituloCaso{"Sicoob", Sicoob("3140", "993174", "1874659", 2025, 9, 28, 15779), "18746595",
+                   "1314001099317418746595001", "75692121800000157791314001099317418746595001",
+                   "75691314070109931741287465950019212180000015779"},
+        TituloCaso{"Sicoob short number", Sicoob("4343", "337234", "1493", 2022, 7, 6, 250000), "00014933",
+                   "1434301033723400014933001", "75696903800002500001434301033723400014933001",
+                   "75691434360103372340200149330011690380000250000"},
+        // The slips show the number without its digit.
+        TituloCaso{"Caixa", Caixa("990607", "852234", 2026, 11, 8, 17032), nullptr, "9906070000100040008522346",
+                   "10496162400000170329906070000100040008522346", "10499906077000010004300085223469616240000017032"},
+        // The free field's digit is 0 where 11 minus the remainder would be 10 or 11.
+        TituloCaso{"Caixa digit zero", Caixa("200656", "9972639", 2022, 5, 10, 21403), nullptr,
+                   "2006561000100040099726390", "10499898100000214032006561000100040099726390",
+                   "10492006506100010004200997263900989810000021403"},
+        TituloCaso{"Banrisul", Banrisul(), "2283256351", "2111029000150228325634059",
+                   "04198100100000550002111029000150228325634059", "04192111072900015022683256340593810010000055000"}),
     mardo::test::CaseNameOfText());
 
 TEST(BankSlipRefusalTest, UnlistedBanksAndOversizedNumbersAreRefused) {
@@ -149,6 +217,24 @@ TEST(BankSlipRefusalTest, UnlistedBanksAndOversizedNumbersAreRefused) {
   EXPECT_THROW(DigitableLine("123"), SlipError);
 }
 
+// A real Unicred slip (agency 1705, account 200233-7, number 0000011632-7), a rent slip whose line is quoted
+// only up to its first three fields: "13691.70509 00200.233708 00001.163278 3 10...". Those fields carry the
+// whole free field and its three digits check by the FEBRABAN rules; the due date and value that follow are
+// not known, so the rest of the line is not compared (it is the standard's, tested with the other banks).
+TEST(BankSlipUnicredTest, TheFreeFieldAndItsFieldsMatchARealSlip) {
+  SlipData slip;
+  slip.BankNumber = kUnicred;
+  slip.Agency = "1705";
+  slip.Account = "200233";
+  slip.AccountDigit = "7";
+  slip.SlipNumber = "11632";
+  slip.DueYear = 2025, slip.DueMonth = 3, slip.DueDay = 10;
+  slip.ValueCents = 40000;
+  EXPECT_EQ(FormattedSlipNumber(slip), "00000116327");
+  EXPECT_EQ(FreeField(slip), "1705000200233700000116327");
+  EXPECT_EQ(DigitableLine(BarCode(slip)).substr(0, 32), "13691705090020023370800001163278");
+}
+
 // Bradesco's digit by remainder, worked by hand: wallet 19 weighs 1*2 + 9*7 = 65, the number's last digit 2.
 TEST(BankSlipBradescoTest, RemainderOneGivesPAndZeroGivesZero) {
   SlipData slip = Bradesco();
@@ -158,6 +244,52 @@ TEST(BankSlipBradescoTest, RemainderOneGivesPAndZeroGivesZero) {
   EXPECT_EQ(FormattedSlipNumber(slip), "1900000000001P");
   slip.SlipNumber = "6";  // 77: remainder 0
   EXPECT_EQ(FormattedSlipNumber(slip), "19000000000060");
+}
+
+// Slip numbers with their digits as the banks print them.
+struct NossoNumeroCaso {
+  const char* Text;
+  SlipData dados;
+  const char* nossoNumero;
+};
+
+class SlipNumberDigitTest : public ::testing::TestWithParam<NossoNumeroCaso> {};
+
+TEST_P(SlipNumberDigitTest, MatchesTheNumberTheBankPrints) {
+  EXPECT_EQ(FormattedSlipNumber(GetParam().dados), GetParam().nossoNumero);
+}
+
+SlipData SoNumero(int banco, const char* numero, const char* agencia = "", const char* beneficiario = "") {
+  SlipData slip;
+  slip.BankNumber = banco;
+  slip.SlipNumber = numero;
+  slip.Agency = agencia;
+  slip.Beneficiary = beneficiario;
+  return slip;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bancos, SlipNumberDigitTest,
+    ::testing::Values(
+        // Sicoob's worked example in its boleto API documentation: cooperative 0001, client 19, number 21-8.
+        NossoNumeroCaso{"Sicoob manual", SoNumero(kSicoob, "21", "0001", "19"), "00000218"},
+        // A municipal tax guide collected by CAIXA: "Nosso Número 14/260000000894448-5".
+        NossoNumeroCaso{"Caixa", SoNumero(kCaixa, "260000000894448"), "142600000008944485"},
+        // The Banrisul manual's double-digit examples; for 00009194 the modulo 11 first leaves a remainder
+        // of 1, so the first digit 2 becomes 3.
+        NossoNumeroCaso{"Banrisul remainder one", SoNumero(kBanrisul, "9194"), "0000919438"},
+        NossoNumeroCaso{"Banrisul", SoNumero(kBanrisul, "9274"), "0000927422"}),
+    mardo::test::CaseNameOfText());
+
+TEST(BankSlipRefusalTest, SicoobWithoutWalletOrModalityAndLongCaixaCodesAreRefused) {
+  SlipData semModalidade = Sicoob("4343", "337234", "1493", 2022, 7, 6, 250000);
+  semModalidade.Modality = "";
+  EXPECT_THROW(BarCode(semModalidade), SlipError);
+  SlipData semCarteira = Sicoob("4343", "337234", "1493", 2022, 7, 6, 250000);
+  semCarteira.Wallet = " ";
+  EXPECT_THROW(BarCode(semCarteira), SlipError);
+  // Beneficiary codes of seven digits have a layout of their own, not computed here.
+  EXPECT_THROW(BarCode(Caixa("1100001", "1", 2026, 1, 5, 100)), SlipError);
 }
 
 struct DigitoCaso {
