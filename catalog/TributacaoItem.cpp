@@ -423,10 +423,13 @@ bool Entre(E valor, std::initializer_list<E> valores) {
 
 void TTotaisTributos::CarregarPercentuais(const std::string& ncm, bool importado) {
   std::unique_ptr<TNCM> registro = TNCM::BuscarPorCodigo(ncm, 0);
-  if (!registro) return;
-  pFederal = importado ? registro->AliqInternacional : registro->AliqNacional;
-  pEstadual = registro->AliqEstadual;
-  pMunicipal = registro->AliqMunicipal;
+  if (registro) AtribuirPercentuais(*registro, importado);
+}
+
+void TTotaisTributos::AtribuirPercentuais(const TNCM& registro, bool importado) {
+  pFederal = importado ? registro.AliqInternacional : registro.AliqNacional;
+  pEstadual = registro.AliqEstadual;
+  pMunicipal = registro.AliqMunicipal;
 }
 
 // ---- TTributacaoItem ------------------------------------------------------------------------------------
@@ -571,8 +574,13 @@ void TTributacaoItem::CalcularICMSMonofasico() {
 }
 
 void TTributacaoItem::CalcularTributosAproximados(const std::string& ncm, bool importado) {
+  std::unique_ptr<TNCM> registro = TNCM::BuscarPorCodigo(ncm, 0);
+  CalcularTributosAproximados(registro.get(), importado);
+}
+
+void TTributacaoItem::CalcularTributosAproximados(const TNCM* ncm, bool importado) {
   TTotaisTributos percentuais;
-  percentuais.CarregarPercentuais(ncm, importado);
+  if (ncm) percentuais.AtribuirPercentuais(*ncm, importado);
   Tributos.Assign(percentuais);
   const double total = TotalLiquido.ToDouble();
   Tributos.vFederal = Percentual(total, Tributos.pFederal);

@@ -19,6 +19,8 @@
 
 namespace vexa {
 
+class TNCM;
+
 // The approximate tax burden: rates in percent and the values they give.
 struct TTotaisTributos {
   double pFederal = 0;
@@ -34,6 +36,8 @@ struct TTotaisTributos {
   // The rates of the NCM (exception 0): the federal one for imported or national goods, the state and the
   // municipal one. An NCM that is not registered changes nothing.
   void CarregarPercentuais(const std::string& ncm, bool importado);
+  // The same from a record already read.
+  void AtribuirPercentuais(const TNCM& registro, bool importado);
 };
 
 // A tax withheld at source, or a telecom fund: base, rate, value.
@@ -115,6 +119,8 @@ public:
   void CalcularICMSMonofasico();
   // The NCM's burden rates applied to the net value, each value to cents, and their sum in vTotTrib.
   void CalcularTributosAproximados(const std::string& ncm, bool importado);
+  // The same with the NCM already read; none gives no rates.
+  void CalcularTributosAproximados(const TNCM* ncm, bool importado);
 
   // The destination state's share of the interstate difference in the clock's year: 20 in 2015, 40 in
   // 2016, 60 in 2017, 80 in 2018, else 100.

@@ -30,6 +30,7 @@ namespace vexa {
 
 class INaturezaOperacao;
 class TGrupoICMS;
+class TNCM;
 class TGrupoPisCofins;
 class TItemNota;
 
@@ -223,6 +224,7 @@ public:
   // The tax pass: the nature's rule for the item's key, the group's ICMS rates, then every tax group of
   // the record; a record typed by hand keeps its groups. Raises without a rule or a classification.
   void CalcularTributos() override;
+  // Reads the item's NCM for its IPI classification.
   void CalcularIPI();
   void CalcularIBSCBS();
   bool TemDIFAL();
@@ -253,6 +255,8 @@ private:
   std::unique_ptr<TDFeVeiculoNovo> veiculoNovo_;
   std::unique_ptr<TGrupoICMS> grupoICMS_;
 
+  // The IPI from the NCM the pass has read already (none: no classification).
+  void CalcularIPI(const TNCM* ncm);
   void PreencherDoProduto(IProduto& produto);
   std::string CodigoProdutoGravado() const;
   void CarregarCombustivel(int32_t empresa, int32_t idNota);

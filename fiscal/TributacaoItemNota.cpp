@@ -122,7 +122,9 @@ void TItemNota::CalcularTributos() {
   cBenef = aliquotas.CBenef;
   t.CFOP = nota_->GetReferenteCupom() ? std::string(kCfopCupom) : zyl::PadLeft(regra->CFOP, 4, '0');
   const bool importado = Produto.Origem == 1;
-  t.CalcularTributosAproximados(NCM, importado);
+  // One read of the NCM gives the pass its burden rates and its IPI.
+  const std::unique_ptr<TNCM> ncm = TNCM::BuscarPorCodigo(NCM, 0);
+  t.CalcularTributosAproximados(ncm.get(), importado);
   t.RegTrib = nota_->EmitenteSimplesNacional() ? nfe::TRegTrib::RTSimplesNacional : nfe::TRegTrib::RTRegimeNormal;
   t.Imposto.vTotTrib = natureza.GetZerarValorAproximadoTributos() ? 0 : t.Tributos.vTotal();
 
@@ -198,7 +200,7 @@ void TItemNota::CalcularTributos() {
                                             0);
   }
 
-  CalcularIPI();
+  CalcularIPI(ncm.get());
   if (ParametroLigado(zyl::TParametroEnum::DFeGeraTagsIBSCBS))
     CalcularIBSCBS();
   else
@@ -206,11 +208,15 @@ void TItemNota::CalcularTributos() {
 }
 
 void TItemNota::CalcularIPI() {
+  const std::unique_ptr<TNCM> ncm = TNCM::BuscarPorCodigo(NCM, 0);
+  CalcularIPI(ncm.get());
+}
+
+void TItemNota::CalcularIPI(const TNCM* ncm) {
   TTributacaoItem& t = *tributacao_;
   const double liquido = GetTotalLiquido();
   t.TotalLiquido = zyl::Currency::FromDouble(liquido);
   nfe::TIPI& ipi = t.Imposto.IPI;
-  std::unique_ptr<TNCM> ncm = TNCM::BuscarPorCodigo(NCM, 0);
   ipi.CST = ncm && ncm->IPI ? ncm->IPI->CST : nfe::TCSTIpi::ipi00;
   ipi.pIPI = ncm && ncm->IPI ? ncm->IPI->Aliquota : 0;
   ipi.clEnq = ipi.cEnq = "999";

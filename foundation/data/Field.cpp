@@ -18,6 +18,10 @@ bool IsNameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
 }
 
+char UpperLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 }  // namespace
 
 Variant FbToVariant(const fb::Value& value, const fb::Column* column) {
@@ -132,8 +136,14 @@ bool TField::AsBoolean() const {
 
 const TParam* TParams::FindParam(const std::string& name) const {
   // Compared in place: a statement of many values looks each one up, and copies made that cost quadratic.
-  for (const auto& p : items_)
-    if (AsciiSameText(p.Name(), name)) return &p;
+  // Names of one statement share their start ("zyl_v1", "zyl_v2"...): the length and the last letter tell
+  // most of them apart before the whole name is compared.
+  const char last = name.empty() ? '\0' : UpperLetter(name.back());
+  for (const auto& p : items_) {
+    const std::string& own = p.Name();
+    if (own.size() != name.size() || (!own.empty() && UpperLetter(own.back()) != last)) continue;
+    if (AsciiSameText(own, name)) return &p;
+  }
   return nullptr;
 }
 

@@ -42,6 +42,7 @@ void TZylQuery::SetSQL(const std::string& text) {
 }
 
 void TZylQuery::SetParamCheck(bool value) {
+  if (value == paramCheck_) return;  // the same text parsed the same way gives the same parameters
   paramCheck_ = value;
   Parse();
 }
@@ -55,8 +56,13 @@ void TZylQuery::Parse() {
   }
   parsed_ = ParseParams(sql_);
   for (const auto& name : parsed_.Names) {
+    const size_t at = params_.Count();
     TParam& p = params_.Add(name);
-    if (TParam* old = previous.FindParam(name); old && old->Bound()) p.SetValue(old->Value());
+    if (params_.Count() == at) continue;  // a name used twice
+    // A statement run again with new values has its names where they were.
+    TParam* old = at < previous.Count() && AsciiSameText(previous[at].Name(), name) ? &previous[at]
+                                                                                     : previous.FindParam(name);
+    if (old && old->Bound()) p.SetValue(old->Value());
   }
 }
 
@@ -66,7 +72,9 @@ void TZylQuery::BindTo(fb::Statement& stmt) const {
     throw EDatabaseError("O comando tem " + std::to_string(stmt.ParamCount()) + " parâmetros e o texto marca " +
                          std::to_string(names.size()));
   for (size_t i = 0; i < names.size(); ++i) {
-    const TParam* p = params_.FindParam(names[i]);
+    // Parameters sit in the order their names first appear: unless a name repeats, the i-th is the one.
+    const TParam* p = i < params_.Count() && AsciiSameText(params_[i].Name(), names[i]) ? &params_[i]
+                                                                                         : params_.FindParam(names[i]);
     if (!p || !p->Bound()) throw EDatabaseError("Nenhum valor para o parâmetro '" + names[i] + "'");
     stmt.Bind(i, VariantToFb(p->Value()));
   }

@@ -585,11 +585,16 @@ void TQueryBuilder::ExecuteSQL(const std::string& text) {
   // Marks are read only when there are values for them: a raw text may hold a colon of its own.
   query_->SetParamCheck(bound || !BlobParams().empty());
   query_->SetSQL(text);
-  const auto bind = [this](const TBlobParam& p) {
+  // The values were placed in the order of their marks: the next parameter is most often the one.
+  TParams& params = query_->Params();
+  size_t next = 0;
+  const auto bind = [&](const TBlobParam& p) {
+    const bool inPlace = next < params.Count() && AsciiSameText(params[next].Name(), p.name);
+    TParam& param = inPlace ? params[next++] : params.ParamByName(p.name);
     if (p.null)
-      query_->ParamByName(p.name).SetNull();
+      param.SetNull();
     else
-      query_->ParamByName(p.name).SetAsBlob(p.bytes);
+      param.SetAsBlob(p.bytes);
   };
   for (const auto& p : BlobParams()) bind(p);
   if (bound)

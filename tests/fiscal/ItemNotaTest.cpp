@@ -601,6 +601,28 @@ TEST_F(ItemNotaTributosTest, ARowThroughTheTaxTableModule) {
   modulo.reset();
 }
 
+TEST_F(ItemNotaTributosTest, BurdenRatesAndIpiComeFromOneReadOfTheNcm) {
+  Limpar({"TIPI", "TEstNcm"});
+  Exec("INSERT INTO TEstNcm (Codigo, Excecao, AliqNacional, AliqInternacional, Estadual, Municipal) "
+       "VALUES ('21069090', 0, 13.45, 20, 18, 2)");
+  Exec("INSERT INTO TIPI (NCM, CST, Aliquota) VALUES ('21069090', '50', 10)");
+  std::unique_ptr<TItemNota> item = Cem();
+  item->CalcularTributos();
+  const uint64_t antes = Main().StatementCount();
+  item->CalcularTributos();
+  EXPECT_EQ(Main().StatementCount() - antes, 1u);  // the NCM; no rates lookup, group or activity to read
+  const TTributacaoItem& t = item->GetTributacao();
+  EXPECT_DOUBLE_EQ(t.Tributos.vFederal, 13.45);
+  EXPECT_DOUBLE_EQ(t.Tributos.vEstadual, 18);
+  EXPECT_DOUBLE_EQ(t.Tributos.vMunicipal, 2);
+  EXPECT_EQ(t.Imposto.IPI.CST, nfe::TCSTIpi::ipi50);
+  EXPECT_DOUBLE_EQ(t.Imposto.IPI.vIPI, 10);
+
+  item->Produto.Origem = 1;  // imported: the international burden rate
+  item->CalcularTributos();
+  EXPECT_DOUBLE_EQ(item->GetTributacao().Tributos.vFederal, 20);
+}
+
 // ---- det ----------------------------------------------------------------------------------------------------------
 
 struct GtinCaso {
