@@ -474,6 +474,7 @@ void TPedidoMardo::AssignTo(zyl::TActiveRecord& target) const {
   alvo->Localizacao = Localizacao;
   alvo->Alterado = Alterado;
   alvo->State = State;
+  alvo->gravados_ = gravados_;
   alvo->itens_->Assign(itens_.get());
   retaguarda_->AssignTo(*alvo->retaguarda_);
   alvo->retaguarda_->IdPedido = retaguarda_->IdPedido;
