@@ -2,6 +2,7 @@
 
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Dates.h"
 #include "foundation/util/Format.h"
@@ -35,8 +36,10 @@ void TPeriodoFinanceiro::Load(int64_t idPeriodo) {
     IdPeriodoPDV.clear();
     return;
   }
-  zyl::IQueryPtr query =
-      zyl::OpenQueryFmt(std::string(kSelectPeriodo) + "WHERE p.Empresa=%d AND p.IdPeriodo=%d", Empresa, idPeriodo);
+  zyl::IQueryPtr query = zyl::NewQuery();
+  zyl::AbrirComValores(
+      *query, std::string(kSelectPeriodo) + "WHERE p.Empresa = :Empresa AND p.IdPeriodo = :IdPeriodo",
+      {{"Empresa", zyl::Variant(Empresa)}, {"IdPeriodo", zyl::Variant(static_cast<int32_t>(idPeriodo))}});
   if (query->Eof()) throw EPeriodoNaoEncontrado(zyl::Format("Período %d não encontrado!", idPeriodo));
   LoadFromDataSet(*query);
   TActiveRecord::Load(idPeriodo);
@@ -81,6 +84,19 @@ bool TPeriodoFinanceiro::LocalizarPeriodoDoDia(int32_t idRegistradora) {
   query->ParamByName("IdRegistradora").SetAsInteger(idRegistradora);
   query->ParamByName("Data").SetAsString(zyl::FormatDateTime("yyyy-mm-dd", zyl::Today()));
   query->Open();
+  if (query->Eof()) return false;
+  LoadFromDataSet(*query);
+  TActiveRecord::Load(IdPeriodo);
+  return true;
+}
+
+bool TPeriodoFinanceiro::LocalizarUltimoAberto(int32_t empresa, int32_t idRegistradora) {
+  zyl::IQueryPtr query = zyl::NewQuery();
+  zyl::AbrirComValores(*query,
+                       "SELECT FIRST 1 p.*, u.Nome AS AberturaNomeUsuario FROM TRegPeriodo p LEFT JOIN TGerUsuario u "
+                       "ON u.IdUsuario=p.AberturaIdUsuario WHERE p.Empresa = :Empresa AND "
+                       "p.IdRegistradora = :IdRegistradora AND p.Status IN (1, 4) ORDER BY p.IdPeriodo DESC",
+                       {{"Empresa", zyl::Variant(empresa)}, {"IdRegistradora", zyl::Variant(idRegistradora)}});
   if (query->Eof()) return false;
   LoadFromDataSet(*query);
   TActiveRecord::Load(IdPeriodo);

@@ -69,6 +69,9 @@ public:
   void Recarregar();
   // The register's period opened today, whatever its status; loaded when found.
   bool LocalizarPeriodoDoDia(int32_t idRegistradora);
+  // The company's register's latest period of status 1 or 4, read and loaded in one statement; false
+  // when it has none.
+  bool LocalizarUltimoAberto(int32_t empresa, int32_t idRegistradora);
 
   // The period belongs to that register; an owned register already created takes the company and id
   // (without reloading).

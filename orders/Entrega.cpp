@@ -2,13 +2,15 @@
 
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Strings.h"
 
 namespace vexa {
 
 namespace {
 
-const char* const kSelectEndereco = "SELECT * FROM TVdaPedidoEndereco WHERE Empresa = %d AND IdPedido = %d";
+const char* const kSelectEndereco =
+    "SELECT * FROM TVdaPedidoEndereco WHERE Empresa = :Empresa AND IdPedido = :IdPedido";
 
 // The postcode as its digits: the mask the row is written through keeps no literals. Without digits
 // none, so the city's postcode still shows when the row is read back.
@@ -26,7 +28,8 @@ zyl::TPrimaryKey TEnderecoEntrega::GetPrimaryKey() const {
 
 void TEnderecoEntrega::Carregar(int32_t idPedido) {
   zyl::IQuery& query = GetQuery();
-  query.OpenFmt(kSelectEndereco, zyl::IdEmpresaSessao(), idPedido);
+  zyl::AbrirComValores(query, kSelectEndereco,
+                       {{"Empresa", zyl::Variant(zyl::IdEmpresaSessao())}, {"IdPedido", zyl::Variant(idPedido)}});
   if (query.Eof())
     Limpar();
   else

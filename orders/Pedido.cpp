@@ -34,7 +34,7 @@ namespace vexa {
 
 namespace {
 
-const char* const kSelectPedido = "SELECT * FROM TVdaPedido WHERE Empresa=%d AND IdPedido=%d";
+const char* const kSelectPedido = "SELECT * FROM TVdaPedido WHERE Empresa = :Empresa AND IdPedido = :IdPedido";
 const char* const kCondicaoPedido = " WHERE Empresa = :Empresa AND IdPedido = :IdPedido";
 const char* const kCondicaoItens = " WHERE Empresa = :Empresa AND IdPedido = :IdPedido AND IdAlmox <> 99";
 const char* const kExcluirRelacionados =
@@ -201,7 +201,8 @@ void TPedido::Limpar() {
 void TPedido::Load(int64_t id) {
   if (id <= 0 || id == IdPedido) return;
   zyl::IQuery& query = GetQuery();
-  query.OpenFmt(kSelectPedido, Empresa, id);
+  zyl::AbrirComValores(query, kSelectPedido,
+                       {{"Empresa", zyl::Variant(Empresa)}, {"IdPedido", zyl::Variant(static_cast<int32_t>(id))}});
   if (query.Eof()) throw zyl::ERecordNotFound(zyl::Format("Pedido %d não encontrado !!!", id));
   BeginUpdate();
   try {

@@ -94,6 +94,11 @@ bool Ligado(TParametroEnum numero) {
   return zyl::Parametro(numero)->AsBoolean();
 }
 
+// ModoFicha of an order already loaded, without reading its row again: "B" and "F" both load as the ticket type.
+bool EmFicha(const TPedidoMardo& pedido) {
+  return LetraTipo(pedido.Tipo) == "B";
+}
+
 // A text longer than the column that keeps it is refused before anything of the payment is written.
 void ConferirTamanhos(const RInfoRecebimento& p) {
   struct TTexto {
@@ -348,7 +353,8 @@ void TPagamentoService::Registrar(const RInfoRecebimento& p, bool venda) {
       pedido->IdMovimentacao, pedido->IdRetaguarda(), pedido->IdRegistro, pedido->Saldo().ToDouble(),
       LetraSituacao(pedido->Situacao)));
 
-  const bool emitir = DecidirNFCe(p, venda, pedido->IdMovimentacao, pedido->IdRegistro, pedido->Saldo());
+  const bool emitir =
+      DecidirNFCe(p, venda, EmFicha(*pedido), pedido->IdMovimentacao, pedido->IdRegistro, pedido->Saldo());
 
   if (pedido->Saldo() == zyl::Currency()) {
     const bool conferencia = Ligado(TParametroEnum::MardoMobileAguardandoConferencia);
@@ -390,10 +396,9 @@ void TPagamentoService::SolicitarNFCe(const RInfoRecebimento& p, int32_t idPedid
   }
 }
 
-bool TPagamentoService::DecidirNFCe(const RInfoRecebimento& p, bool venda, int32_t idPedidoMardo, int32_t idRegistro,
-                                    zyl::Currency saldo) {
+bool TPagamentoService::DecidirNFCe(const RInfoRecebimento& p, bool venda, bool ficha, int32_t idPedidoMardo,
+                                    int32_t idRegistro, zyl::Currency saldo) {
   resultado_ = TResultadoNFCe();
-  const bool ficha = ModoFicha(idPedidoMardo);
   const bool habilitada = FinalizadoraHabilitada(p) || RegistroTemFormaHabilitada(idRegistro);
   const bool permitido = habilitada && (venda || !ficha);
   const bool parametro = Ligado(TParametroEnum::MardoMobileEmiteNFCe);
@@ -420,7 +425,7 @@ void TPagamentoService::EmitirNFCe(const TJsonValue& corpo) {
       resultado_.Mensagem = "Pedido ainda possui saldo em aberto para emitir NFC-e.";
       return;
     }
-    if (ModoFicha(p.IdPedidoMardo) && !venda) {
+    if (EmFicha(*pedido) && !venda) {
       resultado_.Mensagem = "NFC-e nao permitida para pedido no modo ficha.";
       return;
     }

@@ -91,8 +91,8 @@ public:
 
 private:
   void Registrar(const RInfoRecebimento& pagamento, bool venda);
-  // Whether the paid order's NFC-e is to be requested.
-  bool DecidirNFCe(const RInfoRecebimento& pagamento, bool venda, int32_t idPedidoMardo, int32_t idRegistro,
+  // Whether the paid order's NFC-e is to be requested; `ficha` is ModoFicha of the order as the payment loaded it.
+  bool DecidirNFCe(const RInfoRecebimento& pagamento, bool venda, bool ficha, int32_t idPedidoMardo, int32_t idRegistro,
                    zyl::Currency saldo);
   // Requests the emission and logs it; the result follows the entry.
   void SolicitarNFCe(const RInfoRecebimento& pagamento, int32_t idPedidoMardo, int32_t idRegistradora);

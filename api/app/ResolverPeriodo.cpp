@@ -27,9 +27,6 @@ constexpr char kSituacaoRegistradora[] =
 constexpr char kRegistradorasAtivas[] =
     "SELECT COUNT(*) AS Quantidade, MIN(IdRegistradora) AS MenorId FROM TRegRegistradora "
     "WHERE Empresa = :Empresa AND Situacao = 1";
-constexpr char kUltimoPeriodoAberto[] =
-    "SELECT FIRST 1 IdPeriodo FROM TRegPeriodo WHERE Empresa = :Empresa AND IdRegistradora = :IdRegistradora "
-    "AND Status IN (1, 4) ORDER BY IdPeriodo DESC";
 // Today is the program's clock, not the database server's CURRENT_DATE.
 constexpr char kPeriodosAbertosDeHoje[] =
     "SELECT COUNT(*) AS Quantidade, MIN(Per.IdPeriodo) AS IdPeriodo, MIN(Per.IdRegistradora) AS IdRegistradora "
@@ -49,7 +46,8 @@ zyl::IQueryPtr ConsultaDaEmpresa(const char* sql) {
 // tells which.
 int32_t EscolherRegistradoraDoPagamento(int32_t desejada, bool informada) {
   const bool desejadaAtiva = RegistradoraAtiva(desejada);
-  const TRegistradorasAtivas ativas = RegistradorasAtivas();
+  // The wanted register active is chosen as it is: the others are counted only to replace it.
+  const TRegistradorasAtivas ativas = desejadaAtiva ? TRegistradorasAtivas{} : RegistradorasAtivas();
   const int32_t escolhida = EscolherRegistradora(desejada, desejadaAtiva, ativas.Quantidade, ativas.MenorId);
   const char* origem = informada ? "informada" : "configurada";
   zyl::TLogger* log = zyl::RootLogger();
@@ -141,12 +139,8 @@ vexa::TRegistradoraAtiva& AtivarRegistradora(int32_t idRegistradora) {
 }
 
 bool PeriodoAberto(vexa::TPeriodoFinanceiro& periodo, int32_t idRegistradora) {
-  zyl::IQueryPtr query = ConsultaDaEmpresa(kUltimoPeriodoAberto);
-  query->ParamByName("IdRegistradora").SetAsInteger(idRegistradora);
-  query->Open();
-  if (query->Eof()) return false;
-  periodo.Load(query->FieldByName("IdPeriodo").AsInteger());
-  return periodo.EstaAberto();
+  // The row is the period: found and loaded by one statement.
+  return periodo.LocalizarUltimoAberto(Configuracao().idEmpresa(), idRegistradora) && periodo.EstaAberto();
 }
 
 TPeriodoDeHoje PeriodoUnicoDeHoje(vexa::TPeriodoFinanceiro& periodo) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace mardo {
 
@@ -204,6 +205,9 @@ void TPedidoMardo::LoadFromDataSet(zyl::IDataSet& dataSet) {
   const int32_t idCliente = dataSet.FieldByName("IdCliente").AsInteger();
   if (idCliente > 0) retaguarda_->IdCliente = idCliente;
   retaguarda_->IdRegistro = IdRegistro;
+  // The row just read holds the stored totals.
+  gravados_.reset();
+  if (dataSet.FieldExists("CouvertValor")) gravados_ = LerTotaisGravados(dataSet);
   State = StatePersisted;
   MarkLoaded();
   // Reading is not a change: the list's callback would save the order half read (and the sale not read at
@@ -239,6 +243,7 @@ bool TPedidoMardo::Save() {
 }
 
 void TPedidoMardo::Gravar() {
+  gravados_.reset();  // the row now holds what this order wrote
   zyl::RunInTransaction([this] {
     if (IdMovimentacao == 0) IdMovimentacao = static_cast<int32_t>(zyl::GenIdPositive(kGerador));
     retaguarda_->InternalSave();
@@ -343,29 +348,42 @@ void TPedidoMardo::SetServicos(zyl::Currency valor) {
 
 // ---- totals ------------------------------------------------------------------------------------------
 
+TPedidoMardo::TTotaisGravados TPedidoMardo::LerTotaisGravados(zyl::IDataSet& linha) {
+  TTotaisGravados gravados;
+  gravados.Servicos = linha.FieldByName("Servicos").AsCurrency();
+  gravados.Desconto = linha.FieldByName("Desconto").AsCurrency();
+  gravados.DescontoParceiro = linha.FieldByName("DescontoParceiro").AsCurrency();
+  gravados.CouvertValor = linha.FieldByName("CouvertValor").AsCurrency();
+  gravados.CouvertQtde = linha.FieldByName("CouvertQtde").AsInteger();
+  zyl::TField& pessoas = linha.FieldByName("PessoasQtde");
+  gravados.PessoasNulo = pessoas.IsNull();
+  gravados.PessoasQtde = gravados.PessoasNulo ? 0 : pessoas.AsInteger();
+  return gravados;
+}
+
 void TPedidoMardo::RecalcularTotais() {
   const zyl::Currency servicoFixo = ParametroValor(zyl::TParametroEnum::MardoValorServicosFixo);
   Servicos = servicoFixo > zyl::Currency() ? servicoFixo : itens_->TotalComServico() - itens_->TotalBruto();
 
-  zyl::IQuery& query = GetQuery();
-  query.SetSQL(kTotaisGravados);
-  query.ParamByName("IdMovimentacao").SetAsInteger(IdMovimentacao);
-  query.Open();
-  if (!query.Eof()) {
-    const int32_t couvertQtde = query.FieldByName("CouvertQtde").AsInteger();
-    const zyl::Currency couvertValor = query.FieldByName("CouvertValor").AsCurrency();
-    if (couvertValor * couvertQtde > zyl::Currency()) {
-      CouvertQtde = couvertQtde;
-      CouvertValor = couvertValor;
+  std::optional<TTotaisGravados> lidos;
+  if (!gravados_) {
+    zyl::IQuery& query = GetQuery();
+    query.SetSQL(kTotaisGravados);
+    query.ParamByName("IdMovimentacao").SetAsInteger(IdMovimentacao);
+    query.Open();
+    if (!query.Eof()) lidos = LerTotaisGravados(query);
+  }
+  if (const TTotaisGravados* gravados = gravados_ ? &*gravados_ : lidos ? &*lidos : nullptr) {
+    if (gravados->CouvertValor * gravados->CouvertQtde > zyl::Currency()) {
+      CouvertQtde = gravados->CouvertQtde;
+      CouvertValor = gravados->CouvertValor;
     }
     // Discounts count in every status: a discount given before more items were added stays.
-    Desconto = query.FieldByName("Desconto").AsCurrency();
-    DescontoParceiro = query.FieldByName("DescontoParceiro").AsCurrency();
+    Desconto = gravados->Desconto;
+    DescontoParceiro = gravados->DescontoParceiro;
     if (Situacao == kSituacaoFechando || Situacao == kSituacaoFaturado) {
-      zyl::TField& pessoas = query.FieldByName("PessoasQtde");
-      PessoasQtde = pessoas.IsNull() ? 1 : pessoas.AsInteger();
-      const zyl::Currency servicos = query.FieldByName("Servicos").AsCurrency();
-      if (servicos > zyl::Currency()) Servicos = servicos;
+      PessoasQtde = gravados->PessoasNulo ? 1 : gravados->PessoasQtde;
+      if (gravados->Servicos > zyl::Currency()) Servicos = gravados->Servicos;
     }
   }
   const zyl::Variant recebido =
@@ -456,6 +474,7 @@ void TPedidoMardo::AssignTo(zyl::TActiveRecord& target) const {
   alvo->Localizacao = Localizacao;
   alvo->Alterado = Alterado;
   alvo->State = State;
+  alvo->gravados_ = gravados_;
   alvo->itens_->Assign(itens_.get());
   retaguarda_->AssignTo(*alvo->retaguarda_);
   alvo->retaguarda_->IdPedido = retaguarda_->IdPedido;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,8 +130,8 @@ public:
   void GravarTotais();
   // The service value; 0 also zeroes and saves every item's service percentage.
   void SetServicos(zyl::Currency valor);
-  // Service (parameter 549, else the items'), the stored couvert, discounts, guests and service, and the
-  // amount received.
+  // Service (parameter 549, else the items'), the stored couvert, discounts, guests and service (as loaded,
+  // until the order writes its row), and the amount received.
   void RecalcularTotais();
   // Items + service + couvert + delivery - (received + discounts), rounded to cents, never below 0.
   zyl::Currency Saldo() const;
@@ -161,10 +162,10 @@ public:
                                                        const std::string& descricao, zyl::Currency valor);
 
   // Registers the sale at the register (status 2, the attendant as salesperson) and takes its entry. Once
-  // nothing is left to pay: Periodo = the opening of the register's period, status 4 unless it is 7, the
-  // totals, TEventoVendaMardoFaturada, the ticket closed; at status 4 the table or card is unbound unless
-  // parameter 513 keeps it for the desktop's checking. Then the order is saved and OnAlterado fires. Runs in
-  // the caller's transaction.
+  // nothing is left to pay: Periodo = the opening of the register's period, status 4 unless it is 7,
+  // TEventoVendaMardoFaturada, the ticket closed; at status 4 the table or card is unbound unless
+  // parameter 513 keeps it for the desktop's checking. Then the order is saved, its totals with it, and
+  // OnAlterado fires. Runs in the caller's transaction.
   void Faturar(vexa::TRegistradoraAtiva& registradora, const std::vector<TQuantidadePaga>* pagas = nullptr);
   // Adds each quantity to the QtdePaga of the item of that id and saves the item.
   void AplicarQuantidadesPagas(const std::vector<TQuantidadePaga>& pagas);
@@ -212,6 +213,14 @@ protected:
   void LerPorNumero(int32_t numero);
 
 private:
+  // What RecalcularTotais takes of the order's stored row.
+  struct TTotaisGravados {
+    zyl::Currency Servicos, Desconto, DescontoParceiro, CouvertValor;
+    int32_t CouvertQtde = 0;
+    bool PessoasNulo = true;
+    int32_t PessoasQtde = 0;
+  };
+  static TTotaisGravados LerTotaisGravados(zyl::IDataSet& linha);
   void LerPorConsulta(const char* sql, int64_t chave);
   // EOperacaoInvalida with the item's messages when it is invalid; else the order's attendant and number,
   // and status 2.
@@ -223,6 +232,8 @@ private:
   std::unique_ptr<TItensPedidoMardo> itens_;
   std::unique_ptr<TVendaRetaguarda> retaguarda_;
   std::unique_ptr<TFichaMardo> ficha_;
+  // The stored totals as the load read them, until this order writes its row: not read again meanwhile.
+  std::optional<TTotaisGravados> gravados_;
 };
 
 }  // namespace mardo

@@ -264,7 +264,7 @@ void TPedidoMardo::Faturar(vexa::TRegistradoraAtiva& registradora, const std::ve
         query.ExecSQL();
       }
     }
-    GravarTotais();
+    // The totals are written with the row by Save below.
     zyl::GetEventBus().Publish(std::make_unique<TEventoVendaMardoFaturada>(*this));
     // A loaded order knows its ticket only by the ticket's row.
     if (!TemFicha()) {
