@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,16 @@ struct TEmbalagem {
   bool Excluido = false;  // deleted by the next save
 };
 
+// A row of TEstProduto read for the packagings of several products at once.
+struct TEmbalagemLida {
+  TEmbalagem Embalagem;
+  int32_t IdProdutoPrincipal = 0;
+  bool Variacao = false;  // the row is a grid's variation
+};
+
+// Every row under the principal ids, by id: one statement per 16 principals.
+std::vector<TEmbalagemLida> LerEmbalagensDosPrincipais(std::span<const int32_t> principais);
+
 class TEmbalagens {
 public:
   TEmbalagens() = default;
@@ -57,6 +68,9 @@ public:
   // The packagings of the product row: a variation gets its own row only, any other row every row of its
   // principal that is not a variation, by id. No row raises ZylException "Embalagem não encontrada !!!".
   void Carregar(zyl::IQuery& query, int32_t idProduto);
+  // The same choice out of rows read together (LerEmbalagensDosPrincipais); false, the list left as it was,
+  // when the product row is not among them.
+  bool CarregarDe(const std::vector<TEmbalagemLida>& lidas, int32_t idProduto);
   // Copies of the other's packagings.
   void Assign(const TEmbalagens& outras);
 
@@ -64,6 +78,9 @@ public:
   auto end() const { return itens_.end(); }
 
 private:
+  // The rows chosen, by id, each with the principal id it names.
+  void Receber(const std::vector<std::pair<TEmbalagem, int32_t>>& linhas);
+
   std::vector<std::unique_ptr<TEmbalagem>> itens_;
 };
 

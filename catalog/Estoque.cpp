@@ -2,11 +2,15 @@
 
 #include "catalog/InterfacesProduto.h"
 #include "foundation/data/Parametros.h"
+#include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/FormatSettings.h"
 #include "foundation/util/Numbers.h"
 #include "foundation/util/Strings.h"
+
+#include <algorithm>
 
 namespace vexa {
 
@@ -17,6 +21,17 @@ constexpr char kSelectSaldos[] =
     "FROM TEstProdutoEstoque \r\n"
     "WHERE Empresa=:Empresa AND IdProdutoPrincipal=:IdProdutoPrincipal AND IdProduto=:IdProduto AND "
     "IdAlmox=:IdAlmox";
+// Padded with the last pair: a chunk of fewer records reads its last row again, which changes nothing.
+const std::string kSelectSaldosVarios = [] {
+  std::string sql =
+      "SELECT IdProdutoPrincipal, IdProduto, EstDisponivel, EstReservado, EstCondicional, EstARetirar, "
+      "EstEntregar, EstPedido, Endereco FROM TEstProdutoEstoque WHERE Empresa = :Empresa AND IdAlmox = :IdAlmox "
+      "AND (";
+  for (size_t i = 1; i <= zyl::kMarcasDaLista; ++i)
+    sql += zyl::Format("%s(IdProdutoPrincipal = :Principal%d AND IdProduto = :Id%d)", i > 1 ? " OR " : "",
+                       static_cast<int>(i), static_cast<int>(i));
+  return sql + ")";
+}();
 constexpr char kSelectSaldo99[] =
     "SELECT EstDisponivel FROM TEstProdutoEstoque WHERE Empresa=:Empresa AND IdAlmox=99 AND "
     "IdProdutoPrincipal=:IdProdutoPrincipal AND IdProduto=:IdProduto";
@@ -87,6 +102,33 @@ void TEstoque::CarregarSaldos() {
   query.ParamByName("IdAlmox").SetValue(zyl::Variant(IdAlmox));
   query.Open();
   if (!query.Eof()) LerSaldos(query);
+}
+
+void TEstoque::CarregarSaldosDe(const std::vector<TEstoque*>& estoques) {
+  if (estoques.empty()) return;
+  for (TEstoque* estoque : estoques) estoque->Limpar();
+  zyl::IQueryPtr query = zyl::NewQuery();
+  query->SetSQL(kSelectSaldosVarios);
+  query->ParamByName("Empresa").SetValue(zyl::Variant(estoques.front()->Empresa));
+  query->ParamByName("IdAlmox").SetValue(zyl::Variant(estoques.front()->IdAlmox));
+  const auto idDaLinha = [](const TEstoque& e) { return e.IdProduto == 0 ? e.IdProdutoPrincipal : e.IdProduto; };
+  for (size_t inicio = 0; inicio < estoques.size(); inicio += zyl::kMarcasDaLista) {
+    const size_t fim = std::min(estoques.size(), inicio + zyl::kMarcasDaLista);
+    for (size_t i = 0; i < zyl::kMarcasDaLista; ++i) {
+      const TEstoque& estoque = *estoques[std::min(inicio + i, fim - 1)];
+      const std::string n = std::to_string(i + 1);
+      query->ParamByName("Principal" + n).SetValue(zyl::Variant(estoque.IdProdutoPrincipal));
+      query->ParamByName("Id" + n).SetValue(zyl::Variant(idDaLinha(estoque)));
+    }
+    query->Open();
+    for (; !query->Eof(); query->Next()) {
+      const int32_t principal = query->FieldByName("IdProdutoPrincipal").AsInteger();
+      const int32_t id = query->FieldByName("IdProduto").AsInteger();
+      for (size_t i = inicio; i < fim; ++i)
+        if (estoques[i]->IdProdutoPrincipal == principal && idDaLinha(*estoques[i]) == id)
+          estoques[i]->LerSaldos(*query);
+    }
+  }
 }
 
 bool TEstoque::DisponivelNegativo() {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vexa {
 
@@ -71,6 +72,8 @@ public:
   // The balance row of the company, product and warehouse (a record without product row id reads the
   // principal's row): each balance divided by Fator (0 when Fator is not above 0) and the location.
   void CarregarSaldos() override;
+  // CarregarSaldos of records of one company and warehouse, read together: one statement per 16 records.
+  static void CarregarSaldosDe(const std::vector<TEstoque*>& estoques);
   // The six balances of the dataset's row (base units) divided by Fator, and the location.
   void LerSaldos(zyl::IDataSet& dataSet);
   // CarregarSaldos, then whether the available balance is below 0.

@@ -12,12 +12,15 @@
 #include "catalog/Sabor.h"
 #include "catalog/SubGrupoProduto.h"
 #include "foundation/data/Parametros.h"
+#include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Numbers.h"
 #include "foundation/util/Strings.h"
 #include "foundation/util/SystemInfo.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -31,6 +34,14 @@ constexpr char kSelectEmpresa[] =
 constexpr char kSelectCategorias[] =
     "SELECT IdCategoria FROM TEstProdutoCategoria WHERE Empresa = :Empresa AND IdProduto = :IdProduto "
     "ORDER BY IdCategoria";
+const std::string kSelectVarios = "SELECT * FROM TEstProduto WHERE IdProduto IN (" + zyl::MarcasDaLista("Id") + ")";
+const std::string kSelectEmpresaVarios =
+    "SELECT IdProduto, Empresa, IdGrupoPisCofins FROM TEstProdutoEmpresa WHERE Empresa IN (:Empresa, 1) AND "
+    "IdProduto IN (" +
+    zyl::MarcasDaLista("Id") + ")";
+const std::string kSelectCategoriasVarias =
+    "SELECT IdProduto, IdCategoria FROM TEstProdutoCategoria WHERE Empresa = :Empresa AND IdProduto IN (" +
+    zyl::MarcasDaLista("Id") + ")";
 constexpr char kPossuiGrade[] = "SELECT COUNT(*) FROM TEstProdutoGrade WHERE IdProdutoPrincipal = :id";
 constexpr char kEhVariacao[] = "SELECT COUNT(*) FROM TEstProdutoGrade WHERE IdProdutoVariacao = :id";
 
@@ -57,6 +68,11 @@ std::vector<std::string> Linhas(const std::string& texto) {
     inicio = fim + 1;
   }
   return linhas;
+}
+
+zyl::ZylException FalhaDeCarga(const TProduto& produto, const std::exception& e) {
+  return zyl::ZylException(zyl::Format("Falha no carregamento do produto:\r\nId %d - %s\r\nErro: %s", produto.IdProduto,
+                                       produto.Descricao, e.what()));
 }
 
 }  // namespace
@@ -345,46 +361,164 @@ void TProduto::RecalcularAjustesEmbalagens() {
   }
 }
 
+void TProduto::LerLinha(zyl::IDataSet& dataSet) {
+  particularidades_.reset();
+  classeParticularidades_ = nullptr;
+  // Sub-records read for the row held so far would be saved under the row read now.
+  estoques_.reset();
+  numerosSerie_.reset();
+  infoNutricionais_.reset();
+  fotos_.reset();
+  composicao_.reset();
+  sabores_.reset();
+  complementos_.reset();
+  grade_.reset();
+  LerColunas(dataSet);
+  AposLerColunas(dataSet);
+}
+
+void TProduto::AplicarEmbalagens(bool variacao) {
+  ehVariacao_ = variacao;
+  if (ehVariacao_) {
+    embalagens_->IdPrincipal = IdProduto;
+    for (const auto& embalagem : *embalagens_) embalagem->Principal = embalagem->IdProduto == IdProduto;
+  }
+}
+
+void TProduto::LerGradeELotes() {
+  if (IdGradeModelo > 0) Grade().Carregar(IdProduto);
+  if (PrecisaDeLotes())
+    GetLotes().CarregarComSaldo(idProdutoPrincipal_, zyl::IdEmpresaSessao());
+  else
+    lotes_.reset();
+}
+
+void TProduto::PrepararEstoque() {
+  estoque_->IdProduto = IdProduto;
+  estoque_->IdProdutoPrincipal = idProdutoPrincipal_;
+}
+
 void TProduto::LoadFromDataSet(zyl::IDataSet& dataSet) {
   try {
-    particularidades_.reset();
-    classeParticularidades_ = nullptr;
-    // Sub-records read for the row held so far would be saved under the row read now.
-    estoques_.reset();
-    numerosSerie_.reset();
-    infoNutricionais_.reset();
-    fotos_.reset();
-    composicao_.reset();
-    sabores_.reset();
-    complementos_.reset();
-    grade_.reset();
-    LerColunas(dataSet);
-    AposLerColunas(dataSet);
+    LerLinha(dataSet);
     LerDadosEmpresa();
-
     embalagens_->Carregar(Leitura(), IdProduto);
-    ehVariacao_ = EhVariacao(IdProduto);
-    if (ehVariacao_) {
-      embalagens_->IdPrincipal = IdProduto;
-      for (const auto& embalagem : *embalagens_) embalagem->Principal = embalagem->IdProduto == IdProduto;
-    }
-    if (IdGradeModelo > 0) Grade().Carregar(IdProduto);
-
-    if (PrecisaDeLotes())
-      GetLotes().CarregarComSaldo(idProdutoPrincipal_, zyl::IdEmpresaSessao());
-    else
-      lotes_.reset();
+    AplicarEmbalagens(EhVariacao(IdProduto));
+    LerGradeELotes();
     LerCategorias();
-
-    estoque_->IdProduto = IdProduto;
-    estoque_->IdProdutoPrincipal = idProdutoPrincipal_;
+    PrepararEstoque();
     estoque_->CarregarSaldos();
     RecalcularAjustesEmbalagens();
     Loaded = true;
   } catch (const std::exception& e) {
-    throw zyl::ZylException(
-        zyl::Format("Falha no carregamento do produto:\r\nId %d - %s\r\nErro: %s", IdProduto, Descricao, e.what()));
+    throw FalhaDeCarga(*this, e);
   }
+}
+
+std::vector<std::unique_ptr<TProduto>> TProduto::CarregarVarios(std::span<const int32_t> ids) {
+  std::vector<int32_t> distintos;
+  for (int32_t id : ids)
+    if (id > 0 && std::find(distintos.begin(), distintos.end(), id) == distintos.end()) distintos.push_back(id);
+  std::vector<std::unique_ptr<TProduto>> produtos;
+  if (distintos.empty()) return produtos;
+  zyl::IQueryPtr query = zyl::NewQuery();
+  query->SetSQL(kSelectVarios);
+  zyl::PorLoteDeIds(*query, "Id", distintos, [&] {
+    query->Open();
+    for (; !query->Eof(); query->Next()) {
+      std::unique_ptr<TProduto> produto = zyl::NewRecord<TProduto>();
+      try {
+        produto->LerLinha(*query);
+      } catch (const std::exception& e) {
+        throw FalhaDeCarga(*produto, e);
+      }
+      produtos.push_back(std::move(produto));
+    }
+  });
+  if (produtos.empty()) return produtos;
+  const auto porId = [&produtos](int32_t id) -> TProduto* {
+    for (const std::unique_ptr<TProduto>& produto : produtos)
+      if (produto->IdProduto == id) return produto.get();
+    return nullptr;
+  };
+  std::vector<int32_t> lidos, principais;
+  for (const std::unique_ptr<TProduto>& produto : produtos) {
+    lidos.push_back(produto->IdProduto);
+    principais.push_back(produto->idProdutoPrincipal_);
+  }
+  const int32_t empresa = zyl::IdEmpresaSessao();
+
+  // The company's row of each product, else company 1's.
+  query->SetSQL(kSelectEmpresaVarios);
+  query->ParamByName("Empresa").SetValue(zyl::Variant(empresa));
+  std::vector<int32_t> daEmpresa;
+  zyl::PorLoteDeIds(*query, "Id", lidos, [&] {
+    query->Open();
+    for (; !query->Eof(); query->Next()) {
+      const int32_t id = query->FieldByName("IdProduto").AsInteger();
+      const bool propria = query->FieldByName("Empresa").AsInteger() == empresa;
+      if (!propria && std::find(daEmpresa.begin(), daEmpresa.end(), id) != daEmpresa.end()) continue;
+      if (propria) daEmpresa.push_back(id);
+      if (TProduto* produto = porId(id)) produto->IdGrupoPisCofins = query->FieldByName("IdGrupoPisCofins").AsInteger();
+    }
+  });
+
+  const std::vector<TEmbalagemLida> embalagens = LerEmbalagensDosPrincipais(principais);
+  for (const std::unique_ptr<TProduto>& produto : produtos) {
+    try {
+      if (!produto->embalagens_->CarregarDe(embalagens, produto->IdProduto))
+        produto->embalagens_->Carregar(produto->Leitura(), produto->IdProduto);
+      const auto linha = std::find_if(embalagens.begin(), embalagens.end(), [&](const TEmbalagemLida& l) {
+        return l.Embalagem.IdProduto == produto->IdProduto;
+      });
+      produto->AplicarEmbalagens(linha != embalagens.end() ? linha->Variacao : EhVariacao(produto->IdProduto));
+      produto->LerGradeELotes();
+      produto->Categorias.clear();
+    } catch (const std::exception& e) {
+      throw FalhaDeCarga(*produto, e);
+    }
+  }
+
+  // Each product's categories in id order.
+  query->SetSQL(kSelectCategoriasVarias);
+  query->ParamByName("Empresa").SetValue(zyl::Variant(empresa));
+  std::vector<std::pair<int32_t, int32_t>> categorias;
+  zyl::PorLoteDeIds(*query, "Id", lidos, [&] {
+    query->Open();
+    for (; !query->Eof(); query->Next())
+      categorias.emplace_back(query->Fields()[0].AsInteger(), query->Fields()[1].AsInteger());
+  });
+  std::sort(categorias.begin(), categorias.end());
+  categorias.erase(std::unique(categorias.begin(), categorias.end()), categorias.end());
+  for (const auto& [id, categoria] : categorias) {
+    TProduto* produto = porId(id);
+    if (!produto) continue;
+    if (!produto->Categorias.empty()) produto->Categorias += ",";
+    produto->Categorias += std::to_string(categoria);
+  }
+
+  // The balances; a record of another company or warehouse than the first reads its own.
+  for (const std::unique_ptr<TProduto>& produto : produtos) {
+    produto->PrepararEstoque();
+    produto->estoque_->Limpar();
+  }
+  const TEstoque& primeiro = *produtos.front()->estoque_;
+  std::vector<TEstoque*> juntos;
+  for (const std::unique_ptr<TProduto>& produto : produtos) {
+    TEstoque& estoque = *produto->estoque_;
+    if (estoque.Empresa == primeiro.Empresa && estoque.IdAlmox == primeiro.IdAlmox)
+      juntos.push_back(&estoque);
+    else
+      estoque.CarregarSaldos();
+  }
+  TEstoque::CarregarSaldosDe(juntos);
+
+  for (const std::unique_ptr<TProduto>& produto : produtos) {
+    produto->RecalcularAjustesEmbalagens();
+    produto->Loaded = true;
+    produto->State = StatePersisted;
+  }
+  return produtos;
 }
 
 bool TProduto::PossuiGrade(int32_t idProduto) {

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,9 @@ public:
   virtual bool LoadBySQL(const std::string& sql);
   // The product of the row, or null when there is none; other failures pass.
   static std::unique_ptr<TProduto> BuscarPorId(int64_t id);
+  // The products of the ids (ids below 1 and repeats skipped, missing ones left out), each as its own Load
+  // leaves it, read together: one statement per kind of row for every 16 products.
+  static std::vector<std::unique_ptr<TProduto>> CarregarVarios(std::span<const int32_t> ids);
   // Clears the sub-records and loads the row again.
   void Recarregar();
   // Clears packagings, commission data, costs and the operational load; drops the particularities.
@@ -301,6 +305,14 @@ private:
   struct TColuna;
   static const std::vector<TColuna>& Colunas();
   void LerColunas(zyl::IDataSet& dataSet);
+  // The row's columns, the sub-records of a row held before dropped.
+  void LerLinha(zyl::IDataSet& dataSet);
+  // The grid and the batches as the row asks for them.
+  void LerGradeELotes();
+  // The balances of the row's ids.
+  void PrepararEstoque();
+  // The packagings read, whether the row is a variation.
+  void AplicarEmbalagens(bool variacao);
   void LerDadosEmpresa();
   void LerCategorias();
   bool PrecisaDeLotes() const;

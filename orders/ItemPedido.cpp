@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace vexa {
 
@@ -314,7 +315,9 @@ void TItemPedido::GravarMovimento() {
   TNaturezaOperacao& natureza = pedido->GetNaturezaOperacao();
   IdTipoMovimento = TipoMovimento(natureza.TipoOperacao);
   const bool novo = IdMovimento == 0;
-  if (novo) {
+  if (novo && idReservado_ > 0) {
+    IdMovimento = std::exchange(idReservado_, 0);
+  } else if (novo) {
     IdMovimento = static_cast<int32_t>(zyl::GenIdAutoCreate(kGerador));
     // A generator created just now answers 0, which is no id.
     if (IdMovimento == 0) IdMovimento = static_cast<int32_t>(zyl::GenId(kGerador));
@@ -384,6 +387,10 @@ void TItemPedido::GravarMovimento() {
       throw ErroEstoqueNegativo(IdProduto, Descricao, saldo);
   }
   zyl::GetEventBus().Publish(std::make_unique<TProdutoAtualizado>(IdProduto, novo ? StateNew : StatePersisted));
+}
+
+int32_t TItemPedido::ReservarIdsMovimento(int32_t quantidade) {
+  return static_cast<int32_t>(zyl::GenIdsPositive(kGerador, quantidade));
 }
 
 void TItemPedido::GravarLotes() {

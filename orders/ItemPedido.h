@@ -183,6 +183,11 @@ public:
   // ---- the movement -----------------------------------------------------------------------------------
   // Writes the line's row; refuses a line without order and a negative balance the parameters forbid.
   void GravarMovimento();
+  // A block of quantidade new movement ids, the first returned: lines saved together take one step of the
+  // generator, not one each.
+  static int32_t ReservarIdsMovimento(int32_t quantidade);
+  // The id the line's first write takes in place of the generator's next one.
+  void ReservarIdMovimento(int32_t id) { idReservado_ = id; }
   // The flag MovimentaEstoque is written from.
   bool MovimentaEstoqueItem();
   // The product may be sold in the quantity asked (services, generics and purposes 3, 9, 10 always).
@@ -307,6 +312,7 @@ private:
   std::unique_ptr<TTributacaoItem> tributacao_;
   TItensPedido* itens_ = nullptr;
   int tipoComposicao_ = -1;  // the product's composition kind; -1 until known
+  int32_t idReservado_ = 0;
 };
 
 }  // namespace vexa

@@ -311,6 +311,13 @@ void TItensPedido::AtualizarQtdeEntregue() {
 
 void TItensPedido::GravarComTributos() {
   const bool gravaCancelados = zyl::Parametro(zyl::TParametroEnum::VdaGravaProdutoCancelado)->AsBoolean();
+  std::vector<TItemPedido*> novos;
+  for (TItemPedido& item : *this)
+    if ((!item.EstaCancelado() || gravaCancelados) && item.IdMovimento == 0) novos.push_back(&item);
+  if (novos.size() > 1) {
+    int32_t id = TItemPedido::ReservarIdsMovimento(static_cast<int32_t>(novos.size()));
+    for (TItemPedido* item : novos) item->ReservarIdMovimento(id++);
+  }
   for (TItemPedido& item : *this) {
     if (item.EstaCancelado() && !gravaCancelados) continue;
     item.CalcularTributos();

@@ -9,7 +9,6 @@
 #include "finance/RegistradoraAtiva.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
-#include "foundation/data/ValoresSql.h"
 #include "foundation/util/EventBus.h"
 #include "foundation/util/Numbers.h"
 
@@ -44,29 +43,14 @@ constexpr TTaxa kServico{zyl::TParametroEnum::MardoTaxaServicoIdProduto, "TAXA D
 constexpr TTaxa kCouvert{zyl::TParametroEnum::MardoIdProdutoCouvert, "COUVERT"};
 constexpr TTaxa kEntrega{zyl::TParametroEnum::MardoIdProdutoTaxaEntrega, "TAXA DE ENTREGA"};
 
-const std::string kProdutosDaVenda = "SELECT * FROM TEstProduto WHERE IdProduto IN (" + zyl::MarcasDaLista("Id") + ")";
-
-// The products of the sale's lines, each read once and the rows of all of them in one statement (per 16
-// products); what each product reads beside its row it reads as its own load does.
+// The products of the sale's lines, each read once and all of them together; a line's product is its own.
 class TProdutosDaVenda {
 public:
   explicit TProdutosDaVenda(std::span<const int32_t> ids) {
-    std::vector<int32_t> distintos;
-    for (int32_t id : ids)
-      if (id > 0 && std::find(distintos.begin(), distintos.end(), id) == distintos.end()) distintos.push_back(id);
-    if (distintos.empty()) return;
-    zyl::IQueryPtr query = zyl::NewQuery();
-    query->SetSQL(kProdutosDaVenda);
-    zyl::PorLoteDeIds(*query, "Id", distintos, [&] {
-      query->Open();
-      for (; !query->Eof(); query->Next()) {
-        std::unique_ptr<vexa::TProduto> produto = zyl::NewRecord<vexa::TProduto>();
-        produto->LoadFromDataSet(*query);
-        produto->State = vexa::TProduto::StatePersisted;
-        const int32_t id = produto->IdProduto;
-        produtos_.emplace(id, std::move(produto));
-      }
-    });
+    for (std::unique_ptr<vexa::TProduto>& produto : vexa::TProduto::CarregarVarios(ids)) {
+      const int32_t id = produto->IdProduto;
+      produtos_.emplace(id, std::move(produto));
+    }
   }
 
   // A product of its own for a line: the one read; the next line of the same product, or one of a product not

@@ -5,12 +5,14 @@
 #include "catalog/SubGrupoProduto.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/util/Clock.h"
+#include "foundation/util/Format.h"
 #include "platform/nfe/Item.h"
 #include "tests/catalog/CatalogoTeste.h"
 #include "tests/catalog/ProdutoTeste.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -308,6 +310,91 @@ TEST_F(ProdutoTest, CompanyDataFallsBackToCompanyOne) {
 
   Exec("INSERT INTO TEstProdutoEmpresa (Empresa, IdProduto, IdGrupoPisCofins) VALUES (2, 1, 8)");
   EXPECT_EQ(Carregar(1)->IdGrupoPisCofins, 8);
+}
+
+// Several products read together come out as each one's own load leaves it.
+struct CargaConjuntaCaso {
+  const char* Nome;
+  int32_t Empresa;
+  std::vector<int32_t> Pedidos;    // the ids asked for, repeats and unknown ones among them
+  std::vector<int32_t> Esperados;  // the products given, in any order
+};
+
+class ProdutoCargaConjuntaTest : public test::ProdutoTeste, public ::testing::WithParamInterface<CargaConjuntaCaso> {
+protected:
+  void SetUp() override {
+    ProdutoTeste::SetUp();
+    InserirProduto(1, "CAMISA");
+    InserirProduto(2, "CAMISA CX", 1, ", VarejoPreco", ", 50");
+    Exec("UPDATE TEstProduto SET Embalagem = 'CX', QtdeEmbalagem = 6 WHERE IdProduto = 2");
+    InserirProduto(3, "CAMISA P", 1);
+    InserirProduto(4, "CAMISA M", 1);
+    LigarVariacao(1, 1, 3);
+    LigarVariacao(2, 1, 4);
+    InserirProduto(5, "SUCO", 0, ", VarejoPreco", ", 8");
+    Exec("INSERT INTO TEstProdutoEmpresa (Empresa, IdProduto, IdGrupoPisCofins) VALUES (1, 5, 7)");
+    Exec("INSERT INTO TEstProdutoEmpresa (Empresa, IdProduto, IdGrupoPisCofins) VALUES (2, 1, 8)");
+    for (int categoria : {9, 3})
+      for (int empresa : {1, 2})
+        Exec(zyl::Format("INSERT INTO TEstProdutoCategoria (Empresa, IdProduto, IdCategoria) VALUES (%d, 5, %d)",
+                         empresa, categoria));
+    Saldo(5, 5, 1, 24);
+    Saldo(5, 5, 99, 3);
+    Saldo(1, 2, 1, 12);
+    Saldo(1, 3, 1, 4);
+    for (int id = 10; id < 30; ++id) {
+      InserirProduto(id, "PRODUTO " + std::to_string(id));
+      Saldo(id, id, 1, id);
+    }
+  }
+
+  // What a load leaves in the product, in one line.
+  static std::string Resumo(TProduto& p) {
+    std::string embalagens;
+    for (const auto& e : p.Embalagens())
+      embalagens += zyl::Format("%d%s:%s/%d/%.2f/%.4f ", e->IdProduto, e->Principal ? "*" : "", e->Embalagem,
+                                e->QtdeEmbalagem, e->VarejoPreco, e->VarejoAjuste);
+    return zyl::Format(
+        "%d %s principal=%d/%d variacao=%s pis=%d categorias=%s preco=%.2f estoque=%d/%d:%.2f "
+        "embalagens=%s carregado=%s estado=%d",
+        p.IdProduto, p.Descricao, p.GetIdProdutoPrincipal(), p.Embalagens().IdPrincipal,
+        p.EhVariacaoCarregada() ? "S" : "N", p.IdGrupoPisCofins, p.Categorias, p.GetPreco(),
+        p.Estoque().IdProdutoPrincipal, p.Estoque().IdProduto, p.Estoque().EstDisponivel, embalagens,
+        p.Loaded ? "S" : "N", static_cast<int>(p.State));
+  }
+};
+
+TEST_P(ProdutoCargaConjuntaTest, EachProductIsWhatItsOwnLoadGives) {
+  sessao_->Empresa = GetParam().Empresa;
+  std::vector<std::unique_ptr<TProduto>> produtos = TProduto::CarregarVarios(GetParam().Pedidos);
+  std::vector<int32_t> ids;
+  for (const auto& produto : produtos) ids.push_back(produto->IdProduto);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, GetParam().Esperados);
+  for (const auto& produto : produtos) EXPECT_EQ(Resumo(*produto), Resumo(*Carregar(produto->IdProduto)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ProdutoCargaConjuntaTest,
+    ::testing::Values(CargaConjuntaCaso{"VariacoesEEmbalagens", 1, {3, 2, 1, 4}, {1, 2, 3, 4}},
+                      CargaConjuntaCaso{"DadosCategoriasESaldos", 1, {5}, {5}},
+                      // Company 2 has its own row for 1 and none for 5, which falls back to company 1's.
+                      CargaConjuntaCaso{"OutraEmpresa", 2, {1, 5}, {1, 5}},
+                      CargaConjuntaCaso{"RepetidosEAusentes", 1, {5, 99, 5, 0, -1, 2}, {2, 5}},
+                      CargaConjuntaCaso{
+                          "MaisDeUmLote",
+                          1,
+                          {29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 5, 3},
+                          {3, 5, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29}},
+                      CargaConjuntaCaso{"Nenhum", 1, {0, 99}, {}}),
+    [](const ::testing::TestParamInfo<CargaConjuntaCaso>& info) { return std::string(info.param.Nome); });
+
+TEST_F(ProdutoTest, ProductsReadTogetherFailAsTheirOwnLoadWould) {
+  InserirProduto(1, "SUCO");
+  InserirProduto(2, "VACINA", 0, ", ControlaLote", ", 'S'");
+  const std::vector<int32_t> ids{1, 2};
+  EXPECT_EQ(MensagemDe([&] { TProduto::CarregarVarios(ids); }),
+            "Falha no carregamento do produto:\r\nId 2 - VACINA\r\nErro: Serviço do produto não registrado: lotes");
 }
 
 TEST_F(ProdutoTest, WeightsKeepTheirDecimalsThroughASaveAndALoad) {
