@@ -1,6 +1,8 @@
 #include "catalog/ClasseProduto.h"
 
+#include "catalog/LeiturasCadastro.h"
 #include "foundation/data/ProximoId.h"
+#include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
@@ -8,6 +10,8 @@
 namespace vexa {
 
 namespace {
+
+constexpr char kSelectPorId[] = "SELECT * FROM TEstClasse WHERE IdClasse = :id";
 
 bool Sim(zyl::IDataSet& dataSet, const char* coluna) {
   return zyl::Trim(dataSet.FieldByName(coluna).AsString()) == "S";
@@ -55,11 +59,24 @@ void TClasseProduto::Load(int64_t id) {
     Limpar();
     return;
   }
+  TLeiturasCadastro* leituras = TLeiturasCadastro::Atual();
+  if (const TClasseProduto* lida = leituras ? leituras->Classe(static_cast<int32_t>(id)) : nullptr) {
+    Assign(*lida);
+    IdsComplementos = lida->IdsComplementos;  // a copy leaves the stored text out
+    grade_.reset();
+    complementos_.reset();
+    Loaded = true;
+    TActiveRecord::Load(id);
+    return;
+  }
   zyl::IQuery& query = GetQuery();
-  query.OpenFmt("SELECT * FROM TEstClasse WHERE IdClasse=%d", id);
+  query.SetSQL(kSelectPorId);
+  query.ParamByName("id").SetAsInteger(id);
+  query.Open();
   if (query.Eof()) throw zyl::ERecordNotFound(zyl::Format("Classe não encontrada! (ID: %d)", id));
   LoadFromDataSet(query);
   TActiveRecord::Load(id);
+  if (leituras) leituras->GuardarClasse(*this);
 }
 
 void TClasseProduto::LoadFromDataSet(zyl::IDataSet& dataSet) {
@@ -118,6 +135,7 @@ void TClasseProduto::Gravar(zyl::TQueryBuilderKind kind) {
 }
 
 bool TClasseProduto::Save() {
+  TLeiturasCadastro::Esquecer();
   if (State != StateNew && State != StatePersisted) return true;
   CheckValid();
   if (State == StatePersisted) {

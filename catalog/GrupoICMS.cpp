@@ -1,5 +1,6 @@
 #include "catalog/GrupoICMS.h"
 
+#include "catalog/LeiturasCadastro.h"
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
@@ -83,6 +84,7 @@ void TAliquotasICMS::LoadFromDataSet(zyl::IDataSet& dataSet) {
 
 bool TAliquotasICMS::Save() {
   CheckValid();
+  TLeiturasCadastro::Esquecer();
   zyl::TQueryBuilder& builder = GetQueryBuilder();
   builder.Init(zyl::TQueryBuilderKind::UpdateOrInsert, TableName(), "IdTributacao, Estado");
   builder.SetValue("IdTributacao", IdTributacao);
@@ -175,6 +177,12 @@ void TGrupoICMS::Load(int64_t id) {
 
 void TGrupoICMS::CarregarPorId(int32_t id) {
   if (id == 0) id = IdTributacao;
+  TLeiturasCadastro* leituras = TLeiturasCadastro::Atual();
+  if (const TGrupoICMS* lido = leituras ? leituras->GrupoICMS(id) : nullptr) {
+    Assign(*lido);
+    State = StatePersisted;
+    return;
+  }
   zyl::IQuery& query = GetQuery();
   query.SetSQL(kSelectGrupo);
   query.ParamByName("id").SetAsInteger(id);
@@ -183,10 +191,12 @@ void TGrupoICMS::CarregarPorId(int32_t id) {
   LoadFromDataSet(query);
   Aliquotas->Carregar(IdTributacao);
   State = StatePersisted;
+  if (leituras) leituras->GuardarGrupoICMS(*this);
 }
 
 bool TGrupoICMS::Save() {
   CheckValid();
+  TLeiturasCadastro::Esquecer();
   if (State == StateDeleted)
     Excluir();
   else if (State == StateNew || State == StatePersisted)

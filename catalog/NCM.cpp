@@ -1,5 +1,6 @@
 #include "catalog/NCM.h"
 
+#include "catalog/LeiturasCadastro.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/TableList.h"
@@ -44,6 +45,7 @@ void TIPI::LoadFromDataSet(zyl::IDataSet& dataSet) {
 
 bool TIPI::Save() {
   CheckValid();
+  TLeiturasCadastro::Esquecer();
   if (State != StateNew && State != StatePersisted) return true;
   zyl::TQueryBuilder& builder = GetQueryBuilder();
   builder.Init(zyl::TQueryBuilderKind::UpdateOrInsert, TableName(), "NCM");
@@ -90,15 +92,33 @@ void TNCM::Load(int64_t) {
 
 bool TNCM::CarregaPorCodigo(const std::string& codigo, int32_t excecao) {
   if (!zyl::FitsColumn(Connection(), TableName(), "Codigo", codigo)) return false;
+  TLeiturasCadastro* leituras = TLeiturasCadastro::Atual();
+  if (const TNCM* lido = nullptr; leituras && leituras->NCM(codigo, excecao, &lido)) {
+    if (!lido) return false;
+    CopiarLeitura(*lido);
+    return true;
+  }
   zyl::IQuery& query = GetQuery();
   query.SetSQL(kSelectPorCodigo);
   query.ParamByName("codigo").SetAsString(codigo);
   query.ParamByName("excecao").SetAsInteger(excecao);
   query.Open();
-  if (query.Eof()) return false;
-  LoadFromDataSet(query);
-  IPI->LoadFromDataSet(query);
-  return true;
+  const bool achou = !query.Eof();
+  if (achou) {
+    LoadFromDataSet(query);
+    IPI->LoadFromDataSet(query);
+  }
+  if (leituras) leituras->GuardarNCM(codigo, excecao, achou ? this : nullptr);
+  return achou;
+}
+
+void TNCM::CopiarLeitura(const TNCM& lido) {
+  // The columns TNCM declares: either side may be an item's NCM.
+  for (const zyl::TRecordField& campo : TNCM::FieldTable()) campo.Set(*this, campo.Get(lido));
+  for (const zyl::TRecordField& campo : IPI->FieldTable()) campo.Set(*IPI, campo.Get(*lido.IPI));
+  IPI->CST = lido.IPI->CST;
+  Loaded = true;
+  IPI->MarkLoaded();
 }
 
 std::unique_ptr<TNCM> TNCM::BuscarPorCodigo(const std::string& codigo, int32_t excecao) {
@@ -109,6 +129,7 @@ std::unique_ptr<TNCM> TNCM::BuscarPorCodigo(const std::string& codigo, int32_t e
 
 bool TNCM::Save() {
   CheckValid();
+  TLeiturasCadastro::Esquecer();
   zyl::TQueryBuilder& builder = GetQueryBuilder();
   builder.Init(zyl::TQueryBuilderKind::UpdateOrInsert, TableName(), "Codigo, Excecao");
   builder.SetValue("Codigo", Codigo);

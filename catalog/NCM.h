@@ -64,6 +64,8 @@ public:
   bool CarregaPorCodigo(const std::string& codigo, int32_t excecao);
   // A new record of that NCM, or null when there is none.
   static std::unique_ptr<TNCM> BuscarPorCodigo(const std::string& codigo, int32_t excecao);
+  // Every column and the IPI row of an NCM read by CarregaPorCodigo.
+  void CopiarLeitura(const TNCM& lido);
   // Update-or-insert by code and exception, noting the current user's id, then TNcmAtualizado. The IPI
   // row is not written.
   bool Save() override;

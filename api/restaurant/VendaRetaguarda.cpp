@@ -5,6 +5,7 @@
 
 #include "api/restaurant/PedidoMardo.h"
 #include "api/restaurant/Pizza.h"
+#include "catalog/LeiturasCadastro.h"
 #include "catalog/Produto.h"
 #include "finance/RegistradoraAtiva.h"
 #include "foundation/data/Parametros.h"
@@ -135,6 +136,8 @@ void TPedidoMardo::AtualizarVenda() {
   // Each statement committing on its own would leave a half-rebuilt sale behind a failure.
   if (!Connection().InTransaction())
     throw EOperacaoInvalida("A venda do pedido só pode ser atualizada dentro de uma transação");
+  // Most lines share their tax group, NCM and class: each is read once for the whole sale.
+  vexa::TLeiturasCadastro::TEscopo leituras;
   TVendaRetaguarda& venda = *retaguarda_;
   // The lines' items (a pizza's flavours in its place), then the fees' products: all read together.
   std::vector<const TItemPedidoMardo*> linhas;
