@@ -39,6 +39,11 @@ constexpr char kSelectGradesClasseDoPedido[] =
     "Grd WHERE Grd.Empresa = :EmpresaGrade AND Grd.IdClasse IN (SELECT Pdt.IdClasse FROM TEstProdutoMovimento Mvt "
     "JOIN TEstProduto Pdt ON Pdt.IdProduto = Mvt.IdProduto WHERE Mvt.Empresa = :Empresa AND Mvt.IdPedido = "
     ":IdPedido)";
+// The classes of the order's lines.
+constexpr char kSelectClassesDoPedido[] =
+    "SELECT Cls.* FROM TEstClasse Cls WHERE Cls.IdClasse IN (SELECT Pdt.IdClasse FROM TEstProdutoMovimento Mvt "
+    "JOIN TEstProduto Pdt ON Pdt.IdProduto = Mvt.IdProduto WHERE Mvt.Empresa = :Empresa AND Mvt.IdPedido = "
+    ":IdPedido)";
 // One owner's grid, for a line outside the order read.
 constexpr char kSelectGradeProduto[] =
     "SELECT IdProdutoPrincipal AS Proprietario, IdComissionado, AVista, APrazo FROM TEstProdutoGradeComissao WHERE "
@@ -58,12 +63,6 @@ constexpr char kUpsertItemDevolvido[] =
     "APrazoPercentual, APrazoComissao, TTComissao) VALUES (:Empresa, :Identificador, :IdComissionado, :IdPedido, "
     ":IdPedidoOrigem, :Tipo, :BaseComissao, :AVistaBase, :AVistaPercentual, :AVistaComissao, :APrazoBase, "
     ":APrazoPercentual, :APrazoComissao, :TTComissao) MATCHING (Empresa, Identificador, IdComissionado)";
-constexpr char kAcumularPedido[] =
-    "UPDATE TVdaPedidoComissao SET AVistaBase = AVistaBase + :AVistaBase, AVistaComissao = AVistaComissao + "
-    ":AVistaComissao, APrazoBase = APrazoBase + :APrazoBase, APrazoComissao = APrazoComissao + :APrazoComissao, "
-    "TotalBase = AVistaBase + APrazoBase + :SomaBase, TotalComissao = AVistaComissao + APrazoComissao + "
-    ":SomaComissao, TTComissaoLiberada = TTComissaoLiberada + :TTComissaoLiberada WHERE Empresa = :Empresa AND "
-    "IdPedido = :IdPedido AND IdComissionado = :IdComissionado";
 constexpr char kInserirPedido[] =
     "INSERT INTO TVdaPedidoComissao (Empresa, IdPedido, IdPedidoOrigem, IdComissionado, AVistaBase, "
     "AVistaComissao, APrazoBase, APrazoComissao, TotalBase, TotalComissao, TTComissaoLiberada) VALUES (:Empresa, "
@@ -234,18 +233,18 @@ void TGerenciadorComissao::CalcularFormas() {
 
 void TGerenciadorComissao::GerarComissoesVenda() {
   RecarregarComissionados();
-  ExcluirResultados("IdPedidoOrigem");
-  ExcluirResultados("IdPedido");
+  // The rows of its returns and its own, together.
+  ExcluirResultados("(IdPedidoOrigem = :IdPedido OR IdPedido = :IdPedido)");
   CalcularItens();
   LiberarNaVenda();
   if (!SemComissaoPropria(TipoVenda)) RecalcularDevolucoes();
   LiberarBaixas();
 }
 
-void TGerenciadorComissao::ExcluirResultados(const char* coluna) {
+void TGerenciadorComissao::ExcluirResultados(const char* condicaoPedido) {
   zyl::IQuery& query = GetQuery();
   const zyl::TValoresSql chave = {{"Empresa", Empresa}, {"IdPedido", IdPedido}};
-  const std::string condicao = std::string(" WHERE Empresa = :Empresa AND ") + coluna + " = :IdPedido";
+  const std::string condicao = std::string(" WHERE Empresa = :Empresa AND ") + condicaoPedido;
   zyl::ExecutarComValores(query, "DELETE FROM TVdaComissaoLiberada" + condicao, chave);
   zyl::ExecutarComValores(query, "DELETE FROM TVdaPedidoComissao" + condicao, chave);
 }
@@ -420,6 +419,7 @@ void TGerenciadorComissao::AcumularPedido(int32_t idComissionado, const TValores
   soma.APrazoComissao += valores.APrazoComissao;
 }
 
+// The order's rows were deleted before its lines were computed: each salesperson's sums are one insert.
 void TGerenciadorComissao::GravarAcumulados() {
   std::vector<std::pair<int, int32_t>> ordem;
   for (const auto& [id, acumulado] : acumulados_) ordem.emplace_back(acumulado.first, id);
@@ -427,18 +427,6 @@ void TGerenciadorComissao::GravarAcumulados() {
   zyl::IQuery& query = GetQuery();
   for (const auto& [posicao, id] : ordem) {
     const TValores& soma = acumulados_.at(id).second;
-    const int64_t alteradas = zyl::ExecutarComValores(query, kAcumularPedido,
-                                                      {{"AVistaBase", soma.AVistaBase},
-                                                       {"AVistaComissao", soma.AVistaComissao},
-                                                       {"APrazoBase", soma.APrazoBase},
-                                                       {"APrazoComissao", soma.APrazoComissao},
-                                                       {"SomaBase", soma.AVistaBase + soma.APrazoBase},
-                                                       {"SomaComissao", soma.AVistaComissao + soma.APrazoComissao},
-                                                       {"TTComissaoLiberada", soma.AVistaComissao},
-                                                       {"Empresa", Empresa},
-                                                       {"IdPedido", IdPedido},
-                                                       {"IdComissionado", id}});
-    if (alteradas > 0) continue;
     zyl::ExecutarComValores(query, kInserirPedido,
                             {{"Empresa", Empresa},
                              {"IdPedido", IdPedido},
@@ -558,7 +546,7 @@ void TGerenciadorComissao::LiberarBaixas() {
 // ---- a sales return ------------------------------------------------------------------------------------
 
 void TGerenciadorComissao::GerarComissoesDevolucao() {
-  ExcluirResultados("IdPedido");
+  ExcluirResultados("IdPedido = :IdPedido");
 
   struct TLinha {
     int32_t Identificador;
@@ -662,6 +650,20 @@ const TComissionado* TGerenciadorComissao::Comissionado(int32_t id) {
 }
 
 TClasseProduto* TGerenciadorComissao::Classe(int32_t idClasse) {
+  // The first class asked for brings every class of the order's lines.
+  if (!classesDoPedidoLidas_ && IdPedido != 0) {
+    classesDoPedidoLidas_ = true;
+    zyl::IQuery& query = GetQuery();
+    zyl::AbrirComValores(query, kSelectClassesDoPedido, {{"Empresa", Empresa}, {"IdPedido", IdPedido}});
+    for (; !query.Eof(); query.Next()) {
+      std::unique_ptr<TClasseProduto> classe = zyl::NewRecord<TClasseProduto>();
+      classe->LoadFromDataSet(query);
+      classe->State = TClasseProduto::StatePersisted;
+      const int32_t id = classe->IdClasse;
+      classes_.try_emplace(id, std::move(classe));
+    }
+    query.Close();
+  }
   auto [posicao, novo] = classes_.try_emplace(idClasse);
   if (novo) {
     posicao->second = zyl::NewRecord<TClasseProduto>();

@@ -120,7 +120,8 @@ private:
 
   void GerarComissoesVenda();
   void GerarComissoesDevolucao();
-  void ExcluirResultados(const char* coluna);
+  // The order's releases and rows under the condition on the order (:IdPedido).
+  void ExcluirResultados(const char* condicaoPedido);
   void RecarregarComissionados();
   void LerLinhasGravadas();
   // The stored lines match the order's in memory, one for one; the net total is then theirs.
@@ -160,6 +161,7 @@ private:
   std::map<const TItemPedido*, TComissionados> listas_;
   std::map<int32_t, std::unique_ptr<TComissionado>> comissionados_;
   std::map<int32_t, std::unique_ptr<TClasseProduto>> classes_;
+  bool classesDoPedidoLidas_ = false;
   std::map<int32_t, std::unique_ptr<TGrupoComissao>> grupos_;
   std::map<TChave, TTaxasComissao> gradeProduto_;
   std::map<TChave, TTaxasComissao> gradeClasse_;
