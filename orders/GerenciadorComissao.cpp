@@ -22,11 +22,12 @@ using zyl::Currency;
 
 constexpr char kSelectRegistrado[] =
     "SELECT * FROM TVdaPedido WHERE Empresa = :Empresa AND IdPedido = :IdPedido AND Status = 3";
-// The salespeople of every line of the order, in one read.
-constexpr char kSelectComissionadosDoPedido[] =
-    "SELECT Com.Identificador, Com.IdComissionado, Com.BaseComissao, Com.Tipo FROM TEstProdutoMovimento Mvt "
-    "JOIN TVdaProdutoComissionado Com ON Com.Empresa = :EmpresaComissao AND Com.Identificador = Mvt.IdMovimento "
-    "WHERE Mvt.Empresa = :Empresa AND Mvt.IdPedido = :IdPedido";
+// Every line of the order with its stored figures and its salespeople, in one read.
+constexpr char kSelectLinhasDoPedido[] =
+    "SELECT Mvt.IdMovimento, Mvt.Qtde, Mvt.Valor, Mvt.Acrescimo, Mvt.Desconto, Com.IdComissionado, "
+    "Com.BaseComissao, Com.Tipo FROM TEstProdutoMovimento Mvt LEFT JOIN TVdaProdutoComissionado Com ON "
+    "Com.Empresa = :EmpresaComissao AND Com.Identificador = Mvt.IdMovimento WHERE Mvt.Empresa = :Empresa AND "
+    "Mvt.IdPedido = :IdPedido";
 // The grid rows of every product and class of the order's lines.
 constexpr char kSelectGradesProdutoDoPedido[] =
     "SELECT Grd.IdProdutoPrincipal AS Proprietario, Grd.IdComissionado, Grd.AVista, Grd.APrazo FROM "
@@ -36,6 +37,11 @@ constexpr char kSelectGradesProdutoDoPedido[] =
 constexpr char kSelectGradesClasseDoPedido[] =
     "SELECT Grd.IdClasse AS Proprietario, Grd.IdComissionado, Grd.AVista, Grd.APrazo FROM TEstClasseGradeComissao "
     "Grd WHERE Grd.Empresa = :EmpresaGrade AND Grd.IdClasse IN (SELECT Pdt.IdClasse FROM TEstProdutoMovimento Mvt "
+    "JOIN TEstProduto Pdt ON Pdt.IdProduto = Mvt.IdProduto WHERE Mvt.Empresa = :Empresa AND Mvt.IdPedido = "
+    ":IdPedido)";
+// The classes of the order's lines.
+constexpr char kSelectClassesDoPedido[] =
+    "SELECT Cls.* FROM TEstClasse Cls WHERE Cls.IdClasse IN (SELECT Pdt.IdClasse FROM TEstProdutoMovimento Mvt "
     "JOIN TEstProduto Pdt ON Pdt.IdProduto = Mvt.IdProduto WHERE Mvt.Empresa = :Empresa AND Mvt.IdPedido = "
     ":IdPedido)";
 // One owner's grid, for a line outside the order read.
@@ -57,12 +63,6 @@ constexpr char kUpsertItemDevolvido[] =
     "APrazoPercentual, APrazoComissao, TTComissao) VALUES (:Empresa, :Identificador, :IdComissionado, :IdPedido, "
     ":IdPedidoOrigem, :Tipo, :BaseComissao, :AVistaBase, :AVistaPercentual, :AVistaComissao, :APrazoBase, "
     ":APrazoPercentual, :APrazoComissao, :TTComissao) MATCHING (Empresa, Identificador, IdComissionado)";
-constexpr char kAcumularPedido[] =
-    "UPDATE TVdaPedidoComissao SET AVistaBase = AVistaBase + :AVistaBase, AVistaComissao = AVistaComissao + "
-    ":AVistaComissao, APrazoBase = APrazoBase + :APrazoBase, APrazoComissao = APrazoComissao + :APrazoComissao, "
-    "TotalBase = AVistaBase + APrazoBase + :SomaBase, TotalComissao = AVistaComissao + APrazoComissao + "
-    ":SomaComissao, TTComissaoLiberada = TTComissaoLiberada + :TTComissaoLiberada WHERE Empresa = :Empresa AND "
-    "IdPedido = :IdPedido AND IdComissionado = :IdComissionado";
 constexpr char kInserirPedido[] =
     "INSERT INTO TVdaPedidoComissao (Empresa, IdPedido, IdPedidoOrigem, IdComissionado, AVistaBase, "
     "AVistaComissao, APrazoBase, APrazoComissao, TotalBase, TotalComissao, TTComissaoLiberada) VALUES (:Empresa, "
@@ -135,11 +135,39 @@ void TGerenciadorComissao::Initialize() {
 
 // ---- the order and its payments ------------------------------------------------------------------------
 
+void TGerenciadorComissao::GerarComissoes(TPedido& pedido) {
+  auto* venda = dynamic_cast<TPedidoVenda*>(&pedido);
+  // The thermometer's band follows the order's margin, which only a reload computes from the stored lines.
+  if (!venda || Ligado(zyl::TParametroEnum::VdaComissaoPorTermometro)) return GerarComissoes(pedido.IdPedido);
+  if (!CarregarPedidoRegistrado(pedido.IdPedido)) return;
+  if (TipoVenda == tvDevolucaoVenda) return GerarComissoes(pedido.IdPedido);
+  pedido_ = venda;
+  emMemoria_ = true;
+  LerLinhasGravadas();
+  if (!LinhasConferem()) {
+    pedido_ = nullptr;
+    emMemoria_ = false;
+    linhasGravadas_.reset();
+    figurasGravadas_.clear();
+    return GerarComissoes(pedido.IdPedido);
+  }
+  double liquido = 0;
+  for (TItemPedido& item : pedido_->Itens())
+    if (!item.EstaCancelado()) liquido += BaseDoItem(item);
+  const Currency totalRegistrado = TotalLiquido;
+  TotalLiquido = Currency::FromDouble(zyl::RoundToDecimals(2, zyl::RoundABNT(liquido + frete_.ToDouble(), 2)));
+  if (TotalLiquido != totalRegistrado) CalcularFormas();
+
+  if (TotalLiquido <= Currency()) return;
+  GerarComissoesVenda();
+}
+
 void TGerenciadorComissao::GerarComissoes(int32_t idPedido) {
   if (!CarregarPedidoRegistrado(idPedido)) return;
 
-  pedido_ = zyl::NewRecord<TPedidoVenda>();
-  pedido_->Load(idPedido);
+  carregado_ = zyl::NewRecord<TPedidoVenda>();
+  carregado_->Load(idPedido);
+  pedido_ = carregado_.get();
   const Currency totalRegistrado = TotalLiquido;
   const int32_t registroLido = IdRegistro;
   IdPedido = pedido_->IdPedido;
@@ -147,6 +175,7 @@ void TGerenciadorComissao::GerarComissoes(int32_t idPedido) {
   TotalLiquido = Currency::FromDouble(zyl::RoundToDecimals(2, pedido_->TotalLiquido()));
   IdRegistro = pedido_->IdRegistro;
   TipoVenda = pedido_->TipoVenda;
+  IdComissionado = pedido_->IdComissionado;
   // The totals were computed for the row's values; only other values need them again.
   if (TotalLiquido != totalRegistrado || IdRegistro != registroLido) CalcularFormas();
 
@@ -171,6 +200,8 @@ bool TGerenciadorComissao::CarregarPedidoRegistrado(int32_t idPedido) {
   IdRegistro = query.FieldByName("IdRegistro").AsInteger();
   RegistroData = query.FieldByName("RegistroData").AsDateTime();
   TipoVenda = static_cast<uint8_t>(query.FieldByName("TipoVenda").AsInteger());
+  IdComissionado = query.FieldByName("IdComissionado").AsInteger();
+  frete_ = query.FieldByName("Frete").AsCurrency();
   query.Close();
   CalcularFormas();
   return true;
@@ -202,51 +233,80 @@ void TGerenciadorComissao::CalcularFormas() {
 
 void TGerenciadorComissao::GerarComissoesVenda() {
   RecarregarComissionados();
-  ExcluirResultados("IdPedidoOrigem");
-  ExcluirResultados("IdPedido");
+  // The rows of its returns and its own, together.
+  ExcluirResultados("(IdPedidoOrigem = :IdPedido OR IdPedido = :IdPedido)");
   CalcularItens();
   LiberarNaVenda();
   if (!SemComissaoPropria(TipoVenda)) RecalcularDevolucoes();
   LiberarBaixas();
 }
 
-void TGerenciadorComissao::ExcluirResultados(const char* coluna) {
+void TGerenciadorComissao::ExcluirResultados(const char* condicaoPedido) {
   zyl::IQuery& query = GetQuery();
   const zyl::TValoresSql chave = {{"Empresa", Empresa}, {"IdPedido", IdPedido}};
-  const std::string condicao = std::string(" WHERE Empresa = :Empresa AND ") + coluna + " = :IdPedido";
+  const std::string condicao = std::string(" WHERE Empresa = :Empresa AND ") + condicaoPedido;
   zyl::ExecutarComValores(query, "DELETE FROM TVdaComissaoLiberada" + condicao, chave);
   zyl::ExecutarComValores(query, "DELETE FROM TVdaPedidoComissao" + condicao, chave);
 }
 
-void TGerenciadorComissao::RecarregarComissionados() {
-  struct TLinha {
-    int32_t Identificador;
-    int32_t IdComissionado;
-    Currency BaseComissao;
-    uint8_t Tipo;
-  };
-  std::vector<TLinha> linhas;
+void TGerenciadorComissao::LerLinhasGravadas() {
+  linhasGravadas_.emplace();
+  figurasGravadas_.clear();
   zyl::IQuery& query = GetQuery();
-  zyl::AbrirComValores(query, kSelectComissionadosDoPedido,
+  zyl::AbrirComValores(query, kSelectLinhasDoPedido,
                        {{"EmpresaComissao", Empresa}, {"Empresa", Empresa}, {"IdPedido", IdPedido}});
-  for (; !query.Eof(); query.Next())
-    linhas.push_back({query.FieldByName("Identificador").AsInteger(), query.FieldByName("IdComissionado").AsInteger(),
-                      query.FieldByName("BaseComissao").AsCurrency(),
-                      static_cast<uint8_t>(query.FieldByName("Tipo").AsInteger())});
+  for (; !query.Eof(); query.Next()) {
+    TLinhaGravada linha;
+    linha.IdMovimento = query.FieldByName("IdMovimento").AsInteger();
+    linha.Qtde = query.FieldByName("Qtde").AsFloat();
+    linha.Valor = query.FieldByName("Valor").AsFloat();
+    linha.Acrescimo = query.FieldByName("Acrescimo").AsCurrency();
+    linha.Desconto = query.FieldByName("Desconto").AsCurrency();
+    linha.IdComissionado = query.FieldByName("IdComissionado").AsInteger();
+    linha.BaseComissao = query.FieldByName("BaseComissao").AsCurrency();
+    linha.Tipo = static_cast<uint8_t>(query.FieldByName("Tipo").AsInteger());
+    linhasGravadas_->push_back(linha);
+  }
   query.Close();
+  for (const TLinhaGravada& linha : *linhasGravadas_) figurasGravadas_.try_emplace(linha.IdMovimento, &linha);
+}
 
+bool TGerenciadorComissao::LinhasConferem() {
+  size_t linhas = 0;
   for (TItemPedido& item : pedido_->Itens()) {
-    if (item.IdMovimento == 0) continue;
-    TComissoesDoItem& lista = item.Comissoes();
-    lista.Clear();
-    for (const TLinha& linha : linhas) {
-      if (linha.Identificador != item.IdMovimento) continue;
+    if (!figurasGravadas_.contains(item.IdMovimento)) return false;
+    ++linhas;
+  }
+  return linhas == figurasGravadas_.size();
+}
+
+double TGerenciadorComissao::BaseDoItem(const TItemPedido& item) const {
+  if (!emMemoria_) return item.GetTotalLiquido();
+  const TLinhaGravada& gravada = *figurasGravadas_.at(item.IdMovimento);
+  return item.TotalLiquidoGravado(gravada.Qtde, gravada.Valor, gravada.Acrescimo, gravada.Desconto);
+}
+
+void TGerenciadorComissao::RecarregarComissionados() {
+  if (!linhasGravadas_) LerLinhasGravadas();
+  listas_.clear();
+  for (TItemPedido& item : pedido_->Itens()) {
+    TComissionados& lista = listas_[&item];
+    if (item.IdMovimento == 0) {
+      // Never stored: the line's own list is all it has.
+      for (TComissionado& comissionado : item.Comissoes()) lista.push_back(TComissionado::CreateCopia(comissionado));
+      continue;
+    }
+    for (const TLinhaGravada& linha : *linhasGravadas_) {
+      if (linha.IdMovimento != item.IdMovimento || linha.IdComissionado == 0) continue;
       const TComissionado* comissionado = Comissionado(linha.IdComissionado);
       if (!comissionado) continue;  // no longer registered
+      if (std::any_of(lista.begin(), lista.end(),
+                      [&](const auto& outro) { return outro->IdComissionado == comissionado->IdComissionado; }))
+        continue;
       std::unique_ptr<TComissionado> copia = TComissionado::CreateCopia(*comissionado);
       copia->BaseComissao = linha.BaseComissao;
       copia->Tipo = linha.Tipo;
-      lista.Add(std::move(copia));
+      lista.push_back(std::move(copia));
     }
   }
 }
@@ -255,15 +315,25 @@ void TGerenciadorComissao::CalcularItens() {
   if (!pedido_ || SemComissaoPropria(TipoVenda)) return;
   acumulados_.clear();
   if (!Ligado(zyl::TParametroEnum::VdaComissaoPorTermometro)) LerGradesDoPedido();
-  const int32_t idDoPedido = pedido_->IdComissionado;
-  for (TItemPedido& item : pedido_->Itens()) {
+  // In the stored order, as a reload lists them: the order's rows take their salespeople in that order.
+  std::vector<TItemPedido*> itens;
+  for (TItemPedido& item : pedido_->Itens()) itens.push_back(&item);
+  if (emMemoria_)
+    std::stable_sort(itens.begin(), itens.end(),
+                     [](const TItemPedido* a, const TItemPedido* b) { return a->IdMovimento < b->IdMovimento; });
+  for (TItemPedido* linha : itens) {
+    TItemPedido& item = *linha;
     // A cancelled line is no part of the sale and earns nothing.
     if (item.EstaCancelado()) continue;
-    TComissoesDoItem& lista = item.Comissoes();
-    if (idDoPedido > 0 && TipoVenda != tvOrdemServico)
-      if (const TComissionado* doPedido = Comissionado(idDoPedido)) lista.Add(TComissionado::CreateCopia(*doPedido));
+    TComissionados& lista = listas_[&item];
+    if (IdComissionado > 0 && TipoVenda != tvOrdemServico)
+      if (const TComissionado* doPedido = Comissionado(IdComissionado))
+        if (std::none_of(lista.begin(), lista.end(),
+                         [&](const auto& outro) { return outro->IdComissionado == doPedido->IdComissionado; }))
+          lista.push_back(TComissionado::CreateCopia(*doPedido));
     const uint8_t tipo = item.EhServico() ? 2 : 1;
-    for (TComissionado& comissionado : lista) {
+    for (const std::unique_ptr<TComissionado>& daLista : lista) {
+      const TComissionado& comissionado = *daLista;
       const TTaxasComissao taxas = CalcularPercentuais(item, comissionado);
       const TValores valores = CalcularValores(item, comissionado, taxas);
       GravarItem(item.IdMovimento, 0, tipo, comissionado, taxas, valores);
@@ -310,7 +380,7 @@ TTaxasComissao TGerenciadorComissao::CalcularPercentuais(TItemPedido& item, cons
 TGerenciadorComissao::TValores TGerenciadorComissao::CalcularValores(TItemPedido& item,
                                                                      const TComissionado& comissionado,
                                                                      const TTaxasComissao& taxas) {
-  const double base = item.GetTotalLiquido() * comissionado.BaseComissao.ToDouble() / 100;
+  const double base = BaseDoItem(item) * comissionado.BaseComissao.ToDouble() / 100;
   const double parteAPrazo = zyl::Divide(std::min(TotalLiquido, TotalAPrazo).ToDouble(), TotalLiquido.ToDouble());
   TValores valores;
   valores.APrazoBase = Currency::FromDouble(parteAPrazo * base);
@@ -349,6 +419,7 @@ void TGerenciadorComissao::AcumularPedido(int32_t idComissionado, const TValores
   soma.APrazoComissao += valores.APrazoComissao;
 }
 
+// The order's rows were deleted before its lines were computed: each salesperson's sums are one insert.
 void TGerenciadorComissao::GravarAcumulados() {
   std::vector<std::pair<int, int32_t>> ordem;
   for (const auto& [id, acumulado] : acumulados_) ordem.emplace_back(acumulado.first, id);
@@ -356,18 +427,6 @@ void TGerenciadorComissao::GravarAcumulados() {
   zyl::IQuery& query = GetQuery();
   for (const auto& [posicao, id] : ordem) {
     const TValores& soma = acumulados_.at(id).second;
-    const int64_t alteradas = zyl::ExecutarComValores(query, kAcumularPedido,
-                                                      {{"AVistaBase", soma.AVistaBase},
-                                                       {"AVistaComissao", soma.AVistaComissao},
-                                                       {"APrazoBase", soma.APrazoBase},
-                                                       {"APrazoComissao", soma.APrazoComissao},
-                                                       {"SomaBase", soma.AVistaBase + soma.APrazoBase},
-                                                       {"SomaComissao", soma.AVistaComissao + soma.APrazoComissao},
-                                                       {"TTComissaoLiberada", soma.AVistaComissao},
-                                                       {"Empresa", Empresa},
-                                                       {"IdPedido", IdPedido},
-                                                       {"IdComissionado", id}});
-    if (alteradas > 0) continue;
     zyl::ExecutarComValores(query, kInserirPedido,
                             {{"Empresa", Empresa},
                              {"IdPedido", IdPedido},
@@ -487,7 +546,7 @@ void TGerenciadorComissao::LiberarBaixas() {
 // ---- a sales return ------------------------------------------------------------------------------------
 
 void TGerenciadorComissao::GerarComissoesDevolucao() {
-  ExcluirResultados("IdPedido");
+  ExcluirResultados("IdPedido = :IdPedido");
 
   struct TLinha {
     int32_t Identificador;
@@ -591,6 +650,20 @@ const TComissionado* TGerenciadorComissao::Comissionado(int32_t id) {
 }
 
 TClasseProduto* TGerenciadorComissao::Classe(int32_t idClasse) {
+  // The first class asked for brings every class of the order's lines.
+  if (!classesDoPedidoLidas_ && IdPedido != 0) {
+    classesDoPedidoLidas_ = true;
+    zyl::IQuery& query = GetQuery();
+    zyl::AbrirComValores(query, kSelectClassesDoPedido, {{"Empresa", Empresa}, {"IdPedido", IdPedido}});
+    for (; !query.Eof(); query.Next()) {
+      std::unique_ptr<TClasseProduto> classe = zyl::NewRecord<TClasseProduto>();
+      classe->LoadFromDataSet(query);
+      classe->State = TClasseProduto::StatePersisted;
+      const int32_t id = classe->IdClasse;
+      classes_.try_emplace(id, std::move(classe));
+    }
+    query.Close();
+  }
   auto [posicao, novo] = classes_.try_emplace(idClasse);
   if (novo) {
     posicao->second = zyl::NewRecord<TClasseProduto>();

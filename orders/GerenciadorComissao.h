@@ -25,10 +25,12 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vexa {
 
 class TItemPedido;
+class TPedido;
 class TPedidoVenda;
 
 // A rate pair, in percent.
@@ -55,6 +57,7 @@ public:
   int32_t IdRegistro = 0;
   zyl::TDateTime RegistroData;
   uint8_t TipoVenda = 0;
+  int32_t IdComissionado = 0;  // the order's salesperson
 
   // ---- the register entry's payments ----
   zyl::Currency ChequeVista;
@@ -71,6 +74,10 @@ public:
   // The whole computation for the order of the current company. Only a registered order (status 3) gets
   // commissions; any other is left as it is.
   void GerarComissoes(int32_t idPedido);
+  // The same for an order held in memory and registered in this transaction: a sale is not read again, only
+  // its lines' stored figures, so the commission is the one its reload would give. An order whose lines differ
+  // from the stored ones, or any other kind, is read as GerarComissoes(id) reads it.
+  void GerarComissoes(TPedido& pedido);
   // The order's registered row: its id, origin, net total, register entry, registration date and kind, then
   // CalcularFormas. False (nothing read) when the order is not registered.
   bool CarregarPedidoRegistrado(int32_t idPedido);
@@ -86,8 +93,8 @@ public:
   // own, unless the product pays none or the salesperson earns none on the line's kind.
   TTaxasComissao CalcularPercentuais(TItemPedido& item, const TComissionado& comissionado);
 
-  // The loaded order; null before GerarComissoes loads it.
-  TPedidoVenda* Pedido() const { return pedido_.get(); }
+  // The order worked on; null before GerarComissoes takes it.
+  TPedidoVenda* Pedido() const { return pedido_; }
 
 private:
   // What one salesperson earns on one line.
@@ -98,11 +105,28 @@ private:
     zyl::Currency APrazoComissao;
   };
   using TChave = std::pair<int32_t, int32_t>;
+  // A stored line with a salesperson of its own (none: IdComissionado 0), as one read gives both.
+  struct TLinhaGravada {
+    int32_t IdMovimento = 0;
+    double Qtde = 0;
+    double Valor = 0;
+    zyl::Currency Acrescimo;
+    zyl::Currency Desconto;
+    int32_t IdComissionado = 0;
+    zyl::Currency BaseComissao;
+    uint8_t Tipo = 0;
+  };
+  using TComissionados = std::vector<std::unique_ptr<TComissionado>>;
 
   void GerarComissoesVenda();
   void GerarComissoesDevolucao();
-  void ExcluirResultados(const char* coluna);
+  // The order's releases and rows under the condition on the order (:IdPedido).
+  void ExcluirResultados(const char* condicaoPedido);
   void RecarregarComissionados();
+  void LerLinhasGravadas();
+  // The stored lines match the order's in memory, one for one; the net total is then theirs.
+  bool LinhasConferem();
+  double BaseDoItem(const TItemPedido& item) const;
   TValores CalcularValores(TItemPedido& item, const TComissionado& comissionado, const TTaxasComissao& taxas);
   void GravarItem(int32_t identificador, int32_t idPedidoOrigemItem, uint8_t tipo, const TComissionado& comissionado,
                   const TTaxasComissao& taxas, const TValores& valores);
@@ -127,9 +151,17 @@ private:
   void LerGradesDoPedido();
   void LerGrade(std::map<TChave, TTaxasComissao>& grade, const char* sql, const zyl::TValoresSql& valores);
 
-  std::unique_ptr<TPedidoVenda> pedido_;
+  std::unique_ptr<TPedidoVenda> carregado_;
+  TPedidoVenda* pedido_ = nullptr;
+  bool emMemoria_ = false;  // pedido_ is the caller's: its lines' figures are taken from the stored rows
+  zyl::Currency frete_;     // the registered row's
+  std::optional<std::vector<TLinhaGravada>> linhasGravadas_;
+  std::map<int32_t, const TLinhaGravada*> figurasGravadas_;  // by movement id
+  // Each line's salespeople; the caller's lines keep their own lists.
+  std::map<const TItemPedido*, TComissionados> listas_;
   std::map<int32_t, std::unique_ptr<TComissionado>> comissionados_;
   std::map<int32_t, std::unique_ptr<TClasseProduto>> classes_;
+  bool classesDoPedidoLidas_ = false;
   std::map<int32_t, std::unique_ptr<TGrupoComissao>> grupos_;
   std::map<TChave, TTaxasComissao> gradeProduto_;
   std::map<TChave, TTaxasComissao> gradeClasse_;

@@ -2,7 +2,6 @@
 
 #include "catalog/CodigosOperacao.h"
 #include "catalog/ComposicaoProduto.h"
-#include "catalog/DadosEmpresaAtual.h"
 #include "catalog/Estoque.h"
 #include "catalog/GrupoPisCofins.h"
 #include "catalog/NaturezaOperacao.h"
@@ -228,7 +227,7 @@ void TItemPedido::LoadFromDataSet(zyl::IDataSet& dataSet) {
   QtdeLida = Qtde;
   QtdeAnterior = Qtde;
   const double valor = campo("item_Valor").AsFloat();
-  if (produto_->Fracionado && DadosEmpresaAtual().Tipo != 3)
+  if (ValorArredondadoNaCarga())
     SetValorUnitario(valor);
   else
     Valor = valor;

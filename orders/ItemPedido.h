@@ -206,6 +206,11 @@ public:
   void RecalcularPrecoNatureza();
   double GetTotalBruto() const;
   double GetTotalLiquido() const override;
+  // The net total the line has once reloaded from these stored figures (its Valor loads as ValorCarregado
+  // gives it): what a computation over the stored sale sees of a line held in memory.
+  double TotalLiquidoGravado(double qtde, double valorGravado, zyl::Currency acrescimo, zyl::Currency desconto) const;
+  // The unit value a stored Valor loads as: a fractioned product's is rounded to its decimals.
+  double ValorCarregado(double valorGravado) const;
   // The product's cash discount under a cash condition of the line's order, else 0.
   double DescontoPadrao();
   // The discount percentage the line may take.
@@ -298,6 +303,8 @@ private:
   double PercentualAjuste(TCondicaoPagto* condicao, TCliente* cliente);
   void AplicarPromocao(TCondicaoPagto* condicao, TCliente* cliente);
   TNaturezaOperacao* Natureza() const;
+  bool ValorArredondadoNaCarga() const;
+  int DecimaisDoValor() const;
   TCondicaoPagto* Condicao() const;
   TCliente* Cliente() const;
   // valor as a percentage of the gross; 0 over a gross of 0.

@@ -70,8 +70,7 @@ void TModuloComissao::Handle(zyl::TEvent& event) {
   if (classe.InheritsFrom(zyl::EventClassOf<TEventoBaixaRecebimento>())) {
     LiberarBaixa(static_cast<TEventoBaixaRecebimento&>(event).IdBaixa);
   } else if (classe.InheritsFrom(zyl::EventClassOf<TEventoPedidoRegistrado>())) {
-    zyl::NewRecord<TGerenciadorComissao>()->GerarComissoes(
-        static_cast<TEventoPedidoRegistrado&>(event).Pedido.IdPedido);
+    zyl::NewRecord<TGerenciadorComissao>()->GerarComissoes(static_cast<TEventoPedidoRegistrado&>(event).Pedido);
   } else if (classe.InheritsFrom(zyl::EventClassOf<TEventoRenegociacaoGravada>())) {
     const auto& renegociacao = static_cast<TEventoRenegociacaoGravada&>(event);
     Renegociar(renegociacao.ParcelasAntigas, renegociacao.Documento);

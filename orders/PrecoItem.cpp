@@ -6,6 +6,7 @@
 #include "catalog/CodigosOperacao.h"
 #include "catalog/CondicaoPagto.h"
 #include "catalog/Custos.h"
+#include "catalog/DadosEmpresaAtual.h"
 #include "catalog/NaturezaOperacao.h"
 #include "catalog/Produto.h"
 #include "catalog/TributacaoItem.h"
@@ -47,11 +48,36 @@ double TItemPedido::GetTotalBruto() const {
   return zyl::RoundABNT(Qtde * Valor, 2);
 }
 
-double TItemPedido::GetTotalLiquido() const {
-  const double bruto = GetTotalBruto();
-  const double desconto = Desconto.ToDouble();
+namespace {
+
+double Liquido(double bruto, zyl::Currency acrescimo, zyl::Currency descontoItem) {
+  const double desconto = descontoItem.ToDouble();
   if (std::fabs(desconto) > bruto) return 0;
-  return std::max(0.0, bruto + Acrescimo.ToDouble() - desconto);
+  return std::max(0.0, bruto + acrescimo.ToDouble() - desconto);
+}
+
+}  // namespace
+
+double TItemPedido::GetTotalLiquido() const {
+  return Liquido(GetTotalBruto(), Acrescimo, Desconto);
+}
+
+double TItemPedido::TotalLiquidoGravado(double qtde, double valorGravado, zyl::Currency acrescimo,
+                                        zyl::Currency desconto) const {
+  return Liquido(zyl::RoundABNT(qtde * ValorCarregado(valorGravado), 2), acrescimo, desconto);
+}
+
+double TItemPedido::ValorCarregado(double valorGravado) const {
+  return ValorArredondadoNaCarga() ? zyl::RoundABNT(valorGravado, DecimaisDoValor()) : valorGravado;
+}
+
+bool TItemPedido::ValorArredondadoNaCarga() const {
+  return produto_->Fracionado && DadosEmpresaAtual().Tipo != 3;
+}
+
+int TItemPedido::DecimaisDoValor() const {
+  TNaturezaOperacao* natureza = Natureza();
+  return natureza && natureza->TipoOperacao == 8 ? 4 : produto_->Decimais;
 }
 
 double TItemPedido::PercentualAjuste(TCondicaoPagto* condicao, TCliente* cliente) {
@@ -133,9 +159,7 @@ void TItemPedido::AtualizarPreco() {
 }
 
 void TItemPedido::SetValorUnitario(double preco) {
-  TNaturezaOperacao* natureza = Natureza();
-  const int decimais = natureza && natureza->TipoOperacao == 8 ? 4 : produto_->Decimais;
-  Valor = zyl::RoundABNT(preco, decimais);
+  Valor = zyl::RoundABNT(preco, DecimaisDoValor());
   PrecoEditado = true;
 }
 

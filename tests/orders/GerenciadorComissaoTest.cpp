@@ -407,5 +407,71 @@ TEST_F(DevolucaoTest, CommissionOnTermNotYetReceivedIsNotReleasedByAReturn) {
   EXPECT_EQ(Estornos(), "Comissao negativa referente devolução -10 900(" + std::to_string(id) + ") v=-5:-0.25 p=0:0");
 }
 
+// ---- the order registered in memory -----------------------------------------------------------------------
+
+struct EmMemoriaCaso {
+  std::string Text;
+  double Qtde;
+  double Valor;                // the line's unit value as held in memory, unrounded for a half portion
+  int Decimais;                // of the product's unit value, to which a fractioned product's loads
+  const char* LiquidoGravado;  // the line's net total as the stored row gives it
+};
+
+class EmMemoriaTest : public ComissaoTest, public ::testing::WithParamInterface<EmMemoriaCaso> {};
+
+// The registered order held in memory earns what its reload earns: its lines are valued as stored, even where
+// the unrounded unit value of a half portion gives another cent.
+TEST_P(EmMemoriaTest, TheOrderInMemoryEarnsWhatItsReloadEarns) {
+  const EmMemoriaCaso& caso = GetParam();
+  Exec("UPDATE TEstProduto SET Fracionado = 'S', Decimais = " + std::to_string(caso.Decimais) +
+       " WHERE IdProduto = 10");
+  venda_ = zyl::NewRecord<TPedidoVenda>();
+  Adicionar(*venda_, {{10, caso.Qtde}, {12, 1}});
+  TItemPedido& linha = *venda_->Itens().begin();
+  linha.Valor = caso.Valor;
+  linha.PrecoEditado = true;
+  venda_->CalcularTotais();
+  venda_->SetIdComissionado(5);
+  ASSERT_TRUE(venda_->Save());
+  const int id = venda_->IdPedido;
+  Registrar(id, kRegistro);
+  financeiro_.FormasRegistro[{1, kRegistro}] = Formas("0", "0", "0", "0", "0", "15");
+
+  const std::vector<int> linhas = Movimentos(id);
+  ASSERT_EQ(linhas.size(), 2u);
+  const double valorGravado =
+      Scalar("SELECT Valor FROM TEstProdutoMovimento WHERE IdMovimento = " + std::to_string(linhas[0])).AsFloat();
+  EXPECT_EQ(Currency::FromDouble(linha.TotalLiquidoGravado(caso.Qtde, valorGravado, Currency(), Currency())),
+            Quantia(caso.LiquidoGravado));
+
+  zyl::NewRecord<TGerenciadorComissao>()->GerarComissoes(*venda_);
+  const std::string itens = ComissoesItens(id);
+  const std::string pedido = ComissoesPedido();
+  const std::string liberacoes = Liberacoes();
+  Gerar(id);
+  EXPECT_EQ(ComissoesItens(id), itens);
+  EXPECT_EQ(ComissoesPedido(), pedido);
+  EXPECT_EQ(Liberacoes(), liberacoes);
+  EXPECT_FALSE(itens.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Linhas, EmMemoriaTest,
+    ::testing::Values(EmMemoriaCaso{"whole units", 5, 10, 2, "50"},
+                      EmMemoriaCaso{"a half portion", 1.5, 16.0 / 1.5, 4, "16"},
+                      // 10.00992518... is stored as 10.0099: 200.5 of them make 2006.98, not 2006.99.
+                      EmMemoriaCaso{"a half portion whose stored unit value loses a cent", 200.5, 2006.99 / 200.5, 4,
+                                    "2006.98"},
+                      EmMemoriaCaso{"a half portion whose unit value loads to two decimals", 1.5, 16.0 / 1.5, 2, "16"}),
+    mardo::test::CaseNameOfText{});
+
+// A line changed in memory and not stored: the stored order is read again.
+TEST_F(ComissaoTest, AnOrderWhoseLinesDifferFromTheStoredOnesIsReadAgain) {
+  const int id = Venda({{10, 5}, {12, 1}}, 5, Formas("70", "0", "0", "0", "0", "0"));
+  Adicionar(*venda_, {{12, 1}});
+  zyl::NewRecord<TGerenciadorComissao>()->GerarComissoes(*venda_);
+  EXPECT_EQ(ComissoesItens(id), "10/5 100% t1 v=50@5:2.5 p=0@3:0 tt=2.5; 12/5 100% t1 v=20@5:1 p=0@3:0 tt=1");
+}
+
 }  // namespace
 }  // namespace vexa::test
