@@ -97,16 +97,26 @@ int64_t GenIdsPositive(const std::string& generator, int32_t count) {
   try {
     value = GenIdStep(generator, count);
   } catch (const fb::Error&) {
-    // Missing: the first use creates it. Any other failure shows again on the read below.
-    TPooledConnection conn;
-    std::unique_ptr<fb::Transaction> own = conn->Attachment().StartTransaction();
-    try {
-      conn->Attachment().ExecuteImmediate(*own, "CREATE SEQUENCE " + generator);
-      own->Commit();
-    } catch (const fb::Error&) {
-      own->Rollback();
-      // Another program created it meanwhile.
-      if (!GeneratorExists(generator)) throw;
+    // Missing: the first use creates it. Any other failure shows again on the read below. One thread of the
+    // process creates at a time: threads creating the same generator at once waited on each other's
+    // uncommitted catalogue rows for good (the first orders of a busy evening on a fresh database).
+    static std::mutex creating;
+    const std::lock_guard<std::mutex> one(creating);
+    if (!GeneratorExists(generator)) {
+      TPooledConnection conn;
+      // The connection's own bound on a lock wait: this transaction's wait is one its thread's other
+      // transaction may be the cause of, which the engine cannot see as a deadlock.
+      fb::TransactionOptions options;
+      options.lockTimeoutSeconds = conn->Params().LockTimeout;
+      std::unique_ptr<fb::Transaction> own = conn->Attachment().StartTransaction(options);
+      try {
+        conn->Attachment().ExecuteImmediate(*own, "CREATE SEQUENCE " + generator);
+        own->Commit();
+      } catch (const fb::Error&) {
+        own->Rollback();
+        // Another program created it meanwhile.
+        if (!GeneratorExists(generator)) throw;
+      }
     }
     value = GenIdStep(generator, count);
   }

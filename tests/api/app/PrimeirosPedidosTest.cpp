@@ -88,26 +88,28 @@ protected:
   }
 
   // Rounds of every terminal posting its table's first order at once, each terminal a thread that keeps its
-  // attachment as the server's workers do; the tables are freed before each round.
-  void PostarRodadas() {
+  // attachment as the server's workers do; the tables are freed before each round. The first round meets the
+  // company's sales generator missing: the first post of a fresh database creates it.
+  void PostarRodadas(int rodadas = kRodadas, bool esperaLimitada = true) {
     // Each terminal's thread attaches with the main connection's settings.
     const int esperaAnterior = Main().Params().LockTimeout;
-    Main().Params().LockTimeout = kEsperaMaxima;
-    std::vector<std::vector<TResposta>> respostas(kRodadas, std::vector<TResposta>(kTerminais));
+    if (esperaLimitada) Main().Params().LockTimeout = kEsperaMaxima;
+    std::vector<std::vector<TResposta>> respostas(rodadas, std::vector<TResposta>(kTerminais));
     int rodada = 0;
-    std::barrier largada(kTerminais, [&rodada]() noexcept {
+    std::barrier largada(kTerminais, [&rodada, rodadas]() noexcept {
       try {
         zyl::ExecuteSQL("UPDATE TMrdMesaCartao SET IdPedidoMardo = NULL");
         // Half-way, the sales' generator goes back behind the stored sales, as an engine stopped before it
         // wrote the generator leaves it: every id it gives is taken.
-        if (rodada++ == kRodadas / 2) zyl::ExecuteSQL("ALTER SEQUENCE TVDAPEDIDO_EMPRESA_1_GEN RESTART WITH 0");
+        if (rodadas > 1 && rodada++ == rodadas / 2)
+          zyl::ExecuteSQL("ALTER SEQUENCE TVDAPEDIDO_EMPRESA_1_GEN RESTART WITH 0");
       } catch (...) {
       }
     });
     std::vector<std::thread> terminais;
     for (int t = 0; t < kTerminais; ++t) {
       terminais.emplace_back([&, t] {
-        for (int rodada = 0; rodada < kRodadas; ++rodada) {
+        for (int rodada = 0; rodada < rodadas; ++rodada) {
           largada.arrive_and_wait();
           respostas[rodada][t] = Post(DezItens(kPrimeiraMesa + t));
         }
@@ -115,7 +117,7 @@ protected:
     }
     for (std::thread& terminal : terminais) terminal.join();
     std::set<int> pedidos;
-    for (int rodada = 0; rodada < kRodadas; ++rodada) {
+    for (int rodada = 0; rodada < rodadas; ++rodada) {
       SCOPED_TRACE(rodada);
       std::set<int> daRodada;
       for (const TResposta& resposta : respostas[rodada]) {
@@ -128,18 +130,18 @@ protected:
       pedidos.insert(daRodada.begin(), daRodada.end());
     }
     Main().Params().LockTimeout = esperaAnterior;
-    EXPECT_EQ(pedidos.size(), static_cast<size_t>(kTerminais * kRodadas));
+    EXPECT_EQ(pedidos.size(), static_cast<size_t>(kTerminais * rodadas));
     // Each order has its own sale and its ten items.
     EXPECT_EQ(Valor("SELECT COUNT(DISTINCT IdPedido) FROM TMrdMovimentacao WHERE Numero >= 501").AsInteger(),
-              kTerminais * kRodadas);
+              kTerminais * rodadas);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM TMrdMovimentacao m JOIN TVdaPedido v ON v.Empresa = m.Empresa AND "
                     "v.IdPedido = m.IdPedido WHERE m.Numero >= 501")
                   .AsInteger(),
-              kTerminais * kRodadas);
+              kTerminais * rodadas);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM TMrdProdutosConsumidos p JOIN TMrdMovimentacao m ON m.IdMovimentacao = "
                     "p.IdMovimentacao WHERE m.Numero >= 501 AND COALESCE(p.IdItemOrigem, 0) = 0")
                   .AsInteger(),
-              kTerminais * kRodadas * 10);
+              kTerminais * rodadas * 10);
   }
 
   static inline THTTPRouter router_;
@@ -156,6 +158,14 @@ public:
 
 TEST_F(PrimeirosPedidosEmbarcado, DezesseisMesasAoMesmoTempo) {
   PostarRodadas();
+}
+
+// As the server runs, waiting on a lock without a limit: threads creating the missing generator at once
+// used to wait on each other for good.
+class PrimeirosPedidosDeUmBancoNovo : public PrimeirosPedidosEmbarcado {};
+
+TEST_F(PrimeirosPedidosDeUmBancoNovo, DezesseisMesasSemLimiteDeEspera) {
+  PostarRodadas(1, false);
 }
 
 class PrimeirosPedidosNoServidor : public PrimeirosPedidos {
