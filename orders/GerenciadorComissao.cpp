@@ -28,22 +28,21 @@ constexpr char kSelectLinhasDoPedido[] =
     "Com.BaseComissao, Com.Tipo FROM TEstProdutoMovimento Mvt LEFT JOIN TVdaProdutoComissionado Com ON "
     "Com.Empresa = :EmpresaComissao AND Com.Identificador = Mvt.IdMovimento WHERE Mvt.Empresa = :Empresa AND "
     "Mvt.IdPedido = :IdPedido";
-// The grid rows of every product and class of the order's lines.
+// The grid rows of every product and class of the order's lines, and those classes: joined from the lines, read by
+// their index (an "IN (subquery)" ran the subquery for every row of the grid or class table; DISTINCT would sort,
+// and sorts queue on an engine-wide lock). A row repeated for two lines of one owner is read twice, to the same key.
 constexpr char kSelectGradesProdutoDoPedido[] =
     "SELECT Grd.IdProdutoPrincipal AS Proprietario, Grd.IdComissionado, Grd.AVista, Grd.APrazo FROM "
-    "TEstProdutoGradeComissao Grd WHERE Grd.Empresa = :EmpresaGrade AND Grd.IdProdutoPrincipal IN (SELECT "
-    "Pdt.IdProdutoPrincipal FROM TEstProdutoMovimento Mvt JOIN TEstProduto Pdt ON Pdt.IdProduto = Mvt.IdProduto "
-    "WHERE Mvt.Empresa = :Empresa AND Mvt.IdPedido = :IdPedido)";
+    "TEstProdutoMovimento Mvt LEFT JOIN TEstProduto Pdt ON Pdt.IdProduto = Mvt.IdProduto JOIN "
+    "TEstProdutoGradeComissao Grd ON Grd.Empresa = :EmpresaGrade AND Grd.IdProdutoPrincipal = Pdt.IdProdutoPrincipal "
+    "WHERE Mvt.Empresa = :Empresa AND Mvt.IdPedido = :IdPedido";
 constexpr char kSelectGradesClasseDoPedido[] =
-    "SELECT Grd.IdClasse AS Proprietario, Grd.IdComissionado, Grd.AVista, Grd.APrazo FROM TEstClasseGradeComissao "
-    "Grd WHERE Grd.Empresa = :EmpresaGrade AND Grd.IdClasse IN (SELECT Pdt.IdClasse FROM TEstProdutoMovimento Mvt "
-    "JOIN TEstProduto Pdt ON Pdt.IdProduto = Mvt.IdProduto WHERE Mvt.Empresa = :Empresa AND Mvt.IdPedido = "
-    ":IdPedido)";
-// The classes of the order's lines.
+    "SELECT Grd.IdClasse AS Proprietario, Grd.IdComissionado, Grd.AVista, Grd.APrazo FROM TEstProdutoMovimento Mvt "
+    "LEFT JOIN TEstProduto Pdt ON Pdt.IdProduto = Mvt.IdProduto JOIN TEstClasseGradeComissao Grd ON Grd.Empresa = "
+    ":EmpresaGrade AND Grd.IdClasse = Pdt.IdClasse WHERE Mvt.Empresa = :Empresa AND Mvt.IdPedido = :IdPedido";
 constexpr char kSelectClassesDoPedido[] =
-    "SELECT Cls.* FROM TEstClasse Cls WHERE Cls.IdClasse IN (SELECT Pdt.IdClasse FROM TEstProdutoMovimento Mvt "
-    "JOIN TEstProduto Pdt ON Pdt.IdProduto = Mvt.IdProduto WHERE Mvt.Empresa = :Empresa AND Mvt.IdPedido = "
-    ":IdPedido)";
+    "SELECT Cls.* FROM TEstProdutoMovimento Mvt LEFT JOIN TEstProduto Pdt ON Pdt.IdProduto = Mvt.IdProduto JOIN "
+    "TEstClasse Cls ON Cls.IdClasse = Pdt.IdClasse WHERE Mvt.Empresa = :Empresa AND Mvt.IdPedido = :IdPedido";
 // One owner's grid, for a line outside the order read.
 constexpr char kSelectGradeProduto[] =
     "SELECT IdProdutoPrincipal AS Proprietario, IdComissionado, AVista, APrazo FROM TEstProdutoGradeComissao WHERE "
