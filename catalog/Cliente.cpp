@@ -8,6 +8,7 @@
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ThreadConnectionPool.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/PhoneMask.h"
@@ -24,7 +25,7 @@ constexpr char kTabelaPessoa[] = "TGerPessoa";
 constexpr char kTabelaEmpresa[] = "TRecClienteEmpresa";
 constexpr char kTabelaEnderecos[] = "TRecClienteEndereco";
 
-constexpr char kSelectPorId[] = "SELECT * FROM VCliente WHERE IdCliente=%d";
+constexpr char kSelectPorId[] = "SELECT * FROM VCliente WHERE IdCliente = :IdCliente";
 // The parameters are cast wider than their columns: a longer text finds nothing instead of failing.
 constexpr char kSelectPorCpfCnpj[] = "SELECT * FROM VCliente WHERE CPFCNPJ = CAST(:cpfcnpj AS VARCHAR(100))";
 constexpr char kSelectPorRGIE[] =
@@ -33,7 +34,8 @@ constexpr char kSelectPorRGIE[] =
 constexpr char kBuscarPorCpfCnpj[] =
     "SELECT IdPessoa, Nome FROM TGerPessoa WHERE CPFCNPJ = CAST(:cpfcnpj AS VARCHAR(100))";
 constexpr char kExistePessoa[] = "SELECT 1 FROM TGerPessoa WHERE IdPessoa=%d";
-constexpr char kSelectEmpresa[] = "SELECT * FROM TRecClienteEmpresa WHERE Empresa=%d AND IdCliente = %d ";
+constexpr char kSelectEmpresa[] =
+    "SELECT * FROM TRecClienteEmpresa WHERE Empresa = :Empresa AND IdCliente = :IdCliente";
 
 constexpr char kNomeNaoIdentificado[] = "NAO IDENTIFICADO";
 constexpr char kIsento[] = "ISENTO";
@@ -150,7 +152,7 @@ void TCliente::Load(int64_t id) {
   Limpar();
   IdCliente = static_cast<int32_t>(id);
   zyl::IQuery& query = GetQuery();
-  query.OpenFmt(kSelectPorId, IdCliente);
+  zyl::AbrirComValores(query, kSelectPorId, {{"IdCliente", IdCliente}});
   if (!LerPrimeiraLinha(query)) throw zyl::ERecordNotFound(zyl::Format("Cliente %d não encontrado!", id));
 }
 
@@ -208,7 +210,8 @@ void TCliente::LoadFromDataSet(zyl::IDataSet& dataSet) {
     idDetalhes_ = IdCliente;
   }
 
-  zyl::IQueryPtr empresa = zyl::OpenQueryFmt(kSelectEmpresa, zyl::IdEmpresaSessao(), IdCliente);
+  zyl::IQueryPtr empresa = zyl::NewQuery();
+  zyl::AbrirComValores(*empresa, kSelectEmpresa, {{"Empresa", zyl::IdEmpresaSessao()}, {"IdCliente", IdCliente}});
   IdCentroCusto = empresa->Eof() ? 0 : InteiroCampo(*empresa, "IdCentroCusto");
 
   TEndereco& principal = enderecos_->Principal();

@@ -1,5 +1,6 @@
 #include "catalog/EnderecosCliente.h"
 
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 
@@ -9,7 +10,8 @@ namespace {
 
 // In the order they were written, so the list reads back as it was saved.
 constexpr char kSelectEnderecos[] =
-    "SELECT * FROM TRecClienteEndereco LEFT JOIN TGerCidade USING (IdCidade) WHERE IdCliente=%d ORDER BY IdEndereco";
+    "SELECT * FROM TRecClienteEndereco LEFT JOIN TGerCidade USING (IdCidade) WHERE IdCliente = :IdCliente ORDER BY "
+    "IdEndereco";
 
 }  // namespace
 
@@ -37,7 +39,7 @@ void TEnderecosCliente::Carregar(int32_t idCliente) {
   Esvaziar();
   IdCliente = idCliente;
   zyl::IQuery& query = GetQuery();
-  query.OpenFmt(kSelectEnderecos, idCliente);
+  zyl::AbrirComValores(query, kSelectEnderecos, {{"IdCliente", idCliente}});
   for (; !query.Eof(); query.Next()) {
     const auto tipo = static_cast<uint8_t>(query.FieldByName("Tipo").AsInteger());
     if (tipo == TEndereco::kTipoPrincipal) {

@@ -10,6 +10,7 @@
 #include "api/app/TextoLog.h"
 #include "api/app/TravaPagamento.h"
 #include "api/restaurant/PedidoMardo.h"
+#include "catalog/LeiturasCadastro.h"
 #include "finance/Adquirente.h"
 #include "finance/PSP.h"
 #include "finance/RegistradoraAtiva.h"
@@ -287,6 +288,8 @@ void TPagamentoService::Registrar(const RInfoRecebimento& p, bool venda) {
   // The lock outlives the transaction: the next payment of the order sees this one committed.
   TTravaPagamento trava;
   IMardoTransactionPtr transacao = BeginTransaction();
+  // The rebuild of the sale and its registration ask for the same tax rows: each is read once a payment.
+  vexa::TLeiturasCadastro::TEscopo leituras;
   if (NsuJaRegistrado(p.IdPedidoMardo, p.Cartao.NSU) || PixJaRegistrado(p.IdPedidoMardo, p)) {
     Ignorar(zyl::Format("/pedidos/pagar ignorado motivo=nsu_ja_registrado id_pedido_mardo=%d nsu=\"%s\"",
                         p.IdPedidoMardo, Campo(p.Cartao.NSU)));
