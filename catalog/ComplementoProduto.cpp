@@ -3,6 +3,7 @@
 #include "foundation/data/ClientDataSet.h"
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 
@@ -23,6 +24,11 @@ constexpr char kSelectGrupo[] =
     "SELECT 1 AS Ordem, c.* FROM TMrdComplemento c WHERE c.IdGrupo = :Id AND c.IdComplemento <> :Id "
     "ORDER BY 1, 2";
 constexpr char kSelectItensDoGrupo[] = "SELECT * FROM TMrdComplemento WHERE IdGrupo = :IdGrupo ORDER BY IdComplemento";
+const std::string kSelectVarios =
+    "SELECT * FROM TMrdComplemento WHERE IdComplemento IN (" + zyl::MarcasDaLista("Id") + ")";
+// Every group's complements in the order a group reads its own.
+const std::string kSelectItensDosGrupos =
+    "SELECT * FROM TMrdComplemento WHERE IdGrupo IN (" + zyl::MarcasDaLista("Id") + ") ORDER BY IdComplemento";
 // Ids bound per statement; a longer list runs in several statements.
 constexpr size_t kIdsPorConsulta = 200;
 
@@ -139,10 +145,15 @@ void TComplementoProduto::AssignTo(zyl::TActiveRecord& target) const {
 // ---- TGrupoComplemento ----------------------------------------------------------------------------------
 
 std::unique_ptr<TGrupoComplemento> TGrupoComplemento::CreateDoRegistro(zyl::IDataSet& registro) {
+  std::unique_ptr<TGrupoComplemento> grupo = CreateSemItens(registro);
+  grupo->CarregarItens();
+  return grupo;
+}
+
+std::unique_ptr<TGrupoComplemento> TGrupoComplemento::CreateSemItens(zyl::IDataSet& registro) {
   std::unique_ptr<TGrupoComplemento> grupo = zyl::NewRecord<TGrupoComplemento>();
   grupo->LoadFromDataSet(registro);
   grupo->State = StatePersisted;
-  grupo->CarregarItens();
   return grupo;
 }
 
@@ -251,6 +262,65 @@ void TComplementosProduto::Carregar(std::string_view ids) {
   for (int32_t id : lista) {
     auto lido = lidos.find(id);
     if (lido != lidos.end()) Add(std::move(lido->second));
+  }
+}
+
+void TComplementosProduto::CarregarVarias(std::span<TComplementosProduto* const> colecoes,
+                                          std::span<const std::string> listas) {
+  // Per collection, the ids of its list and the record read for each place of it.
+  struct TLista {
+    std::vector<int32_t> Ids;
+    std::vector<std::unique_ptr<TComplementoProduto>> Itens;
+  };
+  std::vector<TLista> porColecao(colecoes.size());
+  std::vector<int32_t> todos;
+  for (size_t i = 0; i < colecoes.size(); ++i) {
+    TLista& lista = porColecao[i];
+    lista.Ids = IdsDaListaDeComplementos(listas[i]);
+    lista.Itens.resize(lista.Ids.size());
+    for (int32_t id : lista.Ids)
+      if (std::find(todos.begin(), todos.end(), id) == todos.end()) todos.push_back(id);
+  }
+
+  std::vector<int32_t> idsGrupos;
+  std::vector<TGrupoComplemento*> grupos;
+  zyl::IQueryPtr query = zyl::NewQuery();
+  query->SetSQL(kSelectVarios);
+  zyl::PorLoteDeIds(*query, "Id", todos, [&] {
+    query->Open();
+    for (; !query->Eof(); query->Next()) {
+      const int32_t id = query->FieldByName("IdComplemento").AsInteger();
+      const bool grupo = EhGrupo(*query);
+      if (grupo) idsGrupos.push_back(id);
+      for (TLista& lista : porColecao) {
+        for (size_t i = 0; i < lista.Ids.size(); ++i) {
+          if (lista.Ids[i] != id) continue;
+          if (grupo) {
+            std::unique_ptr<TGrupoComplemento> lido = TGrupoComplemento::CreateSemItens(*query);
+            grupos.push_back(lido.get());
+            lista.Itens[i] = std::move(lido);
+          } else {
+            lista.Itens[i] = TComplementoProduto::CreateDoRegistro(*query);
+          }
+        }
+      }
+    }
+  });
+
+  query->SetSQL(kSelectItensDosGrupos);
+  zyl::PorLoteDeIds(*query, "Id", idsGrupos, [&] {
+    query->Open();
+    for (; !query->Eof(); query->Next()) {
+      const int32_t idGrupo = query->FieldByName("IdGrupo").AsInteger();
+      for (TGrupoComplemento* grupo : grupos)
+        if (grupo->IdComplemento == idGrupo) grupo->Itens.push_back(TComplementoProduto::CreateDoRegistro(*query));
+    }
+  });
+
+  for (size_t i = 0; i < colecoes.size(); ++i) {
+    colecoes[i]->Clear();
+    for (std::unique_ptr<TComplementoProduto>& item : porColecao[i].Itens)
+      if (item) colecoes[i]->Add(std::move(item));
   }
 }
 

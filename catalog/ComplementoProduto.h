@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,9 @@ public:
   void AssignTo(zyl::TActiveRecord& target) const override;
 
 private:
+  friend class TComplementosProduto;
+  // The group of the dataset's current row, its complements still to be read.
+  static std::unique_ptr<TGrupoComplemento> CreateSemItens(zyl::IDataSet& registro);
   void CarregarItens();
 };
 
@@ -116,6 +120,10 @@ public:
   // (which are items of their own only when the list names them). Ids are bound, never written into the
   // statement; a list without ids runs no statement.
   void Carregar(std::string_view ids);
+  // Each collection loaded with its list as Carregar would, reading every complement and every group's
+  // complements once for all the lists: one statement per kind for every 16 ids. Each collection gets
+  // records of its own.
+  static void CarregarVarias(std::span<TComplementosProduto* const> colecoes, std::span<const std::string> listas);
   // Every item's id followed by ", " ("1, 2, "): what owners store in IdsComplementos.
   std::string IdsTexto() const;
   // Saves every item that has no id yet.

@@ -4,6 +4,8 @@
 #include "foundation/data/ValoresSql.h"
 #include "foundation/util/Strings.h"
 
+#include <algorithm>
+
 namespace vexa {
 
 namespace {
@@ -11,10 +13,14 @@ namespace {
 // The principal's own row with each of its components (none: one row without a component), so the values of
 // the product are read even without components and a product with several packagings lists each component
 // once.
-constexpr char kSelectComposicao[] =
-    "SELECT Cmp.IdProduto, Cmp.Qtde, Cmp.PercDePerca, Cmp.Medida, Cmp.Rateio, Cmp.PodeTrocar, Pdt.PesoBaseAcougue, "
+constexpr char kColunasComposicao[] =
+    "Cmp.IdProduto, Cmp.Qtde, Cmp.PercDePerca, Cmp.Medida, Cmp.Rateio, Cmp.PodeTrocar, Pdt.PesoBaseAcougue, "
     "Pdt.ComposicaoPerca, Pdt.TipoComposicao FROM TEstProduto Pdt LEFT JOIN TEstProdutoComposicao Cmp "
-    "ON Cmp.IdProdutoPrincipal = Pdt.IdProduto WHERE Pdt.IdProduto = :IdProdutoPrincipal";
+    "ON Cmp.IdProdutoPrincipal = Pdt.IdProduto ";
+const std::string kSelectComposicao =
+    std::string("SELECT ") + kColunasComposicao + "WHERE Pdt.IdProduto = :IdProdutoPrincipal";
+const std::string kSelectComposicoes = std::string("SELECT Pdt.IdProduto AS Principal, ") + kColunasComposicao +
+                                       "WHERE Pdt.IdProduto IN (" + zyl::MarcasDaLista("Id") + ")";
 constexpr char kExcluirComponentes[] =
     "DELETE FROM TEstProdutoComposicao WHERE IdProdutoPrincipal = :IdProdutoPrincipal";
 constexpr char kInserirComponente[] =
@@ -100,18 +106,42 @@ void TComposicaoProduto::Carregar() {
   if (IdProdutoPrincipal <= 0) return;
   zyl::IQuery& query = GetQuery();
   zyl::AbrirComValores(query, kSelectComposicao, {{"IdProdutoPrincipal", zyl::Variant(IdProdutoPrincipal)}});
-  if (query.Eof()) return;
-  TipoComposicao = static_cast<uint8_t>(query.FieldByName("TipoComposicao").AsInteger());
-  PesoBaseAcougue = query.FieldByName("PesoBaseAcougue").AsFloat();
-  ComposicaoPerca = query.FieldByName("ComposicaoPerca").AsFloat();
-  for (; !query.Eof(); query.Next()) {
-    if (query.FieldByName("IdProduto").IsNull()) continue;
-    std::unique_ptr<TProdutoComponente> componente = zyl::NewRecord<TProdutoComponente>();
-    componente->LoadFromDataSet(query);
-    componente->IdProdutoPrincipal = IdProdutoPrincipal;
-    componente->State = zyl::TActiveRecord::StatePersisted;
-    Add(std::move(componente));
+  for (; !query.Eof(); query.Next()) LerLinha(query);
+}
+
+std::vector<std::unique_ptr<TComposicaoProduto>> TComposicaoProduto::CarregarVarias(
+    std::span<const int32_t> idsProdutoPrincipal) {
+  std::vector<std::unique_ptr<TComposicaoProduto>> composicoes;
+  std::vector<int32_t> distintos;
+  for (int32_t id : idsProdutoPrincipal) {
+    std::unique_ptr<TComposicaoProduto> composicao = zyl::NewCollection<TComposicaoProduto>();
+    composicao->IdProdutoPrincipal = id;
+    composicoes.push_back(std::move(composicao));
+    if (id > 0 && std::find(distintos.begin(), distintos.end(), id) == distintos.end()) distintos.push_back(id);
   }
+  zyl::IQueryPtr query = zyl::NewQuery();
+  query->SetSQL(kSelectComposicoes);
+  zyl::PorLoteDeIds(*query, "Id", distintos, [&] {
+    query->Open();
+    for (; !query->Eof(); query->Next()) {
+      const int32_t principal = query->FieldByName("Principal").AsInteger();
+      for (const std::unique_ptr<TComposicaoProduto>& composicao : composicoes)
+        if (composicao->IdProdutoPrincipal == principal) composicao->LerLinha(*query);
+    }
+  });
+  return composicoes;
+}
+
+void TComposicaoProduto::LerLinha(zyl::IDataSet& linha) {
+  TipoComposicao = static_cast<uint8_t>(linha.FieldByName("TipoComposicao").AsInteger());
+  PesoBaseAcougue = linha.FieldByName("PesoBaseAcougue").AsFloat();
+  ComposicaoPerca = linha.FieldByName("ComposicaoPerca").AsFloat();
+  if (linha.FieldByName("IdProduto").IsNull()) return;
+  std::unique_ptr<TProdutoComponente> componente = zyl::NewRecord<TProdutoComponente>();
+  componente->LoadFromDataSet(linha);
+  componente->IdProdutoPrincipal = IdProdutoPrincipal;
+  componente->State = zyl::TActiveRecord::StatePersisted;
+  Add(std::move(componente));
 }
 
 TProdutoComponente& TComposicaoProduto::Adicionar(int32_t idProduto, double qtde) {

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace vexa {
 
@@ -56,6 +58,9 @@ public:
 
   // The composition of the principal, loaded.
   static std::unique_ptr<TComposicaoProduto> Create(int32_t idProdutoPrincipal);
+  // The compositions of the principals, one per place of the list (a repeated id gets one of its own), each
+  // as Create leaves it, read together: one statement for every 16 principals.
+  static std::vector<std::unique_ptr<TComposicaoProduto>> CarregarVarias(std::span<const int32_t> idsProdutoPrincipal);
   // The principal's components, one per composition row, and the values of the principal's own row.
   void Carregar();
   TProdutoComponente& GetItem(int indice) const { return TActiveCollectionOf::GetItem(indice); }
@@ -71,6 +76,10 @@ public:
   void Salvar() override;
   // The other's components, principal and values; another kind of composition raises ZylException.
   void Assign(const IComposicaoProduto& outra) override;
+
+private:
+  // One row of the composition's statement: the principal's values and the component it brings, if any.
+  void LerLinha(zyl::IDataSet& linha);
 };
 
 // The product's composition as its own class (TProduto::Composicao gives it through the registry).

@@ -370,6 +370,8 @@ void TProduto::LerLinha(zyl::IDataSet& dataSet) {
   infoNutricionais_.reset();
   fotos_.reset();
   composicao_.reset();
+  composicaoLida_.reset();
+  subGrupoLido_.reset();
   sabores_.reset();
   complementos_.reset();
   grade_.reset();
@@ -513,6 +515,21 @@ std::vector<std::unique_ptr<TProduto>> TProduto::CarregarVarios(std::span<const 
   }
   TEstoque::CarregarSaldosDe(juntos);
 
+  // What building a sale's lines asks of each product; a sub-group not found is left to fail on first use.
+  std::vector<int32_t> subGrupos;
+  for (const std::unique_ptr<TProduto>& produto : produtos) subGrupos.push_back(produto->idSubGrupo_);
+  std::vector<std::unique_ptr<TSubGrupoProduto>> subGruposLidos = TSubGrupoProduto::CarregarVarios(subGrupos);
+  std::vector<std::unique_ptr<IComposicaoProduto>> composicoes;
+  if (const auto& carregarComposicoes = ServicosProduto().CarregarComposicoes)
+    composicoes = carregarComposicoes(principais);
+  for (size_t i = 0; i < produtos.size(); ++i) {
+    produtos[i]->subGrupoLido_ = std::move(subGruposLidos[i]);
+    if (i < composicoes.size()) {
+      produtos[i]->composicaoLida_ = std::move(composicoes[i]);
+      produtos[i]->composicaoLidaDe_ = principais[i];
+    }
+  }
+
   for (const std::unique_ptr<TProduto>& produto : produtos) {
     produto->RecalcularAjustesEmbalagens();
     produto->Loaded = true;
@@ -641,6 +658,8 @@ TClasseProduto& TProduto::Classe() {
 }
 
 TSubGrupoProduto& TProduto::SubGrupo() {
+  if (!subGrupo_ && subGrupoLido_ && subGrupoLido_->IdSubGrupo == idSubGrupo_) subGrupo_ = std::move(subGrupoLido_);
+  subGrupoLido_.reset();
   if (!subGrupo_) {
     subGrupo_ = zyl::NewRecord<TSubGrupoProduto>();
     subGrupo_->Load(idSubGrupo_);
@@ -694,6 +713,9 @@ void TProduto::RecarregarGrupoPisCofins() {
 }
 
 IComposicaoProduto& TProduto::Composicao() {
+  if (!composicao_ && composicaoLida_ && composicaoLidaDe_ == idProdutoPrincipal_)
+    composicao_ = std::move(composicaoLida_);
+  composicaoLida_.reset();
   if (!composicao_) composicao_ = ServicoProduto(ServicosProduto().CriarComposicao, "composição")(idProdutoPrincipal_);
   return *composicao_;
 }

@@ -151,7 +151,8 @@ public:
   // The product of the row, or null when there is none; other failures pass.
   static std::unique_ptr<TProduto> BuscarPorId(int64_t id);
   // The products of the ids (ids below 1 and repeats skipped, missing ones left out), each as its own Load
-  // leaves it, read together: one statement per kind of row for every 16 products.
+  // leaves it, read together: one statement per kind of row for every 16 products. Their sub-groups (with
+  // group and complements) and compositions are read with them and taken by each product on first use.
   static std::vector<std::unique_ptr<TProduto>> CarregarVarios(std::span<const int32_t> ids);
   // Clears the sub-records and loads the row again.
   void Recarregar();
@@ -365,6 +366,11 @@ private:
   std::unique_ptr<IGradeProduto> grade_;
   std::unique_ptr<TParticularidadesProduto> particularidades_;
   const TClasseParticularidades* classeParticularidades_ = nullptr;
+  // Read ahead by CarregarVarios; taken by the first use while the row still asks for the same one, so that
+  // until then the product holds, copies and saves what a product of its own load would.
+  std::unique_ptr<TSubGrupoProduto> subGrupoLido_;
+  std::unique_ptr<IComposicaoProduto> composicaoLida_;
+  int32_t composicaoLidaDe_ = 0;  // the principal it was read for
   std::unique_ptr<zyl::TZylQuery> leitura_;
   std::string idsComplementosGravacao_;  // worked out once per save
 };

@@ -19,6 +19,12 @@ void RegistrarServicosProduto() {
   servicos.CriarComposicao = [](int32_t idProdutoPrincipal) -> std::unique_ptr<IComposicaoProduto> {
     return TComposicaoProduto::Create(idProdutoPrincipal);
   };
+  servicos.CarregarComposicoes = [](std::span<const int32_t> idsProdutoPrincipal) {
+    std::vector<std::unique_ptr<IComposicaoProduto>> composicoes;
+    for (std::unique_ptr<TComposicaoProduto>& composicao : TComposicaoProduto::CarregarVarias(idsProdutoPrincipal))
+      composicoes.push_back(std::move(composicao));
+    return composicoes;
+  };
   servicos.GravarInventario = GravarInventarioDoProduto;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace vexa {
 
@@ -74,6 +76,10 @@ struct TServicosProduto {
   std::function<std::unique_ptr<IGradeProduto>()> CriarGrade;
   // Created for the principal and loaded.
   std::function<std::unique_ptr<IComposicaoProduto>(int32_t idProdutoPrincipal)> CriarComposicao;
+  // The same for several principals at once, one per place of the list. Optional: without it each product
+  // creates its own on first use.
+  std::function<std::vector<std::unique_ptr<IComposicaoProduto>>(std::span<const int32_t> idsProdutoPrincipal)>
+      CarregarComposicoes;
   std::function<void(const TInventarioDoProduto& inventario)> GravarInventario;
 };
 

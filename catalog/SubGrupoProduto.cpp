@@ -6,19 +6,21 @@
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vexa {
 
 namespace {
 
-constexpr char kSelectPorId[] =
+constexpr char kColunas[] =
     "SELECT sbg.IdGrupo, sbg.IdSubGrupo, sbg.Descricao AS DescricaoSubGrupo, sbg.Ajuste AS AjusteSubGrupo, "
     "sbg.AjustePercentual AS AjustePercentualSubGrupo, sbg.Ativo, sbg.IdsImpressoras AS sbg_IdsImpressoras, "
     "sbg.IdsComplementos, grp.IdGrupo AS Grupo_ID, grp.Tipo_Produto AS Grupo_Tipo_Produto, "
     "grp.Descricao AS Grupo_Descricao, grp.IdTipo AS Grupo_IdTipo, grp.Tipo AS Grupo_Tipo, "
-    "grp.GrupoBalanca AS Grupo_Balanca FROM TEstSubGrupo sbg LEFT JOIN TEstGrupo grp ON grp.IdGrupo = sbg.IdGrupo "
-    "WHERE IdSubGrupo = %d ";
+    "grp.GrupoBalanca AS Grupo_Balanca FROM TEstSubGrupo sbg LEFT JOIN TEstGrupo grp ON grp.IdGrupo = sbg.IdGrupo ";
+const std::string kSelectPorId = std::string(kColunas) + "WHERE IdSubGrupo = %d ";
+const std::string kSelectVarios = std::string(kColunas) + "WHERE sbg.IdSubGrupo IN (" + zyl::MarcasDaLista("Id") + ")";
 
 }  // namespace
 
@@ -72,20 +74,54 @@ void TSubGrupoProduto::Load(int64_t id) {
 }
 
 void TSubGrupoProduto::LoadFromDataSet(zyl::IDataSet& dataSet) {
+  const std::string complementos = LerLinha(dataSet);
+  if (zyl::IsBlank(complementos))
+    complementos_.reset();  // another sub-group's list must not stay behind
+  else
+    Complementos().Carregar(complementos);
+}
+
+std::string TSubGrupoProduto::LerLinha(zyl::IDataSet& dataSet) {
   IdSubGrupo = dataSet.FieldByName("IdSubGrupo").AsInteger();
   Descricao = dataSet.FieldByName("DescricaoSubGrupo").AsString();
   Ajuste = dataSet.FieldByName("AjusteSubGrupo").AsString();
   AjustePercentual = dataSet.FieldByName("AjustePercentualSubGrupo").AsCurrency();
   IdsImpressoras = zyl::SplitInts(dataSet.FieldByName("sbg_IdsImpressoras").AsString(), ',');
   Ativo = zyl::Trim(dataSet.FieldByName("Ativo").AsString()) == "S";
-  const std::string complementos = dataSet.FieldByName("IdsComplementos").AsString();
-  if (zyl::IsBlank(complementos))
-    complementos_.reset();  // another sub-group's list must not stay behind
-  else
-    Complementos().Carregar(complementos);
   grupo_->LoadFromDataSet(dataSet);
   grupo_->State = grupo_->IdGrupo > 0 ? StatePersisted : StateNew;
   Loaded = true;
+  return dataSet.FieldByName("IdsComplementos").AsString();
+}
+
+std::vector<std::unique_ptr<TSubGrupoProduto>> TSubGrupoProduto::CarregarVarios(std::span<const int32_t> ids) {
+  std::vector<std::unique_ptr<TSubGrupoProduto>> subGrupos(ids.size());
+  std::vector<int32_t> distintos;
+  for (int32_t id : ids)
+    if (id > 0 && std::find(distintos.begin(), distintos.end(), id) == distintos.end()) distintos.push_back(id);
+  std::vector<TComplementosProduto*> colecoes;
+  std::vector<std::string> listas;
+  zyl::IQueryPtr query = zyl::NewQuery();
+  query->SetSQL(kSelectVarios);
+  zyl::PorLoteDeIds(*query, "Id", distintos, [&] {
+    query->Open();
+    for (; !query->Eof(); query->Next()) {
+      const int32_t id = query->FieldByName("IdSubGrupo").AsInteger();
+      for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] != id) continue;
+        std::unique_ptr<TSubGrupoProduto> subGrupo = zyl::NewRecord<TSubGrupoProduto>();
+        std::string complementos = subGrupo->LerLinha(*query);
+        if (!zyl::IsBlank(complementos)) {
+          colecoes.push_back(&subGrupo->Complementos());
+          listas.push_back(std::move(complementos));
+        }
+        subGrupo->State = StatePersisted;
+        subGrupos[i] = std::move(subGrupo);
+      }
+    }
+  });
+  TComplementosProduto::CarregarVarias(colecoes, listas);
+  return subGrupos;
 }
 
 zyl::TPrimaryKey TSubGrupoProduto::GetPrimaryKey() const {

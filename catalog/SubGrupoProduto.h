@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
   // Id 0 clears; otherwise the row with its group, or ERecordNotFound "Sub-grupo <id> não encontrado !!!".
   void Load(int64_t id) override;
   void LoadFromDataSet(zyl::IDataSet& dataSet) override;
+  // The sub-groups of the ids, one per place of the list (a repeated id gets one of its own), each as its
+  // Load leaves it, read together with their groups and complements; null for an id below 1 or without a row.
+  static std::vector<std::unique_ptr<TSubGrupoProduto>> CarregarVarios(std::span<const int32_t> ids);
   // New: insert under MAX + 1 (retried when taken); loaded: update; marked for deletion: delete, refused
   // with "Não é possível excluir este Sub-grupo pois existem produtos vinculados a ele !!!" while products
   // refer to it. Then publishes TSubGrupoProdutoAtualizado with the state.
@@ -57,6 +61,8 @@ public:
   void AssignTo(zyl::TActiveRecord& target) const override;
 
 private:
+  // The row and its group; answers the row's complement list, still to be read.
+  std::string LerLinha(zyl::IDataSet& dataSet);
   void Gravar(bool inserir);
   void Excluir();
 

@@ -1,11 +1,15 @@
 #include "catalog/CodigoEAN.h"
+#include "catalog/ComplementoProduto.h"
+#include "catalog/ComposicaoProduto.h"
 #include "catalog/GrupoICMS.h"
 #include "catalog/Produto.h"
+#include "catalog/RegistroServicosProduto.h"
 #include "catalog/Sabor.h"
 #include "catalog/SubGrupoProduto.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Format.h"
+#include "foundation/util/Strings.h"
 #include "platform/nfe/Item.h"
 #include "tests/catalog/CatalogoTeste.h"
 #include "tests/catalog/ProdutoTeste.h"
@@ -313,17 +317,31 @@ TEST_F(ProdutoTest, CompanyDataFallsBackToCompanyOne) {
 }
 
 // Several products read together come out as each one's own load leaves it.
-struct CargaConjuntaCaso {
-  const char* Nome;
-  int32_t Empresa;
-  std::vector<int32_t> Pedidos;    // the ids asked for, repeats and unknown ones among them
-  std::vector<int32_t> Esperados;  // the products given, in any order
-};
-
-class ProdutoCargaConjuntaTest : public test::ProdutoTeste, public ::testing::WithParamInterface<CargaConjuntaCaso> {
+class ProdutoLidoEmConjuntoTest : public test::ProdutoTeste {
 protected:
   void SetUp() override {
     ProdutoTeste::SetUp();
+    anteriores_ = ServicosProduto();
+    RegistrarServicosProduto();
+    Limpar({"TEstProdutoComposicao", "TMrdComplemento"});
+    Exec("DELETE FROM TEstSubGrupo WHERE IdSubGrupo > 2");
+    // A list with a group, a repeat, a blank, a missing id and a complement the group also holds; another
+    // sub-group without a group shares it, a third names the same complements in another order.
+    Exec(
+        "INSERT INTO TEstSubGrupo (IdSubGrupo, IdGrupo, Descricao, Ajuste, AjustePercentual, Ativo, IdsImpressoras, "
+        "IdsComplementos) VALUES (3, 1, 'LANCHES', 'A', 2.5, 'N', '2,4', '7, 6, , 99, 7, 9,')");
+    Exec(
+        "INSERT INTO TEstSubGrupo (IdSubGrupo, Descricao, IdsComplementos) VALUES (4, 'AVULSOS', '7, 6, , 99, 7, 9,')");
+    Exec("INSERT INTO TEstSubGrupo (IdSubGrupo, IdGrupo, Descricao, IdsComplementos) VALUES (5, 2, 'EXTRAS', '9,7')");
+    Exec("INSERT INTO TMrdComplemento (IdComplemento, descricao, valor) VALUES (7, 'OVO', 3)");
+    Exec(
+        "INSERT INTO TMrdComplemento (IdComplemento, descricao, grupo, obrigatorio, qtde_minima, qtde_maxima) "
+        "VALUES (6, 'MOLHOS', 'S', 'S', 1, 2)");
+    Exec(
+        "INSERT INTO TMrdComplemento (IdComplemento, idgrupo, descricao, valor, ativo) VALUES (9, 6, 'ALHO', NULL, "
+        "'N')");
+    Exec("INSERT INTO TMrdComplemento (IdComplemento, idgrupo, descricao, valor) VALUES (8, 6, 'ERVAS', 1.5)");
+
     InserirProduto(1, "CAMISA");
     InserirProduto(2, "CAMISA CX", 1, ", VarejoPreco", ", 50");
     Exec("UPDATE TEstProduto SET Embalagem = 'CX', QtdeEmbalagem = 6 WHERE IdProduto = 2");
@@ -346,6 +364,24 @@ protected:
       InserirProduto(id, "PRODUTO " + std::to_string(id));
       Saldo(id, id, 1, id);
     }
+    // The packagings and variations of 1 share its composition; 5 is composed without components.
+    Exec(
+        "UPDATE TEstProduto SET TipoComposicao = 2, PesoBaseAcougue = 1.25, ComposicaoPerca = 3 "
+        "WHERE IdProdutoPrincipal = 1");
+    Exec("UPDATE TEstProduto SET TipoComposicao = 5 WHERE IdProduto = 5");
+    for (const char* componente : {"1, 12, 2, 0.5, 1, 10, 'S'", "1, 10, 0.25, 0, 0, 0, 'N'", "20, 11, 3, 0, 0, 0, 'N'"})
+      Exec(std::string("INSERT INTO TEstProdutoComposicao (IdProdutoPrincipal, IdProduto, Qtde, PercDePerca, Medida, "
+                       "Rateio, PodeTrocar) VALUES (") +
+           componente + ")");
+    Exec("UPDATE TEstProduto SET IdSubGrupo = 3 WHERE IdProduto IN (1, 2, 20, 21)");
+    Exec("UPDATE TEstProduto SET IdSubGrupo = 4 WHERE IdProduto IN (4, 22)");
+    Exec("UPDATE TEstProduto SET IdSubGrupo = 5 WHERE IdProduto = 23");
+    Exec("UPDATE TEstProduto SET IdSubGrupo = 2 WHERE IdProduto = 5");
+    Exec("UPDATE TEstProduto SET IdSubGrupo = NULL WHERE IdProduto = 3");
+  }
+  void TearDown() override {
+    ServicosProduto() = anteriores_;
+    ProdutoTeste::TearDown();
   }
 
   // What a load leaves in the product, in one line.
@@ -362,7 +398,56 @@ protected:
         p.Estoque().IdProdutoPrincipal, p.Estoque().IdProduto, p.Estoque().EstDisponivel, embalagens,
         p.Loaded ? "S" : "N", static_cast<int>(p.State));
   }
+
+  static std::string Registro(const zyl::TActiveRecord& r) {
+    return zyl::Format("[%d%s]", static_cast<int>(r.State), r.Loaded ? "L" : "");
+  }
+  static std::string Complemento(const TComplementoProduto& c) {
+    return zyl::Format("%d/%s/%.2f/%s/%d%s", c.IdComplemento, c.Descricao, c.Valor.ToDouble(), c.Ativo ? "S" : "N",
+                       c.IdGrupo(), Registro(c));
+  }
+
+  // The composition, the sub-group with its group and complements, as the product gives them on first use.
+  static std::string Partes(TProduto& p) {
+    TComposicaoProduto& composicao = GetComposicao(p);
+    std::string texto = zyl::Format("composicao=%d/%d/%.2f/%.2f:", composicao.IdProdutoPrincipal,
+                                    static_cast<int>(composicao.TipoComposicao), composicao.PesoBaseAcougue,
+                                    composicao.ComposicaoPerca);
+    for (const TProdutoComponente& c : composicao)
+      texto += zyl::Format(" %d/%.2f/%.2f/%.2f/%.2f/%s/%d%s", c.IdProduto, c.Qtde, c.PercDePerca, c.Medida, c.Rateio,
+                           c.PodeTrocar ? "S" : "N", c.IdProdutoPrincipal, Registro(c));
+    TSubGrupoProduto& s = p.SubGrupo();
+    const TGrupoProduto& g = s.Grupo();
+    texto += zyl::Format(" subgrupo=%s/%s/%.2f/%s/%s%s grupo=%s/%d/%d/%s%s", s.ToString(), s.Ajuste,
+                         s.AjustePercentual.ToDouble(), s.Ativo ? "S" : "N", zyl::JoinInts(s.IdsImpressoras, ","),
+                         Registro(s), g.ToString(), static_cast<int>(g.TipoProduto), static_cast<int>(g.Finalidade),
+                         g.GrupoBalanca ? "S" : "N", Registro(g));
+    if (!s.TemComplementos()) return texto + " sem complementos";
+    texto += " complementos:";
+    for (const TComplementoProduto& c : s.Complementos()) {
+      texto += " " + Complemento(c);
+      if (const auto* grupo = dynamic_cast<const TGrupoComplemento*>(&c)) {
+        texto += zyl::Format("{%s/%d/%d:", grupo->Obrigatorio ? "S" : "N", grupo->QtdeMinima, grupo->QtdeMaxima);
+        for (const auto& item : grupo->Itens) texto += " " + Complemento(*item);
+        texto += "}";
+      }
+    }
+    return texto;
+  }
+
+private:
+  TServicosProduto anteriores_;
 };
+
+struct CargaConjuntaCaso {
+  const char* Nome;
+  int32_t Empresa;
+  std::vector<int32_t> Pedidos;    // the ids asked for, repeats and unknown ones among them
+  std::vector<int32_t> Esperados;  // the products given, in any order
+};
+
+class ProdutoCargaConjuntaTest : public ProdutoLidoEmConjuntoTest,
+                                 public ::testing::WithParamInterface<CargaConjuntaCaso> {};
 
 TEST_P(ProdutoCargaConjuntaTest, EachProductIsWhatItsOwnLoadGives) {
   sessao_->Empresa = GetParam().Empresa;
@@ -371,7 +456,18 @@ TEST_P(ProdutoCargaConjuntaTest, EachProductIsWhatItsOwnLoadGives) {
   for (const auto& produto : produtos) ids.push_back(produto->IdProduto);
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, GetParam().Esperados);
-  for (const auto& produto : produtos) EXPECT_EQ(Resumo(*produto), Resumo(*Carregar(produto->IdProduto)));
+
+  // The parts came with the batch: asking for them reads nothing more.
+  const uint64_t comandos = Main().StatementCount();
+  std::vector<std::string> partes;
+  for (const auto& produto : produtos) partes.push_back(Partes(*produto));
+  EXPECT_EQ(Main().StatementCount(), comandos);
+
+  for (size_t i = 0; i < produtos.size(); ++i) {
+    std::unique_ptr<TProduto> proprio = Carregar(produtos[i]->IdProduto);
+    EXPECT_EQ(Resumo(*produtos[i]), Resumo(*proprio));
+    EXPECT_EQ(partes[i], Partes(*proprio));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -388,6 +484,26 @@ INSTANTIATE_TEST_SUITE_P(
                           {3, 5, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29}},
                       CargaConjuntaCaso{"Nenhum", 1, {0, 99}, {}}),
     [](const ::testing::TestParamInfo<CargaConjuntaCaso>& info) { return std::string(info.param.Nome); });
+
+// What was read ahead serves only the row it was read for: a product moved to another sub-group or principal
+// before asking reads that one, and a sub-group that does not exist fails when asked for.
+TEST_F(ProdutoLidoEmConjuntoTest, PartsReadAheadServeOnlyTheRowTheyWereReadFor) {
+  const std::vector<int32_t> ids{1, 2};
+  std::vector<std::unique_ptr<TProduto>> produtos = TProduto::CarregarVarios(ids);
+  ASSERT_EQ(produtos.size(), 2u);
+  TProduto& movido = produtos[0]->IdProduto == 1 ? *produtos[0] : *produtos[1];
+  movido.SetIdSubGrupo(5);
+  movido.SetIdProdutoPrincipal(20);
+  EXPECT_EQ(movido.SubGrupo().IdSubGrupo, 5);
+  EXPECT_EQ(movido.SubGrupo().Complementos().IdsTexto(), "9, 7, ");
+  EXPECT_EQ(GetComposicao(movido).IdProdutoPrincipal, 20);
+  ASSERT_EQ(GetComposicao(movido).Count(), 1);
+  EXPECT_EQ(GetComposicao(movido).GetItem(0).IdProduto, 11);
+
+  TProduto& ausente = &movido == produtos[0].get() ? *produtos[1] : *produtos[0];
+  ausente.SetIdSubGrupo(77);
+  EXPECT_EQ(MensagemDe([&] { ausente.SubGrupo(); }), "Sub-grupo 77 não encontrado !!!");
+}
 
 TEST_F(ProdutoTest, ProductsReadTogetherFailAsTheirOwnLoadWould) {
   InserirProduto(1, "SUCO");
