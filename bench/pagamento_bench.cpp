@@ -1,7 +1,9 @@
 // A cash payment as POST /pedidos/pagar does, in-process, on orders of 10 items posted beforehand as
 // bench/wrk/pedidos posts them: one that closes the order, and a first part of 10.00 that leaves it open.
 // Reports the time per payment, the statements each payment runs and how many of them the engine compiled
-// afresh (after a few payments of warm-up the connection's cache should hold them all).
+// afresh (after a few payments of warm-up the connection's cache should hold them all). The closing payment
+// runs again after 30,000 card sales of the past (a document, an instalment and a settlement each) are stored:
+// its time must not grow with the receivables.
 
 #include "api/app/PagamentoService.h"
 #include "api/app/PedidoMardoComposer.h"
@@ -80,5 +82,27 @@ void BM_PagarParte(benchmark::State& state) {
   Pagamentos(state, false);
 }
 BENCHMARK(BM_PagarParte)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+void GravarRecebiveisPassados() {
+  Db();
+  zyl::ExecuteSQL(
+      "EXECUTE BLOCK AS DECLARE I INTEGER = 1000001; BEGIN "
+      "  WHILE (I <= 1030000) DO BEGIN "
+      "    INSERT INTO TRecDocumento (Empresa, IdDocumento, IdPedido, IdRegistro, IdTipo, DebitoCredito) "
+      "      VALUES (1, :I, :I, :I, 3, 'C'); "
+      "    INSERT INTO TRecParcela (Empresa, IdParcela, IdDocumento, ComissaoLiberadaNaVenda) VALUES (1, :I, :I, 'S'); "
+      "    INSERT INTO TRecBaixa (Empresa, IdBaixa) VALUES (1, :I); "
+      "    INSERT INTO TRecBaixaParcela (Empresa, IdBaixa, IdParcela, Valido) VALUES (1, :I, :I, 'S'); "
+      "    I = I + 1; "
+      "  END "
+      "END");
+}
+
+void BM_PagarQuitandoComRecebiveis(benchmark::State& state) {
+  static const bool gravados = (GravarRecebiveisPassados(), true);
+  (void)gravados;
+  Pagamentos(state, true);
+}
+BENCHMARK(BM_PagarQuitandoComRecebiveis)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ValoresSql.h"
 #include "foundation/util/Numbers.h"
+#include "foundation/util/Strings.h"
 #include "orders/ComissaoLiberada.h"
 #include "orders/ItemPedido.h"
 #include "orders/PedidoVenda.h"
@@ -70,20 +71,27 @@ constexpr char kInserirPedido[] =
 constexpr char kMarcarCheques[] =
     "UPDATE TRecCheque SET ComissaoLiberadaNaVenda = :Liberada WHERE Empresa = :Empresa AND IdRegistro = "
     ":IdRegistro AND Tipo = :Tipo";
+// The entry's card documents, then each one's instalments by their document: one UPDATE ... WHERE IdDocumento IN
+// (subquery), or a MERGE, walks every instalment of the company (the engine leads with the company alone), a cost
+// growing with every card sale ever made.
+constexpr char kSelectCartoesDoRegistro[] =
+    "SELECT Doc.IdDocumento, Doc.DebitoCredito FROM TRecDocumento Doc WHERE Doc.Empresa = :Empresa AND "
+    "Doc.IdRegistro = :IdRegistro AND Doc.IdTipo = 3";
 constexpr char kMarcarCartoes[] =
-    "UPDATE TRecParcela SET ComissaoLiberadaNaVenda = :Liberada WHERE Empresa = :Empresa AND IdDocumento IN "
-    "(SELECT Doc.IdDocumento FROM TRecDocumento Doc WHERE Doc.Empresa = :EmpresaDocumento AND Doc.IdRegistro = "
-    ":IdRegistro AND Doc.IdTipo = 3 AND Doc.DebitoCredito = :DebitoCredito)";
+    "UPDATE TRecParcela SET ComissaoLiberadaNaVenda = :Liberada WHERE Empresa = :Empresa AND IdDocumento = "
+    ":IdDocumento";
 constexpr char kSelectDevolucoes[] =
     "SELECT IdPedido FROM TVdaPedido WHERE Empresa = :Empresa AND IdPedidoOrigem = :IdPedido AND TipoVenda = 6 AND "
     "Status = 3 ORDER BY IdPedido";
+// Led by the order's documents: the engine would rather walk every settled instalment of the company.
 constexpr char kSelectBaixasDoPedido[] =
     "SELECT Bx.IdBaixa, Bx.Data, Bx.IdRegistro, Bx.Origem, Par.ComissaoLiberadaNaVenda, Par.IdParcela, Doc.IdTipo, "
-    "Doc.DebitoCredito, Bxp.ValorBaixado FROM TRecBaixaParcela Bxp JOIN TRecParcela Par ON Par.Empresa = "
-    "Bxp.Empresa AND Par.IdParcela = Bxp.IdParcela JOIN TRecDocumento Doc ON Doc.Empresa = Par.Empresa AND "
-    "Doc.IdDocumento = Par.IdDocumento JOIN TRecBaixa Bx ON Bx.Empresa = Bxp.Empresa AND Bx.IdBaixa = Bxp.IdBaixa "
-    "WHERE Bxp.Empresa = :Empresa AND Doc.IdPedido = :IdPedido AND Par.ComissaoLiberadaNaVenda = 'N' AND "
-    "Bxp.Valido = 'S' ORDER BY Bx.IdBaixa, Par.IdParcela";
+    "Doc.DebitoCredito, Bxp.ValorBaixado FROM TRecDocumento Doc JOIN TRecParcela Par ON Par.Empresa = Doc.Empresa "
+    "AND Par.IdDocumento = Doc.IdDocumento JOIN TRecBaixaParcela Bxp ON Bxp.Empresa = Par.Empresa AND "
+    "Bxp.IdParcela = Par.IdParcela JOIN TRecBaixa Bx ON Bx.Empresa = Bxp.Empresa AND Bx.IdBaixa = Bxp.IdBaixa "
+    "WHERE Doc.Empresa = :Empresa AND Doc.IdPedido = :IdPedido AND Par.ComissaoLiberadaNaVenda = 'N' AND "
+    "Bxp.Valido = 'S' PLAN SORT (JOIN (DOC INDEX (IDX_TRECDOCUMENTO_PEDIDO), PAR INDEX (IDX_TRECPARCELA_DOCUMENTO), "
+    "BXP INDEX (IDX_TRECBAIXAPARCELA_PARCELA), BX INDEX (TRECBAIXA_PK))) ORDER BY Bx.IdBaixa, Par.IdParcela";
 constexpr char kSelectItensDevolvidos[] =
     "SELECT Dev.IdMovimento, Dev.IdMovimentoOrigem, Com.IdComissionado, Com.Tipo, Com.BaseComissao, Com.AVistaBase, "
     "Com.AVistaPercentual, Com.APrazoBase, Com.APrazoPercentual, Mvt.IdPedido, Mvt.Qtde AS QtdeOrigem, Dev.Qtde AS "
@@ -500,12 +508,19 @@ void TGerenciadorComissao::MarcarCheques(const char* tipo, bool liberada) {
 }
 
 void TGerenciadorComissao::MarcarCartoes(const char* debitoCredito, bool liberada) {
-  zyl::ExecutarComValores(GetQuery(), kMarcarCartoes,
-                          {{"Liberada", liberada ? "S" : "N"},
-                           {"Empresa", Empresa},
-                           {"EmpresaDocumento", Empresa},
-                           {"IdRegistro", IdRegistro},
-                           {"DebitoCredito", debitoCredito}});
+  if (!cartoesDoRegistro_ || registroDosCartoes_ != IdRegistro) {
+    cartoesDoRegistro_.emplace();
+    registroDosCartoes_ = IdRegistro;
+    zyl::IQuery& query = GetQuery();
+    zyl::AbrirComValores(query, kSelectCartoesDoRegistro, {{"Empresa", Empresa}, {"IdRegistro", IdRegistro}});
+    for (; !query.Eof(); query.Next())
+      cartoesDoRegistro_->emplace_back(query.Fields()[0].AsInteger(), zyl::Trim(query.Fields()[1].AsString()));
+    query.Close();
+  }
+  for (const auto& [idDocumento, marca] : *cartoesDoRegistro_)
+    if (marca == debitoCredito)
+      zyl::ExecutarComValores(GetQuery(), kMarcarCartoes,
+                              {{"Liberada", liberada ? "S" : "N"}, {"Empresa", Empresa}, {"IdDocumento", idDocumento}});
 }
 
 void TGerenciadorComissao::RecalcularDevolucoes() {

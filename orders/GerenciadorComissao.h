@@ -162,6 +162,9 @@ private:
   std::map<int32_t, std::unique_ptr<TComissionado>> comissionados_;
   std::map<int32_t, std::unique_ptr<TClasseProduto>> classes_;
   bool classesDoPedidoLidas_ = false;
+  // The card documents of entry registroDosCartoes_ with their debit/credit mark, read by the first MarcarCartoes.
+  std::optional<std::vector<std::pair<int32_t, std::string>>> cartoesDoRegistro_;
+  int32_t registroDosCartoes_ = 0;
   std::map<int32_t, std::unique_ptr<TGrupoComissao>> grupos_;
   std::map<TChave, TTaxasComissao> gradeProduto_;
   std::map<TChave, TTaxasComissao> gradeClasse_;
