@@ -4,14 +4,18 @@
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
+
+#include <algorithm>
 
 namespace vexa {
 
 namespace {
 
 constexpr char kSelectPorId[] = "SELECT * FROM TEstClasse WHERE IdClasse = :id";
+constexpr char kSelectVarias[] = "SELECT * FROM TEstClasse WHERE IdClasse IN (";
 
 bool Sim(zyl::IDataSet& dataSet, const char* coluna) {
   return zyl::Trim(dataSet.FieldByName(coluna).AsString()) == "S";
@@ -51,6 +55,27 @@ void TClasseProduto::Limpar() {
   IdsComplementos.clear();
   grade_.reset();
   complementos_.reset();
+}
+
+void TClasseProduto::Antecipar(const std::vector<int32_t>& ids) {
+  TLeiturasCadastro* leituras = TLeiturasCadastro::Atual();
+  if (!leituras) return;
+  std::vector<int32_t> faltam;
+  for (int32_t id : ids)
+    if (id > 0 && !leituras->Classe(id) && std::find(faltam.begin(), faltam.end(), id) == faltam.end())
+      faltam.push_back(id);
+  if (faltam.empty()) return;
+  zyl::IQueryPtr query = zyl::NewQuery();
+  query->SetSQL(std::string(kSelectVarias) + zyl::MarcasDaLista("Id") + ")");
+  zyl::PorLoteDeIds(*query, "Id", faltam, [&] {
+    query->Open();
+    for (; !query->Eof(); query->Next()) {
+      std::unique_ptr<TClasseProduto> classe = zyl::NewRecord<TClasseProduto>();
+      classe->LoadFromDataSet(*query);
+      leituras->GuardarClasse(*classe);
+    }
+    query->Close();
+  });
 }
 
 void TClasseProduto::Load(int64_t id) {

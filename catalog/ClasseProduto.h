@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vexa {
 
@@ -48,6 +49,9 @@ public:
   // "Classe não encontrada! (ID: <id>)".
   void Load(int64_t id) override;
   void LoadFromDataSet(zyl::IDataSet& dataSet) override;
+  // Inside a TLeiturasCadastro scope, reads those classes together and keeps each, so that their loads read
+  // nothing (an id without a row is left to its load, which raises); outside one, nothing.
+  static void Antecipar(const std::vector<int32_t>& ids);
   // New: insert under MAX + 1 (retried when taken); loaded: update. IdsComplementos is written only when the
   // complements are held; the grid, when held, is saved under the class's id.
   bool Save() override;

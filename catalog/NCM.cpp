@@ -5,8 +5,10 @@
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/TableList.h"
 #include "foundation/data/ThreadConnectionPool.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Strings.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vexa {
@@ -22,6 +24,16 @@ constexpr char kSelectPorCodigo[] =
     "TIPI.NCM, TIPI.CST, TIPI.Aliquota, TEstNCM.Vigencia_Inicio, TEstNCM.Vigencia_Fim "
     "FROM TEstNCM LEFT JOIN TIPI ON TIPI.NCM = TEstNCM.Codigo "
     "WHERE TEstNCM.Codigo = :codigo AND TEstNCM.Excecao = :excecao";
+
+constexpr char kSelectVarios[] =
+    "SELECT TEstNCM.Codigo AS NCM_Codigo, TEstNCM.Excecao AS NCM_Excecao, TEstNCM.Descricao AS NCM_Descricao, "
+    "TEstNCM.IdGrupoICMS AS NCM_IdGrupoICMS, TEstNCM.CalculaFCPST AS NCM_CalculaFCPST, "
+    "TEstNCM.Customizado AS NCM_Customizado, TEstNCM.BeneficioFiscal AS NCM_BeneficioFiscal, "
+    "TEstNCM.Municipal AS NCM_AliqMunicipal, TEstNCM.Estadual AS NCM_AliqEstadual, "
+    "TEstNCM.AliqNacional AS NCM_AliqNacional, TEstNCM.AliqInternacional AS NCM_AliqInternacional, "
+    "TIPI.NCM, TIPI.CST, TIPI.Aliquota, TEstNCM.Vigencia_Inicio, TEstNCM.Vigencia_Fim "
+    "FROM TEstNCM LEFT JOIN TIPI ON TIPI.NCM = TEstNCM.Codigo "
+    "WHERE TEstNCM.Excecao = 0 AND TEstNCM.Codigo IN (";
 
 constexpr char kExisteNCM[] = "SELECT 1 FROM TEstNCM WHERE Codigo = ?";
 
@@ -119,6 +131,45 @@ void TNCM::CopiarLeitura(const TNCM& lido) {
   IPI->CST = lido.IPI->CST;
   Loaded = true;
   IPI->MarkLoaded();
+}
+
+void TNCM::Antecipar(const std::vector<std::string>& codigos) {
+  TLeiturasCadastro* leituras = TLeiturasCadastro::Atual();
+  if (!leituras) return;
+  zyl::IQueryPtr query = zyl::NewQuery();
+  std::vector<std::string> faltam;
+  for (const std::string& codigo : codigos) {
+    const TNCM* lido = nullptr;
+    if (zyl::IsBlank(codigo) || leituras->NCM(codigo, 0, &lido)) continue;
+    if (std::find(faltam.begin(), faltam.end(), codigo) != faltam.end()) continue;
+    // A code too long for the column is no NCM: its load answers that without a read.
+    if (zyl::FitsColumn(query->Connection(), "TEstNCM", "Codigo", codigo)) faltam.push_back(codigo);
+  }
+  if (faltam.empty()) return;
+  query->SetSQL(std::string(kSelectVarios) + zyl::MarcasDaLista("Codigo") + ")");
+  for (size_t inicio = 0; inicio < faltam.size(); inicio += zyl::kMarcasDaLista) {
+    const size_t fim = std::min(faltam.size(), inicio + zyl::kMarcasDaLista);
+    for (size_t i = 0; i < zyl::kMarcasDaLista; ++i)
+      query->ParamByName("Codigo" + std::to_string(i + 1)).SetAsString(faltam[std::min(inicio + i, fim - 1)]);
+    query->Open();
+    std::vector<std::string> achados;
+    for (; !query->Eof(); query->Next()) {
+      std::unique_ptr<TNCM> ncm = zyl::NewRecord<TNCM>();
+      ncm->LoadFromDataSet(*query);
+      ncm->IPI->LoadFromDataSet(*query);
+      // Kept under the code asked for, as the single load keeps it; the engine compares without trailing blanks.
+      const std::string lido = zyl::TrimRight(ncm->Codigo);
+      for (size_t i = inicio; i < fim; ++i)
+        if (zyl::TrimRight(faltam[i]) == lido) {
+          leituras->GuardarNCM(faltam[i], 0, ncm.get());
+          achados.push_back(faltam[i]);
+        }
+    }
+    query->Close();
+    for (size_t i = inicio; i < fim; ++i)
+      if (std::find(achados.begin(), achados.end(), faltam[i]) == achados.end())
+        leituras->GuardarNCM(faltam[i], 0, nullptr);
+  }
 }
 
 std::unique_ptr<TNCM> TNCM::BuscarPorCodigo(const std::string& codigo, int32_t excecao) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vexa {
 
@@ -66,6 +67,9 @@ public:
   static std::unique_ptr<TNCM> BuscarPorCodigo(const std::string& codigo, int32_t excecao);
   // Every column and the IPI row of an NCM read by CarregaPorCodigo.
   void CopiarLeitura(const TNCM& lido);
+  // Inside a TLeiturasCadastro scope, reads the NCMs of those codes without exception together and keeps each
+  // (a code not found as not found), so that their loads read nothing; outside one, nothing.
+  static void Antecipar(const std::vector<std::string>& codigos);
   // Update-or-insert by code and exception, noting the current user's id, then TNcmAtualizado. The IPI
   // row is not written.
   bool Save() override;

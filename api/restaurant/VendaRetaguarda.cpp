@@ -5,7 +5,9 @@
 
 #include "api/restaurant/PedidoMardo.h"
 #include "api/restaurant/Pizza.h"
+#include "catalog/ClasseProduto.h"
 #include "catalog/LeiturasCadastro.h"
+#include "catalog/NCM.h"
 #include "catalog/Produto.h"
 #include "finance/RegistradoraAtiva.h"
 #include "foundation/data/Parametros.h"
@@ -48,10 +50,17 @@ constexpr TTaxa kEntrega{zyl::TParametroEnum::MardoIdProdutoTaxaEntrega, "TAXA D
 class TProdutosDaVenda {
 public:
   explicit TProdutosDaVenda(std::span<const int32_t> ids) {
+    std::vector<std::string> ncms;
+    std::vector<int32_t> classes;
     for (std::unique_ptr<vexa::TProduto>& produto : vexa::TProduto::CarregarVarios(ids)) {
+      ncms.push_back(produto->CodigoNCM());
+      classes.push_back(produto->IdClasse);
       const int32_t id = produto->IdProduto;
       produtos_.emplace(id, std::move(produto));
     }
+    // The lines' taxes and the commissions ask for these one product at a time: read them all at once.
+    vexa::TNCM::Antecipar(ncms);
+    vexa::TClasseProduto::Antecipar(classes);
   }
 
   // A product of its own for a line: the one read; the next line of the same product, or one of a product not

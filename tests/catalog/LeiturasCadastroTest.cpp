@@ -132,5 +132,24 @@ TEST_F(LeiturasCadastroTest, AnNCMNotFoundStaysNotFoundWithinTheScope) {
   EXPECT_EQ(Main().StatementCount(), antes);
 }
 
+TEST_F(LeiturasCadastroTest, NCMsAndClassesReadAheadTogetherAreLoadedAsTheirOwnReadsWouldBe) {
+  const std::string ncm = LerNCM(), classe = LerClasse();
+  const uint64_t foraDoEscopo = Main().StatementCount();
+  TNCM::Antecipar({"22021000"});
+  TClasseProduto::Antecipar({41});
+  EXPECT_EQ(Main().StatementCount(), foraDoEscopo) << "outside a scope there is nothing to keep them in";
+
+  TLeiturasCadastro::TEscopo escopo;
+  TNCM::Antecipar({"22021000", "", "99999999", "22021000"});
+  TClasseProduto::Antecipar({41, 0, 999, 41});
+  const uint64_t antes = Main().StatementCount();
+  EXPECT_EQ(LerNCM(), ncm);
+  EXPECT_EQ(LerClasse(), classe);
+  EXPECT_FALSE(zyl::NewRecord<TNCM>()->CarregaPorCodigo("99999999", 0));
+  EXPECT_EQ(Main().StatementCount(), antes);
+  // A class without a row is left to its own load, which says so.
+  EXPECT_THROW(zyl::NewRecord<TClasseProduto>()->Load(999), zyl::ERecordNotFound);
+}
+
 }  // namespace
 }  // namespace vexa
