@@ -3,8 +3,8 @@
 // The database the order benchmarks share: a sale nature, a cash condition, salesperson 5 and 200 products
 // with plenty of stock, the session and parameters an order reads, and finance in memory.
 
-#include "catalog/DadosEmpresaAtual.h"
 #include "catalog/RegistroServicosProduto.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "foundation/data/Connection.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/SessaoAtiva.h"

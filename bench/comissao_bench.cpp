@@ -5,7 +5,7 @@
 // salesperson.
 
 #include "bench/BancoPedidos.h"
-#include "catalog/Produto.h"
+#include "catalog/products/Produto.h"
 #include "finance/FormasRegistro.h"
 #include "orders/GerenciadorComissao.h"
 #include "orders/PedidoVenda.h"

@@ -4,7 +4,7 @@
 // row and its taxes.
 
 #include "bench/support/Comandos.h"
-#include "catalog/NaturezaOperacao.h"
+#include "catalog/taxes/NaturezaOperacao.h"
 #include "fiscal/ItemNota.h"
 #include "orders/TributacaoItemPedido.h"
 

@@ -3,7 +3,7 @@
 // order has no register entry).
 
 #include "bench/BancoPedidos.h"
-#include "catalog/Produto.h"
+#include "catalog/products/Produto.h"
 #include "orders/ItensPedido.h"
 
 #include <benchmark/benchmark.h>

@@ -13,7 +13,7 @@
 //           2.1-2.4 ms per registration (2.5-2.7 ms without it); raw 0.96-1.02 ms (1.7-2.0 ms without it)
 
 #include "bench/support/Comandos.h"
-#include "catalog/Produto.h"
+#include "catalog/products/Produto.h"
 #include "finance/RecebimentoPedido.h"
 #include "finance/RegistradoraAtiva.h"
 #include "finance/RegistroServicosFinanceiros.h"

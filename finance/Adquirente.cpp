@@ -1,7 +1,7 @@
 #include "finance/Adquirente.h"
 
-#include "catalog/Cliente.h"
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/Cliente.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ValoresSql.h"

@@ -1,6 +1,6 @@
 #include "finance/BaixaDeContaReceber.h"
 
-#include "catalog/Cliente.h"
+#include "catalog/parties/Cliente.h"
 #include "finance/RegistradoraAtiva.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Parametros.h"

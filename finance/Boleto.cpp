@@ -1,6 +1,6 @@
 #include "finance/Boleto.h"
 
-#include "catalog/Cliente.h"
+#include "catalog/parties/Cliente.h"
 #include "finance/ContaReceber.h"
 #include "finance/OcorrenciaRemessa.h"
 #include "foundation/data/DatabaseErrors.h"

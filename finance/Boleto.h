@@ -6,7 +6,7 @@
 // remittance occurrences for the remittance process outside this program. An instalment has at most one
 // slip that is not cancelled.
 
-#include "catalog/CobrancaCliente.h"
+#include "catalog/parties/CobrancaCliente.h"
 #include "finance/ComponenteBoleto.h"
 #include "finance/ParcelaReceber.h"
 #include "finance/TipoDocumento.h"

@@ -1,6 +1,6 @@
 #include "finance/Cheque.h"
 
-#include "catalog/Cliente.h"
+#include "catalog/parties/Cliente.h"
 #include "finance/CMC7.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/DatabaseSchema.h"

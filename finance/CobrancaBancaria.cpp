@@ -1,6 +1,6 @@
 #include "finance/CobrancaBancaria.h"
 
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "finance/GerenciadorPix.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/util/Format.h"

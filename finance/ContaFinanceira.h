@@ -4,7 +4,7 @@
 // bank data, holder and chart-of-accounts link. An account that accepts PIX keeps its PIX provider
 // configurations (TPixPSP rows of the account); saving it without PIX deletes them.
 
-#include "catalog/Pessoa.h"
+#include "catalog/parties/Pessoa.h"
 #include "finance/Banco.h"
 #include "finance/PSP.h"
 #include "foundation/data/ActiveRecord.h"

@@ -1,6 +1,6 @@
 #include "finance/ContaReceber.h"
 
-#include "catalog/Cliente.h"
+#include "catalog/parties/Cliente.h"
 #include "finance/BaixaDeContaReceber.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/data/SessaoAtiva.h"

@@ -1,8 +1,8 @@
 #include "finance/Fornecedor.h"
 
 #include "catalog/Campos.h"
-#include "catalog/Cidade.h"
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/Cidade.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/Query.h"

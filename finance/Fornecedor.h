@@ -5,9 +5,9 @@
 // and, for fiscal documents, the recipient and participant interfaces. It is registered on the fly from the
 // issuer of an incoming NF-e and from the current company (the carrier of its own documents).
 
-#include "catalog/Cliente.h"
-#include "catalog/Destinatario.h"
-#include "catalog/Endereco.h"
+#include "catalog/parties/Cliente.h"
+#include "catalog/parties/Destinatario.h"
+#include "catalog/parties/Endereco.h"
 #include "finance/EventoColaborador.h"
 #include "foundation/data/ActiveRecord.h"
 #include "foundation/data/ValoresSql.h"

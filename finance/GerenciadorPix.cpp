@@ -1,6 +1,6 @@
 #include "finance/GerenciadorPix.h"
 
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/log/FileAppender.h"
 #include "foundation/log/LogManager.h"

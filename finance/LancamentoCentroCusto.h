@@ -6,7 +6,7 @@
 // removes its old rows (RemoverRateio) before saving the lists again, since saving only ever inserts. Whoever
 // fills a list gives the values of its shares: nothing here splits or rounds them.
 
-#include "catalog/Patrimonio.h"
+#include "catalog/assets/Patrimonio.h"
 #include "finance/CentroCusto.h"
 #include "foundation/data/ActiveRecord.h"
 #include "foundation/util/Currency.h"

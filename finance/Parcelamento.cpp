@@ -1,6 +1,6 @@
 #include "finance/Parcelamento.h"
 
-#include "catalog/CondicaoPagto.h"
+#include "catalog/sales/CondicaoPagto.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/util/Dates.h"

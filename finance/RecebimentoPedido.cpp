@@ -1,6 +1,6 @@
 #include "finance/RecebimentoPedido.h"
 
-#include "catalog/CondicaoPagto.h"
+#include "catalog/sales/CondicaoPagto.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"

@@ -1,6 +1,6 @@
 #include "finance/TransacaoFinanceira.h"
 
-#include "catalog/Cliente.h"
+#include "catalog/parties/Cliente.h"
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ValoresSql.h"

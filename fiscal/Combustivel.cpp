@@ -1,7 +1,7 @@
 #include "fiscal/Combustivel.h"
 
 #include "catalog/Campos.h"
-#include "catalog/InterfacesProduto.h"
+#include "catalog/products/InterfacesProduto.h"
 #include "foundation/data/ValoresSql.h"
 #include "foundation/util/Currency.h"
 #include "foundation/util/Format.h"

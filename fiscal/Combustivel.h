@@ -3,7 +3,7 @@
 // A fuel's ANP data, kept beside its product in TEstProdutoComb and carried by a fuel item (comb group),
 // with the three ad rem rates of monophasic ICMS.
 
-#include "catalog/ParticularidadesProduto.h"
+#include "catalog/products/ParticularidadesProduto.h"
 #include "platform/nfe/Item.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 // The company's accountant (TSpdContador): who keeps its books, and whether the accountant's CPF or CNPJ
 // may download the XML of every fiscal document the company issues.
 
-#include "catalog/Endereco.h"
+#include "catalog/parties/Endereco.h"
 #include "foundation/data/ActiveRecord.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The incoming item's costs (factory, invoice, replacement, each last and averaged over the stock on hand),
 // the sale price they suggest for a margin, and the pharmacy's maximum consumer price.
 
-#include "catalog/CargaOperacional.h"
-#include "catalog/DadosEmpresaAtual.h"
-#include "catalog/Estoque.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
+#include "catalog/products/CargaOperacional.h"
+#include "catalog/stock/Estoque.h"
 #include "fiscal/ItemNFEntrada.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Numbers.h"

@@ -4,7 +4,7 @@
 // supplier or walk-in consumer, or read back from a document's dest group; the anonymous consumer by
 // default. On an NFC-e the recipient is never a taxpayer and carries no IE.
 
-#include "catalog/Destinatario.h"
+#include "catalog/parties/Destinatario.h"
 #include "fiscal/DFeParticipante.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "fiscal/DFeLote.h"
 
 #include "catalog/Campos.h"
-#include "catalog/MovimentoLote.h"
+#include "catalog/stock/MovimentoLote.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ValoresSql.h"
 

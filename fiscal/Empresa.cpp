@@ -1,6 +1,6 @@
 #include "fiscal/Empresa.h"
 
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "foundation/data/ProximoId.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"

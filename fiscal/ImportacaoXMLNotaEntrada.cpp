@@ -2,9 +2,9 @@
 // registered (a refused file must not leave a new supplier or customer behind), then the header, the
 // supplier, the recipient and the items linked through the supplier's product codes are filled.
 
-#include "catalog/Cliente.h"
-#include "catalog/DadosEmpresaAtual.h"
-#include "catalog/Produto.h"
+#include "catalog/parties/Cliente.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
+#include "catalog/products/Produto.h"
 #include "finance/Fornecedor.h"
 #include "finance/ProdutoFornecedor.h"
 #include "fiscal/EmitenteNFe.h"

@@ -1,12 +1,12 @@
 // The incoming item's own taxes: its ICMS group, the entry nature's CST and CFOP, the NCM and CEST it
 // keeps, the substitution (ICMS-ST) still to collect, the DIFAL and the FCP on substitution.
 
-#include "catalog/CEST.h"
-#include "catalog/CFOP.h"
-#include "catalog/Contribuinte.h"
-#include "catalog/GrupoICMS.h"
-#include "catalog/GrupoPisCofins.h"
-#include "catalog/NCM.h"
+#include "catalog/parties/Contribuinte.h"
+#include "catalog/taxes/CEST.h"
+#include "catalog/taxes/CFOP.h"
+#include "catalog/taxes/GrupoICMS.h"
+#include "catalog/taxes/GrupoPisCofins.h"
+#include "catalog/taxes/NCM.h"
 #include "finance/Fornecedor.h"
 #include "fiscal/ItemNFEntrada.h"
 #include "fiscal/NaturezaOperacaoEnt.h"

@@ -4,12 +4,12 @@
 // document needs, so later catalogue changes do not alter an issued document; its taxes, lots and
 // new-vehicle data are kept beside it. The list merges, numbers, validates, loads and saves them.
 
-#include "catalog/ClassificacaoFiscal.h"
-#include "catalog/InterfacesProduto.h"
-#include "catalog/ModuloTributario.h"
-#include "catalog/Tributacao.h"
-#include "catalog/TributacaoItem.h"
-#include "catalog/UnidadeMedida.h"
+#include "catalog/products/InterfacesProduto.h"
+#include "catalog/products/UnidadeMedida.h"
+#include "catalog/taxes/ClassificacaoFiscal.h"
+#include "catalog/taxes/ModuloTributario.h"
+#include "catalog/taxes/Tributacao.h"
+#include "catalog/taxes/TributacaoItem.h"
 #include "fiscal/DFeLote.h"
 #include "fiscal/DFeVeiculoNovo.h"
 #include "fiscal/DocumentoFiscal.h"

@@ -1,6 +1,6 @@
 // A document item onto the electronic document's det and back.
 
-#include "catalog/NaturezaOperacao.h"
+#include "catalog/taxes/NaturezaOperacao.h"
 #include "fiscal/Combustivel.h"
 #include "fiscal/ItemNota.h"
 #include "foundation/data/Parametros.h"

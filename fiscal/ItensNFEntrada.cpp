@@ -1,10 +1,10 @@
 // Writing and loading the items of an incoming invoice, and their list.
 
-#include "catalog/CFOP.h"
-#include "catalog/ComposicaoProduto.h"
-#include "catalog/MovimentoLote.h"
-#include "catalog/MovimentoProduto.h"
-#include "catalog/NCM.h"
+#include "catalog/products/ComposicaoProduto.h"
+#include "catalog/stock/MovimentoLote.h"
+#include "catalog/stock/MovimentoProduto.h"
+#include "catalog/taxes/CFOP.h"
+#include "catalog/taxes/NCM.h"
 #include "finance/Fornecedor.h"
 #include "finance/ProdutoFornecedor.h"
 #include "fiscal/ItemNFEntrada.h"

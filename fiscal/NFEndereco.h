@@ -4,7 +4,7 @@
 // territories of the document (municipality, state, country), and whose texts read in the form the
 // document accepts.
 
-#include "catalog/Endereco.h"
+#include "catalog/parties/Endereco.h"
 
 #include <cstdint>
 #include <string>

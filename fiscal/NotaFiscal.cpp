@@ -2,7 +2,7 @@
 #include "fiscal/NotaFiscal.h"
 
 #include "catalog/Campos.h"
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "fiscal/DFeNumeroSequencial.h"
 #include "fiscal/DFeParticipante.h"
 #include "foundation/data/DatabaseErrors.h"

@@ -4,7 +4,7 @@
 // how it is created from the session's parameters, loaded and saved, and its situations; building,
 // emitting and reading back its electronic document.
 
-#include "catalog/NaturezaOperacao.h"
+#include "catalog/taxes/NaturezaOperacao.h"
 #include "fiscal/DFeAutorizaBaixarXML.h"
 #include "fiscal/DFeDestinatario.h"
 #include "fiscal/DFeDocumentosReferenciados.h"

@@ -1,7 +1,7 @@
 // The fiscal document's totals, its items and the orders it was made from, and copying one document
 // into another.
 
-#include "catalog/GrupoProduto.h"
+#include "catalog/products/GrupoProduto.h"
 #include "fiscal/NotaFiscal.h"
 #include "foundation/util/Currency.h"
 #include "foundation/util/Numbers.h"

@@ -1,6 +1,6 @@
 #include "fiscal/RetalhoItemNFEntrada.h"
 
-#include "catalog/ComposicaoProduto.h"
+#include "catalog/products/ComposicaoProduto.h"
 #include "foundation/util/Numbers.h"
 
 namespace vexa {

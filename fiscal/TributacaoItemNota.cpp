@@ -2,10 +2,10 @@
 // situation, the ICMS group's rates its ICMS, substitution and DIFAL, its PIS/COFINS records their groups,
 // the NCM its IPI, and the tax-reform classification its IBS/CBS.
 
-#include "catalog/GrupoICMS.h"
-#include "catalog/NCM.h"
-#include "catalog/NaturezaOperacao.h"
-#include "catalog/RegrasICMS.h"
+#include "catalog/taxes/GrupoICMS.h"
+#include "catalog/taxes/NCM.h"
+#include "catalog/taxes/NaturezaOperacao.h"
+#include "catalog/taxes/RegrasICMS.h"
 #include "fiscal/CClassTrib.h"
 #include "fiscal/ItemNota.h"
 #include "foundation/data/Parametros.h"

@@ -3,7 +3,7 @@
 // The salespeople of one order line (TVdaProdutoComissionado), each with its share of the line's commission
 // base. The line owns the list; the commission manager reads it when the order is registered.
 
-#include "catalog/Comissionado.h"
+#include "catalog/sales/Comissionado.h"
 #include "foundation/data/ActiveCollection.h"
 
 #include <cstdint>

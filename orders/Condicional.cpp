@@ -1,6 +1,6 @@
 #include "orders/Condicional.h"
 
-#include "catalog/NaturezaOperacao.h"
+#include "catalog/taxes/NaturezaOperacao.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"

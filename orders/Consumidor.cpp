@@ -1,6 +1,6 @@
 #include "orders/Consumidor.h"
 
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/util/Format.h"

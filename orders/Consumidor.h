@@ -4,8 +4,8 @@
 // TVdaConsumidor only once a name or a document is typed, and the recipient of the sale's fiscal documents.
 // Beside it, the loyalty identification an order carries.
 
-#include "catalog/Destinatario.h"
-#include "catalog/Endereco.h"
+#include "catalog/parties/Destinatario.h"
+#include "catalog/parties/Endereco.h"
 #include "foundation/data/ActiveRecord.h"
 
 #include <cstdint>

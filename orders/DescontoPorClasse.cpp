@@ -1,6 +1,6 @@
 #include "orders/DescontoPorClasse.h"
 
-#include "catalog/Produto.h"
+#include "catalog/products/Produto.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/util/Currency.h"
 #include "foundation/util/Numbers.h"

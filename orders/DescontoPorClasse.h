@@ -4,7 +4,7 @@
 // over that class's items only. The entries are rebuilt from the items with the order's totals; setting a
 // class discount is for sales orders, any other order refuses it with EOperacaoInvalida and keeps its items.
 
-#include "catalog/ClasseProduto.h"
+#include "catalog/products/ClasseProduto.h"
 #include "foundation/data/ActiveCollection.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "orders/DevolucaoVenda.h"
 
-#include "catalog/Cliente.h"
-#include "catalog/NaturezaOperacao.h"
+#include "catalog/parties/Cliente.h"
+#include "catalog/taxes/NaturezaOperacao.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"

@@ -3,7 +3,7 @@
 // How an order's goods leave the shop: the delivery kind and expected date, kept in the order's own row, and
 // for a delivery (kind 1) the address, kept in one row of TVdaPedidoEndereco that every save replaces.
 
-#include "catalog/Endereco.h"
+#include "catalog/parties/Endereco.h"
 #include "foundation/util/DateTime.h"
 
 #include <cstdint>

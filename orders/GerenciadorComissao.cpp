@@ -1,6 +1,6 @@
 #include "orders/GerenciadorComissao.h"
 
-#include "catalog/Produto.h"
+#include "catalog/products/Produto.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/SessaoAtiva.h"

@@ -10,8 +10,8 @@
 // A manager lives for one GerarComissoes. It reads the salespeople, classes, grids and groups the order
 // needs once and keeps them for every line.
 
-#include "catalog/ClasseProduto.h"
-#include "catalog/Comissionado.h"
+#include "catalog/products/ClasseProduto.h"
+#include "catalog/sales/Comissionado.h"
 #include "foundation/data/ActiveRecord.h"
 #include "foundation/data/ValoresSql.h"
 #include "foundation/util/Currency.h"

@@ -6,10 +6,10 @@
 // order's item collection and sees its order only through IPedido; outside a collection it has no order.
 // Every change recomputes the line's figures unless it is being updated in bulk.
 
-#include "catalog/Custos.h"
-#include "catalog/InterfacesProduto.h"
-#include "catalog/MovimentoLote.h"
-#include "catalog/TipoMovimentoProduto.h"
+#include "catalog/products/Custos.h"
+#include "catalog/products/InterfacesProduto.h"
+#include "catalog/stock/MovimentoLote.h"
+#include "catalog/stock/TipoMovimentoProduto.h"
 #include "foundation/data/ActiveRecord.h"
 #include "foundation/util/Currency.h"
 #include "foundation/util/DateTime.h"

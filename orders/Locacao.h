@@ -6,8 +6,8 @@
 // Other programs hear of both through "EVT_LOCACAO_ATUALIZADA". A contract saved with an order id records
 // which order holds it (TVdaPedidoLocacaoItem), so the order finds it again by CarregarDoPedido.
 
-#include "catalog/Patrimonio.h"
-#include "catalog/PrecoLocacao.h"
+#include "catalog/assets/Patrimonio.h"
+#include "catalog/assets/PrecoLocacao.h"
 #include "foundation/data/ActiveCollection.h"
 #include "foundation/util/Currency.h"
 #include "foundation/util/DateTime.h"

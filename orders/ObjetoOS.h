@@ -4,7 +4,7 @@
 // model. The register is shared by every company. A plate belongs to one object only: the program refuses a
 // second one, since rows written by the desktop programs may already repeat a plate and no index can hold it.
 
-#include "catalog/Cliente.h"
+#include "catalog/parties/Cliente.h"
 #include "foundation/data/ActiveRecord.h"
 #include "orders/ModeloObjetoOS.h"
 

@@ -1,6 +1,6 @@
 #include "orders/Orcamento.h"
 
-#include "catalog/Produto.h"
+#include "catalog/products/Produto.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/QueryBuilder.h"

@@ -5,10 +5,10 @@
 // change notifications. The base is abstract: CriarFinanceiro raises, so only kinds that make their own
 // financial record can be created. Items, totals, taxes and statuses hang from the virtual slots below.
 
-#include "catalog/Cliente.h"
-#include "catalog/Comissionado.h"
-#include "catalog/CondicaoPagto.h"
-#include "catalog/NaturezaOperacao.h"
+#include "catalog/parties/Cliente.h"
+#include "catalog/sales/Comissionado.h"
+#include "catalog/sales/CondicaoPagto.h"
+#include "catalog/taxes/NaturezaOperacao.h"
 #include "foundation/data/ActiveRecord.h"
 #include "foundation/util/Currency.h"
 #include "foundation/util/DateTime.h"

@@ -2,8 +2,8 @@
 // register and the undoing of it, cancellation and the undoing of it, with what each step does to the items'
 // movement rows, batch rows and serial numbers.
 
-#include "catalog/Estoque.h"
-#include "catalog/NaturezaOperacao.h"
+#include "catalog/stock/Estoque.h"
+#include "catalog/taxes/NaturezaOperacao.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"

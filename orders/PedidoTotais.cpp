@@ -1,9 +1,9 @@
 // How an order sums its items, spreads an order-wide discount over them and applies wholesale prices.
 // Totals are derived: every change rebuilds them from the items.
 
-#include "catalog/CondicaoPagto.h"
-#include "catalog/NaturezaOperacao.h"
-#include "catalog/Produto.h"
+#include "catalog/products/Produto.h"
+#include "catalog/sales/CondicaoPagto.h"
+#include "catalog/taxes/NaturezaOperacao.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/ValoresSql.h"

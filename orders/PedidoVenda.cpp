@@ -1,7 +1,7 @@
 #include "orders/PedidoVenda.h"
 
-#include "catalog/GrupoProduto.h"
-#include "catalog/Produto.h"
+#include "catalog/products/GrupoProduto.h"
+#include "catalog/products/Produto.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/log/LogManager.h"

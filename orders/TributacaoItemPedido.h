@@ -4,7 +4,7 @@
 // recipient's states. The tax-table module answers by default; the server never starts it, so there every
 // rate is 0. Tests install their own rates and put the default back with nullptr.
 
-#include "catalog/ModuloTributario.h"
+#include "catalog/taxes/ModuloTributario.h"
 
 #include <cstdint>
 #include <functional>

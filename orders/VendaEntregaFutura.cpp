@@ -1,6 +1,6 @@
 #include "orders/VendaEntregaFutura.h"
 
-#include "catalog/Cliente.h"
+#include "catalog/parties/Cliente.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/util/CadastroInativo.h"

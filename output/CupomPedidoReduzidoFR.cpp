@@ -1,6 +1,6 @@
 #include "output/CupomPedidoReduzidoFR.h"
 
-#include "catalog/CodigosOperacao.h"
+#include "catalog/taxes/CodigosOperacao.h"
 #include "fiscal/DFePagamento.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/log/Log.h"

@@ -1,6 +1,6 @@
 #include "output/DANFe.h"
 
-#include "catalog/Cliente.h"
+#include "catalog/parties/Cliente.h"
 #include "fiscal/Empresa.h"
 #include "fiscal/NotaFiscal.h"
 #include "fiscal/NotaFiscal62.h"

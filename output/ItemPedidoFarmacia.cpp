@@ -1,7 +1,7 @@
 #include "output/ItemPedidoFarmacia.h"
 
-#include "catalog/NaturezaOperacao.h"
-#include "catalog/Produto.h"
+#include "catalog/products/Produto.h"
+#include "catalog/taxes/NaturezaOperacao.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ValoresSql.h"
 #include "foundation/util/Numbers.h"

@@ -1,8 +1,8 @@
 #include "output/Medicamento.h"
 
 #include "catalog/Campos.h"
-#include "catalog/GrupoProduto.h"
-#include "catalog/InterfacesProduto.h"
+#include "catalog/products/GrupoProduto.h"
+#include "catalog/products/InterfacesProduto.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ValoresSql.h"
 #include "foundation/util/Format.h"

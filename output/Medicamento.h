@@ -5,7 +5,7 @@
 // and the active principles, which the family's main product holds. Products of kind Medicamento carry it
 // as their particularities; the small price calculator of incoming medicines lives here too.
 
-#include "catalog/ParticularidadesProduto.h"
+#include "catalog/products/ParticularidadesProduto.h"
 #include "output/PrincipioAtivo.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "output/RelatorioParametrizado.h"
 
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "fiscal/Empresa.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"

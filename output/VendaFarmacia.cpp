@@ -1,6 +1,6 @@
 #include "output/VendaFarmacia.h"
 
-#include "catalog/CondicaoPagto.h"
+#include "catalog/sales/CondicaoPagto.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/ValoresSql.h"
 #include "foundation/log/Log.h"

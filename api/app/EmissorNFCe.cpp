@@ -5,7 +5,7 @@
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/restaurant/ItensPedidoMardo.h"
 #include "api/restaurant/PedidoMardo.h"
-#include "catalog/Produto.h"
+#include "catalog/products/Produto.h"
 #include "finance/Adquirente.h"
 #include "finance/ContaFinanceira.h"
 #include "finance/FormasRegistro.h"

@@ -2,7 +2,7 @@
 
 #include "api/app/MardoConfig.h"
 #include "api/web/Request.h"
-#include "catalog/ModuloTributario.h"
+#include "catalog/taxes/ModuloTributario.h"
 #include "finance/RegistradoraAtiva.h"
 #include "fiscal/Empresa.h"
 #include "foundation/data/ModuloSistema.h"

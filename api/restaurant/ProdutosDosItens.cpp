@@ -1,7 +1,7 @@
 #include "api/restaurant/ProdutosDosItens.h"
 
-#include "catalog/Produto.h"
-#include "catalog/SubGrupoProduto.h"
+#include "catalog/products/Produto.h"
+#include "catalog/products/SubGrupoProduto.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/ValoresSql.h"

@@ -5,10 +5,10 @@
 
 #include "api/restaurant/PedidoMardo.h"
 #include "api/restaurant/Pizza.h"
-#include "catalog/ClasseProduto.h"
 #include "catalog/LeiturasCadastro.h"
-#include "catalog/NCM.h"
-#include "catalog/Produto.h"
+#include "catalog/products/ClasseProduto.h"
+#include "catalog/products/Produto.h"
+#include "catalog/taxes/NCM.h"
 #include "finance/RegistradoraAtiva.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"

@@ -1,4 +1,4 @@
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "finance/Adquirente.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "tests/support/CaseName.h"

@@ -1,6 +1,6 @@
 #include "finance/Boleto.h"
 
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "finance/BaixaDeContaReceber.h"
 #include "finance/RegistroServicosFinanceiros.h"
 #include "foundation/data/DatabaseErrors.h"

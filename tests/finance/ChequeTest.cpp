@@ -1,6 +1,6 @@
 // Cheques, their movements and the lists that take them in and hand them out, on the schema's movement kinds.
 
-#include "catalog/Cliente.h"
+#include "catalog/parties/Cliente.h"
 #include "finance/CMC7.h"
 #include "finance/Cheque.h"
 #include "finance/Cheques.h"

@@ -1,4 +1,4 @@
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "finance/CobrancaBancaria.h"
 #include "finance/IndiceCotacao.h"
 #include "finance/OcorrenciaRemessa.h"

@@ -1,4 +1,4 @@
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "finance/Banco.h"
 #include "finance/ContaFinanceira.h"
 #include "foundation/data/DatabaseErrors.h"

@@ -4,7 +4,7 @@
 #include "finance/Fornecedor.h"
 #include "finance/ProdutoFornecedor.h"
 
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Query.h"
 #include "foundation/util/Exception.h"

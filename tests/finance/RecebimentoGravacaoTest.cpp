@@ -8,7 +8,7 @@
 #include "finance/RegistroServicosFinanceiros.h"
 #include "finance/TransacaoPix.h"
 
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "foundation/data/ActiveRecord.h"
 #include "foundation/data/Query.h"
 #include "foundation/util/Clock.h"

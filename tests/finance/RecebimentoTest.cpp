@@ -2,7 +2,7 @@
 #include "finance/RecebimentoPedido.h"
 #include "finance/RegistroServicosFinanceiros.h"
 
-#include "catalog/CondicaoPagto.h"
+#include "catalog/sales/CondicaoPagto.h"
 #include "foundation/util/Exception.h"
 #include "tests/support/SessaoTeste.h"
 

@@ -1,7 +1,7 @@
 // PIX postings of a receipt against a provider on 127.0.0.1: the PIX total, tying a pending charge to an
 // order, and cancelling the charges, directly and through a sales order's rebuild.
 
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "finance/GerenciadorPix.h"
 #include "finance/RecebimentoPedido.h"
 #include "finance/RegistroServicosFinanceiros.h"

@@ -1,4 +1,4 @@
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "fiscal/ItemNFEntrada.h"
 #include "tests/fiscal/NotaEntradaTeste.h"
 

@@ -1,10 +1,10 @@
-#include "catalog/MovimentoLote.h"
+#include "catalog/stock/MovimentoLote.h"
 #include "fiscal/CClassTrib.h"
 #include "fiscal/Combustivel.h"
 #include "fiscal/DFeFatura.h"
 #include "fiscal/DFeLote.h"
 #include "foundation/util/Dates.h"
-#include "tests/catalog/ProdutoTeste.h"
+#include "tests/catalog/products/ProdutoTeste.h"
 #include "tests/orders/ServicosComprasFalsos.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "catalog/Cliente.h"
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/Cliente.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "fiscal/DFeDestinatario.h"
 #include "fiscal/DFeParticipante.h"
 #include "orders/Consumidor.h"
-#include "tests/catalog/CadastroFixture.h"
+#include "tests/catalog/parties/CadastroFixture.h"
 
 #include <gtest/gtest.h>
 

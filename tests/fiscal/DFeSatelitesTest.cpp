@@ -4,7 +4,7 @@
 #include "fiscal/EmitenteNFe.h"
 #include "fiscal/ParametrosSPED.h"
 #include "fiscal/PropriedadeRural.h"
-#include "tests/catalog/CadastroFixture.h"
+#include "tests/catalog/parties/CadastroFixture.h"
 #include "tests/support/InsercaoConcorrente.h"
 #include "tests/support/SessaoTeste.h"
 #include "tests/support/TestDatabase.h"

@@ -3,7 +3,7 @@
 // A restaurant in São Paulo with NFC-e documents authorised by the fake authority, whose event and voiding
 // services it also answers; the user's answers (questions and the text dialog) are scripted and recorded.
 
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "fiscal/DocumentoAuxiliarNota.h"
 #include "fiscal/NotaFiscal.h"
 #include "foundation/util/Messages.h"

@@ -1,4 +1,4 @@
-#include "catalog/ModuloTributario.h"
+#include "catalog/taxes/ModuloTributario.h"
 #include "finance/Fornecedor.h"
 #include "fiscal/NotaFiscalEntrada.h"
 #include "fiscal/ProdutoDestinatario.h"

@@ -1,5 +1,5 @@
-#include "catalog/Contribuinte.h"
-#include "catalog/ModuloTributario.h"
+#include "catalog/parties/Contribuinte.h"
+#include "catalog/taxes/ModuloTributario.h"
 #include "finance/Fornecedor.h"
 #include "fiscal/ItemNFEntrada.h"
 #include "foundation/data/ModuloSistema.h"

@@ -1,4 +1,4 @@
-#include "catalog/MovimentoLote.h"
+#include "catalog/stock/MovimentoLote.h"
 #include "fiscal/ItemNota.h"
 #include "tests/orders/PedidoVendaTeste.h"
 

@@ -2,7 +2,7 @@
 
 // A nature of operation for item tests: one taxation entry (or none), and the last key it was asked for.
 
-#include "catalog/NaturezaOperacao.h"
+#include "catalog/taxes/NaturezaOperacao.h"
 
 #include <cstdint>
 #include <optional>

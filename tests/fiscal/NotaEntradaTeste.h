@@ -3,12 +3,12 @@
 // What the incoming-invoice tests share: the catalogue's product fixture with CFOPs, NCMs, an ICMS group of
 // substitution, a supplier and the generic product, and a small invoice that answers its items' questions.
 
-#include "catalog/DadosEmpresaAtual.h"
 #include "catalog/RegistroServicosProduto.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "fiscal/InterfacesNotaEntrada.h"
 #include "fiscal/ItemNFEntrada.h"
 #include "foundation/util/Exception.h"
-#include "tests/catalog/ProdutoTeste.h"
+#include "tests/catalog/products/ProdutoTeste.h"
 
 #include <memory>
 #include <string>

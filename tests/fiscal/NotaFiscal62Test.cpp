@@ -1,5 +1,5 @@
-#include "catalog/Cidade.h"
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/Cidade.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "fiscal/NotaFiscal62.h"
 #include "fiscal/RegistroServicosFiscais.h"
 #include "foundation/util/DateTime.h"

@@ -1,4 +1,4 @@
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "fiscal/DFeConfiguracoes.h"
 #include "fiscal/Empresa.h"
 #include "fiscal/NotaFiscalPedido.h"

@@ -1,4 +1,4 @@
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "fiscal/DFePagamento.h"
 #include "fiscal/EventoFiscal.h"
 #include "fiscal/NotaFiscal.h"

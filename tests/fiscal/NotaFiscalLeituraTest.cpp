@@ -1,4 +1,4 @@
-#include "catalog/Cidade.h"
+#include "catalog/parties/Cidade.h"
 #include "fiscal/DFePagamento.h"
 #include "fiscal/NotaFiscalPedido.h"
 #include "platform/nfe/NFeException.h"

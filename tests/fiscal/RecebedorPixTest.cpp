@@ -1,4 +1,4 @@
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "finance/GerenciadorPix.h"
 #include "fiscal/Empresa.h"
 #include "tests/support/SessaoTeste.h"

@@ -1,7 +1,7 @@
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "orders/Consumidor.h"
-#include "tests/catalog/CadastroFixture.h"
+#include "tests/catalog/parties/CadastroFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "orders/Entrega.h"
-#include "tests/catalog/CadastroFixture.h"
+#include "tests/catalog/parties/CadastroFixture.h"
 
 #include <gtest/gtest.h>
 

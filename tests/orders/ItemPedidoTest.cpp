@@ -1,4 +1,4 @@
-#include "catalog/MovimentoLote.h"
+#include "catalog/stock/MovimentoLote.h"
 #include "orders/ItemPedido.h"
 #include "tests/orders/FinanceiroDosTestes.h"
 #include "tests/orders/ItemPedidoTeste.h"

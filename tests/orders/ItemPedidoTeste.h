@@ -4,9 +4,9 @@
 // their sub-groups, ICMS group 600, warehouse 1, the catalogue's own services in the product's registry, an
 // order of TPedidoTeste whose lines the tests use, and the audit trail in memory.
 
-#include "catalog/Produto.h"
 #include "catalog/RegistroServicosProduto.h"
-#include "catalog/ServicosProduto.h"
+#include "catalog/products/Produto.h"
+#include "catalog/products/ServicosProduto.h"
 #include "orders/Auditoria.h"
 #include "orders/ItemPedido.h"
 #include "orders/ItensPedido.h"

@@ -1,6 +1,6 @@
 #include "orders/ObjetoOS.h"
-#include "tests/catalog/CadastroFixture.h"
 #include "tests/catalog/CatalogoTeste.h"
+#include "tests/catalog/parties/CadastroFixture.h"
 #include "tests/support/CaseName.h"
 
 #include <gmock/gmock.h>

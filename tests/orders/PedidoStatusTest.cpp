@@ -1,4 +1,4 @@
-#include "catalog/MovimentoLote.h"
+#include "catalog/stock/MovimentoLote.h"
 #include "orders/EventosComissao.h"
 #include "tests/orders/ItemPedidoTeste.h"
 #include "tests/support/CaseName.h"

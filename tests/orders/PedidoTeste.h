@@ -4,11 +4,11 @@
 // nature 1 (a sale that moves finance and stock), salesperson 5, the current company in MT, and finance in
 // memory. TPedidoTeste is an order kind that makes a fake receipt as its financial record.
 
-#include "catalog/Cliente.h"
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/Cliente.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "orders/Pedido.h"
-#include "tests/catalog/CadastroFixture.h"
+#include "tests/catalog/parties/CadastroFixture.h"
 #include "tests/orders/ServicosFinanceirosFalsos.h"
 
 #include <gtest/gtest.h>

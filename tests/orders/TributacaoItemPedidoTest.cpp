@@ -1,4 +1,4 @@
-#include "catalog/TributacaoItem.h"
+#include "catalog/taxes/TributacaoItem.h"
 #include "foundation/util/Clock.h"
 #include "orders/TributacaoItemPedido.h"
 #include "tests/orders/ItemPedidoTeste.h"

@@ -5,7 +5,7 @@
 #include "output/DANFCe.h"
 #include "output/DANFe.h"
 
-#include "catalog/Cliente.h"
+#include "catalog/parties/Cliente.h"
 #include "fiscal/DocumentoAuxiliarNota.h"
 #include "fiscal/Empresa.h"
 #include "fiscal/EventoFiscal.h"

@@ -1,12 +1,12 @@
 #include "output/Medicamento.h"
 
-#include "catalog/DadosEmpresaAtual.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "fiscal/ItemNFEntrada.h"
 #include "fiscal/ItemNota.h"
 #include "output/ProfissionalSaude.h"
 #include "output/RegistroServicosSaida.h"
 #include "platform/nfe/Item.h"
-#include "tests/catalog/ProdutoTeste.h"
+#include "tests/catalog/products/ProdutoTeste.h"
 #include "tests/fiscal/NotaEntradaTeste.h"
 #include "tests/support/CaseName.h"
 

@@ -1,7 +1,7 @@
 // Parametrised documents: the amount in words, the saved print settings, the registry, and the two text
 // receipts printed from a fixture database through a port file and as PDF.
 
-#include "catalog/Cliente.h"
+#include "catalog/parties/Cliente.h"
 #include "finance/BaixaDeContaReceber.h"
 #include "finance/ContaReceber.h"
 #include "fiscal/Empresa.h"

@@ -6,7 +6,7 @@
 // partners. A partner of type kParceiroContador counts what the sale asks of it, and the Farmácia Popular
 // service answers the reversal as the test says.
 
-#include "catalog/MovimentoLote.h"
+#include "catalog/stock/MovimentoLote.h"
 #include "finance/RegistroServicosFinanceiros.h"
 #include "fiscal/Empresa.h"
 #include "foundation/util/SystemInfo.h"
