@@ -9,7 +9,7 @@
 #include "foundation/data/Parametros.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ThreadConnectionPool.h"
-#include "orders/Pedido.h"
+#include "orders/kinds/Pedido.h"
 #include "tests/orders/ServicosFinanceirosFalsos.h"
 #include "tests/support/SessaoTeste.h"
 #include "tests/support/TestDatabase.h"

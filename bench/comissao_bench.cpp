@@ -7,8 +7,8 @@
 #include "bench/BancoPedidos.h"
 #include "catalog/products/Produto.h"
 #include "finance/FormasRegistro.h"
-#include "orders/GerenciadorComissao.h"
-#include "orders/PedidoVenda.h"
+#include "orders/commissions/GerenciadorComissao.h"
+#include "orders/kinds/PedidoVenda.h"
 
 #include <benchmark/benchmark.h>
 

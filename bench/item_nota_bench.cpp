@@ -6,7 +6,7 @@
 #include "bench/support/Comandos.h"
 #include "catalog/taxes/NaturezaOperacao.h"
 #include "fiscal/ItemNota.h"
-#include "orders/TributacaoItemPedido.h"
+#include "orders/items/TributacaoItemPedido.h"
 
 #include <benchmark/benchmark.h>
 

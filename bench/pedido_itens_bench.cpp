@@ -5,7 +5,7 @@
 #include "bench/BancoPedidos.h"
 #include "catalog/products/Produto.h"
 #include "catalog/sales/Comissionado.h"
-#include "orders/ItensPedido.h"
+#include "orders/items/ItensPedido.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 
 #include "bench/BancoPedidos.h"
 #include "catalog/products/Produto.h"
-#include "orders/ItensPedido.h"
+#include "orders/items/ItensPedido.h"
 
 #include <benchmark/benchmark.h>
 

@@ -18,7 +18,7 @@
 #include "finance/RegistradoraAtiva.h"
 #include "finance/RegistroServicosFinanceiros.h"
 #include "finance/TransacaoPix.h"
-#include "orders/PedidoVenda.h"
+#include "orders/kinds/PedidoVenda.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,7 +14,7 @@
 #include "foundation/util/EventBus.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Numbers.h"
-#include "orders/EventosComissao.h"
+#include "orders/commissions/EventosComissao.h"
 
 #include <cmath>
 #include <exception>

@@ -9,10 +9,10 @@
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/log/LogManager.h"
 #include "foundation/util/Notifier.h"
-#include "orders/DevolucaoVenda.h"
-#include "orders/EventosComissao.h"
-#include "orders/PedidoCompra.h"
-#include "orders/PedidoVenda.h"
+#include "orders/commissions/EventosComissao.h"
+#include "orders/kinds/DevolucaoVenda.h"
+#include "orders/kinds/PedidoCompra.h"
+#include "orders/kinds/PedidoVenda.h"
 
 #include <atomic>
 

@@ -9,7 +9,7 @@
 #include "fiscal/DocumentoFiscal.h"
 #include "fiscal/Empresa.h"
 #include "fiscal/NFEndereco.h"
-#include "orders/CNAE.h"
+#include "orders/items/CNAE.h"
 #include "platform/nfe/NFe.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "catalog/Campos.h"
 #include "finance/FormasRegistro.h"
 #include "foundation/data/ValoresSql.h"
-#include "orders/PedidoVenda.h"
+#include "orders/kinds/PedidoVenda.h"
 
 namespace vexa {
 

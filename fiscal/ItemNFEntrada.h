@@ -18,7 +18,7 @@
 #include "catalog/taxes/TributacaoItem.h"
 #include "fiscal/InterfacesNotaEntrada.h"
 #include "foundation/data/ActiveRecord.h"
-#include "orders/InterfacesItemPedido.h"
+#include "orders/items/InterfacesItemPedido.h"
 #include "platform/nfe/Item.h"
 
 #include <algorithm>

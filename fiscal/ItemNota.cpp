@@ -19,7 +19,7 @@
 #include "foundation/util/Numbers.h"
 #include "foundation/util/Strings.h"
 #include "foundation/util/Utf8.h"
-#include "orders/ItemPedido.h"
+#include "orders/items/ItemPedido.h"
 
 #include <algorithm>
 #include <cmath>

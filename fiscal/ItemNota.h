@@ -13,7 +13,7 @@
 #include "fiscal/DFeLote.h"
 #include "fiscal/DFeVeiculoNovo.h"
 #include "fiscal/DocumentoFiscal.h"
-#include "orders/InterfacesItemPedido.h"
+#include "orders/items/InterfacesItemPedido.h"
 
 #include <chrono>
 #include <cstdint>

@@ -18,9 +18,9 @@
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
 #include "foundation/util/Validators.h"
-#include "orders/Pedido.h"
-#include "orders/PedidoFactory.h"
-#include "orders/PedidoVenda.h"
+#include "orders/kinds/Pedido.h"
+#include "orders/kinds/PedidoFactory.h"
+#include "orders/kinds/PedidoVenda.h"
 #include "platform/nfe/ChaveAcesso.h"
 
 #include <algorithm>

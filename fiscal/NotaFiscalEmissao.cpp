@@ -13,7 +13,7 @@
 #include "foundation/util/Files.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
-#include "orders/Pedido.h"
+#include "orders/kinds/Pedido.h"
 #include "platform/nfe/ChaveAcesso.h"
 #include "platform/nfe/FusoHorario.h"
 #include "platform/nfe/NFeXml.h"

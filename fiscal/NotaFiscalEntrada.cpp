@@ -17,9 +17,9 @@
 #include "foundation/util/Format.h"
 #include "foundation/util/Numbers.h"
 #include "foundation/util/Strings.h"
-#include "orders/Pedido.h"
-#include "orders/PedidoCompra.h"
-#include "orders/PedidoFactory.h"
+#include "orders/kinds/Pedido.h"
+#include "orders/kinds/PedidoCompra.h"
+#include "orders/kinds/PedidoFactory.h"
 
 #include <algorithm>
 #include <array>

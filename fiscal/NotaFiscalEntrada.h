@@ -13,7 +13,7 @@
 #include "foundation/data/ActiveRecord.h"
 #include "foundation/util/DateTime.h"
 #include "foundation/util/Exception.h"
-#include "orders/ProdutosComDiferenca.h"
+#include "orders/kinds/ProdutosComDiferenca.h"
 
 #include <cstdint>
 #include <functional>

@@ -26,11 +26,11 @@
 #include "foundation/util/Format.h"
 #include "foundation/util/Numbers.h"
 #include "foundation/util/Strings.h"
-#include "orders/DevolucaoVenda.h"
-#include "orders/ItemPedido.h"
-#include "orders/Pedido.h"
-#include "orders/PedidoCompra.h"
-#include "orders/PedidoVenda.h"
+#include "orders/items/ItemPedido.h"
+#include "orders/kinds/DevolucaoVenda.h"
+#include "orders/kinds/Pedido.h"
+#include "orders/kinds/PedidoCompra.h"
+#include "orders/kinds/PedidoVenda.h"
 #include "platform/nfe/ComponenteNFe.h"
 
 #include <string>

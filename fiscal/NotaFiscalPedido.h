@@ -4,7 +4,7 @@
 // model.
 
 #include "fiscal/NotaFiscal.h"
-#include "orders/VeiculoPedido.h"
+#include "orders/kinds/VeiculoPedido.h"
 
 #include <cstdint>
 #include <functional>

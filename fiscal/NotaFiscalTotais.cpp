@@ -6,9 +6,9 @@
 #include "foundation/util/Currency.h"
 #include "foundation/util/Numbers.h"
 #include "foundation/util/Rounding.h"
-#include "orders/ItemPedido.h"
-#include "orders/ItensPedido.h"
-#include "orders/PedidoVenda.h"
+#include "orders/items/ItemPedido.h"
+#include "orders/items/ItensPedido.h"
+#include "orders/kinds/PedidoVenda.h"
 
 #include <algorithm>
 

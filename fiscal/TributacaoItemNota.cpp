@@ -14,8 +14,8 @@
 #include "foundation/util/Numbers.h"
 #include "foundation/util/Strings.h"
 #include "foundation/util/Utf8.h"
-#include "orders/CNAE.h"
-#include "orders/TributacaoItemPedido.h"
+#include "orders/items/CNAE.h"
+#include "orders/items/TributacaoItemPedido.h"
 
 namespace vexa {
 

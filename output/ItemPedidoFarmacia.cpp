@@ -5,7 +5,7 @@
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ValoresSql.h"
 #include "foundation/util/Numbers.h"
-#include "orders/Pedido.h"
+#include "orders/kinds/Pedido.h"
 #include "output/Medicamento.h"
 #include "output/VendaFarmacia.h"
 

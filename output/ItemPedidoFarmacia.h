@@ -5,7 +5,7 @@
 // the sale's authoriser and is looked up at each use, so a partner's answer that replaced the lines never
 // leaves the item pointing at a freed one.
 
-#include "orders/ItemPedido.h"
+#include "orders/items/ItemPedido.h"
 #include "output/AutorizadorPBM.h"
 #include "output/FarmaciaPopular.h"
 

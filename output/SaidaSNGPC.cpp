@@ -8,7 +8,7 @@
 #include "foundation/util/Format.h"
 #include "foundation/util/SettingsStore.h"
 #include "foundation/util/Strings.h"
-#include "orders/Pedido.h"
+#include "orders/kinds/Pedido.h"
 
 namespace vexa {
 

@@ -8,7 +8,7 @@
 
 #include "foundation/util/Currency.h"
 #include "foundation/util/Exception.h"
-#include "orders/PedidoVenda.h"
+#include "orders/kinds/PedidoVenda.h"
 #include "output/AutorizadorPBM.h"
 #include "output/FarmaciaPopular.h"
 #include "output/SaidaSNGPC.h"

@@ -11,7 +11,7 @@
 #include "foundation/data/Usuario.h"
 #include "foundation/util/EventBus.h"
 #include "foundation/util/Strings.h"
-#include "orders/ModuloComissao.h"
+#include "orders/commissions/ModuloComissao.h"
 
 namespace mardo {
 

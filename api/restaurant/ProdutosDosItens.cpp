@@ -8,7 +8,7 @@
 #include "foundation/util/Format.h"
 #include "foundation/util/Numbers.h"
 #include "foundation/util/Strings.h"
-#include "orders/PromocaoProduto.h"
+#include "orders/items/PromocaoProduto.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/util/Clock.h"
-#include "orders/EventosComissao.h"
+#include "orders/commissions/EventosComissao.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ContadorEventos.h"
 #include "tests/support/InsercaoConcorrente.h"

@@ -7,7 +7,7 @@
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Exception.h"
-#include "orders/PagamentoDevolucao.h"
+#include "orders/kinds/PagamentoDevolucao.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/SessaoTeste.h"
 

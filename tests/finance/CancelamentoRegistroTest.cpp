@@ -5,9 +5,9 @@
 #include "finance/Cheques.h"
 #include "finance/Financeiro.h"
 #include "finance/RegistroServicosFinanceiros.h"
-#include "orders/Condicional.h"
-#include "orders/EventosComissao.h"
-#include "tests/orders/PedidoVendaTeste.h"
+#include "orders/commissions/EventosComissao.h"
+#include "orders/kinds/Condicional.h"
+#include "tests/orders/kinds/PedidoVendaTeste.h"
 #include "tests/support/ContadorEventos.h"
 
 #include <gtest/gtest.h>

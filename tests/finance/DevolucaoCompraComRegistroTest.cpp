@@ -1,8 +1,8 @@
 // A purchase return saved over this library's register entry (the rest of finance as fakes).
 
 #include "finance/RegistroFinanceiro.h"
-#include "orders/DevolucaoCompra.h"
-#include "tests/orders/PedidoCompraTeste.h"
+#include "orders/kinds/DevolucaoCompra.h"
+#include "tests/orders/kinds/PedidoCompraTeste.h"
 
 #include <gtest/gtest.h>
 

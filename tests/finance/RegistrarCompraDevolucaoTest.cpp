@@ -8,8 +8,8 @@
 #include "foundation/util/Clock.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Strings.h"
-#include "orders/DevolucaoVenda.h"
-#include "tests/orders/PedidoCompraTeste.h"
+#include "orders/kinds/DevolucaoVenda.h"
+#include "tests/orders/kinds/PedidoCompraTeste.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include "finance/SangriaSuprimento.h"
 #include "finance/TransacaoPix.h"
 #include "foundation/data/Query.h"
-#include "orders/EventosComissao.h"
-#include "orders/ModuloComissao.h"
+#include "orders/commissions/EventosComissao.h"
+#include "orders/commissions/ModuloComissao.h"
 #include "platform/print/PrinterPort.h"
-#include "tests/orders/ComissaoTeste.h"
+#include "tests/orders/commissions/ComissaoTeste.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/ContadorEventos.h"
 

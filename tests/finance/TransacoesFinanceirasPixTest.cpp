@@ -6,7 +6,7 @@
 #include "finance/RecebimentoPedido.h"
 #include "finance/RegistroServicosFinanceiros.h"
 #include "finance/TransacoesFinanceiras.h"
-#include "tests/orders/PedidoVendaTeste.h"
+#include "tests/orders/kinds/PedidoVendaTeste.h"
 #include "tests/support/ConfiguracoesTeste.h"
 #include "tests/support/PspFalso.h"
 #include "tests/support/SessaoTeste.h"

@@ -4,7 +4,7 @@
 #include "finance/RecebimentoPedido.h"
 #include "finance/RegistroServicosFinanceiros.h"
 #include "foundation/data/DatabaseSchema.h"
-#include "tests/orders/PedidoVendaTeste.h"
+#include "tests/orders/kinds/PedidoVendaTeste.h"
 
 #include <gtest/gtest.h>
 

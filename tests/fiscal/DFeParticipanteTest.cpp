@@ -2,7 +2,7 @@
 #include "catalog/parties/DadosEmpresaAtual.h"
 #include "fiscal/DFeDestinatario.h"
 #include "fiscal/DFeParticipante.h"
-#include "orders/Consumidor.h"
+#include "orders/kinds/Consumidor.h"
 #include "tests/catalog/parties/CadastroFixture.h"
 
 #include <gtest/gtest.h>

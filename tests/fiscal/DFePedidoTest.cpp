@@ -1,8 +1,8 @@
 #include "finance/FormasRegistro.h"
 #include "fiscal/DFePedido.h"
 #include "fiscal/ProcReferenciados.h"
-#include "tests/orders/PedidoVendaTeste.h"
 #include "tests/orders/ServicosComprasFalsos.h"
+#include "tests/orders/kinds/PedidoVendaTeste.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "finance/RegistroServicosFinanceiros.h"
 #include "fiscal/RegistroServicosFiscais.h"
-#include "orders/DevolucaoCompra.h"
+#include "orders/kinds/DevolucaoCompra.h"
 
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/util/Clock.h"

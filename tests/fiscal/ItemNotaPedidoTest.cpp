@@ -1,6 +1,6 @@
 #include "catalog/stock/MovimentoLote.h"
 #include "fiscal/ItemNota.h"
-#include "tests/orders/PedidoVendaTeste.h"
+#include "tests/orders/kinds/PedidoVendaTeste.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Dates.h"
-#include "orders/TributacaoItemPedido.h"
+#include "orders/items/TributacaoItemPedido.h"
 #include "tests/catalog/CatalogoTeste.h"
 #include "tests/catalog/products/ProdutoTeste.h"
 #include "tests/fiscal/NaturezaFalsa.h"

@@ -1,8 +1,8 @@
 #include "finance/RegistroServicosFinanceiros.h"
 #include "fiscal/NotaFiscalEntrada.h"
-#include "orders/Pedido.h"
-#include "orders/PedidoFactory.h"
 #include "orders/ServicosFinanceiros.h"
+#include "orders/kinds/Pedido.h"
+#include "orders/kinds/PedidoFactory.h"
 #include "tests/fiscal/NotaEntradaTeste.h"
 
 #include <gtest/gtest.h>

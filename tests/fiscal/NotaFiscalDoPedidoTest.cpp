@@ -4,12 +4,12 @@
 #include "fiscal/NotaFiscalPedido.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Files.h"
-#include "orders/DevolucaoCompra.h"
-#include "orders/DevolucaoVenda.h"
-#include "orders/PedidoCompra.h"
-#include "orders/TributacaoItemPedido.h"
+#include "orders/items/TributacaoItemPedido.h"
+#include "orders/kinds/DevolucaoCompra.h"
+#include "orders/kinds/DevolucaoVenda.h"
+#include "orders/kinds/PedidoCompra.h"
 #include "platform/nfe/SchemaValidator.h"
-#include "tests/orders/PedidoCompraTeste.h"
+#include "tests/orders/kinds/PedidoCompraTeste.h"
 #include "tests/platform/nfe/NFeTeste.h"
 
 #include <array>

@@ -5,7 +5,7 @@
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/util/Files.h"
 #include "foundation/util/Strings.h"
-#include "orders/Pedido.h"
+#include "orders/kinds/Pedido.h"
 #include "platform/nfe/ChaveAcesso.h"
 #include "platform/nfe/NFeXml.h"
 #include "platform/nfe/SchemaValidator.h"

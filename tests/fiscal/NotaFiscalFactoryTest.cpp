@@ -4,7 +4,7 @@
 #include "fiscal/NotaFiscalPedido.h"
 #include "fiscal/RegistroServicosFiscais.h"
 #include "orders/ServicosFiscais.h"
-#include "tests/orders/PedidoVendaTeste.h"
+#include "tests/orders/kinds/PedidoVendaTeste.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "fiscal/NotaFiscal.h"
 #include "fiscal/RegistroServicosFiscais.h"
 #include "orders/ServicosFiscais.h"
-#include "orders/TributacaoItemPedido.h"
+#include "orders/items/TributacaoItemPedido.h"
 #include "tests/fiscal/NaturezaFalsa.h"
-#include "tests/orders/PedidoVendaTeste.h"
+#include "tests/orders/kinds/PedidoVendaTeste.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "output/RegistroServicosSaida.h"
 #include "platform/nfe/NFeXml.h"
 #include "platform/report/PdfPrinter.h"
+#include "tests/orders/kinds/PedidoVendaTeste.h"
 #include "tests/platform/nfe/NFeTeste.h"
-#include "tests/orders/PedidoVendaTeste.h"
 #include "tests/support/PdfTeste.h"
 
 #include <gtest/gtest.h>

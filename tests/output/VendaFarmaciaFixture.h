@@ -16,7 +16,7 @@
 #include "output/PBMArquivo.h"
 #include "output/RegistroServicosSaida.h"
 #include "output/VendaFarmacia.h"
-#include "tests/orders/PedidoVendaTeste.h"
+#include "tests/orders/kinds/PedidoVendaTeste.h"
 #include "tests/output/PBMArquivoTeste.h"
 #include "tests/support/ConcentradorFalso.h"
 

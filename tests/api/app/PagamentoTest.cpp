@@ -17,7 +17,7 @@
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
 #include "foundation/util/Utf8.h"
-#include "orders/EventosComissao.h"
+#include "orders/commissions/EventosComissao.h"
 #include "tests/api/app/AppFixture.h"
 #include "tests/support/CapturaLog.h"
 #include "tests/support/ContadorEventos.h"

@@ -16,8 +16,8 @@
 #include "foundation/data/TableList.h"
 #include "foundation/data/Usuario.h"
 #include "foundation/util/EventBus.h"
-#include "orders/EventosComissao.h"
-#include "orders/PedidoVenda.h"
+#include "orders/commissions/EventosComissao.h"
+#include "orders/kinds/PedidoVenda.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/util/Numbers.h"
 #include "foundation/util/Strings.h"
-#include "orders/PromocaoProduto.h"
+#include "orders/items/PromocaoProduto.h"
 #include "tests/api/restaurant/PedidoMardoTeste.h"
 
 #include <gtest/gtest.h>
