@@ -6,7 +6,7 @@
 
 #include "bench/BancoPedidos.h"
 #include "catalog/products/Produto.h"
-#include "finance/FormasRegistro.h"
+#include "finance/cash/FormasRegistro.h"
 #include "orders/commissions/GerenciadorComissao.h"
 #include "orders/kinds/PedidoVenda.h"
 

@@ -14,10 +14,10 @@
 
 #include "bench/support/Comandos.h"
 #include "catalog/products/Produto.h"
-#include "finance/RecebimentoPedido.h"
-#include "finance/RegistradoraAtiva.h"
 #include "finance/RegistroServicosFinanceiros.h"
-#include "finance/TransacaoPix.h"
+#include "finance/cash/RegistradoraAtiva.h"
+#include "finance/pix/TransacaoPix.h"
+#include "finance/receivables/RecebimentoPedido.h"
 #include "orders/kinds/PedidoVenda.h"
 
 #include <benchmark/benchmark.h>

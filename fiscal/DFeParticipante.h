@@ -5,7 +5,7 @@
 // DFeDestinatario.h, the recipient. Both hold their texts in the form the document accepts, validate
 // themselves before emission and can be filled back from the component's emit/dest groups.
 
-#include "finance/Fornecedor.h"
+#include "finance/payables/Fornecedor.h"
 #include "fiscal/DocumentoFiscal.h"
 #include "fiscal/Empresa.h"
 #include "fiscal/NFEndereco.h"

@@ -1,7 +1,7 @@
 #include "fiscal/DFePedido.h"
 
 #include "catalog/Campos.h"
-#include "finance/FormasRegistro.h"
+#include "finance/cash/FormasRegistro.h"
 #include "foundation/data/ValoresSql.h"
 #include "orders/kinds/PedidoVenda.h"
 

@@ -4,7 +4,7 @@
 // issuer with an address, so that a supplier can be registered from it; the reverse filling of that
 // group from the company; and the removal of a document's satellite rows before they are written again.
 
-#include "finance/Fornecedor.h"
+#include "finance/payables/Fornecedor.h"
 #include "fiscal/Empresa.h"
 #include "platform/nfe/NFe.h"
 

@@ -7,7 +7,7 @@
 #include "catalog/taxes/GrupoICMS.h"
 #include "catalog/taxes/GrupoPisCofins.h"
 #include "catalog/taxes/NCM.h"
-#include "finance/Fornecedor.h"
+#include "finance/payables/Fornecedor.h"
 #include "fiscal/ItemNFEntrada.h"
 #include "fiscal/NaturezaOperacaoEnt.h"
 #include "foundation/data/Parametros.h"

@@ -5,7 +5,7 @@
 #include "catalog/parties/Contribuinte.h"
 #include "catalog/stock/Estoque.h"
 #include "catalog/taxes/GrupoPisCofins.h"
-#include "finance/Fornecedor.h"
+#include "finance/payables/Fornecedor.h"
 #include "fiscal/Empresa.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Parametros.h"

@@ -1,6 +1,6 @@
 #include "fiscal/RegistroServicosFiscais.h"
 
-#include "finance/Boleto.h"
+#include "finance/receivables/Boleto.h"
 #include "fiscal/EventoFiscal.h"
 #include "fiscal/NotaFiscalPedido.h"
 #include "fiscal/NotaFiscalServicos.h"

@@ -4,7 +4,7 @@
 // printer's port as ESC/POS text), on which printer, and, for sale receipts, what they show and the sale
 // data the receipt prints.
 
-#include "finance/ConfiguracaoImpressora.h"
+#include "finance/cash/ConfiguracaoImpressora.h"
 #include "foundation/util/Currency.h"
 
 #include <cstdint>

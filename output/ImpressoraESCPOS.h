@@ -4,7 +4,7 @@
 // written in (<n>bold</n>, <ce>, <ean13>…), the text encoding each brand reads, and sending a finished
 // receipt to the printer's port in one piece.
 
-#include "finance/ConfiguracaoImpressora.h"
+#include "finance/cash/ConfiguracaoImpressora.h"
 #include "platform/print/PrinterPort.h"
 
 #include <string>

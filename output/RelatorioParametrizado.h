@@ -4,7 +4,7 @@
 // (ConfiguraImpressao/Parametros_Impressao_<class>.xml beside the program): printed as a Crystal report or
 // as text lines through the generic report (banded form or ESC/POS text).
 
-#include "finance/ConfiguracaoImpressora.h"
+#include "finance/cash/ConfiguracaoImpressora.h"
 #include "foundation/util/Currency.h"
 #include "foundation/util/Serializador.h"
 #include "output/ConfiguracaoImpressao.h"

@@ -3,7 +3,7 @@
 #include "api/app/MardoConfig.h"
 #include "api/web/Request.h"
 #include "catalog/taxes/ModuloTributario.h"
-#include "finance/RegistradoraAtiva.h"
+#include "finance/cash/RegistradoraAtiva.h"
 #include "fiscal/Empresa.h"
 #include "foundation/data/ModuloSistema.h"
 #include "foundation/data/Parametros.h"

@@ -9,7 +9,7 @@
 #include "catalog/products/ClasseProduto.h"
 #include "catalog/products/Produto.h"
 #include "catalog/taxes/NCM.h"
-#include "finance/RegistradoraAtiva.h"
+#include "finance/cash/RegistradoraAtiva.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
 #include "foundation/util/EventBus.h"

@@ -1,5 +1,5 @@
-#include "finance/FormasRegistro.h"
-#include "finance/TransacaoPix.h"
+#include "finance/cash/FormasRegistro.h"
+#include "finance/pix/TransacaoPix.h"
 #include "fiscal/DFePagamento.h"
 #include "foundation/util/Exception.h"
 #include "foundation/util/Format.h"

@@ -1,4 +1,4 @@
-#include "finance/FormasRegistro.h"
+#include "finance/cash/FormasRegistro.h"
 #include "fiscal/DFePedido.h"
 #include "fiscal/ProcReferenciados.h"
 #include "tests/orders/ServicosComprasFalsos.h"

@@ -1,5 +1,5 @@
 #include "catalog/taxes/ModuloTributario.h"
-#include "finance/Fornecedor.h"
+#include "finance/payables/Fornecedor.h"
 #include "fiscal/NotaFiscalEntrada.h"
 #include "fiscal/ProdutoDestinatario.h"
 #include "foundation/data/DatabaseErrors.h"

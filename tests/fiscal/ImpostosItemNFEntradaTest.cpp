@@ -1,6 +1,6 @@
 #include "catalog/parties/Contribuinte.h"
 #include "catalog/taxes/ModuloTributario.h"
-#include "finance/Fornecedor.h"
+#include "finance/payables/Fornecedor.h"
 #include "fiscal/ItemNFEntrada.h"
 #include "foundation/data/ModuloSistema.h"
 #include "tests/fiscal/NotaEntradaTeste.h"

@@ -1,5 +1,5 @@
-#include "finance/FormasRegistro.h"
-#include "finance/RegistradoraAtiva.h"
+#include "finance/cash/FormasRegistro.h"
+#include "finance/cash/RegistradoraAtiva.h"
 #include "fiscal/Empresa.h"
 #include "fiscal/NotaFiscalPedido.h"
 #include "fiscal/RegistroServicosFiscais.h"

@@ -1,4 +1,4 @@
-#include "finance/FormasRegistro.h"
+#include "finance/cash/FormasRegistro.h"
 #include "fiscal/NotaFiscal.h"
 #include "fiscal/RegistroServicosFiscais.h"
 #include "orders/ServicosFiscais.h"

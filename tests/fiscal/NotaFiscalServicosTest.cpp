@@ -1,4 +1,4 @@
-#include "finance/Boleto.h"
+#include "finance/receivables/Boleto.h"
 #include "fiscal/NotaFiscalServicos.h"
 #include "fiscal/RegistroServicosFiscais.h"
 #include "tests/support/SessaoTeste.h"

@@ -1,5 +1,5 @@
 #include "catalog/parties/DadosEmpresaAtual.h"
-#include "finance/GerenciadorPix.h"
+#include "finance/pix/GerenciadorPix.h"
 #include "fiscal/Empresa.h"
 #include "tests/support/SessaoTeste.h"
 

@@ -1,4 +1,4 @@
-#include "finance/ContaFinanceira.h"
+#include "finance/ledger/ContaFinanceira.h"
 #include "fiscal/Empresa.h"
 #include "tests/support/SessaoTeste.h"
 

@@ -2,8 +2,8 @@
 // receipts printed from a fixture database through a port file and as PDF.
 
 #include "catalog/parties/Cliente.h"
-#include "finance/BaixaDeContaReceber.h"
-#include "finance/ContaReceber.h"
+#include "finance/receivables/BaixaDeContaReceber.h"
+#include "finance/receivables/ContaReceber.h"
 #include "fiscal/Empresa.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/log/Log.h"

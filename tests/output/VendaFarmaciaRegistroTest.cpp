@@ -1,8 +1,8 @@
 // The pharmacy sale through its life: saved with its satellites, loaded back, registered, its fiscal documents
 // told to the benefit partner, its registration undone, and the batches its items use.
 
-#include "finance/Cheque.h"
-#include "finance/Cheques.h"
+#include "finance/cash/Cheque.h"
+#include "finance/cash/Cheques.h"
 #include "tests/orders/ServicosComprasFalsos.h"
 #include "tests/output/VendaFarmaciaFixture.h"
 #include "tests/support/CaseName.h"

@@ -1,6 +1,6 @@
 #include "orders/commissions/ModuloComissao.h"
 
-#include "finance/BaixaDeContaReceber.h"
+#include "finance/receivables/BaixaDeContaReceber.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "tests/orders/FinanceiroDosTestes.h"

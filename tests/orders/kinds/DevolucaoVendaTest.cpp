@@ -1,4 +1,4 @@
-#include "finance/Pagamento.h"
+#include "finance/payables/Pagamento.h"
 #include "orders/kinds/DevolucaoVenda.h"
 
 #include "tests/orders/FinanceiroDosTestes.h"

@@ -1,4 +1,4 @@
-#include "finance/Pagamento.h"
+#include "finance/payables/Pagamento.h"
 #include "foundation/util/Clock.h"
 #include "orders/kinds/PagamentoCompra.h"
 #include "tests/orders/FinanceiroDosTestes.h"
