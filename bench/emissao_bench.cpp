@@ -3,7 +3,7 @@
 // document is created and saved outside the timed part, as the emitter does before sending.
 
 #include "catalog/parties/DadosEmpresaAtual.h"
-#include "fiscal/NotaFiscal.h"
+#include "fiscal/documents/NotaFiscal.h"
 #include "foundation/data/Connection.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/SessaoAtiva.h"

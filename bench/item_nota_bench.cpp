@@ -5,7 +5,7 @@
 
 #include "bench/support/Comandos.h"
 #include "catalog/taxes/NaturezaOperacao.h"
-#include "fiscal/ItemNota.h"
+#include "fiscal/items/ItemNota.h"
 #include "orders/items/TributacaoItemPedido.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "output/CupomESCPOS.h"
 
-#include "fiscal/EmitenteNFe.h"
+#include "fiscal/participants/EmitenteNFe.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/FormatSettings.h"

@@ -3,7 +3,7 @@
 // Receipts composed line by line as ESC/POS text and sent to the printer in one piece. Every line is built
 // from the command fields of the receipt's own driver, so one layout prints on any brand's command set.
 
-#include "fiscal/DocumentoAuxiliarNota.h"
+#include "fiscal/documents/DocumentoAuxiliarNota.h"
 #include "output/ConfiguracaoImpressao.h"
 #include "output/ImpressoraESCPOS.h"
 #include "platform/nfe/NFe.h"

@@ -1,6 +1,6 @@
 #include "output/CupomPedidoESCPOS.h"
 
-#include "fiscal/DFePagamento.h"
+#include "fiscal/satellites/DFePagamento.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/FormatSettings.h"
 #include "foundation/util/Strings.h"

@@ -1,7 +1,7 @@
 #include "output/CupomPedidoReduzidoFR.h"
 
 #include "catalog/taxes/CodigosOperacao.h"
-#include "fiscal/DFePagamento.h"
+#include "fiscal/satellites/DFePagamento.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/log/Log.h"
 #include "foundation/util/DateTime.h"

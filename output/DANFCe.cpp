@@ -1,6 +1,6 @@
 #include "output/DANFCe.h"
 
-#include "fiscal/NotaFiscal.h"
+#include "fiscal/documents/NotaFiscal.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/log/Log.h"
 #include "foundation/util/SettingsStore.h"

@@ -1,9 +1,9 @@
 #include "output/DANFe.h"
 
 #include "catalog/parties/Cliente.h"
-#include "fiscal/Empresa.h"
-#include "fiscal/NotaFiscal.h"
-#include "fiscal/NotaFiscal62.h"
+#include "fiscal/documents/NotaFiscal.h"
+#include "fiscal/documents/NotaFiscal62.h"
+#include "fiscal/participants/Empresa.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/SessaoAtiva.h"

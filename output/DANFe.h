@@ -5,8 +5,8 @@
 // copy reached a printer or an installed preview. The banded preview offers send actions (PDF, XML,
 // e-mail) through its preview setup.
 
-#include "fiscal/DFeConfiguracoes.h"
-#include "fiscal/DocumentoAuxiliarNota.h"
+#include "fiscal/documents/DocumentoAuxiliarNota.h"
+#include "fiscal/participants/DFeConfiguracoes.h"
 #include "output/RelatorioCrystal.h"
 #include "platform/nfe/forms/DANFe.h"
 

@@ -1,7 +1,7 @@
 #include "output/FarmaciaPopular.h"
 
 #include "catalog/Campos.h"
-#include "fiscal/Empresa.h"
+#include "fiscal/participants/Empresa.h"
 #include "foundation/data/Connection.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Parametros.h"

@@ -1,8 +1,8 @@
 #include "output/GanchosFarmacia.h"
 
-#include "fiscal/ItemNFEntrada.h"
-#include "fiscal/ItemNota.h"
-#include "fiscal/NotaFiscal.h"
+#include "fiscal/documents/NotaFiscal.h"
+#include "fiscal/incoming/ItemNFEntrada.h"
+#include "fiscal/items/ItemNota.h"
 #include "foundation/util/Strings.h"
 #include "output/AutorizadorPBM.h"
 #include "output/Medicamento.h"

@@ -1,7 +1,7 @@
 #include "output/PBMTrnCentre.h"
 
 #include "catalog/Campos.h"
-#include "fiscal/Empresa.h"
+#include "fiscal/participants/Empresa.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ValoresSql.h"

@@ -1,7 +1,7 @@
 #include "output/PaiCupomFortes.h"
 
-#include "fiscal/Empresa.h"
-#include "fiscal/EmitenteNFe.h"
+#include "fiscal/participants/EmitenteNFe.h"
+#include "fiscal/participants/Empresa.h"
 #include "foundation/log/Log.h"
 #include "foundation/util/DateTime.h"
 #include "foundation/util/FormatSettings.h"

@@ -1,8 +1,8 @@
 #include "output/RegistroServicosSaida.h"
 
-#include "fiscal/ItemNFEntrada.h"
-#include "fiscal/ItemNota.h"
-#include "fiscal/NotaFiscalPedido.h"
+#include "fiscal/documents/NotaFiscalPedido.h"
+#include "fiscal/incoming/ItemNFEntrada.h"
+#include "fiscal/items/ItemNota.h"
 #include "output/DANFe.h"
 #include "output/FuncionalCard.h"
 #include "output/GanchosFarmacia.h"

@@ -1,7 +1,7 @@
 #include "output/RelatorioParametrizado.h"
 
 #include "catalog/parties/DadosEmpresaAtual.h"
-#include "fiscal/Empresa.h"
+#include "fiscal/participants/Empresa.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/log/Log.h"

@@ -4,7 +4,7 @@
 #include "api/web/Request.h"
 #include "catalog/taxes/ModuloTributario.h"
 #include "finance/cash/RegistradoraAtiva.h"
-#include "fiscal/Empresa.h"
+#include "fiscal/participants/Empresa.h"
 #include "foundation/data/ModuloSistema.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/RecordLocker.h"

@@ -2,7 +2,7 @@
 // XML and read back from the PDF: texts in order, bands shown and hidden, the QR code decoded from the
 // rendered page, and printing through the tests' private scheduler.
 
-#include "fiscal/Empresa.h"
+#include "fiscal/participants/Empresa.h"
 #include "output/CupomPedidoReduzidoFR.h"
 #include "platform/nfe/NFeXml.h"
 #include "platform/report/PdfPrinter.h"

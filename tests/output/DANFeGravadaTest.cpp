@@ -1,10 +1,10 @@
 // Documents stored on the fixture database and loaded through the fiscal port reach the copy printers the
 // start-up registrations install: an authorised NF-e and NFC-e with their stored XML.
 
-#include "fiscal/DocumentoAuxiliarNota.h"
-#include "fiscal/Empresa.h"
-#include "fiscal/NotaFiscalPedido.h"
 #include "fiscal/RegistroServicosFiscais.h"
+#include "fiscal/documents/DocumentoAuxiliarNota.h"
+#include "fiscal/documents/NotaFiscalPedido.h"
+#include "fiscal/participants/Empresa.h"
 #include "foundation/util/Messages.h"
 #include "orders/ServicosFiscais.h"
 #include "output/RegistroServicosSaida.h"

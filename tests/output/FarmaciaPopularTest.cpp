@@ -1,6 +1,6 @@
 #include "output/FarmaciaPopular.h"
 
-#include "fiscal/Empresa.h"
+#include "fiscal/participants/Empresa.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/util/Messages.h"

@@ -1,6 +1,6 @@
 #include "output/FuncionalCard.h"
 
-#include "fiscal/Empresa.h"
+#include "fiscal/participants/Empresa.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Dates.h"

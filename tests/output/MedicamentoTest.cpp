@@ -1,13 +1,13 @@
 #include "output/Medicamento.h"
 
 #include "catalog/parties/DadosEmpresaAtual.h"
-#include "fiscal/ItemNFEntrada.h"
-#include "fiscal/ItemNota.h"
+#include "fiscal/incoming/ItemNFEntrada.h"
+#include "fiscal/items/ItemNota.h"
 #include "output/ProfissionalSaude.h"
 #include "output/RegistroServicosSaida.h"
 #include "platform/nfe/Item.h"
 #include "tests/catalog/products/ProdutoTeste.h"
-#include "tests/fiscal/NotaEntradaTeste.h"
+#include "tests/fiscal/incoming/NotaEntradaTeste.h"
 #include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "output/PBMTrnCentre.h"
 
-#include "fiscal/Empresa.h"
+#include "fiscal/participants/Empresa.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Strings.h"
 #include "foundation/util/ValueErrors.h"

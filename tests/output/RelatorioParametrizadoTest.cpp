@@ -4,7 +4,7 @@
 #include "catalog/parties/Cliente.h"
 #include "finance/receivables/BaixaDeContaReceber.h"
 #include "finance/receivables/ContaReceber.h"
-#include "fiscal/Empresa.h"
+#include "fiscal/participants/Empresa.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/log/Log.h"
 #include "foundation/log/LogManager.h"

@@ -1,7 +1,7 @@
 #include "output/SaidaSNGPC.h"
 
-#include "fiscal/Empresa.h"
-#include "fiscal/NotaFiscalPedido.h"
+#include "fiscal/documents/NotaFiscalPedido.h"
+#include "fiscal/participants/Empresa.h"
 #include "output/AutorizadorPBM.h"
 #include "output/GanchosFarmacia.h"
 #include "output/RegistroServicosSaida.h"

@@ -8,7 +8,7 @@
 
 #include "catalog/stock/MovimentoLote.h"
 #include "finance/RegistroServicosFinanceiros.h"
-#include "fiscal/Empresa.h"
+#include "fiscal/participants/Empresa.h"
 #include "foundation/util/SystemInfo.h"
 #include "output/AutorizadorPBM.h"
 #include "output/FarmaciaPopular.h"

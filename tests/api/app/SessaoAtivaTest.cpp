@@ -9,7 +9,7 @@
 #include "api/web/RequestInfo.h"
 #include "finance/RegistroServicosFinanceiros.h"
 #include "finance/cash/RegistradoraAtiva.h"
-#include "fiscal/Empresa.h"
+#include "fiscal/participants/Empresa.h"
 #include "foundation/data/DatabaseConfig.h"
 #include "foundation/data/ModuloSistema.h"
 #include "foundation/data/Parametros.h"
