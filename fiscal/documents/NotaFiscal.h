@@ -19,6 +19,7 @@
 #include "fiscal/satellites/DFePedido.h"
 #include "fiscal/satellites/DFeTransporte.h"
 #include "foundation/util/EventBus.h"
+#include "foundation/util/SystemInfo.h"
 
 #include <cstdint>
 #include <functional>
@@ -307,6 +308,21 @@ public:
   virtual void MontarCabecalho(zyl::TQueryBuilder& b);
 
 protected:
+  // The identification fields every layout shares (NF-e, NFCom): emission kind and date, environment,
+  // number, the issuing program, the issuer's municipality and the contingency.
+  template <class Ide>
+  void MontarIdentificacaoComum(Ide& ide) {
+    ide.tpEmis = TipoEmissao + 1;
+    ide.tpAmb = Ambiente + 1;
+    ide.dhEmi = DataEmissao();
+    ide.nNF = nNF;
+    ide.verProc = zyl::ProductName() + "-" + zyl::FileVersion();
+    const int32_t municipio = Configuracoes().Emitente().Endereco().Municipio().Codigo;
+    ide.cUF = municipio / 100000;
+    ide.cMunFG = municipio;
+    ide.dhCont = Contingencia.DataHora;
+    ide.xJust = Contingencia.Justificativa;
+  }
   // nfe::ENFeException "Código do município <nome> está incorreto" unless the code passes the IBGE check.
   static void VerificarMunicipio(int32_t codigo, const std::string& nome);
   // Columns a model adds to the header write.

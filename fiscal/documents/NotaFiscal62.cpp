@@ -51,16 +51,7 @@ int32_t Posicao(const std::array<std::string_view, N>& lista, const std::string&
 }
 
 void MontarEndereco(const TNFEndereco& endereco, nfe::TNFComEndereco& e) {
-  e.xLgr = endereco.GetEndereco();
-  e.nro = endereco.GetNumero();
-  e.xCpl = endereco.GetComplemento();
-  e.xBairro = endereco.GetBairro();
-  const TTerritorio municipio = endereco.Municipio();
-  e.cMun = municipio.Codigo;
-  e.xMun = TextoDFe(municipio.Nome);
-  e.CEP = endereco.iCEP();
-  e.UF = endereco.GetUF();
-  e.fone = zyl::OnlyDigits(endereco.GetTelefone());
+  MontarEnderecoDFe(endereco, e);
   e.email = zyl::Trim(endereco.Email);
 }
 
@@ -222,25 +213,16 @@ void TNotaFiscal62::MontarIdentificacao() {
   Chave = GerarChave();
   nfe::TNFCom& nota = NFCom();
   nfe::TNFComIde& ide = nota.ide;
+  MontarIdentificacaoComum(ide);
   ide.mod = Modelo;
   ide.serie = Serie();
-  ide.tpEmis = TipoEmissao + 1;
-  ide.tpAmb = Ambiente + 1;
   ide.finNFCom = FinalidadeNFCom(Finalidade);
-  ide.dhEmi = DataEmissao();
-  ide.nNF = nNF;
   // The key's numeric code is IdNota: its last seven digits before the check digit, after the site digit.
   ide.nSiteAutoriz = 0;
   if (Chave.size() == 44 && zyl::OnlyDigits(Chave) == Chave) {
     ide.cNF = std::stoi(Chave.substr(36, 7));
     ide.cDV = Chave[43] - '0';
   }
-  ide.verProc = zyl::ProductName() + "-" + zyl::FileVersion();
-  const int32_t municipio = Configuracoes().Emitente().Endereco().Municipio().Codigo;
-  ide.cUF = municipio / 100000;
-  ide.cMunFG = municipio;
-  ide.dhCont = Contingencia.DataHora;
-  ide.xJust = Contingencia.Justificativa;
   nota.versao = ComponenteNFCom().Configuracao.Versao;
   nota.Id = "NFCom" + Chave;
   nota.protNFCom = ProtocoloAutorizacao(ide.tpAmb);
@@ -259,14 +241,8 @@ void TNotaFiscal62::MontarEmitente() {
 void TNotaFiscal62::MontarDestinatario() {
   nfe::TNFComDest& dest = NFCom().dest;
   const TDFeDestinatario& destinatario = Destinatario();
-  dest = {};
-  dest.indIEDest = nfe::TIndIEDest::inNaoContribuinte;
-  if (!destinatario.CnpjCpf().empty()) {
-    dest.CNPJCPF = destinatario.CnpjCpf();
-    dest.indIEDest = destinatario.IndIEDest();
-    dest.IE = destinatario.GetInscricaoEstadual();
-    dest.IM = destinatario.IM;
-  }
+  IdentificarDestinatario(destinatario, dest);
+  if (!destinatario.CnpjCpf().empty()) dest.IM = destinatario.IM;
   dest.xNome = TextoDFe(destinatario.Nome());
   MontarEndereco(destinatario.Endereco(), dest.enderDest);
   if (dest.enderDest.fone.size() < 4) dest.enderDest.fone.clear();

@@ -39,16 +39,7 @@ zyl::TLogger& LoggerDFe() {
 }
 
 void MontarEndereco(const TNFEndereco& endereco, nfe::TEndereco& e) {
-  e.fone = zyl::OnlyDigits(endereco.GetTelefone());
-  e.CEP = endereco.iCEP();
-  e.xLgr = endereco.GetEndereco();
-  e.nro = endereco.GetNumero();
-  e.xCpl = endereco.GetComplemento();
-  e.xBairro = endereco.GetBairro();
-  const TTerritorio municipio = endereco.Municipio();
-  e.cMun = municipio.Codigo;
-  e.xMun = TextoDFe(municipio.Nome);
-  e.UF = endereco.GetUF();
+  MontarEnderecoDFe(endereco, e);
   const TTerritorio pais = endereco.Pais();
   e.cPais = pais.Codigo;
   e.xPais = zyl::Trim(zyl::RemoveAccents(pais.Nome));
@@ -145,28 +136,18 @@ void TNotaFiscal::MontarIdentificacao() {
   nfe::TNFe& nota = NFe();
   nfe::TIde& ide = nota.ide;
   TDFeConfiguracoes& configuracoes = Configuracoes();
-  const TDFeEmitente& emitente = configuracoes.Emitente();
+  MontarIdentificacaoComum(ide);
   ide.tpNF = TipoNF();
   ide.mod = Modelo == kModeloNFCe ? nfe::TModeloDF::moNFCe : nfe::TModeloDF::moNFe;
   ide.serie = Serie();
   ide.natOp = NaturezaOperacao();
   ide.finNFe = FinalidadeNFe(Finalidade);
-  ide.tpEmis = TipoEmissao + 1;
-  ide.tpAmb = Ambiente + 1;
-  ide.dhEmi = DataEmissao();
-  ide.nNF = nNF;
   CodigosDaChave(Chave, ide.cNF, ide.cDV);
-  ide.verProc = zyl::ProductName() + "-" + zyl::FileVersion();
   ide.procEmi = 0;
   ide.tpImp = configuracoes.Impressao.TipoImpressao;
-  const int32_t municipio = emitente.Endereco().Municipio().Codigo;
-  ide.cUF = municipio / 100000;
-  ide.cMunFG = municipio;
   ide.indFinal = Destinatario().Atividade == 0 || Destinatario().Atividade == 1 ? 1 : 0;
   ide.indPres = static_cast<nfe::TPresencaComprador>(IndPres);
   ide.idDest = static_cast<nfe::TDestinoOperacao>(DestOperacao);
-  ide.dhCont = Contingencia.DataHora;
-  ide.xJust = Contingencia.Justificativa;
   // Delivery expected in ten days unless the recipient fetches the goods or nothing travels (modFrete
   // codes 1, 4 and 9).
   ide.dPrevEntrega = 0;
@@ -216,12 +197,8 @@ void TNotaFiscal::MontarEmitente() {
 void TNotaFiscal::MontarDestinatario() {
   nfe::TDest& dest = NFe().dest;
   const TDFeDestinatario& destinatario = Destinatario();
-  dest = {};
-  dest.indIEDest = nfe::TIndIEDest::inNaoContribuinte;
+  IdentificarDestinatario(destinatario, dest);
   if (!destinatario.CnpjCpf().empty()) {
-    dest.CNPJCPF = destinatario.CnpjCpf();
-    dest.indIEDest = destinatario.IndIEDest();
-    dest.IE = destinatario.GetInscricaoEstadual();
     dest.idEstrangeiro = destinatario.IdEstrangeiro;
     dest.xNome = TextoDFe(destinatario.Nome());
   }

@@ -51,4 +51,15 @@ private:
   const IEndereco* enderecoEmitente_;
 };
 
+// The recipient's identity as every layout takes it (NF-e, NFCom): without a document, no taxpayer.
+template <class D>
+void IdentificarDestinatario(const TDFeDestinatario& destinatario, D& dest) {
+  dest = {};
+  dest.indIEDest = nfe::TIndIEDest::inNaoContribuinte;
+  if (destinatario.CnpjCpf().empty()) return;
+  dest.CNPJCPF = destinatario.CnpjCpf();
+  dest.indIEDest = destinatario.IndIEDest();
+  dest.IE = destinatario.GetInscricaoEstadual();
+}
+
 }  // namespace vexa

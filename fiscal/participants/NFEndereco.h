@@ -5,6 +5,7 @@
 // document accepts.
 
 #include "catalog/parties/Endereco.h"
+#include "foundation/util/Strings.h"
 
 #include <cstdint>
 #include <string>
@@ -39,5 +40,20 @@ public:
   void AssignTo(TEndereco& target) const override;
   using TEndereco::AssignTo;
 };
+
+// The address fields every layout shares (NF-e, NFCom): street to state, postcode and telephone.
+template <class E>
+void MontarEnderecoDFe(const TNFEndereco& endereco, E& e) {
+  e.xLgr = endereco.GetEndereco();
+  e.nro = endereco.GetNumero();
+  e.xCpl = endereco.GetComplemento();
+  e.xBairro = endereco.GetBairro();
+  const TTerritorio municipio = endereco.Municipio();
+  e.cMun = municipio.Codigo;
+  e.xMun = TextoDFe(municipio.Nome);
+  e.UF = endereco.GetUF();
+  e.CEP = endereco.iCEP();
+  e.fone = zyl::OnlyDigits(endereco.GetTelefone());
+}
 
 }  // namespace vexa
