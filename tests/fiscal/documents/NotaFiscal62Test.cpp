@@ -10,6 +10,7 @@
 #include "platform/nfe/NFeXml.h"
 #include "platform/nfe/SchemaValidator.h"
 #include "platform/nfe/XmlSignature.h"
+#include "tests/fiscal/EmissorSefazTeste.h"
 #include "tests/support/CapturaLog.h"
 #include "tests/support/ConfiguracoesTeste.h"
 #include "tests/support/SefazFalsa.h"
@@ -27,8 +28,6 @@ using mardo::test::SessaoComParametrosTest;
 using mardo::test::TRespostaSefaz;
 using mardo::test::TSefazFalsa;
 using zyl::TParametroEnum;
-
-constexpr char kSenhaPfx[] = "senha-do-pfx";
 
 TEST(ConversoresNFComTest, TextsBecomeTheLayoutsValues) {
   struct Caso {
@@ -49,7 +48,7 @@ TEST(ConversoresNFComTest, TextsBecomeTheLayoutsValues) {
 }
 
 // A telecom company in São Paulo issuing NFCom in homologation against the fake authority.
-class NotaFiscal62Test : public SessaoComParametrosTest {
+class NotaFiscal62Test : public teste::EmissorSefazTest {
 protected:
   void SetUp() override {
     SessaoComParametrosTest::SetUp();
@@ -59,33 +58,18 @@ protected:
     pasta_ = mardo::test::TempDir() + "/nfcom-" + std::to_string(++contador_);
     std::filesystem::remove_all(pasta_);
 
-    static const std::string pfx = [] {
-      std::string arquivo = mardo::test::TempDir() + "/nfcom-cliente.pfx";
-      const auto& ca = TSefazFalsa().Autoridade();
-      std::ofstream(arquivo, std::ios::binary) << ca.Pfx(ca.Cliente("TELECOM:11222333000181"), kSenhaPfx);
-      return arquivo;
-    }();
+    static const std::string pfx = PfxCliente("nfcom-cliente.pfx", "TELECOM:11222333000181");
     sefaz_ = std::make_unique<TSefazFalsa>();
     configuracoes_ = std::make_shared<mardo::test::TConfiguracoesTeste>();
     for (const char* servico : {nfe::kServicoNFComRecepcao, nfe::kServicoNFComConsulta})
       configuracoes_->Definir("NFeWebServices", std::string("SP_2_62_") + servico, sefaz_->UrlNFCom(servico));
-    configuracoes_->Definir("NFeWebServices", "ArquivoCA", sefaz_->Autoridade().CA().CertFile);
+    ConfiancaNaSefaz(*configuracoes_, *sefaz_, false);
     guarda_ = std::make_unique<mardo::test::TGuardaConfiguracoes>(configuracoes_);
 
-    Exec(
-        "INSERT INTO TGerCidade (IdCidade, Nome, CodigoIBGE, UF, IdPais) VALUES (1, 'SAO PAULO', 3550308, 'SP', "
-        "1058)");
-    Exec(
-        "INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj, RGIE, CRT, Endereco, Numero, "
-        "Bairro, IdCidade, CEP) VALUES (1, 'TELECOM BOA LIGACAO LTDA', 'Boa Ligação', '11.222.333/0001-81', "
-        "'111222333444', '3', 'RUA DAS ANTENAS', '100', 'CENTRO', 1, '01001000')");
+    EmissorEmSaoPaulo("TELECOM BOA LIGACAO LTDA", "Boa Ligação", "3", "RUA DAS ANTENAS");
     Exec(
         "INSERT INTO TEstNatureza (IdNatureza, Descricao, DescricaoNF, TipoOperacao, SerieNFe, SerieNFCe, Mensagem) "
         "VALUES (1, 'SERVICO', 'PRESTACAO DE SERVICO DE COMUNICACAO', 1, 0, 0, 'SERVICO TRIBUTADO')");
-    TDadosEmpresaAtual empresa;
-    empresa.UF = "SP";
-    empresa.CpfCnpj = "11222333000181";
-    SetDadosEmpresaAtual(empresa);
     Parametro(TParametroEnum::VdaNaturezaPadrao, 1);
     Parametro(TParametroEnum::VdaClienteConsumidor, 42);
     Parametro(TParametroEnum::NFComSerie, 1);

@@ -10,6 +10,7 @@
 #include "platform/nfe/NFeXml.h"
 #include "platform/nfe/SchemaValidator.h"
 #include "platform/nfe/XmlSignature.h"
+#include "tests/fiscal/EmissorSefazTeste.h"
 #include "tests/platform/nfe/NFeTeste.h"
 #include "tests/support/CapturaLog.h"
 #include "tests/support/ConfiguracoesTeste.h"
@@ -31,8 +32,6 @@ using mardo::test::TRespostaSefaz;
 using mardo::test::TSefazFalsa;
 using mardo::test::TTipoRespostaSefaz;
 using zyl::TParametroEnum;
-
-constexpr char kSenhaPfx[] = "senha-do-pfx";
 
 // Its model is filled directly from a small valid NFC-e with the record's number, series, environment,
 // emission and numeric code, as the model classes build it.
@@ -118,7 +117,7 @@ std::vector<std::string> Arquivos(const std::string& pasta) {
 }
 
 // A restaurant in São Paulo issuing NFC-e in homologation against the fake authority.
-class EmissaoNotaTest : public SessaoComParametrosTest {
+class EmissaoNotaTest : public teste::EmissorSefazTest {
 protected:
   void SetUp() override {
     SessaoComParametrosTest::SetUp();
@@ -128,44 +127,20 @@ protected:
     pasta_ = mardo::test::TempDir() + "/emissao-" + std::to_string(++contador_);
     std::filesystem::remove_all(pasta_);
 
-    static const std::string pfx = [] {
-      std::string arquivo = mardo::test::TempDir() + "/emissao-cliente.pfx";
-      const auto& ca = TSefazFalsa().Autoridade();
-      std::ofstream(arquivo, std::ios::binary) << ca.Pfx(ca.Cliente("RESTAURANTE:11222333000181"), kSenhaPfx);
-      return arquivo;
-    }();
+    static const std::string pfx = PfxCliente("emissao-cliente.pfx", "RESTAURANTE:11222333000181");
     sefaz_ = std::make_unique<TSefazFalsa>();
     configuracoes_ = std::make_shared<mardo::test::TConfiguracoesTeste>();
     for (auto servico : {nfe::TServicoNFe::NFeAutorizacao4, nfe::TServicoNFe::NFeRetAutorizacao4,
                          nfe::TServicoNFe::NFeConsultaProtocolo4})
       configuracoes_->Definir("NFeWebServices", "SP_2_65_" + nfe::NomeServico(servico), sefaz_->Url(servico));
-    configuracoes_->Definir("NFeWebServices", "ArquivoCA", sefaz_->Autoridade().CA().CertFile);
-    configuracoes_->Definir("NFCe", "UrlQrCode_SP_2", "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode");
-    configuracoes_->Definir("NFCe", "UrlConsulta_SP_2", "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta");
+    ConfiancaNaSefaz(*configuracoes_, *sefaz_, true);
     guarda_ = std::make_unique<mardo::test::TGuardaConfiguracoes>(configuracoes_);
 
-    Exec(
-        "INSERT INTO TGerCidade (IdCidade, Nome, CodigoIBGE, UF, IdPais) VALUES (1, 'SAO PAULO', 3550308, 'SP', "
-        "1058)");
-    Exec(
-        "INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj, RGIE, CRT, Endereco, Numero, "
-        "Bairro, IdCidade, CEP) VALUES (1, 'RESTAURANTE BOM SABOR LTDA', 'Bom Sabor', '11.222.333/0001-81', "
-        "'111222333444', '1', 'RUA DAS FLORES', '100', 'CENTRO', 1, '01001000')");
+    EmissorEmSaoPaulo("RESTAURANTE BOM SABOR LTDA", "Bom Sabor", "1", "RUA DAS FLORES");
     Exec(
         "INSERT INTO TEstNatureza (IdNatureza, Descricao, DescricaoNF, TipoOperacao, SerieNFe, SerieNFCe) VALUES "
         "(1, 'VENDA', 'VENDA DE MERCADORIA', 1, 0, 0)");
-    TDadosEmpresaAtual empresa;
-    empresa.UF = "SP";
-    empresa.CpfCnpj = "11222333000181";
-    SetDadosEmpresaAtual(empresa);
-    Parametro(TParametroEnum::NFCeAgruparItens, false);
-    Parametro(TParametroEnum::NFCeSerie, 1);
-    Parametro(TParametroEnum::NfeAmbiente, 2);
-    Parametro(TParametroEnum::NfceVersao, 4.0);
-    Parametro(TParametroEnum::DFeArquivoPFX, pfx);
-    Parametro(TParametroEnum::DFeCertificadoSenha, kSenhaPfx);
-    Parametro(TParametroEnum::NfeIdToken, "000001");
-    Parametro(TParametroEnum::NfeToken, "CSC-DE-TESTE-0123456789");
+    ParametrosNFCe(pfx);
     Parametro(TParametroEnum::DFePastaCopiaXMls, pasta_ + "/copia");
     Parametro(TParametroEnum::DFeSeparaXMlPorCNPJ, true);
   }
@@ -182,17 +157,7 @@ protected:
     auto nota = zyl::NewRecord<TNotaEmissaoTeste>();
     nota->Iniciar(65);
     nota->Configuracoes().PastaSalvar = pasta_ + "/NFe";
-    for (int i = 1; i <= 2; ++i) {
-      auto item = std::make_unique<TItemNota>(nota.get());
-      item->Produto.IdProduto = 100 + i;
-      item->Produto.Descricao = "PRATO " + std::to_string(i);
-      item->Produto.Embalagem = {"UN", 1};
-      item->Produto.NCM = "21069090";
-      item->ProdutoPrincipal.Unidade = {"UN", 1};
-      item->Qtde = 2;
-      item->Unitario = 1.5;
-      nota->AdicionarItem(std::move(item));
-    }
+    DoisPratos(*nota);
     nota->EsperaWebService = [this](std::chrono::milliseconds tempo) { esperas_.push_back(tempo.count()); };
     nota->Save();
     return nota;

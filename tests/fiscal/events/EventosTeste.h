@@ -8,6 +8,7 @@
 #include "fiscal/documents/NotaFiscal.h"
 #include "foundation/util/Messages.h"
 #include "platform/nfe/ChaveAcesso.h"
+#include "tests/fiscal/EmissorSefazTeste.h"
 #include "tests/platform/nfe/NFeTeste.h"
 #include "tests/support/ConfiguracoesTeste.h"
 #include "tests/support/SefazFalsa.h"
@@ -48,10 +49,8 @@ public:
   void CarregarXML(const std::string& xml) override { Xml_NFe = xml; }
 };
 
-class EventosNotaTest : public mardo::test::SessaoComParametrosTest {
+class EventosNotaTest : public EmissorSefazTest {
 protected:
-  static constexpr const char* kSenhaPfx = "senha-do-pfx";
-
   void SetUp() override {
     SessaoComParametrosTest::SetUp();
     Limpar({"TNFeNota", "TNFEProdutos", "TEstProdutoMovimento", "TEstProdutoMovimentoTributos", "TNFEPagamentos",
@@ -60,12 +59,8 @@ protected:
     pasta_ = mardo::test::TempDir() + "/eventos-" + std::to_string(::getpid()) + "-" + std::to_string(++contador_);
     std::filesystem::remove_all(pasta_);
 
-    static const std::string pfx = [] {
-      std::string arquivo = mardo::test::TempDir() + "/eventos-cliente-" + std::to_string(::getpid()) + ".pfx";
-      const auto& ca = mardo::test::TSefazFalsa().Autoridade();
-      std::ofstream(arquivo, std::ios::binary) << ca.Pfx(ca.Cliente("RESTAURANTE:11222333000181"), kSenhaPfx);
-      return arquivo;
-    }();
+    static const std::string pfx =
+        PfxCliente("eventos-cliente-" + std::to_string(::getpid()) + ".pfx", "RESTAURANTE:11222333000181");
     sefaz_ = std::make_unique<mardo::test::TSefazFalsa>();
     configuracoes_ = std::make_shared<mardo::test::TConfiguracoesTeste>();
     for (auto servico : {nfe::TServicoNFe::NFeAutorizacao4, nfe::TServicoNFe::NFeRetAutorizacao4,
@@ -76,33 +71,14 @@ protected:
                                 sefaz_->Url(servico));
     configuracoes_->Definir("NFeWebServices", "SP_2_62_NFComRecepcaoEvento",
                             sefaz_->Url(nfe::TServicoNFe::NFComRecepcaoEvento));
-    configuracoes_->Definir("NFeWebServices", "ArquivoCA", sefaz_->Autoridade().CA().CertFile);
-    configuracoes_->Definir("NFCe", "UrlQrCode_SP_2", "https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode");
-    configuracoes_->Definir("NFCe", "UrlConsulta_SP_2", "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta");
+    ConfiancaNaSefaz(*configuracoes_, *sefaz_, true);
     guarda_ = std::make_unique<mardo::test::TGuardaConfiguracoes>(configuracoes_);
 
-    Exec(
-        "INSERT INTO TGerCidade (IdCidade, Nome, CodigoIBGE, UF, IdPais) VALUES (1, 'SAO PAULO', 3550308, 'SP', "
-        "1058)");
-    Exec(
-        "INSERT INTO TGerEmpresa (Codigo, RazaoSocial, NomeFantasia, CpfCnpj, RGIE, CRT, Endereco, Numero, "
-        "Bairro, IdCidade, CEP) VALUES (1, 'RESTAURANTE BOM SABOR LTDA', 'Bom Sabor', '11.222.333/0001-81', "
-        "'111222333444', '1', 'RUA DAS FLORES', '100', 'CENTRO', 1, '01001000')");
+    EmissorEmSaoPaulo("RESTAURANTE BOM SABOR LTDA", "Bom Sabor", "1", "RUA DAS FLORES");
     Exec(
         "INSERT INTO TEstNatureza (IdNatureza, Descricao, DescricaoNF, TipoOperacao, SerieNFe, SerieNFCe) VALUES "
         "(1, 'VENDA', 'VENDA DE MERCADORIA', 1, 0, 0)");
-    TDadosEmpresaAtual empresa;
-    empresa.UF = "SP";
-    empresa.CpfCnpj = "11222333000181";
-    SetDadosEmpresaAtual(empresa);
-    Parametro(zyl::TParametroEnum::NFCeAgruparItens, false);
-    Parametro(zyl::TParametroEnum::NFCeSerie, 1);
-    Parametro(zyl::TParametroEnum::NfeAmbiente, 2);
-    Parametro(zyl::TParametroEnum::NfceVersao, 4.0);
-    Parametro(zyl::TParametroEnum::DFeArquivoPFX, pfx);
-    Parametro(zyl::TParametroEnum::DFeCertificadoSenha, kSenhaPfx);
-    Parametro(zyl::TParametroEnum::NfeIdToken, "000001");
-    Parametro(zyl::TParametroEnum::NfeToken, "CSC-DE-TESTE-0123456789");
+    ParametrosNFCe(pfx);
 
     impressorasAntes_ = ImpressorasCopia();
     ImpressorasCopia().clear();
@@ -124,17 +100,7 @@ protected:
     auto nota = zyl::NewRecord<TNotaEventoTeste>();
     nota->Iniciar(65);
     nota->Configuracoes().PastaSalvar = pasta_ + "/NFe";
-    for (int i = 1; i <= 2; ++i) {
-      auto item = std::make_unique<TItemNota>(nota.get());
-      item->Produto.IdProduto = 100 + i;
-      item->Produto.Descricao = "PRATO " + std::to_string(i);
-      item->Produto.Embalagem = {"UN", 1};
-      item->Produto.NCM = "21069090";
-      item->ProdutoPrincipal.Unidade = {"UN", 1};
-      item->Qtde = 2;
-      item->Unitario = 1.5;
-      nota->AdicionarItem(std::move(item));
-    }
+    DoisPratos(*nota);
     nota->EsperaWebService = [](std::chrono::milliseconds) {};
     nota->Save();
     return nota;
