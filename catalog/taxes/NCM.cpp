@@ -15,25 +15,18 @@ namespace vexa {
 
 namespace {
 
-constexpr char kSelectPorCodigo[] =
+// The NCM's columns with its IPI row, as a load reads them.
+constexpr char kSelectNCM[] =
     "SELECT TEstNCM.Codigo AS NCM_Codigo, TEstNCM.Excecao AS NCM_Excecao, TEstNCM.Descricao AS NCM_Descricao, "
     "TEstNCM.IdGrupoICMS AS NCM_IdGrupoICMS, TEstNCM.CalculaFCPST AS NCM_CalculaFCPST, "
     "TEstNCM.Customizado AS NCM_Customizado, TEstNCM.BeneficioFiscal AS NCM_BeneficioFiscal, "
     "TEstNCM.Municipal AS NCM_AliqMunicipal, TEstNCM.Estadual AS NCM_AliqEstadual, "
     "TEstNCM.AliqNacional AS NCM_AliqNacional, TEstNCM.AliqInternacional AS NCM_AliqInternacional, "
     "TIPI.NCM, TIPI.CST, TIPI.Aliquota, TEstNCM.Vigencia_Inicio, TEstNCM.Vigencia_Fim "
-    "FROM TEstNCM LEFT JOIN TIPI ON TIPI.NCM = TEstNCM.Codigo "
-    "WHERE TEstNCM.Codigo = :codigo AND TEstNCM.Excecao = :excecao";
-
-constexpr char kSelectVarios[] =
-    "SELECT TEstNCM.Codigo AS NCM_Codigo, TEstNCM.Excecao AS NCM_Excecao, TEstNCM.Descricao AS NCM_Descricao, "
-    "TEstNCM.IdGrupoICMS AS NCM_IdGrupoICMS, TEstNCM.CalculaFCPST AS NCM_CalculaFCPST, "
-    "TEstNCM.Customizado AS NCM_Customizado, TEstNCM.BeneficioFiscal AS NCM_BeneficioFiscal, "
-    "TEstNCM.Municipal AS NCM_AliqMunicipal, TEstNCM.Estadual AS NCM_AliqEstadual, "
-    "TEstNCM.AliqNacional AS NCM_AliqNacional, TEstNCM.AliqInternacional AS NCM_AliqInternacional, "
-    "TIPI.NCM, TIPI.CST, TIPI.Aliquota, TEstNCM.Vigencia_Inicio, TEstNCM.Vigencia_Fim "
-    "FROM TEstNCM LEFT JOIN TIPI ON TIPI.NCM = TEstNCM.Codigo "
-    "WHERE TEstNCM.Excecao = 0 AND TEstNCM.Codigo IN (";
+    "FROM TEstNCM LEFT JOIN TIPI ON TIPI.NCM = TEstNCM.Codigo ";
+const std::string kSelectPorCodigo =
+    std::string(kSelectNCM) + "WHERE TEstNCM.Codigo = :codigo AND TEstNCM.Excecao = :excecao";
+const std::string kSelectVarios = std::string(kSelectNCM) + "WHERE TEstNCM.Excecao = 0 AND TEstNCM.Codigo IN (";
 
 constexpr char kExisteNCM[] = "SELECT 1 FROM TEstNCM WHERE Codigo = ?";
 
@@ -146,7 +139,7 @@ void TNCM::Antecipar(const std::vector<std::string>& codigos) {
     if (zyl::FitsColumn(query->Connection(), "TEstNCM", "Codigo", codigo)) faltam.push_back(codigo);
   }
   if (faltam.empty()) return;
-  query->SetSQL(std::string(kSelectVarios) + zyl::MarcasDaLista("Codigo") + ")");
+  query->SetSQL(kSelectVarios + zyl::MarcasDaLista("Codigo") + ")");
   for (size_t inicio = 0; inicio < faltam.size(); inicio += zyl::kMarcasDaLista) {
     const size_t fim = std::min(faltam.size(), inicio + zyl::kMarcasDaLista);
     for (size_t i = 0; i < zyl::kMarcasDaLista; ++i)
