@@ -3,13 +3,13 @@
 // The database the order benchmarks share: a sale nature, a cash condition, salesperson 5 and 200 products
 // with plenty of stock, the session and parameters an order reads, and finance in memory.
 
-#include "catalog/DadosEmpresaAtual.h"
 #include "catalog/RegistroServicosProduto.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "foundation/data/Connection.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/SessaoAtiva.h"
 #include "foundation/data/ThreadConnectionPool.h"
-#include "orders/Pedido.h"
+#include "orders/kinds/Pedido.h"
 #include "tests/orders/ServicosFinanceirosFalsos.h"
 #include "tests/support/SessaoTeste.h"
 #include "tests/support/TestDatabase.h"

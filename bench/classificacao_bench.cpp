@@ -1,7 +1,7 @@
 // Fiscal classification of an operation nature: loading the grid from 300 configured rows, and looking an
 // item's key up in the full grid, beside the prepared primary-key select a lookup is measured against.
 
-#include "catalog/ClassificacaoFiscal.h"
+#include "catalog/taxes/ClassificacaoFiscal.h"
 #include "foundation/data/Connection.h"
 #include "foundation/data/DatabaseConfig.h"
 #include "foundation/data/Query.h"

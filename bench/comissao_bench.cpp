@@ -5,10 +5,10 @@
 // salesperson.
 
 #include "bench/BancoPedidos.h"
-#include "catalog/Produto.h"
-#include "finance/FormasRegistro.h"
-#include "orders/GerenciadorComissao.h"
-#include "orders/PedidoVenda.h"
+#include "catalog/products/Produto.h"
+#include "finance/cash/FormasRegistro.h"
+#include "orders/commissions/GerenciadorComissao.h"
+#include "orders/kinds/PedidoVenda.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // the time of each step as counters (prepare, sign, validate, exchange; writes are the rest). The
 // document is created and saved outside the timed part, as the emitter does before sending.
 
-#include "catalog/DadosEmpresaAtual.h"
-#include "fiscal/NotaFiscal.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
+#include "fiscal/documents/NotaFiscal.h"
 #include "foundation/data/Connection.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/SessaoAtiva.h"

@@ -3,7 +3,7 @@
 // load: the lines come joined to their entry and their PIX transaction.
 
 #include "bench/support/Comandos.h"
-#include "finance/FormasRegistro.h"
+#include "finance/cash/FormasRegistro.h"
 
 #include <benchmark/benchmark.h>
 

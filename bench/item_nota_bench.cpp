@@ -4,9 +4,9 @@
 // row and its taxes.
 
 #include "bench/support/Comandos.h"
-#include "catalog/NaturezaOperacao.h"
-#include "fiscal/ItemNota.h"
-#include "orders/TributacaoItemPedido.h"
+#include "catalog/taxes/NaturezaOperacao.h"
+#include "fiscal/items/ItemNota.h"
+#include "orders/items/TributacaoItemPedido.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // operations are read once per list, so the statements per posting stay near one.
 
 #include "bench/support/Comandos.h"
-#include "finance/TransacoesFinanceiras.h"
+#include "finance/ledger/TransacoesFinanceiras.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 // reads; the save is the line's movement row and its salesperson's row.
 
 #include "bench/BancoPedidos.h"
-#include "catalog/Comissionado.h"
-#include "catalog/Produto.h"
-#include "orders/ItensPedido.h"
+#include "catalog/products/Produto.h"
+#include "catalog/sales/Comissionado.h"
+#include "orders/items/ItensPedido.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // order has no register entry).
 
 #include "bench/BancoPedidos.h"
-#include "catalog/Produto.h"
-#include "orders/ItensPedido.h"
+#include "catalog/products/Produto.h"
+#include "orders/items/ItensPedido.h"
 
 #include <benchmark/benchmark.h>
 

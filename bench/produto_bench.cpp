@@ -2,7 +2,7 @@
 // categories and a balance, loaded one by one through TProduto against the same statements run alone on
 // prepared statements (the floor a load can reach). Counters give the statements per product.
 
-#include "catalog/Produto.h"
+#include "catalog/products/Produto.h"
 #include "foundation/data/Connection.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"

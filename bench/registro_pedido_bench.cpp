@@ -13,12 +13,12 @@
 //           2.1-2.4 ms per registration (2.5-2.7 ms without it); raw 0.96-1.02 ms (1.7-2.0 ms without it)
 
 #include "bench/support/Comandos.h"
-#include "catalog/Produto.h"
-#include "finance/RecebimentoPedido.h"
-#include "finance/RegistradoraAtiva.h"
+#include "catalog/products/Produto.h"
 #include "finance/RegistroServicosFinanceiros.h"
-#include "finance/TransacaoPix.h"
-#include "orders/PedidoVenda.h"
+#include "finance/cash/RegistradoraAtiva.h"
+#include "finance/pix/TransacaoPix.h"
+#include "finance/receivables/RecebimentoPedido.h"
+#include "orders/kinds/PedidoVenda.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 // table again and swaps it in). Lookups should scale with the threads: 8 reach at least 4 times the rate of
 // one.
 
-#include "catalog/CEST.h"
-#include "catalog/GrupoICMS.h"
-#include "catalog/ModuloTributario.h"
+#include "catalog/taxes/CEST.h"
+#include "catalog/taxes/GrupoICMS.h"
+#include "catalog/taxes/ModuloTributario.h"
 #include "foundation/data/Connection.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/util/EventBus.h"

@@ -1,8 +1,8 @@
 #include "catalog/LeiturasCadastro.h"
 
-#include "catalog/ClasseProduto.h"
-#include "catalog/GrupoICMS.h"
-#include "catalog/NCM.h"
+#include "catalog/products/ClasseProduto.h"
+#include "catalog/taxes/GrupoICMS.h"
+#include "catalog/taxes/NCM.h"
 #include "foundation/data/ActiveRecord.h"
 
 namespace vexa {

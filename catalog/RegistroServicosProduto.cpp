@@ -1,11 +1,11 @@
 #include "catalog/RegistroServicosProduto.h"
 
-#include "catalog/ComposicaoProduto.h"
-#include "catalog/GradeProduto.h"
-#include "catalog/Inventario.h"
-#include "catalog/LoteProduto.h"
-#include "catalog/NumerosSerieProduto.h"
-#include "catalog/ServicosProduto.h"
+#include "catalog/products/ComposicaoProduto.h"
+#include "catalog/products/GradeProduto.h"
+#include "catalog/products/ServicosProduto.h"
+#include "catalog/stock/Inventario.h"
+#include "catalog/stock/LoteProduto.h"
+#include "catalog/stock/NumerosSerieProduto.h"
 
 namespace vexa {
 

@@ -1,9 +1,9 @@
 #include "fiscal/RegistroServicosFiscais.h"
 
-#include "finance/Boleto.h"
-#include "fiscal/EventoFiscal.h"
-#include "fiscal/NotaFiscalPedido.h"
-#include "fiscal/NotaFiscalServicos.h"
+#include "finance/receivables/Boleto.h"
+#include "fiscal/documents/NotaFiscalPedido.h"
+#include "fiscal/documents/NotaFiscalServicos.h"
+#include "fiscal/events/EventoFiscal.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "orders/ServicosFinanceiros.h"
 
-#include "catalog/Cliente.h"
+#include "catalog/parties/Cliente.h"
 #include "foundation/util/Clock.h"
 #include "foundation/util/Exception.h"
 

@@ -4,8 +4,8 @@
 // suppliers as interfaces, and a registry of factories that finance fills at start-up. Asking for a
 // service nobody registered fails naming it.
 
-#include "catalog/Destinatario.h"
-#include "catalog/Pessoa.h"
+#include "catalog/parties/Destinatario.h"
+#include "catalog/parties/Pessoa.h"
 #include "foundation/util/Currency.h"
 #include "foundation/util/DateTime.h"
 #include "orders/TransacaoCartao.h"

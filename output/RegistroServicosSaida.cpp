@@ -1,15 +1,15 @@
 #include "output/RegistroServicosSaida.h"
 
-#include "fiscal/ItemNFEntrada.h"
-#include "fiscal/ItemNota.h"
-#include "fiscal/NotaFiscalPedido.h"
-#include "output/DANFe.h"
-#include "output/FuncionalCard.h"
-#include "output/GanchosFarmacia.h"
-#include "output/PBMTrnCentre.h"
-#include "output/PBMVidaLink.h"
-#include "output/RelatorioParametrizado.h"
-#include "output/WhatsApp.h"
+#include "fiscal/documents/NotaFiscalPedido.h"
+#include "fiscal/incoming/ItemNFEntrada.h"
+#include "fiscal/items/ItemNota.h"
+#include "output/danfe/DANFe.h"
+#include "output/messaging/WhatsApp.h"
+#include "output/pharmacy/FuncionalCard.h"
+#include "output/pharmacy/GanchosFarmacia.h"
+#include "output/pharmacy/PBMTrnCentre.h"
+#include "output/pharmacy/PBMVidaLink.h"
+#include "output/reports/RelatorioParametrizado.h"
 
 namespace vexa {
 

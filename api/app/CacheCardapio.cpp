@@ -1,8 +1,8 @@
 #include "api/app/CacheCardapio.h"
 
-#include "catalog/GrupoProduto.h"
-#include "catalog/Produto.h"
-#include "catalog/SubGrupoProduto.h"
+#include "catalog/products/GrupoProduto.h"
+#include "catalog/products/Produto.h"
+#include "catalog/products/SubGrupoProduto.h"
 #include "foundation/data/FirebirdEventBus.h"
 
 #include <atomic>

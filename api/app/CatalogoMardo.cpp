@@ -4,7 +4,7 @@
 #include "api/app/JsonUtils.h"
 #include "api/app/MardoConfig.h"
 #include "api/restaurant/CategoriaPizza.h"
-#include "catalog/Fotos.h"
+#include "catalog/products/Fotos.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/ValoresSql.h"
 #include "foundation/util/Strings.h"

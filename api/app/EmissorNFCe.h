@@ -7,7 +7,7 @@
 
 #include "api/app/EmissaoNFCeStatus.h"
 #include "api/app/PagamentoService.h"
-#include "fiscal/NotaFiscalPedido.h"
+#include "fiscal/documents/NotaFiscalPedido.h"
 #include "foundation/util/Exception.h"
 
 #include <cstdint>

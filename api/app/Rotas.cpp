@@ -14,7 +14,7 @@
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/web/ErrorAnswer.h"
 #include "api/web/HTTPApplication.h"
-#include "fiscal/Empresa.h"
+#include "fiscal/participants/Empresa.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/log/LogManager.h"

@@ -2,16 +2,16 @@
 
 #include "api/app/MardoConfig.h"
 #include "api/web/Request.h"
-#include "catalog/ModuloTributario.h"
-#include "finance/RegistradoraAtiva.h"
-#include "fiscal/Empresa.h"
+#include "catalog/taxes/ModuloTributario.h"
+#include "finance/cash/RegistradoraAtiva.h"
+#include "fiscal/participants/Empresa.h"
 #include "foundation/data/ModuloSistema.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/RecordLocker.h"
 #include "foundation/data/Usuario.h"
 #include "foundation/util/EventBus.h"
 #include "foundation/util/Strings.h"
-#include "orders/ModuloComissao.h"
+#include "orders/commissions/ModuloComissao.h"
 
 namespace mardo {
 

@@ -1,6 +1,6 @@
 #include "api/restaurant/CategoriaPizza.h"
 
-#include "catalog/GrupoProduto.h"
+#include "catalog/products/GrupoProduto.h"
 #include "foundation/data/Connection.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/ThreadConnectionPool.h"

@@ -7,7 +7,7 @@
 #include "api/restaurant/AdicionalPizza.h"
 #include "api/restaurant/SaborPizza.h"
 #include "api/restaurant/TamanhoPizza.h"
-#include "catalog/SubGrupoProduto.h"
+#include "catalog/products/SubGrupoProduto.h"
 #include "foundation/data/ActiveRecord.h"
 
 #include <cstdint>

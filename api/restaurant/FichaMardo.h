@@ -4,7 +4,7 @@
 // and a free text. Saving it may save the customer too, and tells the other programs on the database through
 // "EVT_FICHA_CLIENTE_ATUALIZADA", posted in the saving transaction: they hear of it only once it commits.
 
-#include "catalog/Cliente.h"
+#include "catalog/parties/Cliente.h"
 #include "foundation/data/ActiveRecord.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "api/restaurant/ItemPedidoMardo.h"
 
 #include "api/restaurant/PedidoMardo.h"
-#include "catalog/Comissionado.h"
-#include "catalog/Produto.h"
+#include "catalog/products/Produto.h"
+#include "catalog/sales/Comissionado.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/data/Parametros.h"
@@ -11,7 +11,7 @@
 #include "foundation/util/Format.h"
 #include "foundation/util/Numbers.h"
 #include "foundation/util/Strings.h"
-#include "orders/PromocaoProduto.h"
+#include "orders/items/PromocaoProduto.h"
 
 #include <algorithm>
 #include <cmath>

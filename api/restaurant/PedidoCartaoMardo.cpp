@@ -1,6 +1,6 @@
 #include "api/restaurant/PedidoCartaoMardo.h"
 
-#include "catalog/CodigoEAN.h"
+#include "catalog/products/CodigoEAN.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/ThreadConnectionPool.h"

@@ -1,14 +1,14 @@
 #include "api/restaurant/ProdutosDosItens.h"
 
-#include "catalog/Produto.h"
-#include "catalog/SubGrupoProduto.h"
+#include "catalog/products/Produto.h"
+#include "catalog/products/SubGrupoProduto.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Query.h"
 #include "foundation/data/ValoresSql.h"
 #include "foundation/util/Format.h"
 #include "foundation/util/Numbers.h"
 #include "foundation/util/Strings.h"
-#include "orders/PromocaoProduto.h"
+#include "orders/items/PromocaoProduto.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "api/restaurant/TamanhoPizza.h"
 
-#include "catalog/Produto.h"
+#include "catalog/products/Produto.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/ProximoId.h"
 #include "foundation/data/ValoresSql.h"

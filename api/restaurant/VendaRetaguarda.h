@@ -5,7 +5,7 @@
 // rebuilds it (TPedidoMardo::AtualizarVenda) and announces its invoicing with TEventoVendaMardoFaturada.
 
 #include "foundation/util/EventBus.h"
-#include "orders/PedidoVenda.h"
+#include "orders/kinds/PedidoVenda.h"
 
 namespace mardo {
 

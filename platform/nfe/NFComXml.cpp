@@ -268,29 +268,6 @@ void NFComGrupo(A& a, TNFCom& n) {
   a.Raw(n.Signature);
 }
 
-template <class A>
-void ProtNFCom(A& a, TProtNFe& p) {
-  a.Attr("versao", p.versao);
-  a.Group("infProt", true, [&](A& g) {
-    g.Int("tpAmb", p.tpAmb);
-    g.Text("verAplic", p.verAplic);
-    g.Text("chNFCom", p.chNFe);
-    g.Text("dhRecbto", p.dhRecbtoTexto);
-    g.Text("nProt", p.nProt, Opt);
-    g.Text("digVal", p.digVal, Opt);
-    g.Int("cStat", p.cStat);
-    g.Text("xMotivo", p.xMotivo);
-  });
-  if (A::Reading && !p.dhRecbtoTexto.empty()) {
-    int offset = 0;
-    p.dhRecbto = ParseDateTime(p.dhRecbtoTexto, offset);
-  }
-}
-
-struct DocFree {
-  void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
-};
-
 }  // namespace
 
 std::string TNFCom::Chave() const {
@@ -302,7 +279,7 @@ std::string TNFCom::Chave() const {
 
 std::string WriteXmlNFCom(const TNFCom& nfcom) {
   TNFCom n = nfcom;  // the archive functions take references for both directions
-  std::unique_ptr<xmlDoc, DocFree> doc(xmlNewDoc(BAD_CAST "1.0"));
+  xml::TDoc doc(xmlNewDoc(BAD_CAST "1.0"));
   const bool processada = !n.protNFCom.nProt.empty() || n.protNFCom.cStat != 0;
   xmlNodePtr root = xmlNewNode(nullptr, BAD_CAST(processada ? "nfcomProc" : "NFCom"));
   xmlDocSetRootElement(doc.get(), root);
@@ -311,30 +288,18 @@ std::string WriteXmlNFCom(const TNFCom& nfcom) {
   if (processada) {
     w.Attr("versao", n.versao);
     w.Group("NFCom", true, [&](Writer& g) { NFComGrupo(g, n); });
-    if (n.protNFCom.dhRecbtoTexto.empty() && n.protNFCom.dhRecbto != 0)
-      n.protNFCom.dhRecbtoTexto = FormatDateTime(n.protNFCom.dhRecbto, n.fusoHorario);
     n.protNFCom.versao = n.versao;
-    w.Group("protNFCom", true, [&](Writer& g) { ProtNFCom(g, n.protNFCom); });
-    // The signed document and the protocol each declare the namespace, as the authority's files do, so
-    // either can be taken out as text and still be read, validated and verified.
-    for (xmlNodePtr filho = root->children; filho; filho = filho->next)
-      if (filho->type == XML_ELEMENT_NODE) xml::DeclararNamespace(filho);
+    xml::EscreverProtocolo(w, root, n.protNFCom, "protNFCom", "chNFCom", n.fusoHorario);
   } else {
     NFComGrupo(w, n);
   }
-  xmlChar* buffer = nullptr;
-  int size = 0;
-  xmlDocDumpMemoryEnc(doc.get(), &buffer, &size, "UTF-8");
-  std::string texto(reinterpret_cast<const char*>(buffer), static_cast<size_t>(size));
-  xmlFree(buffer);
-  return texto;
+  return xml::TextoDocumento(doc.get());
 }
 
 TNFCom ReadXmlNFCom(const std::string& texto) {
   // No entity expansion and no network.
-  std::unique_ptr<xmlDoc, DocFree> doc(
-      xmlReadMemory(texto.data(), static_cast<int>(texto.size()), nullptr, nullptr,
-                    XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  xml::TDoc doc(xmlReadMemory(texto.data(), static_cast<int>(texto.size()), nullptr, nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   if (!doc) throw XmlError("XML inválido: não é um documento XML");
   xmlNodePtr root = xmlDocGetRootElement(doc.get());
   if (!root || !root->ns || !xmlStrEqual(root->ns->href, BAD_CAST NFComNamespace))
@@ -345,7 +310,7 @@ TNFCom ReadXmlNFCom(const std::string& texto) {
   if (xmlStrEqual(root->name, BAD_CAST "nfcomProc")) {
     r.Attr("versao", n.versao);
     r.Group("NFCom", true, [&](Reader& g) { NFComGrupo(g, n); });
-    r.Group("protNFCom", true, [&](Reader& g) { ProtNFCom(g, n.protNFCom); });
+    r.Group("protNFCom", true, [&](Reader& g) { xml::Protocolo(g, n.protNFCom, "chNFCom"); });
   } else if (xmlStrEqual(root->name, BAD_CAST "NFCom")) {
     NFComGrupo(r, n);
   } else {

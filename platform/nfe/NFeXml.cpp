@@ -567,25 +567,6 @@ void NFe(A& a, TNFe& n) {
   a.Raw(n.Signature);
 }
 
-template <class A>
-void ProtNFe(A& a, TProtNFe& p) {
-  a.Attr("versao", p.versao);
-  a.Group("infProt", true, [&](A& g) {
-    g.Int("tpAmb", p.tpAmb);
-    g.Text("verAplic", p.verAplic);
-    g.Text("chNFe", p.chNFe);
-    g.Text("dhRecbto", p.dhRecbtoTexto);
-    g.Text("nProt", p.nProt, Opt);
-    g.Text("digVal", p.digVal, Opt);
-    g.Int("cStat", p.cStat);
-    g.Text("xMotivo", p.xMotivo);
-  });
-  if (A::Reading && !p.dhRecbtoTexto.empty()) {
-    int offset = 0;
-    p.dhRecbto = ParseDateTime(p.dhRecbtoTexto, offset);
-  }
-}
-
 }  // namespace
 
 std::string WriteXml(const TNFe& nfe) {
@@ -599,22 +580,11 @@ std::string WriteXml(const TNFe& nfe) {
   if (processada) {
     w.Attr("versao", n.versao);
     w.Group("NFe", true, [&](Writer& g) { NFe(g, n); });
-    if (n.protNFe.dhRecbtoTexto.empty() && n.protNFe.dhRecbto != 0)
-      n.protNFe.dhRecbtoTexto = FormatDateTime(n.protNFe.dhRecbto, n.fusoHorario);
-    w.Group("protNFe", true, [&](Writer& g) { ProtNFe(g, n.protNFe); });
-    // The signed document and the protocol each declare the namespace, as the authority's files do, so
-    // either can be taken out as text and still be read, validated and verified.
-    for (xmlNodePtr filho = root->children; filho; filho = filho->next)
-      if (filho->type == XML_ELEMENT_NODE) xml::DeclararNamespace(filho);
+    xml::EscreverProtocolo(w, root, n.protNFe, "protNFe", "chNFe", n.fusoHorario);
   } else {
     NFe(w, n);
   }
-  xmlChar* buffer = nullptr;
-  int size = 0;
-  xmlDocDumpMemoryEnc(doc.get(), &buffer, &size, "UTF-8");
-  std::string xml(reinterpret_cast<const char*>(buffer), static_cast<size_t>(size));
-  xmlFree(buffer);
-  return xml;
+  return xml::TextoDocumento(doc.get());
 }
 
 TNFe ReadXml(const std::string& xml) {
@@ -630,7 +600,7 @@ TNFe ReadXml(const std::string& xml) {
   Reader r(root, offset);
   if (xmlStrEqual(root->name, BAD_CAST "nfeProc")) {
     r.Group("NFe", true, [&](Reader& g) { NFe(g, n); });
-    r.Group("protNFe", true, [&](Reader& g) { ProtNFe(g, n.protNFe); });
+    r.Group("protNFe", true, [&](Reader& g) { xml::Protocolo(g, n.protNFe, "chNFe"); });
   } else if (xmlStrEqual(root->name, BAD_CAST "NFe")) {
     NFe(r, n);
   } else {

@@ -5,6 +5,7 @@
 // one function template over either, so writing and reading cannot drift apart.
 
 #include "platform/nfe/NFeXml.h"
+#include "platform/nfe/XmlLeitura.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -204,5 +205,36 @@ private:
   xmlNodePtr next_;
   int& offset_;
 };
+
+// The authority's protocol in a processed file (protNFe, protNFCom): one group, under each model's key element.
+template <class A>
+void Protocolo(A& a, TProtNFe& p, const char* elementoChave) {
+  a.Attr("versao", p.versao);
+  a.Group("infProt", true, [&](A& g) {
+    g.Int("tpAmb", p.tpAmb);
+    g.Text("verAplic", p.verAplic);
+    g.Text(elementoChave, p.chNFe);
+    g.Text("dhRecbto", p.dhRecbtoTexto);
+    g.Text("nProt", p.nProt, Opt);
+    g.Text("digVal", p.digVal, Opt);
+    g.Int("cStat", p.cStat);
+    g.Text("xMotivo", p.xMotivo);
+  });
+  if (A::Reading && !p.dhRecbtoTexto.empty()) {
+    int offset = 0;
+    p.dhRecbto = ParseDateTime(p.dhRecbtoTexto, offset);
+  }
+}
+
+// Writes the protocol after the signed document of a processed file (root). The signed document and the
+// protocol each declare the namespace, as the authority's files do, so either can be taken out as text and
+// still be read, validated and verified.
+inline void EscreverProtocolo(Writer& w, xmlNodePtr root, TProtNFe& p, const char* grupo, const char* elementoChave,
+                              int offsetMinutes) {
+  if (p.dhRecbtoTexto.empty() && p.dhRecbto != 0) p.dhRecbtoTexto = FormatDateTime(p.dhRecbto, offsetMinutes);
+  w.Group(grupo, true, [&](Writer& g) { Protocolo(g, p, elementoChave); });
+  for (xmlNodePtr filho = root->children; filho; filho = filho->next)
+    if (filho->type == XML_ELEMENT_NODE) DeclararNamespace(filho);
+}
 
 }  // namespace nfe::xml

@@ -60,6 +60,15 @@ std::string Gravar(xmlDocPtr doc, xmlNodePtr node) {
                      static_cast<size_t>(xmlBufferLength(buffer.get())));
 }
 
+std::string TextoDocumento(xmlDocPtr doc) {
+  xmlChar* buffer = nullptr;
+  int size = 0;
+  xmlDocDumpMemoryEnc(doc, &buffer, &size, "UTF-8");
+  std::string texto(reinterpret_cast<const char*>(buffer), static_cast<size_t>(size));
+  xmlFree(buffer);
+  return texto;
+}
+
 std::string GravarIsolado(xmlNodePtr elemento) {
   TDoc copia(xmlNewDoc(BAD_CAST "1.0"));
   // A copy out of its tree takes the declarations of the namespaces it uses onto itself.

@@ -30,6 +30,8 @@ int32_t Inteiro(xmlNodePtr pai, const char* nome);
 double DataHora(const std::string& texto);
 // The node as XML text.
 std::string Gravar(xmlDocPtr doc, xmlNodePtr node);
+// The whole document as UTF-8 text, with its XML declaration.
+std::string TextoDocumento(xmlDocPtr doc);
 // The element as a text of its own, declaring the namespaces it uses, as a reader that takes it out of its
 // parent needs (its canonical form, and so a signature inside it, stays the same).
 std::string GravarIsolado(xmlNodePtr elemento);

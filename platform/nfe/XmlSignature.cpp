@@ -1,5 +1,7 @@
 #include "platform/nfe/XmlSignature.h"
 
+#include "platform/nfe/XmlLeitura.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <xmlsec/base64.h>
@@ -112,15 +114,6 @@ void Aparar(xmlNodePtr node) {
   xmlNodeSetContent(node, BAD_CAST texto.c_str());
 }
 
-std::string Gravar(xmlDocPtr doc) {
-  xmlChar* buffer = nullptr;
-  int size = 0;
-  xmlDocDumpMemoryEnc(doc, &buffer, &size, "UTF-8");
-  std::string xml(reinterpret_cast<const char*>(buffer), static_cast<size_t>(size));
-  xmlFree(buffer);
-  return xml;
-}
-
 // Decoding a PEM key costs more than the signature itself, and a company signs every document with
 // the same certificate: each thread keeps the key of the last pair it was given. Kept per thread so
 // that no xmlsec key is shared between threads.
@@ -206,7 +199,7 @@ std::string Assinar(xmlDocPtr doc, xmlNodePtr elemento, const std::string& id, c
   if (assinou < 0) throw SignatureError("Falha ao assinar o XML");
   Aparar(xmlSecFindNode(assinatura, BAD_CAST "SignatureValue", BAD_CAST DsigNamespace));
   Aparar(xmlSecFindNode(assinatura, BAD_CAST "X509Certificate", BAD_CAST DsigNamespace));
-  return Gravar(doc);
+  return xml::TextoDocumento(doc);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-#include "catalog/ClasseProduto.h"
-#include "catalog/GrupoICMS.h"
 #include "catalog/LeiturasCadastro.h"
-#include "catalog/NCM.h"
+#include "catalog/products/ClasseProduto.h"
+#include "catalog/taxes/GrupoICMS.h"
+#include "catalog/taxes/NCM.h"
 #include "foundation/data/Connection.h"
 #include "tests/support/SessaoTeste.h"
 

@@ -4,8 +4,8 @@
 // order asked of them. TServicosFinanceirosFalsos installs them while it lives and then puts back the
 // services that were registered before.
 
-#include "catalog/Cliente.h"
-#include "catalog/CondicaoPagto.h"
+#include "catalog/parties/Cliente.h"
+#include "catalog/sales/CondicaoPagto.h"
 #include "foundation/util/Numbers.h"
 #include "orders/ServicosFinanceiros.h"
 

@@ -1,6 +1,6 @@
 #include "api/app/Autenticacao.h"
 
-#include "catalog/Comissionado.h"
+#include "catalog/sales/Comissionado.h"
 #include "tests/api/app/AppFixture.h"
 
 #include <gtest/gtest.h>

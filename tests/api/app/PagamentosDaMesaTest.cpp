@@ -5,7 +5,7 @@
 #include "api/app/Rotas.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
 #include "api/web/HTTPApplication.h"
-#include "finance/RegistroFinanceiro.h"
+#include "finance/cash/RegistroFinanceiro.h"
 #include "foundation/data/Query.h"
 #include "tests/api/app/AppFixture.h"
 

@@ -1,11 +1,11 @@
 // Restaurant items: quantity and price checks, half portions, complements, the print flag, deletion through
 // the change callback, and the load of an order's items.
 
-#include "catalog/Produto.h"
+#include "catalog/products/Produto.h"
 #include "foundation/data/DatabaseSchema.h"
 #include "foundation/util/Numbers.h"
 #include "foundation/util/Strings.h"
-#include "orders/PromocaoProduto.h"
+#include "orders/items/PromocaoProduto.h"
 #include "tests/api/restaurant/PedidoMardoTeste.h"
 
 #include <gtest/gtest.h>

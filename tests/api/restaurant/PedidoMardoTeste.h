@@ -7,7 +7,7 @@
 #include "api/restaurant/PedidoMardo.h"
 #include "api/restaurant/Pizza.h"
 #include "foundation/util/Clock.h"
-#include "tests/orders/PedidoTeste.h"
+#include "tests/orders/kinds/PedidoTeste.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 
 #include "api/restaurant/VendaRetaguarda.h"
 #include "catalog/RegistroServicosProduto.h"
-#include "catalog/ServicosProduto.h"
+#include "catalog/products/ServicosProduto.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "tests/api/restaurant/PedidoMardoTeste.h"
 #include "tests/support/CaseName.h"
