@@ -71,8 +71,47 @@ std::string SicrediSlipNumber(const SlipData& slip) {
   return number + std::to_string(DigitOfRemainder(Remainder11(base)));
 }
 
+// Banco do Brasil lays a slip out by the length of the agreement it gave: 4, 6 or 7 digits. Zeros written
+// before a 7-digit agreement are dropped; a 6-digit one may itself begin with 0.
+std::string BancoDoBrasilAgreement(const SlipData& slip) {
+  std::string agreement = OnlyDigits(slip.Agreement);
+  while (agreement.size() > 7 && agreement.front() == '0') agreement.erase(0, 1);
+  if (agreement.empty()) throw SlipError("Convênio do Banco do Brasil não informado");
+  if (agreement.size() != 4 && agreement.size() != 6 && agreement.size() != 7)
+    throw SlipError("Convênio do Banco do Brasil de " + std::to_string(agreement.size()) +
+                    " dígitos sem leiaute de boleto: " + slip.Agreement);
+  return agreement;
+}
+
+// A 6-digit agreement may carry a free 17-digit number without a digit instead, marked by modality 21 in the
+// bar code; the bank allows it only in its unregistered wallets 16 and 18.
+bool BancoDoBrasilFreeNumber(const SlipData& slip, const std::string& agreement) {
+  if (agreement.size() != 6 || OnlyDigits(slip.Modality) != "21") return false;
+  const std::string wallet = Field(slip.Wallet, 2, "Carteira");
+  if (wallet != "16" && wallet != "18")
+    throw SlipError("Nosso número livre de 17 dígitos do Banco do Brasil só nas carteiras 16 e 18: " + wallet);
+  return true;
+}
+
 std::string BancoDoBrasilSlipNumber(const SlipData& slip) {
-  return Field(slip.Agreement, 7, "Convênio") + Field(slip.SlipNumber, 10, "Nosso número");
+  const std::string agreement = BancoDoBrasilAgreement(slip);
+  if (agreement.size() == 7) return agreement + Field(slip.SlipNumber, 10, "Nosso número");
+  if (BancoDoBrasilFreeNumber(slip, agreement)) return Field(slip.SlipNumber, 17, "Nosso número");
+  // Agreement and sequence in eleven digits; modulo 11 whose remainder 1 gives the letter X.
+  const std::string number = agreement + Field(slip.SlipNumber, 11 - agreement.size(), "Nosso número");
+  const int remainder = Remainder11(number);
+  return number + (remainder == 1 ? std::string("X") : std::to_string(DigitOfRemainder(remainder)));
+}
+
+std::string BancoDoBrasilFreeField(const SlipData& slip, const std::string& slipNumber) {
+  const std::string agreement = BancoDoBrasilAgreement(slip);
+  const std::string wallet = Field(slip.Wallet, 2, "Carteira");
+  // Six zeros, the 17-digit number of a 7-digit agreement, wallet.
+  if (agreement.size() == 7) return "000000" + slipNumber + wallet;
+  // Agreement, the free number, modality 21.
+  if (BancoDoBrasilFreeNumber(slip, agreement)) return agreement + slipNumber + "21";
+  // The eleven digits without their check digit, agency, account, wallet.
+  return slipNumber.substr(0, 11) + Field(slip.Agency, 4, "Agência") + Field(slip.Account, 8, "Conta") + wallet;
 }
 
 std::string ItauSlipNumber(const SlipData& slip) {
@@ -255,11 +294,10 @@ std::string FreeField(const SlipData& slip) {
     }
     case kUnicred:
       // Agency, account with its digit in ten, slip number with its digit.
-      return Field(slip.Agency, 4, "Agência") + Field(OnlyDigits(slip.Account) + OnlyDigits(slip.AccountDigit), 10, "Conta") +
-             slipNumber;
+      return Field(slip.Agency, 4, "Agência") +
+             Field(OnlyDigits(slip.Account) + OnlyDigits(slip.AccountDigit), 10, "Conta") + slipNumber;
     default:
-      // Six zeros, the 17-digit slip number of a 7-digit agreement, wallet.
-      return "000000" + slipNumber + Field(slip.Wallet, 2, "Carteira");
+      return BancoDoBrasilFreeField(slip, slipNumber);
   }
 }
 

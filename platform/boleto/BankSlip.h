@@ -33,17 +33,18 @@ bool BankSupported(int bankNumber);
 // What a bank needs of a slip. Codes are digits; blanks and separators are ignored.
 struct SlipData {
   int BankNumber = 0;
-  std::string Agency;       // Sicredi, Sicoob: the cooperative
-  std::string AgencyDigit;  // Sicredi: the post ("posto")
-  std::string Account;      // Itaú, Bradesco, Unicred: the beneficiary's account, without its digit
-  std::string AccountDigit; // Unicred: the account's digit
-  std::string Beneficiary;  // the beneficiary code at the bank (Sicoob: the client code)
-  std::string Agreement;    // Banco do Brasil: the 7-digit agreement
-  std::string Wallet;       // "17", "101", ...
-  std::string Modality;     // Sicoob: the wallet's modality, "01" simple with registration
-  std::string SlipNumber;   // the sequential slip number
-  int Instalment = 0;       // Sicoob's free field carries it; 0 counts as the first
-  int DocumentYear = 0;     // Sicredi's slip number carries the issue year
+  std::string Agency;        // Sicredi, Sicoob: the cooperative
+  std::string AgencyDigit;   // Sicredi: the post ("posto")
+  std::string Account;       // Itaú, Bradesco, Unicred, Banco do Brasil: the account, without its digit
+  std::string AccountDigit;  // Unicred: the account's digit
+  std::string Beneficiary;   // the beneficiary code at the bank (Sicoob: the client code)
+  std::string Agreement;     // Banco do Brasil: the agreement of 4, 6 or 7 digits
+  std::string Wallet;        // "17", "101", ...
+  std::string Modality;      // Sicoob: the wallet's modality, "01" simple with registration; Banco do Brasil:
+                             // "21" for a 6-digit agreement's free 17-digit number
+  std::string SlipNumber;    // the sequential slip number
+  int Instalment = 0;        // Sicoob's free field carries it; 0 counts as the first
+  int DocumentYear = 0;      // Sicredi's slip number carries the issue year
   int DueYear = 0, DueMonth = 0, DueDay = 0;
   int64_t ValueCents = 0;
 };

@@ -68,14 +68,22 @@ SlipData Sicredi() {
   return slip;
 }
 
-SlipData BancoDoBrasil() {
+// Banco do Brasil, agency 1234, account 12345678, by the length of the agreement. No worked example of the
+// bank's 4- and 6-digit layouts could be read: these rows are worked by hand from its rules (11 digits of
+// agreement and sequence with a modulo-11 digit, then agency, account and wallet; or, for a 6-digit
+// agreement with modality 21 in wallets 16 and 18, agreement, a free 17-digit number and 21).
+SlipData BancoDoBrasil(const char* convenio, const char* carteira, const char* numero, int ano, int mes, int dia,
+                       int64_t centavos, const char* modalidade = "") {
   SlipData slip;
   slip.BankNumber = kBancoDoBrasil;
-  slip.Agreement = "1234567";
-  slip.Wallet = "17";
-  slip.SlipNumber = "42";
-  slip.DueYear = 2025, slip.DueMonth = 2, slip.DueDay = 22;
-  slip.ValueCents = 8000;
+  slip.Agency = "1234";
+  slip.Account = "12345678";
+  slip.Agreement = convenio;
+  slip.Wallet = carteira;
+  slip.Modality = modalidade;
+  slip.SlipNumber = numero;
+  slip.DueYear = ano, slip.DueMonth = mes, slip.DueDay = dia;
+  slip.ValueCents = centavos;
   return slip;
 }
 
@@ -176,9 +184,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Due on the last day of the first cycle: factor 9999.
         TituloCaso{"Sicredi", Sicredi(), "262000420", "1126200042007102512345108",
                    "74897999900000050001126200042007102512345108", "74891126280004200710425123451087799990000005000"},
-        TituloCaso{"Banco do Brasil 7 digit agreement", BancoDoBrasil(), "12345670000000042",
-                   "0000001234567000000004217", "00193100000000080000000001234567000000004217",
+        TituloCaso{"Banco do Brasil 7 digit agreement", BancoDoBrasil("1234567", "17", "42", 2025, 2, 22, 8000),
+                   "12345670000000042", "0000001234567000000004217", "00193100000000080000000001234567000000004217",
                    "00190000090123456700400000042176310000000008000"},
+        // Laid out with the 7-digit layout this slip read 01234560000000001 in a bar code the bank refuses.
+        TituloCaso{"Banco do Brasil 6 digit agreement", BancoDoBrasil("123456", "18", "1", 2025, 10, 1, 10000),
+                   "123456000017", "1234560000112341234567818", "00198122100000100001234560000112341234567818",
+                   "00191234546000011234612345678184812210000010000"},
+        TituloCaso{"Banco do Brasil 4 digit agreement", BancoDoBrasil("4321", "16", "42", 2026, 4, 30, 25050),
+                   "432100000421", "4321000004212341234567816", "00194143200000250504321000004212341234567816",
+                   "00194321030000421234612345678168414320000025050"},
+        TituloCaso{"Banco do Brasil 17 digit free number", BancoDoBrasil("123456", "18", "42", 2026, 1, 15, 9990, "21"),
+                   "00000000000000042", "1234560000000000000004221", "00191132700000099901234560000000000000004221",
+                   "00191234546000000000400000042218113270000009990"},
         TituloCaso{"Itau", Itau(), "110123456788", "1101234567880057123457000",
                    "34196145200000250001101234567880057123457000", "34191101213456788005871234570001614520000025000"},
         TituloCaso{"Bradesco", Bradesco(), "19000000000028", "0057190000000000200123450",
@@ -278,7 +296,15 @@ INSTANTIATE_TEST_SUITE_P(
         // The Banrisul manual's double-digit examples; for 00009194 the modulo 11 first leaves a remainder
         // of 1, so the first digit 2 becomes 3.
         NossoNumeroCaso{"Banrisul remainder one", SoNumero(kBanrisul, "9194"), "0000919438"},
-        NossoNumeroCaso{"Banrisul", SoNumero(kBanrisul, "9274"), "0000927422"}),
+        NossoNumeroCaso{"Banrisul", SoNumero(kBanrisul, "9274"), "0000927422"},
+        // Banco do Brasil's modulo 11 by hand: a remainder of 1 gives X, of 0 gives 0; a 6-digit agreement
+        // may begin with 0.
+        NossoNumeroCaso{"Banco do Brasil remainder one", BancoDoBrasil("123456", "18", "5", 2026, 1, 5, 100),
+                        "12345600005X"},
+        NossoNumeroCaso{"Banco do Brasil remainder zero", BancoDoBrasil("123456", "18", "13", 2026, 1, 5, 100),
+                        "123456000130"},
+        NossoNumeroCaso{"Banco do Brasil agreement led by zero", BancoDoBrasil("012345", "17", "7", 2026, 1, 5, 100),
+                        "012345000076"}),
     mardo::test::CaseNameOfText());
 
 TEST(BankSlipRefusalTest, SicoobWithoutWalletOrModalityAndLongCaixaCodesAreRefused) {
@@ -290,6 +316,21 @@ TEST(BankSlipRefusalTest, SicoobWithoutWalletOrModalityAndLongCaixaCodesAreRefus
   EXPECT_THROW(BarCode(semCarteira), SlipError);
   // Beneficiary codes of seven digits have a layout of their own, not computed here.
   EXPECT_THROW(BarCode(Caixa("1100001", "1", 2026, 1, 5, 100)), SlipError);
+}
+
+TEST(BankSlipRefusalTest, BancoDoBrasilLayoutsItsRulesDoNotHaveAreRefused) {
+  try {
+    BarCode(BancoDoBrasil("12345", "18", "1", 2026, 1, 5, 100));
+    ADD_FAILURE() << "no exception";
+  } catch (const SlipError& erro) {
+    EXPECT_STREQ(erro.what(), "Convênio do Banco do Brasil de 5 dígitos sem leiaute de boleto: 12345");
+  }
+  EXPECT_THROW(BarCode(BancoDoBrasil("", "18", "1", 2026, 1, 5, 100)), SlipError);
+  // Seven digits of sequence beside a 4-digit agreement, five beside a 6-digit one.
+  EXPECT_THROW(FormattedSlipNumber(BancoDoBrasil("4321", "18", "12345678", 2026, 1, 5, 100)), SlipError);
+  EXPECT_THROW(FormattedSlipNumber(BancoDoBrasil("123456", "18", "123456", 2026, 1, 5, 100)), SlipError);
+  // The free 17-digit number only in wallets 16 and 18.
+  EXPECT_THROW(BarCode(BancoDoBrasil("123456", "17", "1", 2026, 1, 5, 100, "21")), SlipError);
 }
 
 struct DigitoCaso {
