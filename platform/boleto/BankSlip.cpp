@@ -278,11 +278,13 @@ std::string FreeField(const SlipData& slip) {
              Field(std::to_string(slip.Instalment > 0 ? slip.Instalment : 1), 3, "Parcela");
     case kCaixa: {
       // Beneficiary code and its digit, the sequence in pieces of 3, 3 and 9 digits, the first followed by the
-      // modality (1) and the second by the issuer (4), then the field's own digit.
-      const std::string beneficiary = Field(slip.Beneficiary, 6, "Código do beneficiário");
-      const std::string field = beneficiary + std::to_string(DigitOfRemainder(Remainder11(beneficiary))) +
-                                slipNumber.substr(2, 3) + slipNumber[0] + slipNumber.substr(5, 3) + slipNumber[1] +
-                                slipNumber.substr(8, 9);
+      // modality (1) and the second by the issuer (4), then the field's own digit. Codes of seven digits (from
+      // 1100000) fill the code's and its digit's places, without a digit.
+      const std::string code = Field(slip.Beneficiary, 7, "Código do beneficiário");
+      const std::string beneficiary =
+          code.front() != '0' ? code : code.substr(1) + std::to_string(DigitOfRemainder(Remainder11(code.substr(1))));
+      const std::string field = beneficiary + slipNumber.substr(2, 3) + slipNumber[0] + slipNumber.substr(5, 3) +
+                                slipNumber[1] + slipNumber.substr(8, 9);
       return field + std::to_string(DigitOfRemainder(Remainder11(field)));
     }
     case kBanrisul: {

@@ -215,6 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
         TituloCaso{"Caixa digit zero", Caixa("200656", "9972639", 2022, 5, 10, 21403), nullptr,
                    "2006561000100040099726390", "10499898100000214032006561000100040099726390",
                    "10492006506100010004200997263900989810000021403"},
+        // CAIXA's rule for codes of seven digits: the code fills positions 20 to 26, without a digit. Worked
+        // by hand: no real slip of such a code could be read.
+        TituloCaso{"Caixa seven digit beneficiary", Caixa("1234567", "852234", 2026, 11, 8, 17032), nullptr,
+                   "1234567000100040008522346", "10491162400000170321234567000100040008522346",
+                   "10491234566700010004900085223469116240000017032"},
         TituloCaso{"Banrisul", Banrisul(), "2283256351", "2111029000150228325634059",
                    "04198100100000550002111029000150228325634059", "04192111072900015022683256340593810010000055000"}),
     mardo::test::CaseNameOfText());
@@ -314,8 +319,7 @@ TEST(BankSlipRefusalTest, SicoobWithoutWalletOrModalityAndLongCaixaCodesAreRefus
   SlipData semCarteira = Sicoob("4343", "337234", "1493", 2022, 7, 6, 250000);
   semCarteira.Wallet = " ";
   EXPECT_THROW(BarCode(semCarteira), SlipError);
-  // Beneficiary codes of seven digits have a layout of their own, not computed here.
-  EXPECT_THROW(BarCode(Caixa("1100001", "1", 2026, 1, 5, 100)), SlipError);
+  EXPECT_THROW(BarCode(Caixa("12345678", "1", 2026, 1, 5, 100)), SlipError);
 }
 
 TEST(BankSlipRefusalTest, BancoDoBrasilLayoutsItsRulesDoNotHaveAreRefused) {
