@@ -38,10 +38,12 @@ TTipoCobranca TipoCobrancaDoNumero(int numeroBanco) {
 
 namespace {
 
-// The bank whose slip layout a collection kind uses; 0 for a kind this layer computes no slips for.
+// The bank whose slip layout a collection kind uses; 0 for a kind this layer computes no slips for. A kind
+// collected through a correspondent bank prints the correspondent's slip, under its number.
 int BancoDoLeiaute(TTipoCobranca tipo) {
   switch (tipo) {
     case TTipoCobranca::cobBancoDoBrasil:
+    case TTipoCobranca::cobBancoDoBrasilSICOOB:
       return platform::boleto::kBancoDoBrasil;
     case TTipoCobranca::cobSantander:
       return platform::boleto::kSantander;
@@ -50,6 +52,8 @@ int BancoDoLeiaute(TTipoCobranca tipo) {
     case TTipoCobranca::cobItau:
       return platform::boleto::kItau;
     case TTipoCobranca::cobBradesco:
+    case TTipoCobranca::cobBradescoSICOOB:
+    case TTipoCobranca::cobSafraBradesco:
       return platform::boleto::kBradesco;
     case TTipoCobranca::cobBancoob:
       return platform::boleto::kSicoob;

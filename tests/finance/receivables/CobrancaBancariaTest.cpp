@@ -4,6 +4,7 @@
 #include "finance/receivables/OcorrenciaRemessa.h"
 #include "finance/receivables/OrigemDocumento.h"
 #include "finance/receivables/TipoDocumento.h"
+#include "foundation/util/DateTime.h"
 #include "foundation/util/Dates.h"
 #include "foundation/util/Exception.h"
 #include "tests/support/CaseName.h"
@@ -177,6 +178,76 @@ TEST_F(CobrancaBancariaTest, TheComponentIsConfiguredFromTheSettingsTheAccountAn
   EXPECT_EQ(cedente.Telefone, "(48) 3333-4444");
   EXPECT_FALSE(componente.ImprimirMensagemPadrao);
 }
+
+// A title of 100.00 due 01.10.2025 for agency 1234, account 1234567, agreement 123456, wallet 18.
+TComponenteBoleto ComponenteDoTipo(TTipoCobranca tipo, int numero) {
+  TComponenteBoleto componente;
+  componente.Banco.TipoCobranca = tipo;
+  componente.Banco.Numero = numero;
+  componente.Cedente.Agencia = "1234";
+  componente.Cedente.Conta = "1234567";
+  componente.Cedente.Convenio = "123456";
+  return componente;
+}
+
+TTituloBoleto TituloDeCem() {
+  TTituloBoleto titulo;
+  titulo.Carteira = "18";
+  titulo.NossoNumero = "1";
+  titulo.Vencimento = zyl::EncodeDate(2025, 10, 1);
+  titulo.ValorDocumento = zyl::Currency::FromInt(100);
+  return titulo;
+}
+
+struct CasoCorrespondente {
+  const char* Text;
+  TTipoCobranca tipo;
+  TTipoCobranca correspondente;
+  const char* banco;  // the first digits of the bar code
+};
+
+class CorrespondenteTest : public ::testing::TestWithParam<CasoCorrespondente> {};
+
+TEST_P(CorrespondenteTest, AKindCollectedThroughACorrespondentPrintsTheCorrespondentsSlip) {
+  const CasoCorrespondente& caso = GetParam();
+  const TTituloBoleto titulo = TituloDeCem();
+  const std::string codigo = ComponenteDoTipo(caso.tipo, 756).MontarCodigoBarras(titulo);
+  EXPECT_EQ(codigo.substr(0, 4), caso.banco);
+  EXPECT_EQ(codigo, ComponenteDoTipo(caso.correspondente, 756).MontarCodigoBarras(titulo));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tipos, CorrespondenteTest,
+    ::testing::Values(CasoCorrespondente{"Sicoob through Banco do Brasil", TTipoCobranca::cobBancoDoBrasilSICOOB,
+                                         TTipoCobranca::cobBancoDoBrasil, "0019"},
+                      CasoCorrespondente{"Sicoob through Bradesco", TTipoCobranca::cobBradescoSICOOB,
+                                         TTipoCobranca::cobBradesco, "2379"},
+                      CasoCorrespondente{"Safra through Bradesco", TTipoCobranca::cobSafraBradesco,
+                                         TTipoCobranca::cobBradesco, "2379"}),
+    mardo::test::CaseNameOfText());
+
+struct CasoSemLeiaute {
+  const char* Text;
+  TTipoCobranca tipo;
+  int numero;
+};
+
+class SemLeiauteTest : public ::testing::TestWithParam<CasoSemLeiaute> {};
+
+TEST_P(SemLeiauteTest, AKindWithoutASlipLayoutIsRefusedWithItsBankNumber) {
+  try {
+    ComponenteDoTipo(GetParam().tipo, GetParam().numero).MontarNossoNumero(TituloDeCem());
+    ADD_FAILURE() << "no exception";
+  } catch (const zyl::ZylException& erro) {
+    EXPECT_EQ(std::string(erro.what()), "Banco sem leiaute de boleto: " + std::to_string(GetParam().numero));
+  }
+}
+
+// Banks that no longer issue slips.
+INSTANTIATE_TEST_SUITE_P(Tipos, SemLeiauteTest,
+                         ::testing::Values(CasoSemLeiaute{"HSBC", TTipoCobranca::cobHSBC, 399},
+                                           CasoSemLeiaute{"BicBanco", TTipoCobranca::cobBicBanco, 320}),
+                         mardo::test::CaseNameOfText());
 
 TEST_F(CobrancaBancariaTest, ANonNumericBankCannotConfigureTheComponent) {
   SetDadosEmpresaAtual(TDadosEmpresaAtual{});
