@@ -243,10 +243,12 @@ TEST_P(SemLeiauteTest, AKindWithoutASlipLayoutIsRefusedWithItsBankNumber) {
   }
 }
 
-// Banks that no longer issue slips.
+// HSBC and BicBanco no longer issue slips; BRB's and CAIXA SICOB's layouts are not laid out here.
 INSTANTIATE_TEST_SUITE_P(Tipos, SemLeiauteTest,
                          ::testing::Values(CasoSemLeiaute{"HSBC", TTipoCobranca::cobHSBC, 399},
-                                           CasoSemLeiaute{"BicBanco", TTipoCobranca::cobBicBanco, 320}),
+                                           CasoSemLeiaute{"BicBanco", TTipoCobranca::cobBicBanco, 320},
+                                           CasoSemLeiaute{"BRB", TTipoCobranca::cobBRB, 70},
+                                           CasoSemLeiaute{"Caixa SICOB", TTipoCobranca::cobCaixaSicob, 104}),
                          mardo::test::CaseNameOfText());
 
 TEST_F(CobrancaBancariaTest, ANonNumericBankCannotConfigureTheComponent) {
