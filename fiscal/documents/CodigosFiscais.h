@@ -28,6 +28,12 @@ extern const std::array<std::string_view, 32> ModelosDocumento;
 extern const std::array<std::string_view, 9> SituacoesDocumento;
 // 00 to 99.
 extern const std::array<std::string_view, 100> NumerosDoisDigitos;
+// Central Bank country codes (as the NF-e takes them), ascending; generated, see CodigosFiscaisTabelas.cpp.
+extern const std::array<std::string_view, 245> CodigosPaises;
+// CFOP operation codes without the group headings, ascending; generated.
+extern const std::array<std::string_view, 534> CodigosCFOP;
+// IBGE municipality codes, ascending, then "9999999" for abroad; generated.
+extern const std::array<std::string_view, 5572> CodigosMunicipios;
 // 001 to 020.
 extern const std::array<std::string_view, 20> NumerosTresDigitos;
 // flags.
