@@ -66,14 +66,14 @@ def cache_dir():
     return pathlib.Path(base) / "mardo"
 
 
-def arquivo_do_pacote(pasta, spec):
-    nome, integridade, membro = PACOTES[spec]
-    subprocess.run(["npm", "pack", "--silent", "--ignore-scripts", spec], cwd=pasta, check=True,
+def arquivo_do_pacote(pasta, pacote):
+    nome, integridade, membro = PACOTES[pacote]
+    subprocess.run(["npm", "pack", "--silent", "--ignore-scripts", pacote], cwd=pasta, check=True,
                    stdout=subprocess.DEVNULL)
     dados = (pasta / nome).read_bytes()
     obtida = "sha512-" + base64.b64encode(hashlib.sha512(dados).digest()).decode()
     if obtida != integridade:
-        sys.exit(f"{spec}: integrity {obtida} differs from the pinned {integridade}")
+        sys.exit(f"{pacote}: integrity {obtida} differs from the pinned {integridade}")
     with tarfile.open(fileobj=io.BytesIO(dados), mode="r:gz") as tar:
         return tar.extractfile(membro).read().decode("utf-8")
 
