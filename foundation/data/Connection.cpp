@@ -30,6 +30,7 @@ void TSQLConnection::Open() {
   p.password = params_.Password;
   p.role = params_.RoleName;
   p.charset = "UTF8";
+  p.silentLinkSeconds = SilentLinkSeconds(params_.LockTimeout);
   std::unique_ptr<fb::Attachment> att = fb::Attachment::Attach(p);
   std::lock_guard guard(attachmentLock_);
   attachment_ = std::move(att);

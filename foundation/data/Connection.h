@@ -41,6 +41,15 @@ struct TConnectionParams {
   int LockTimeout = 0;
 };
 
+// Seconds a call on a database server may go without an answer beyond what it may spend waiting for a row:
+// past them its link counts as silent and the call fails as on a cut link.
+inline constexpr int kSilentLinkMarginSeconds = 5;
+// The bound of a call on a server for a connection whose statements wait `lockTimeout` seconds for a row; 0
+// (no bound) when they wait as long as the holder lives.
+inline int SilentLinkSeconds(int lockTimeout) {
+  return lockTimeout > 0 ? lockTimeout + kSilentLinkMarginSeconds : 0;
+}
+
 class TSQLConnection {
 public:
   TSQLConnection();

@@ -64,6 +64,8 @@ void TFirebirdEventBus::Connect(const IDatabaseConfig& config) {
   params.database = config.Database();
   params.user = config.UserName();
   params.password = config.Password();
+  // Its calls never wait for a row: a silent link is known after the margin alone.
+  params.silentLinkSeconds = kSilentLinkMarginSeconds;
   params_ = params;
   connection_ = fb::Attachment::Attach(params_);
   events_.SetDatabase(connection_.get());
@@ -150,9 +152,12 @@ void TFirebirdEventBus::Alert(const std::string& name) {
 // After a failed event thread: a connection that no longer answers is opened again.
 void TFirebirdEventBus::Recover() {
   if (connection_) {
-    fb::Status st;
-    connection_->Raw()->ping(&st);
-    if (!(st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS)) return;
+    try {
+      connection_->Ping();
+      return;
+    } catch (const fb::Error&) {
+      // Gone: attached anew below.
+    }
   }
   if (params_.database.empty()) return;
   events_.SetDatabase(nullptr);

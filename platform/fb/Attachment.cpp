@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 
 namespace fb {
 namespace {
@@ -91,6 +92,7 @@ std::vector<Column> DescribeColumns(IMessageMetadata* meta) {
 }
 
 std::string ReadBlob(Attachment& att, Transaction& tra, const ISC_QUAD& id) {
+  LinkCall call(att.Link());
   Status st;
   ISC_QUAD blobId = id;
   Firebird::IBlob* blob = att.Raw()->openBlob(&st, tra.Raw(), &blobId, 0, nullptr);
@@ -113,6 +115,7 @@ std::string ReadBlob(Attachment& att, Transaction& tra, const ISC_QUAD& id) {
 }
 
 ISC_QUAD WriteBlob(Attachment& att, Transaction& tra, const std::string& bytes) {
+  LinkCall call(att.Link());
   Status st;
   ISC_QUAD id{};
   Firebird::IBlob* blob = att.Raw()->createBlob(&st, tra.Raw(), &id, 0, nullptr);
@@ -270,6 +273,7 @@ bool IsRemote(const std::string& database) {
 
 Transaction::~Transaction() {
   if (tra_) {
+    LinkCall call(att_.Link());
     Status st;
     tra_->rollback(&st);
     if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) tra_->release();
@@ -279,27 +283,30 @@ Transaction::~Transaction() {
 
 void Transaction::Commit() {
   if (!tra_) throw Error("Transação não está ativa", {}, 0);
+  LinkCall call(att_.Link());
   Status st;
   tra_->commit(&st);
-  st.Check();
+  att_.Check(st);
   tra_ = nullptr;
 }
 
 void Transaction::CommitRetaining() {
   if (!tra_) throw Error("Transação não está ativa", {}, 0);
+  LinkCall call(att_.Link());
   Status st;
   tra_->commitRetaining(&st);
-  st.Check();
+  att_.Check(st);
 }
 
 void Transaction::Rollback() {
   if (!tra_) return;
+  LinkCall call(att_.Link());
   Status st;
   tra_->rollback(&st);
   if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
     tra_->release();
     tra_ = nullptr;
-    st.Check();
+    att_.Check(st);
   }
   tra_ = nullptr;
 }
@@ -321,6 +328,7 @@ ResultSet::ResultSet(Attachment& att, Transaction& tra, Firebird::IResultSet* rs
 
 ResultSet::~ResultSet() {
   if (rs_) {
+    LinkCall call(att_.Link());
     Status st;
     rs_->close(&st);
     if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) rs_->release();
@@ -330,6 +338,7 @@ ResultSet::~ResultSet() {
 
 bool ResultSet::Next() {
   if (!rs_) return false;
+  LinkCall call(att_.Link());
   Status st;
   const int rc = rs_->fetchNext(&st, buffer_.data());
   att_.Check(st);
@@ -338,9 +347,10 @@ bool ResultSet::Next() {
 
 void ResultSet::Close() {
   if (!rs_) return;
+  LinkCall call(att_.Link());
   Status st;
   rs_->close(&st);
-  st.Check();
+  att_.Check(st);
   rs_ = nullptr;
 }
 
@@ -371,6 +381,7 @@ Value ResultSet::Get(const std::string& name) const {
 // ---- Statement ------------------------------------------------------------------------------
 
 Statement::Statement(Attachment& att, Transaction& tra, const std::string& sql) : att_(att), sql_(sql) {
+  LinkCall call(att.Link());
   Status st;
   stmt_ = att.Raw()->prepare(&st, tra.Raw(), 0, sql.c_str(), SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
   att.Check(st);
@@ -392,6 +403,7 @@ Statement::~Statement() {
   if (inMeta_) inMeta_->release();
   if (outMeta_) outMeta_->release();
   if (stmt_) {
+    LinkCall call(att_.Link());
     Status st;
     stmt_->free(&st);
     if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) stmt_->release();
@@ -399,6 +411,7 @@ Statement::~Statement() {
 }
 
 std::string Statement::Plan() const {
+  LinkCall call(att_.Link());
   Status st;
   const char* plan = stmt_->getPlan(&st, false);
   st.Check();
@@ -543,6 +556,7 @@ IMessageMetadata* Statement::BuildInput(Transaction& tra) {
 }
 
 uint64_t Statement::Execute(Transaction& tra) {
+  LinkCall call(att_.Link());
   Status st;
   IMessageMetadata* inMeta = BuildInput(tra);
   output_.clear();
@@ -555,6 +569,7 @@ uint64_t Statement::Execute(Transaction& tra) {
 }
 
 std::unique_ptr<ResultSet> Statement::Open(Transaction& tra) {
+  LinkCall call(att_.Link());
   Status st;
   IMessageMetadata* inMeta = BuildInput(tra);
   Firebird::IResultSet* rs =
@@ -565,41 +580,76 @@ std::unique_ptr<ResultSet> Statement::Open(Transaction& tra) {
 
 // ---- Attachment -----------------------------------------------------------------------------
 
+namespace {
+
+std::mutex attachLock;
+std::atomic<int> attaching{0};
+std::atomic<int> mostAttaching{0};
+
+// Counts the attaches under way, for AttachesAtOnce.
+class Attaching {
+public:
+  Attaching() {
+    const int now = attaching.fetch_add(1) + 1;
+    int most = mostAttaching.load();
+    while (now > most && !mostAttaching.compare_exchange_weak(most, now)) {
+    }
+  }
+  ~Attaching() { attaching.fetch_sub(1); }
+};
+
+}  // namespace
+
+int AttachesAtOnce() {
+  return mostAttaching.load();
+}
+
+template <class Open>
+std::unique_ptr<Attachment> Attachment::Opened(const ConnectParams& params, Open&& open) {
+  std::lock_guard lock(attachLock);
+  Attaching counted;
+  const bool watched = params.silentLinkSeconds > 0 && IsRemote(params.database);
+  PendingAttach pending(watched ? RemotePort(params.database) : 0, std::chrono::seconds(params.silentLinkSeconds));
+  Status st;
+  Firebird::IProvider* provider = Master()->getDispatcher();
+  Firebird::IAttachment* att = open(provider, st);
+  provider->release();
+  st.Check();
+  return std::unique_ptr<Attachment>(new Attachment(att, params, pending.Link()));
+}
+
 std::unique_ptr<Attachment> Attachment::Create(const ConnectParams& params, const std::string& defaultCharset) {
   Xpb dpb(IXpbBuilder::DPB);
   FillDpb(dpb, params);
   dpb.AddInt(isc_dpb_page_size, 8192);
   dpb.AddInt(isc_dpb_sql_dialect, 3);
   if (!defaultCharset.empty()) dpb.Add(isc_dpb_set_db_charset, defaultCharset);
-  Status st;
-  Firebird::IProvider* provider = Master()->getDispatcher();
-  Firebird::IAttachment* att = provider->createDatabase(&st, params.database.c_str(), dpb.Length(), dpb.Buffer());
-  provider->release();
-  st.Check();
-  return std::unique_ptr<Attachment>(new Attachment(att, params));
+  return Opened(params, [&](Firebird::IProvider* provider, Status& st) {
+    return provider->createDatabase(&st, params.database.c_str(), dpb.Length(), dpb.Buffer());
+  });
 }
 
 std::unique_ptr<Attachment> Attachment::Attach(const ConnectParams& params) {
   Xpb dpb(IXpbBuilder::DPB);
   FillDpb(dpb, params);
-  Status st;
-  Firebird::IProvider* provider = Master()->getDispatcher();
-  Firebird::IAttachment* att = provider->attachDatabase(&st, params.database.c_str(), dpb.Length(), dpb.Buffer());
-  provider->release();
-  st.Check();
-  return std::unique_ptr<Attachment>(new Attachment(att, params));
+  return Opened(params, [&](Firebird::IProvider* provider, Status& st) {
+    return provider->attachDatabase(&st, params.database.c_str(), dpb.Length(), dpb.Buffer());
+  });
 }
 
 Attachment::~Attachment() {
   if (att_) {
+    LinkCall call(link_.get());
     Status st;
     att_->detach(&st);
     if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) att_->release();
   }
+  Unwatch(link_);
 }
 
 void Attachment::Detach() {
   if (!att_) return;
+  LinkCall call(link_.get());
   Status st;
   att_->detach(&st);
   st.Check();
@@ -608,6 +658,7 @@ void Attachment::Detach() {
 
 void Attachment::Drop() {
   if (!att_) return;
+  LinkCall call(link_.get());
   Status st;
   att_->dropDatabase(&st);
   st.Check();
@@ -625,13 +676,15 @@ std::unique_ptr<Transaction> Attachment::StartTransaction(const TransactionOptio
   tpb.AddTag(options.readOnly ? isc_tpb_read : isc_tpb_write);
   tpb.AddTag(options.wait ? isc_tpb_wait : isc_tpb_nowait);
   if (options.wait && options.lockTimeoutSeconds > 0) tpb.AddInt(isc_tpb_lock_timeout, options.lockTimeoutSeconds);
+  LinkCall call(link_.get());
   Status st;
   Firebird::ITransaction* tra = att_->startTransaction(&st, tpb.Length(), tpb.Buffer());
   Check(st);
-  return std::unique_ptr<Transaction>(new Transaction(tra));
+  return std::unique_ptr<Transaction>(new Transaction(*this, tra));
 }
 
 void Attachment::ExecuteImmediate(Transaction& tra, const std::string& sql) {
+  LinkCall call(link_.get());
   Status st;
   att_->execute(&st, tra.Raw(), 0, sql.c_str(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
   Check(st);
@@ -649,13 +702,23 @@ void Attachment::Check(Status& st) {
   try {
     st.Check();
   } catch (const Error& e) {
-    if (e.ConnectionLost() && !broken_.exchange(true, std::memory_order_relaxed))
+    const bool silent = link_ && link_->Cut();
+    if ((e.ConnectionLost() || silent) && !broken_.exchange(true, std::memory_order_relaxed))
       connectionLosses.fetch_add(1, std::memory_order_relaxed);
-    throw;
+    if (!silent) throw;
+    // The watch shut the link down: the log says why, and callers see a lost connection whatever the
+    // library made of the shutdown.
+    std::vector<intptr_t> codes = e.Codes();
+    if (!e.ConnectionLost()) codes.insert(codes.begin(), isc_network_error);
+    throw Error("Sem resposta do servidor de banco de dados em " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(link_->Bound()).count()) +
+                    " s; conexao encerrada. " + e.what(),
+                std::move(codes), e.SqlCode());
   }
 }
 
 void Attachment::Ping() {
+  LinkCall call(link_.get());
   Status st;
   att_->ping(&st);
   Check(st);

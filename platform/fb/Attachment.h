@@ -4,6 +4,7 @@
 // A plain file path opens the database in-process (embedded engine); "host/port:path" goes over TCP.
 
 #include "platform/fb/Client.h"
+#include "platform/fb/LinkWatch.h"
 #include "platform/fb/Value.h"
 
 #include <atomic>
@@ -20,6 +21,9 @@ struct ConnectParams {
   std::string password;
   std::string role;
   std::string charset = "UTF8";
+  // On a server: a call still without an answer after this many seconds counts the link as silent and fails
+  // as on a cut one (see LinkWatch.h). 0: calls wait as long as the link stays open.
+  int silentLinkSeconds = 0;
 };
 
 enum class Isolation { ReadCommitted, Snapshot };
@@ -48,7 +52,8 @@ public:
 
 private:
   friend class Attachment;
-  explicit Transaction(Firebird::ITransaction* tra) : tra_(tra) {}
+  Transaction(Attachment& att, Firebird::ITransaction* tra) : att_(att), tra_(tra) {}
+  Attachment& att_;
   Firebird::ITransaction* tra_;
 };
 
@@ -165,6 +170,9 @@ private:
 class Attachment {
 public:
   // Creates a new database file (page size 8 KiB) with the given default character set.
+  // Attaches and creations run one at a time in the process: the client library's attach is not
+  // thread-safe (it reads the user database with getpwuid), and a server attach's new socket is told
+  // apart from the others only so.
   static std::unique_ptr<Attachment> Create(const ConnectParams& params, const std::string& defaultCharset = "WIN1252");
   static std::unique_ptr<Attachment> Attach(const ConnectParams& params);
   ~Attachment();  // detaches, ignoring failures
@@ -189,9 +197,9 @@ public:
   // CURRENT_CONNECTION of this attachment.
   int64_t AttachmentId();
 
-  // True once a call on it failed with a connection-level error (Error::ConnectionLost): its link is gone
-  // for good and it must be replaced.
-  bool Broken() const { return broken_.load(std::memory_order_relaxed); }
+  // True once a call on it failed with a connection-level error (Error::ConnectionLost), or the watch cut
+  // its silent link: its link is gone for good and it must be replaced.
+  bool Broken() const { return broken_.load(std::memory_order_relaxed) || (link_ && link_->Cut()); }
   // From any thread: the operation running on it fails at once with the engine's cancellation error (a
   // statement waiting on a lock included). False when the engine refused (nothing was running).
   bool CancelOperation();
@@ -200,17 +208,25 @@ public:
 
   Firebird::IAttachment* Raw() const { return att_; }
   const ConnectParams& Params() const { return params_; }
-
-private:
-  Attachment(Firebird::IAttachment* att, ConnectParams params) : att_(att), params_(std::move(params)) {}
-  friend class ResultSet;
-  friend class Statement;
+  // The watched link of an attachment on a server with a bound; null otherwise. Mark each call with LinkCall.
+  WatchedLink* Link() const { return link_.get(); }
   // Status::Check that also marks the attachment broken on a connection-level error.
   void Check(Status& st);
+
+private:
+  Attachment(Firebird::IAttachment* att, ConnectParams params, std::shared_ptr<WatchedLink> link)
+      : att_(att), params_(std::move(params)), link_(std::move(link)) {}
+  // Runs the provider's attach or create with the process's attach lock and, on a server, the link's watch.
+  template <class Open>
+  static std::unique_ptr<Attachment> Opened(const ConnectParams& params, Open&& open);
   Firebird::IAttachment* att_;
   ConnectParams params_;
+  std::shared_ptr<WatchedLink> link_;
   std::atomic<bool> broken_{false};
 };
+
+// The most attaches that ran at one time in the process so far (they run one at a time).
+int AttachesAtOnce();
 
 // How many attachments of the process were found broken so far: a connection kept idle since an earlier
 // count may have lost its link too.

@@ -136,6 +136,7 @@ void EventQueue::Queue() {
   Cancel();
   callback_->Arm();
   { std::lock_guard handoff(HandoffMutex()); }
+  LinkCall call(att_.Link());
   Status st;
   Firebird::IEvents* events = att_.Raw()->queEvents(&st, callback_, block_.Length(), block_.Data());
   if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
@@ -165,6 +166,7 @@ void EventQueue::Cancel() {
     // An answered wait is over; only its handle is left.
     events_->release();
   } else {
+    LinkCall call(att_.Link());
     Status st;
     events_->cancel(&st);
     if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) events_->release();

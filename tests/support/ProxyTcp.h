@@ -1,13 +1,18 @@
 #pragma once
 
-// A TCP relay on 127.0.0.1 to a local server, whose link a test can cut as a network would: Cut() drops
-// every relayed connection and refuses new ones; Restore() accepts again on the same port.
+// A TCP relay on 127.0.0.1 to a local server, whose link a test can break as a network would: Cut() drops
+// every relayed connection and refuses new ones; Restore() accepts again on the same port. Hold() is the
+// silent network (a pulled cable, a dead switch): connections stay open and new ones are accepted, but no
+// byte goes either way until Release() forwards what was held.
 
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,7 +25,10 @@ namespace mardo::test {
 class TProxyTcp {
 public:
   explicit TProxyTcp(std::uint16_t target) : target_(target) { Listen(); }
-  ~TProxyTcp() { Cut(); }
+  ~TProxyTcp() {
+    Release();
+    Cut();
+  }
   TProxyTcp(const TProxyTcp&) = delete;
   TProxyTcp& operator=(const TProxyTcp&) = delete;
 
@@ -37,13 +45,15 @@ public:
     {
       std::lock_guard lock(mutex_);
       pairs.swap(pairs_);
+      for (auto& pair : pairs) pair->Ended = true;
     }
+    released_.notify_all();
     for (auto& pair : pairs) {
       ::shutdown(pair->Client, SHUT_RDWR);
-      ::shutdown(pair->Server, SHUT_RDWR);
+      if (pair->Server >= 0) ::shutdown(pair->Server, SHUT_RDWR);
       pair->Relay.join();
       ::close(pair->Client);
-      ::close(pair->Server);
+      if (pair->Server >= 0) ::close(pair->Server);
     }
   }
 
@@ -51,10 +61,25 @@ public:
     if (listen_ < 0) Listen();
   }
 
+  // From now on nothing is forwarded; the bytes already sent wait in the relay's sockets.
+  void Hold() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+  }
+
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      holding_ = false;
+    }
+    released_.notify_all();
+  }
+
 private:
   struct TPair {
     int Client = -1;
     int Server = -1;
+    bool Ended = false;  // under mutex_: Cut took it
     std::thread Relay;
   };
 
@@ -83,39 +108,61 @@ private:
     for (;;) {
       const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) return;
-      const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      const sockaddr_in target = Loopback(target_);
-      if (::connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
-        ::close(server);
-        ::close(client);
-        continue;
-      }
       auto pair = std::make_unique<TPair>();
       pair->Client = client;
-      pair->Server = server;
-      pair->Relay = std::thread([client, server] { Relay(client, server); });
+      TPair* relayed = pair.get();
       std::lock_guard lock(mutex_);
+      pair->Relay = std::thread([this, relayed] { Relay(*relayed); });
       pairs_.push_back(std::move(pair));
     }
   }
 
-  static void Relay(int a, int b) {
-    Copy(a, b);
-    ::shutdown(a, SHUT_RDWR);  // one side gone: the other sees its close
-    ::shutdown(b, SHUT_RDWR);
+  // Waits while the link is held; false once Cut took the pair.
+  bool WaitForward(TPair& pair) {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [&] { return !holding_ || pair.Ended; });
+    return !pair.Ended;
   }
 
-  static void Copy(int a, int b) {
+  void Relay(TPair& pair) {
+    // A connection accepted while the link is held reaches the server only once it is released.
+    if (!WaitForward(pair)) return;
+    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in target = Loopback(target_);
+    if (::connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+      ::close(server);
+      ::shutdown(pair.Client, SHUT_RDWR);
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      if (pair.Ended) {
+        ::close(server);
+        return;
+      }
+      pair.Server = server;
+    }
+    Copy(pair);
+    ::shutdown(pair.Client, SHUT_RDWR);  // one side gone: the other sees its close
+    ::shutdown(server, SHUT_RDWR);
+  }
+
+  void Copy(TPair& pair) {
     char buffer[16384];
-    pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+    const int ends[2] = {pair.Client, pair.Server};
+    pollfd fds[2] = {{ends[0], POLLIN, 0}, {ends[1], POLLIN, 0}};
     for (;;) {
-      if (::poll(fds, 2, -1) < 0) return;
+      // Short polls, so that a hold takes effect before the next byte is forwarded.
+      const int ready = ::poll(fds, 2, 50);
+      if (ready < 0) return;
+      if (ready == 0) continue;
+      if (!WaitForward(pair)) return;
       for (int i = 0; i < 2; ++i) {
         if (!fds[i].revents) continue;
-        const ssize_t n = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
+        const ssize_t n = ::recv(ends[i], buffer, sizeof buffer, 0);
         if (n <= 0) return;
         for (ssize_t sent = 0; sent < n;) {
-          const ssize_t m = ::send(fds[1 - i].fd, buffer + sent, static_cast<std::size_t>(n - sent), MSG_NOSIGNAL);
+          const ssize_t m = ::send(ends[1 - i], buffer + sent, static_cast<std::size_t>(n - sent), MSG_NOSIGNAL);
           if (m <= 0) return;
           sent += m;
         }
@@ -128,6 +175,8 @@ private:
   int listen_ = -1;
   std::thread acceptor_;
   std::mutex mutex_;
+  std::condition_variable released_;
+  bool holding_ = false;
   std::vector<std::unique_ptr<TPair>> pairs_;
 };
 
