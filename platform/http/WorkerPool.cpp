@@ -116,6 +116,7 @@ void WorkerPool::ThreadLoop() {
   for (;;) {
     workAvailable_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (stopping_) {
+      --idle_;  // it leaves as a free thread: the busy ones are the rest
       if (--live_ == 0) ended_.notify_all();
       return;
     }

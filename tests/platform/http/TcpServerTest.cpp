@@ -337,6 +337,30 @@ TEST_F(TcpServerTest, BeginStopTakesNothingMoreAndWaitStoppedGivesUpOnAStuckAnsw
   EXPECT_FALSE(server->Active());
 }
 
+// The stop's log counts the answers still running: free workers that leave at its start are not among them.
+TEST_F(TcpServerTest, BusyWorkersDuringAStopCountOnlyTheAnswersStillRunning) {
+  options.minWorkers = 4;
+  options.maxWorkers = 4;
+  std::promise<void> answering;
+  std::promise<void> finish;
+  std::shared_future<void> finishing = finish.get_future().share();
+  auto server = Start([&](Connection& c, const std::string&) {
+    answering.set_value();
+    finishing.wait();
+    c.Write("finished");
+  });
+  RawSocket stuck = RawSocket::Connect(port);
+  stuck.Send("x\n");
+  ASSERT_EQ(answering.get_future().wait_for(5s), std::future_status::ready);
+
+  server->BeginStop();
+  EXPECT_FALSE(server->WaitStopped(200ms));  // the three free workers have left by now
+  EXPECT_EQ(server->BusyWorkers(), 1u);
+  finish.set_value();
+  EXPECT_TRUE(server->WaitStopped(5s));
+  EXPECT_EQ(stuck.ReadAll(), "finished");
+}
+
 TEST_F(TcpServerTest, InputLeftUnreadDoesNotCutTheAnswer) {
   const std::string answer(1 << 20, 'a');
   auto server = Start([&](Connection& c, const std::string&) { c.Write(answer); });
