@@ -2,6 +2,7 @@
 
 #include "api/app/CacheCardapio.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
+#include "api/web/HTTPApplication.h"
 #include "foundation/data/Connection.h"
 #include "foundation/data/DatabaseManager.h"
 #include "foundation/data/ExceptionHandler.h"
@@ -171,6 +172,7 @@ zyl::IQueryPtr OpenFmtList(std::string_view format, std::span<const zyl::FormatA
 }
 
 IMardoTransactionPtr BeginTransaction() {
+  TurnAwayIfCutOff();
   EnsureDatabaseInitialized();
   return std::make_shared<TMardoTransaction>();
 }

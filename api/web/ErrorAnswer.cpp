@@ -1,6 +1,8 @@
 #include "api/web/ErrorAnswer.h"
 
+#include "foundation/data/DatabaseErrors.h"
 #include "foundation/util/Exception.h"
+#include "platform/fb/Client.h"
 
 #include <algorithm>
 #include <cctype>
@@ -72,6 +74,10 @@ std::string SafeAnswerText(std::string text) {
 }
 
 std::string ErrorAnswerText(const std::exception& error) {
+  // Whichever layer the engine's error came through, a lost link is said as such: the caller must look
+  // whether what it sent was saved.
+  if (const auto* engine = dynamic_cast<const fb::Error*>(&error); engine && engine->ConnectionLost())
+    return zyl::EConnectionLost(engine->what()).UserMessage();
   const auto* own = dynamic_cast<const zyl::ZylException*>(&error);
   return own ? SafeAnswerText(own->UserMessage()) : std::string(kFalhaInterna);
 }

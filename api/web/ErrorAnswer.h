@@ -12,8 +12,9 @@ namespace mardo {
 // The text of any failure that is not the system's own message.
 inline constexpr char kFalhaInterna[] = "Erro interno do servidor. Consulte o log.";
 
-// The user message of the system's own exceptions (ZylException); kFalhaInterna for any other exception,
-// and for an own message that quotes the engine, a statement or a path.
+// The user message of the system's own exceptions (ZylException); the lost connection's message for the
+// engine's error of a lost link; kFalhaInterna for any other exception, and for an own message that quotes
+// the engine, a statement or a path.
 std::string ErrorAnswerText(const std::exception& error);
 
 // A message for an answer as it is, or kFalhaInterna when it quotes the engine, a statement or a file path.

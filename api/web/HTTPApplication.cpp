@@ -19,6 +19,13 @@ namespace mardo {
 namespace {
 
 constexpr std::chrono::milliseconds kMainLoopStep{100};
+constexpr char kStopping[] = "Servidor em encerramento";
+
+// Set by the stop's cut-off, cleared when the application runs again.
+std::atomic<bool> cutOff{false};
+// On a worker while it answers a request; whether the cut-off turned that request away.
+thread_local bool answering = false;
+thread_local bool turnedAway = false;
 
 // Text from the outside goes into a log line as one line.
 std::string OneLine(std::string text) {
@@ -51,8 +58,15 @@ THTTPApplication::~THTTPApplication() {
   server_.SetActive(false);
 }
 
+void TurnAwayIfCutOff() {
+  if (!answering || !cutOff.load()) return;
+  turnedAway = true;
+  throw EServerStopping(kStopping);
+}
+
 void THTTPApplication::Run() {
   stopBegun_ = false;
+  cutOff = false;
   abandoned_ = 0;
   server_.SetActive(true);
   zyl::RootLogger()->Info("Servidor HTTP iniciado na porta " + std::to_string(server_.BoundPort()));
@@ -98,6 +112,7 @@ void THTTPApplication::Finish() {
           static_cast<int>(busy),
           signal ? std::string("ao receber o sinal de parada")
                  : zyl::Format("apos %d s", static_cast<int>(stopPolicy_.Grace.count() / 1000)));
+      cutOff = true;  // before the cancel: a request it frees must not start writing instead
       if (stopPolicy_.CutOff) {
         try {
           stopPolicy_.CutOff();
@@ -120,23 +135,33 @@ void THTTPApplication::Dispatch(TRequestInfo& requestInfo, TResponseInfo& respon
   TResponse response(responseInfo);
   if (stopBegun_) {
     // Taken by a worker just as the stop began: not served.
-    response.AnswerText(503, "Servidor em encerramento");
+    response.AnswerText(503, kStopping);
     zyl::RootLogger()->Info(requestInfo.RemoteIP + " " + requestInfo.Command + " " + OneLine(requestInfo.Document) +
                             " 503");
     response.Send();
     return;
   }
   const THandler& handler = router_.FindHandler(request, notFound);
+  answering = true;
+  turnedAway = false;
+  struct TAnswered {
+    ~TAnswered() { answering = false; }
+  } answered;
   try {
     handler(request, response);
   } catch (const std::exception& e) {
     zyl::RootLogger()->Error("Request: " + requestInfo.Command + " " + OneLine(requestInfo.Document) + " -> " +
                              ExceptionClassName(e) + ": " + OneLine(e.what()));
-    throw;
+    if (!turnedAway) throw;
   } catch (...) {
     zyl::RootLogger()->Error("Request: " + requestInfo.Command + " " + OneLine(requestInfo.Document) +
                              " -> (desconhecida): ");
     throw;
+  }
+  // Whatever the handler answered of it: the request wrote nothing and may be sent again.
+  if (turnedAway) {
+    response.ClearBody();
+    response.AnswerText(503, kStopping);
   }
   zyl::RootLogger()->Info(requestInfo.RemoteIP + " " + requestInfo.Command + " " + OneLine(requestInfo.Document) + " " +
                           std::to_string(response.Status()));

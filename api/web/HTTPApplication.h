@@ -5,6 +5,7 @@
 
 #include "api/web/HTTPRouter.h"
 #include "api/web/HTTPServer.h"
+#include "foundation/util/Exception.h"
 
 #include <atomic>
 #include <chrono>
@@ -69,5 +70,13 @@ private:
 
 // The class name that log lines give for an exception ("EInvalidHeader", "std::runtime_error").
 std::string ExceptionClassName(const std::exception& e);
+
+// A request turned away by the stop before it began its database work.
+ZYL_DECLARE_EXCEPTION(EServerStopping, zyl::ZylException);
+
+// Once a stop has cut off the handlers' database work, on a thread answering a request: the request is
+// answered 503 "Servidor em encerramento" whatever its handler makes of it, and this throws EServerStopping.
+// Call it before work that writes (a transaction, the payment lock); elsewhere it does nothing.
+void TurnAwayIfCutOff();
 
 }  // namespace mardo

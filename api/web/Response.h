@@ -36,6 +36,12 @@ public:
     AddBodyLine(line);
   }
 
+  // Drops what was set of the body (its lines and stream), for an answer that replaces the handler's.
+  void ClearBody() {
+    bodyLines_.clear();
+    contentStream_.reset();
+  }
+
   // Extra header lines ("Name: value"), sent in the order added.
   std::vector<std::string>& ExtraHeaders() { return info_.ExtraHeaders; }
 

@@ -120,18 +120,20 @@ public:
     return -1;
   }
 
-  // One request; the whole answer as received.
-  std::string Exchange(const std::string& request) {
+  // One request; the whole answer as received within the time.
+  std::string Exchange(const std::string& request, std::chrono::milliseconds timeout = 10s) {
     RawSocket client = RawSocket::Connect(httpPort);
     client.Send(request);
-    return client.ReadAll();
+    return client.ReadAll(timeout);
   }
   std::string Get(const std::string& path, const std::string& headers = {}) {
     return Exchange("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n");
   }
-  std::string Post(const std::string& path, const std::string& headers, const std::string& body) {
+  std::string Post(const std::string& path, const std::string& headers, const std::string& body,
+                   std::chrono::milliseconds timeout = 10s) {
     return Exchange("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers +
-                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+                        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+                    timeout);
   }
 
   void Signal(int sig) { kill(pid_, sig); }
@@ -558,6 +560,107 @@ TEST(ServerDatabaseOutageTest, ServesAgainOnceTheDatabaseIsBackWithoutARestart) 
     EXPECT_EQ(table.StatusLine, "HTTP/1.1 200 OK");
     EXPECT_EQ(table.Body, before.Body);
   }
+  EXPECT_EQ(THttpAnswer(server.Get("/stop")).Body, "ok\r\n");
+  EXPECT_EQ(server.Exit(), 0) << server.Console();
+}
+
+// The relay holds the link silent (the connection open, nothing forwarded) for 30 s while eight clients
+// pay: every request answers within the bound (a payment may wait its bound for the lock, then one call
+// its bound for an answer), a payment cut off mid-way says the link was lost, nothing is half-written,
+// and once the link answers again the server serves with no restart.
+TEST(ServerDatabaseOutageTest, ASilentLinkEndsEveryRequestWithinItsBoundAndServiceComesBackByItself) {
+  MARDO_REQUIRE_FIREBIRD_SERVER();
+  const std::string remote = mardo::test::FreshServerDatabase(DemoScript());
+  const std::string path = remote.substr(remote.find(':') + 1);
+  mardo::test::TProxyTcp proxy(3050);
+  const char* password = std::getenv("MARDO_TEST_FB_PASSWORD");
+  TServer server(TServer::TBancoPronto{"database=" + path + "\nhost=127.0.0.1\nport=" +
+                                       std::to_string(proxy.Port()) + "\nusername=SYSDBA\npassword=" +
+                                       (password ? password : "") + "\n"});
+  ASSERT_TRUE(server.WaitFor("Servidor HTTP iniciado na porta " + std::to_string(server.httpPort))) << server.Console();
+
+  constexpr int kClientes = 8;
+  std::vector<int> pedidos;
+  for (int mesa = 1; mesa <= kClientes; ++mesa) {
+    const THttpAnswer posted(server.Post(
+        "/pedidos", kMaria,
+        R"({"numero":)" + std::to_string(mesa) +
+            R"(,"tipo":"M","itens":[{"novo":true,"id_produto":105,"quantidade":100,"valor_unitario":6.50}]})"));
+    ASSERT_EQ(posted.StatusLine, "HTTP/1.1 200 OK") << posted.Body;
+    pedidos.push_back(nlohmann::json::parse(posted.Body)["id_pedido_mardo"]);
+  }
+
+  // A request may wait the payment lock's bound, then one call the link's: 10 s each.
+  const auto limite = Espera(23s);
+  struct TResposta {
+    THttpAnswer Resposta;
+    std::chrono::steady_clock::duration Levou;
+  };
+  std::mutex mutex;
+  std::vector<TResposta> respostas;
+  std::atomic<bool> parar{false};
+  std::vector<std::thread> clientes;
+  for (int i = 0; i < kClientes; ++i) {
+    clientes.emplace_back([&, pedido = pedidos[i]] {
+      while (!parar) {
+        const auto inicio = std::chrono::steady_clock::now();
+        THttpAnswer resposta(server.Post("/pedidos/pagar", kMaria,
+                                         R"({"id_pedido_mardo":)" + std::to_string(pedido) +
+                                             R"(,"tipo_forma":1,"valor":1})",
+                                         Espera(60s)));
+        std::lock_guard lock(mutex);
+        respostas.push_back({std::move(resposta), std::chrono::steady_clock::now() - inicio});
+      }
+    });
+  }
+  std::this_thread::sleep_for(1s);
+  proxy.Hold();
+  std::this_thread::sleep_for(30s);
+  proxy.Release();
+  parar = true;
+  for (std::thread& cliente : clientes) cliente.join();
+
+  int perdidas = 0;
+  for (const TResposta& r : respostas) {
+    EXPECT_LT(r.Levou, limite) << r.Resposta.StatusLine << " " << r.Resposta.Body;
+    if (r.Resposta.StatusLine == "HTTP/1.1 200 OK") continue;
+    EXPECT_EQ(r.Resposta.StatusLine, "HTTP/1.1 500 Internal Server Error") << r.Resposta.Body;
+    EXPECT_EQ(r.Resposta.Body.find("Erro interno do servidor"), std::string::npos) << r.Resposta.Body;
+    if (r.Resposta.Body.find("perdida durante a opera") != std::string::npos) ++perdidas;
+  }
+  EXPECT_GT(perdidas, 0) << server.Console();
+
+  // Back with no restart: each worker attaches anew at its next request.
+  const auto volta = std::chrono::steady_clock::now();
+  bool servindo = false;
+  while (!servindo && std::chrono::steady_clock::now() - volta < Espera(5s)) {
+    servindo = THttpAnswer(server.Get("/login", kMaria)).StatusLine == "HTTP/1.1 200 OK";
+    if (!servindo) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(servindo) << server.Console();
+  const THttpAnswer pago(server.Post("/pedidos/pagar", kMaria,
+                                     R"({"id_pedido_mardo":)" + std::to_string(pedidos[0]) +
+                                         R"(,"tipo_forma":1,"valor":1})"));
+  EXPECT_EQ(pago.StatusLine, "HTTP/1.1 200 OK") << pago.Body;
+
+  // Every entry of the register is whole: its value is the sum of its payment lines.
+  auto att = fb::Attachment::Attach(mardo::test::ServerParams(remote));
+  auto tra = att->StartTransaction();
+  auto stmt = att->Prepare(*tra,
+                           "SELECT r.IdRegistro, r.Valor, (SELECT COALESCE(SUM(f.Valor), 0) FROM TRegRegistroForma f "
+                           "WHERE f.Empresa = r.Empresa AND f.IdRegistro = r.IdRegistro) FROM TRegRegistro r");
+  auto rows = stmt->Open(*tra);
+  // Ten-thousandths of a NUMERIC(_, 4) value.
+  const auto decimos = [](const fb::Value& v) {
+    const fb::Scaled s = std::get<fb::Scaled>(v);
+    return s.scale == -4 ? s.value : s.value * (s.scale == -2 ? 100 : 1);
+  };
+  int entradas = 0;
+  while (rows->Next()) {
+    ++entradas;
+    EXPECT_EQ(decimos(rows->Get(1)), decimos(rows->Get(2))) << "registro " << std::get<int64_t>(rows->Get(0));
+  }
+  EXPECT_GT(entradas, 0);
   EXPECT_EQ(THttpAnswer(server.Get("/stop")).Body, "ok\r\n");
   EXPECT_EQ(server.Exit(), 0) << server.Console();
 }

@@ -222,6 +222,62 @@ TEST_F(HTTPApplicationTest, AStopEndsWithinItsBoundWhateverTheHandlersDo) {
   stuck.get();
 }
 
+// At the cut-off, a request still waiting to begin its database work (a payment queued behind the payment
+// lock) is turned away with 503 and writes nothing, whatever its handler makes of the refusal.
+TEST_F(HTTPApplicationTest, AtTheCutOffARequestThatHasNotBegunItsDatabaseWorkAnswers503AndWritesNothing) {
+  app.StopPolicy().Grace = 300ms;
+  std::promise<void> cut;
+  std::shared_future<void> cutting = cut.get_future().share();
+  std::atomic<bool> lockFree{false};
+  // The cancel ends the holder's work, which frees the lock.
+  app.StopPolicy().CutOff = [&] {
+    cut.set_value();
+    lockFree = true;
+  };
+  std::atomic<int> entered{0};
+  std::atomic<bool> written{false};
+  router.AddRoute("/banco", [&](TRequest&, TResponse&) {
+    ++entered;
+    cutting.wait();
+    throw std::runtime_error("operacao cancelada");
+  });
+  router.AddRoute("/pagamento", [&](TRequest&, TResponse& response) {
+    ++entered;
+    try {
+      while (!lockFree) {
+        mardo::TurnAwayIfCutOff();
+        std::this_thread::sleep_for(5ms);
+      }
+      mardo::TurnAwayIfCutOff();  // the work begins
+      written = true;
+      response.AddBodyLine("gravado");
+    } catch (const std::exception& e) {
+      response.AnswerText(500, e.what());  // as the payment route answers any failure
+    }
+  });
+  RunOn("127.0.0.1");
+  std::future<std::string> holder =
+      std::async(std::launch::async, [&] { return Exchange("GET /banco HTTP/1.1\r\n\r\n"); });
+  std::future<std::string> waiter =
+      std::async(std::launch::async, [&] { return Exchange("GET /pagamento HTTP/1.1\r\n\r\n"); });
+  for (int i = 0; i < 500 && entered < 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(entered, 2);
+
+  app.Stop();
+  ASSERT_EQ(running.wait_for(10s), std::future_status::ready);
+  const std::string turnedAway = waiter.get();
+  EXPECT_EQ(turnedAway.substr(0, turnedAway.find("\r\n")), "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(turnedAway.substr(turnedAway.find("\r\n\r\n")), "\r\n\r\nServidor em encerramento\r\n");
+  EXPECT_FALSE(written);
+  const std::string cancelled = holder.get();
+  EXPECT_EQ(cancelled.substr(0, cancelled.find("\r\n")), "HTTP/1.1 500 Internal Server Error");
+  EXPECT_TRUE(Logged("INFO 127.0.0.1 GET /pagamento 503"));
+  EXPECT_TRUE(
+      Logged("WARN Encerramento: 2 requisicao(oes) ainda em andamento apos 0 s; o trabalho delas no "
+             "banco de dados e cancelado"));
+  EXPECT_EQ(app.AbandonedHandlers(), 0u);
+}
+
 TEST_F(HTTPApplicationTest, StopRouteRefusesPeersOtherThanThisMachine) {
   const std::string address = NonLoopbackAddress();
   if (address.empty()) GTEST_SKIP() << "no network address other than loopback";
