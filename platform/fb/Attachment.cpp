@@ -583,8 +583,28 @@ std::unique_ptr<ResultSet> Statement::Open(Transaction& tra) {
 namespace {
 
 std::mutex attachLock;
+// Attaches ended so far, and the last one that failed for its link: those that waited behind it for the
+// same database fail with it, as each would otherwise wait out the same dead link in turn.
+std::atomic<uint64_t> attachesEnded{0};
+struct FailedAttach {
+  std::string Database;
+  uint64_t Ended = 0;
+  std::optional<Error> Failure;
+};
+FailedAttach lastFailed;  // under attachLock
 std::atomic<int> attaching{0};
 std::atomic<int> mostAttaching{0};
+
+// The error of a call the watch cut off: the log says why, and callers see a lost connection whatever the
+// library made of the shutdown.
+Error SilentLinkError(const Error& e, std::chrono::milliseconds bound) {
+  std::vector<intptr_t> codes = e.Codes();
+  if (!e.ConnectionLost()) codes.insert(codes.begin(), isc_network_error);
+  return Error("Sem resposta do servidor de banco de dados em " +
+                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(bound).count()) +
+                   " s; conexao encerrada. " + e.what(),
+               std::move(codes), e.SqlCode());
+}
 
 // Counts the attaches under way, for AttachesAtOnce.
 class Attaching {
@@ -606,7 +626,10 @@ int AttachesAtOnce() {
 
 template <class Open>
 std::unique_ptr<Attachment> Attachment::Opened(const ConnectParams& params, Open&& open) {
+  const uint64_t arrived = attachesEnded.load();
   std::lock_guard lock(attachLock);
+  if (lastFailed.Failure && lastFailed.Ended > arrived && lastFailed.Database == params.database)
+    throw Error(*lastFailed.Failure);
   Attaching counted;
   const bool watched = params.silentLinkSeconds > 0 && IsRemote(params.database);
   PendingAttach pending(watched ? RemotePort(params.database) : 0, std::chrono::seconds(params.silentLinkSeconds));
@@ -614,7 +637,18 @@ std::unique_ptr<Attachment> Attachment::Opened(const ConnectParams& params, Open
   Firebird::IProvider* provider = Master()->getDispatcher();
   Firebird::IAttachment* att = open(provider, st);
   provider->release();
-  st.Check();
+  const uint64_t ended = attachesEnded.fetch_add(1) + 1;
+  try {
+    st.Check();
+  } catch (const Error& e) {
+    if (pending.Cut()) {
+      lastFailed = {params.database, ended, SilentLinkError(e, std::chrono::seconds(params.silentLinkSeconds))};
+      throw Error(*lastFailed.Failure);
+    }
+    if (e.ConnectionLost()) lastFailed = {params.database, ended, e};
+    throw;
+  }
+  if (lastFailed.Database == params.database) lastFailed = {};
   return std::unique_ptr<Attachment>(new Attachment(att, params, pending.Link()));
 }
 
@@ -706,14 +740,7 @@ void Attachment::Check(Status& st) {
     if ((e.ConnectionLost() || silent) && !broken_.exchange(true, std::memory_order_relaxed))
       connectionLosses.fetch_add(1, std::memory_order_relaxed);
     if (!silent) throw;
-    // The watch shut the link down: the log says why, and callers see a lost connection whatever the
-    // library made of the shutdown.
-    std::vector<intptr_t> codes = e.Codes();
-    if (!e.ConnectionLost()) codes.insert(codes.begin(), isc_network_error);
-    throw Error("Sem resposta do servidor de banco de dados em " +
-                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(link_->Bound()).count()) +
-                    " s; conexao encerrada. " + e.what(),
-                std::move(codes), e.SqlCode());
+    throw SilentLinkError(e, link_->Bound());
   }
 }
 

@@ -83,6 +83,8 @@ public:
   // Once the attach returned: the link with duplicates of its new sockets, now watched (null when not
   // watched). A link the watch cut during the attach comes back already cut.
   std::shared_ptr<WatchedLink> Link();
+  // True once the watch cut the attach off.
+  bool Cut() const { return cut_.load(std::memory_order_acquire); }
 
 private:
   friend class LinkWatch;

@@ -75,13 +75,46 @@ TEST_F(SilentLinkTest, ACallWithNoAnswerFailsWithinItsBoundAsALostLink) {
 TEST_F(SilentLinkTest, AnAttachWithNoAnswerFailsWithinItsBound) {
   proxy_->Hold();
   const Clock::time_point start = Clock::now();
-  EXPECT_THROW(fb::Attachment::Attach(Params()), fb::Error);
+  try {
+    fb::Attachment::Attach(Params());
+    FAIL() << "attached over a silent link";
+  } catch (const fb::Error& e) {
+    EXPECT_TRUE(e.ConnectionLost()) << e.what();
+  }
   EXPECT_LT(Clock::now() - start, kWithinBound);
 
   proxy_->Release();
   auto att = fb::Attachment::Attach(Params());
   Select(*att);
   EXPECT_FALSE(att->Broken());
+}
+
+// Workers attaching anew while the link is silent wait behind one another: those queued behind an attach
+// that failed fail with it, instead of each waiting out the same bound in turn.
+TEST_F(SilentLinkTest, AttachesQueuedBehindOneThatFoundTheLinkSilentFailWithIt) {
+  proxy_->Hold();
+  std::vector<std::thread> threads;
+  std::vector<Clock::duration> took(4);
+  std::vector<bool> failed(4, false);
+  for (std::size_t i = 0; i < took.size(); ++i) {
+    threads.emplace_back([&, i] {
+      const Clock::time_point start = Clock::now();
+      try {
+        fb::Attachment::Attach(Params());
+      } catch (const fb::Error& e) {
+        failed[i] = e.ConnectionLost();
+      }
+      took[i] = Clock::now() - start;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t i = 0; i < took.size(); ++i) {
+    EXPECT_TRUE(failed[i]) << i;
+    EXPECT_LT(took[i], kWithinBound) << i;
+  }
+
+  proxy_->Release();
+  Select(*fb::Attachment::Attach(Params()));  // the next one tries again
 }
 
 TEST_F(SilentLinkTest, AnIdleAttachmentOutlivesTheBoundAndServesOnceTheLinkAnswersAgain) {
