@@ -172,7 +172,7 @@ zyl::IQueryPtr OpenFmtList(std::string_view format, std::span<const zyl::FormatA
 }
 
 IMardoTransactionPtr BeginTransaction() {
-  TurnAwayIfCutOff();
+  BeginRequestWork();
   EnsureDatabaseInitialized();
   return std::make_shared<TMardoTransaction>();
 }

@@ -25,6 +25,7 @@ constexpr char kStopping[] = "Servidor em encerramento";
 std::atomic<bool> cutOff{false};
 // On a worker while it answers a request; whether the cut-off turned that request away.
 thread_local bool answering = false;
+thread_local bool workBegun = false;
 thread_local bool turnedAway = false;
 
 // Text from the outside goes into a log line as one line.
@@ -59,9 +60,14 @@ THTTPApplication::~THTTPApplication() {
 }
 
 void TurnAwayIfCutOff() {
-  if (!answering || !cutOff.load()) return;
+  if (!answering || workBegun || !cutOff.load()) return;
   turnedAway = true;
   throw EServerStopping(kStopping);
+}
+
+void BeginRequestWork() {
+  TurnAwayIfCutOff();
+  workBegun = answering;
 }
 
 void THTTPApplication::Run() {
@@ -143,6 +149,7 @@ void THTTPApplication::Dispatch(TRequestInfo& requestInfo, TResponseInfo& respon
   }
   const THandler& handler = router_.FindHandler(request, notFound);
   answering = true;
+  workBegun = false;
   turnedAway = false;
   struct TAnswered {
     ~TAnswered() { answering = false; }

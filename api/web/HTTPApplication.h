@@ -74,9 +74,12 @@ std::string ExceptionClassName(const std::exception& e);
 // A request turned away by the stop before it began its database work.
 ZYL_DECLARE_EXCEPTION(EServerStopping, zyl::ZylException);
 
-// Once a stop has cut off the handlers' database work, on a thread answering a request: the request is
-// answered 503 "Servidor em encerramento" whatever its handler makes of it, and this throws EServerStopping.
-// Call it before work that writes (a transaction, the payment lock); elsewhere it does nothing.
+// Once a stop has cut off the handlers' database work, on a thread answering a request that has not begun
+// its own yet: the request is answered 503 "Servidor em encerramento" whatever its handler makes of it, and
+// this throws EServerStopping. Call it while waiting to begin (the payment lock); elsewhere it does nothing.
 void TurnAwayIfCutOff();
+// The request's database work begins (its first transaction): turned away as above when the cut-off came
+// first; from then on a cut-off cancels the work instead, and what it committed is answered for.
+void BeginRequestWork();
 
 }  // namespace mardo

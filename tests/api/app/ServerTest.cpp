@@ -519,18 +519,40 @@ const std::string kPedidoMesa1 =
     R"({"novo":true,"id_produto":105,"quantidade":2,"valor_unitario":6.50},)"
     R"({"novo":true,"id_produto":112,"quantidade":1,"valor_unitario":32}]})";
 
-// The server reaches the Firebird server through a relay the test cuts, as a network or a restarted
-// server would cut it, and restores.
-TEST(ServerDatabaseOutageTest, ServesAgainOnceTheDatabaseIsBackWithoutARestart) {
-  MARDO_REQUIRE_FIREBIRD_SERVER();
-  const std::string remote = mardo::test::FreshServerDatabase(DemoScript());
-  const std::string path = remote.substr(remote.find(':') + 1);
-  mardo::test::TProxyTcp proxy(3050);
-  const char* password = std::getenv("MARDO_TEST_FB_PASSWORD");
-  TServer server(TServer::TBancoPronto{"database=" + path + "\nhost=127.0.0.1\nport=" +
-                                       std::to_string(proxy.Port()) + "\nusername=SYSDBA\npassword=" +
-                                       (password ? password : "") + "\n"});
-  ASSERT_TRUE(server.WaitFor("Servidor HTTP iniciado na porta " + std::to_string(server.httpPort))) << server.Console();
+// The server on the demo data of the local Firebird server, reached through a relay the test cuts or holds
+// silent, as a network or a restarted server would.
+class ServerDatabaseOutageTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    MARDO_REQUIRE_FIREBIRD_SERVER();
+    remote_ = mardo::test::FreshServerDatabase(DemoScript());
+    const std::string path = remote_.substr(remote_.find(':') + 1);
+    proxy_ = std::make_unique<mardo::test::TProxyTcp>(3050);
+    const char* password = std::getenv("MARDO_TEST_FB_PASSWORD");
+    server_ = std::make_unique<TServer>(TServer::TBancoPronto{
+        "database=" + path + "\nhost=127.0.0.1\nport=" + std::to_string(proxy_->Port()) +
+        "\nusername=SYSDBA\npassword=" + (password ? password : "") + "\n"});
+    ASSERT_TRUE(server_->WaitFor("Servidor HTTP iniciado na porta " + std::to_string(server_->httpPort)))
+        << server_->Console();
+  }
+  // Whether /login answers 200 again within the time, with no restart.
+  bool ServesAgain(std::chrono::milliseconds within) {
+    const auto back = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - back < within) {
+      if (THttpAnswer(server_->Get("/login", kMaria)).StatusLine == "HTTP/1.1 200 OK") return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+  std::string remote_;
+  std::unique_ptr<mardo::test::TProxyTcp> proxy_;
+  std::unique_ptr<TServer> server_;
+};
+
+TEST_F(ServerDatabaseOutageTest, ServesAgainOnceTheDatabaseIsBackWithoutARestart) {
+  TServer& server = *server_;
+  mardo::test::TProxyTcp& proxy = *proxy_;
 
   const THttpAnswer posted(server.Post("/pedidos", kMaria, kPedidoMesa1));
   ASSERT_EQ(posted.StatusLine, "HTTP/1.1 200 OK") << posted.Body;
@@ -546,13 +568,7 @@ TEST(ServerDatabaseOutageTest, ServesAgainOnceTheDatabaseIsBackWithoutARestart) 
   EXPECT_EQ(THttpAnswer(server.Get("/mesas/1", kMaria)).StatusLine, "HTTP/1.1 500 Internal Server Error");
 
   proxy.Restore();
-  const auto back = std::chrono::steady_clock::now();
-  bool serving = false;
-  while (!serving && std::chrono::steady_clock::now() - back < Espera(2s)) {
-    serving = THttpAnswer(server.Get("/login", kMaria)).StatusLine == "HTTP/1.1 200 OK";
-    if (!serving) std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(serving) << server.Console();
+  ASSERT_TRUE(ServesAgain(Espera(2s))) << server.Console();
   // No worker is left on a dead attachment, and the order posted before the cut is there whole.
   for (unsigned i = 0; i < 2 * workers; ++i) {
     EXPECT_EQ(THttpAnswer(server.Get("/login", kMaria)).StatusLine, "HTTP/1.1 200 OK");
@@ -568,16 +584,9 @@ TEST(ServerDatabaseOutageTest, ServesAgainOnceTheDatabaseIsBackWithoutARestart) 
 // pay: every request answers within the bound (a payment may wait its bound for the lock, then one call
 // its bound for an answer), a payment cut off mid-way says the link was lost, nothing is half-written,
 // and once the link answers again the server serves with no restart.
-TEST(ServerDatabaseOutageTest, ASilentLinkEndsEveryRequestWithinItsBoundAndServiceComesBackByItself) {
-  MARDO_REQUIRE_FIREBIRD_SERVER();
-  const std::string remote = mardo::test::FreshServerDatabase(DemoScript());
-  const std::string path = remote.substr(remote.find(':') + 1);
-  mardo::test::TProxyTcp proxy(3050);
-  const char* password = std::getenv("MARDO_TEST_FB_PASSWORD");
-  TServer server(TServer::TBancoPronto{"database=" + path + "\nhost=127.0.0.1\nport=" +
-                                       std::to_string(proxy.Port()) + "\nusername=SYSDBA\npassword=" +
-                                       (password ? password : "") + "\n"});
-  ASSERT_TRUE(server.WaitFor("Servidor HTTP iniciado na porta " + std::to_string(server.httpPort))) << server.Console();
+TEST_F(ServerDatabaseOutageTest, ASilentLinkEndsEveryRequestWithinItsBoundAndServiceComesBackByItself) {
+  TServer& server = *server_;
+  mardo::test::TProxyTcp& proxy = *proxy_;
 
   constexpr int kClientes = 8;
   std::vector<int> pedidos;
@@ -631,20 +640,14 @@ TEST(ServerDatabaseOutageTest, ASilentLinkEndsEveryRequestWithinItsBoundAndServi
   EXPECT_GT(perdidas, 0) << server.Console();
 
   // Back with no restart: each worker attaches anew at its next request.
-  const auto volta = std::chrono::steady_clock::now();
-  bool servindo = false;
-  while (!servindo && std::chrono::steady_clock::now() - volta < Espera(5s)) {
-    servindo = THttpAnswer(server.Get("/login", kMaria)).StatusLine == "HTTP/1.1 200 OK";
-    if (!servindo) std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(servindo) << server.Console();
+  ASSERT_TRUE(ServesAgain(Espera(5s))) << server.Console();
   const THttpAnswer pago(server.Post("/pedidos/pagar", kMaria,
                                      R"({"id_pedido_mardo":)" + std::to_string(pedidos[0]) +
                                          R"(,"tipo_forma":1,"valor":1})"));
   EXPECT_EQ(pago.StatusLine, "HTTP/1.1 200 OK") << pago.Body;
 
   // Every entry of the register is whole: its value is the sum of its payment lines.
-  auto att = fb::Attachment::Attach(mardo::test::ServerParams(remote));
+  auto att = fb::Attachment::Attach(mardo::test::ServerParams(remote_));
   auto tra = att->StartTransaction();
   auto stmt = att->Prepare(*tra,
                            "SELECT r.IdRegistro, r.Valor, (SELECT COALESCE(SUM(f.Valor), 0) FROM TRegRegistroForma f "

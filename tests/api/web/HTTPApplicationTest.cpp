@@ -223,7 +223,8 @@ TEST_F(HTTPApplicationTest, AStopEndsWithinItsBoundWhateverTheHandlersDo) {
 }
 
 // At the cut-off, a request still waiting to begin its database work (a payment queued behind the payment
-// lock) is turned away with 503 and writes nothing, whatever its handler makes of the refusal.
+// lock) is turned away with 503 and writes nothing, whatever its handler makes of the refusal; one whose
+// work had begun is answered for what it did.
 TEST_F(HTTPApplicationTest, AtTheCutOffARequestThatHasNotBegunItsDatabaseWorkAnswers503AndWritesNothing) {
   app.StopPolicy().Grace = 300ms;
   std::promise<void> cut;
@@ -241,6 +242,13 @@ TEST_F(HTTPApplicationTest, AtTheCutOffARequestThatHasNotBegunItsDatabaseWorkAns
     cutting.wait();
     throw std::runtime_error("operacao cancelada");
   });
+  router.AddRoute("/pago", [&](TRequest&, TResponse& response) {
+    mardo::BeginRequestWork();
+    ++entered;
+    cutting.wait();            // committed meanwhile
+    mardo::BeginRequestWork();  // its NFC-e's request, after the commit
+    response.AddBodyLine("pago");
+  });
   router.AddRoute("/pagamento", [&](TRequest&, TResponse& response) {
     ++entered;
     try {
@@ -248,7 +256,7 @@ TEST_F(HTTPApplicationTest, AtTheCutOffARequestThatHasNotBegunItsDatabaseWorkAns
         mardo::TurnAwayIfCutOff();
         std::this_thread::sleep_for(5ms);
       }
-      mardo::TurnAwayIfCutOff();  // the work begins
+      mardo::BeginRequestWork();
       written = true;
       response.AddBodyLine("gravado");
     } catch (const std::exception& e) {
@@ -258,10 +266,12 @@ TEST_F(HTTPApplicationTest, AtTheCutOffARequestThatHasNotBegunItsDatabaseWorkAns
   RunOn("127.0.0.1");
   std::future<std::string> holder =
       std::async(std::launch::async, [&] { return Exchange("GET /banco HTTP/1.1\r\n\r\n"); });
+  std::future<std::string> paid =
+      std::async(std::launch::async, [&] { return Exchange("GET /pago HTTP/1.1\r\n\r\n"); });
   std::future<std::string> waiter =
       std::async(std::launch::async, [&] { return Exchange("GET /pagamento HTTP/1.1\r\n\r\n"); });
-  for (int i = 0; i < 500 && entered < 2; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(entered, 2);
+  for (int i = 0; i < 500 && entered < 3; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(entered, 3);
 
   app.Stop();
   ASSERT_EQ(running.wait_for(10s), std::future_status::ready);
@@ -271,9 +281,11 @@ TEST_F(HTTPApplicationTest, AtTheCutOffARequestThatHasNotBegunItsDatabaseWorkAns
   EXPECT_FALSE(written);
   const std::string cancelled = holder.get();
   EXPECT_EQ(cancelled.substr(0, cancelled.find("\r\n")), "HTTP/1.1 500 Internal Server Error");
+  const std::string answered = paid.get();
+  EXPECT_EQ(answered.substr(answered.find("\r\n\r\n")), "\r\n\r\npago\r\n");
   EXPECT_TRUE(Logged("INFO 127.0.0.1 GET /pagamento 503"));
   EXPECT_TRUE(
-      Logged("WARN Encerramento: 2 requisicao(oes) ainda em andamento apos 0 s; o trabalho delas no "
+      Logged("WARN Encerramento: 3 requisicao(oes) ainda em andamento apos 0 s; o trabalho delas no "
              "banco de dados e cancelado"));
   EXPECT_EQ(app.AbandonedHandlers(), 0u);
 }
