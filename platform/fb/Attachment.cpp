@@ -383,7 +383,8 @@ Value ResultSet::Get(const std::string& name) const {
 Statement::Statement(Attachment& att, Transaction& tra, const std::string& sql) : att_(att), sql_(sql) {
   LinkCall call(att.Link());
   Status st;
-  stmt_ = att.Raw()->prepare(&st, tra.Raw(), 0, sql.c_str(), SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+  stmt_ = att.Raw()->prepare(&st, tra.Raw(), 0, sql.c_str(), SQL_DIALECT_V6,
+                             Firebird::IStatement::PREPARE_PREFETCH_METADATA);
   att.Check(st);
   type_ = stmt_->getType(&st);
   st.Check();

@@ -2,19 +2,20 @@
 
 #include "platform/fb/Attachment.h"
 
-#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 namespace fb {
@@ -37,30 +38,48 @@ struct OwnSocket {
   uint64_t Inode;
 };
 
-// This process's TCP sockets connected to `port` at the far end.
+// Inodes of the TCP sockets of this network namespace whose far end is `port`, from the kernel's tables.
+std::vector<uint64_t> InodesTo(int port) {
+  std::vector<uint64_t> inodes;
+  for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+      // "sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode ..."
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+      uint64_t inode = 0;
+      if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
+        continue;
+      const std::size_t colon = remote.rfind(':');
+      if (colon != std::string::npos && std::strtol(remote.c_str() + colon + 1, nullptr, 16) == port && inode != 0)
+        inodes.push_back(inode);
+    }
+  }
+  return inodes;
+}
+
+// This process's TCP sockets connected to `port` at the far end. Told by the links of /proc/self/fd, so
+// that no descriptor of another thread is touched.
 std::vector<OwnSocket> SocketsTo(int port) {
   std::vector<OwnSocket> found;
+  const std::vector<uint64_t> inodes = InodesTo(port);
+  if (inodes.empty()) return found;
   DIR* dir = opendir("/proc/self/fd");
   if (!dir) return found;
-  const int own = dirfd(dir);
   while (const dirent* entry = readdir(dir)) {
     char* end = nullptr;
     const long fd = std::strtol(entry->d_name, &end, 10);
-    if (*end != '\0' || end == entry->d_name || fd == own) continue;
-    struct stat info {};
-    if (fstat(static_cast<int>(fd), &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    if (getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
-    int peerPort = -1;
-    if (peer.ss_family == AF_INET) peerPort = ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port);
-    if (peer.ss_family == AF_INET6) peerPort = ntohs(reinterpret_cast<const sockaddr_in6&>(peer).sin6_port);
-    int type = 0;
-    socklen_t typeLength = sizeof type;
-    if (peerPort != port || getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 ||
-        type != SOCK_STREAM)
-      continue;
-    found.push_back({static_cast<int>(fd), static_cast<uint64_t>(info.st_ino)});
+    if (*end != '\0' || end == entry->d_name) continue;
+    char target[64];
+    const ssize_t length = readlinkat(dirfd(dir), entry->d_name, target, sizeof target - 1);
+    if (length <= 0) continue;
+    target[length] = '\0';
+    unsigned long long inode = 0;
+    if (std::sscanf(target, "socket:[%llu]", &inode) != 1) continue;
+    if (std::find(inodes.begin(), inodes.end(), inode) != inodes.end())
+      found.push_back({static_cast<int>(fd), static_cast<uint64_t>(inode)});
   }
   closedir(dir);
   return found;
@@ -68,7 +87,8 @@ std::vector<OwnSocket> SocketsTo(int port) {
 
 std::vector<OwnSocket> NewSockets(int port, const std::vector<uint64_t>& before) {
   std::vector<OwnSocket> sockets = SocketsTo(port);
-  std::erase_if(sockets, [&](const OwnSocket& s) { return std::find(before.begin(), before.end(), s.Inode) != before.end(); });
+  std::erase_if(sockets,
+                [&](const OwnSocket& s) { return std::find(before.begin(), before.end(), s.Inode) != before.end(); });
   return sockets;
 }
 

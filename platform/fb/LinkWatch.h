@@ -46,7 +46,7 @@ private:
   std::vector<int> sockets_;
   const std::chrono::milliseconds bound_;
   std::atomic<int64_t> callSinceNs_{0};  // 0 while no call runs
-  int depth_ = 0;                         // the owner thread's nesting
+  int depth_ = 0;                        // the owner thread's nesting
   std::atomic<bool> cut_{false};
 };
 

@@ -34,8 +34,7 @@ protected:
     proxy_ = std::make_unique<mardo::test::TProxyTcp>(3050);
   }
   fb::ConnectParams Params(int bound = kBoundSeconds) const {
-    fb::ConnectParams params =
-        mardo::test::ServerParams("127.0.0.1/" + std::to_string(proxy_->Port()) + ":" + path_);
+    fb::ConnectParams params = mardo::test::ServerParams("127.0.0.1/" + std::to_string(proxy_->Port()) + ":" + path_);
     params.silentLinkSeconds = bound;
     return params;
   }
@@ -95,7 +94,7 @@ TEST_F(SilentLinkTest, AttachesQueuedBehindOneThatFoundTheLinkSilentFailWithIt) 
   proxy_->Hold();
   std::vector<std::thread> threads;
   std::vector<Clock::duration> took(4);
-  std::vector<bool> failed(4, false);
+  std::vector<char> failed(4, false);  // not vector<bool>: each thread writes its own element
   for (std::size_t i = 0; i < took.size(); ++i) {
     threads.emplace_back([&, i] {
       const Clock::time_point start = Clock::now();
@@ -164,17 +163,16 @@ TEST_P(RemotePortTest, ReadsThePortTheDatabaseTextNames) {
   EXPECT_EQ(fb::RemotePort(GetParam().Database), GetParam().Port);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, RemotePortTest,
-    ::testing::Values(PortCase{"host and port", "127.0.0.1/43111:/srv/db/a.fdb", 43111},
-                      PortCase{"host alone", "localhost:/srv/db/a.fdb", 3050},
-                      PortCase{"service name", "dbserver/gds_db:/srv/db/a.fdb", 3050},
-                      PortCase{"ipv6 with port", "[::1]/3051:/srv/db/a.fdb", 3051},
-                      PortCase{"ipv6 alone", "[::1]:/srv/db/a.fdb", 3050},
-                      PortCase{"url with port", "inet://dbserver:3052/srv/db/a.fdb", 3052},
-                      PortCase{"url alone", "inet://dbserver/srv/db/a.fdb", 3050},
-                      PortCase{"local file", "/srv/db/a.fdb", 0},
-                      PortCase{"drive letter", "C:/dados/a.fdb", 0}),
-    [](const auto& info) { return mardo::test::CaseName(info.index, info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Texts, RemotePortTest,
+                         ::testing::Values(PortCase{"host and port", "127.0.0.1/43111:/srv/db/a.fdb", 43111},
+                                           PortCase{"host alone", "localhost:/srv/db/a.fdb", 3050},
+                                           PortCase{"service name", "dbserver/gds_db:/srv/db/a.fdb", 3050},
+                                           PortCase{"ipv6 with port", "[::1]/3051:/srv/db/a.fdb", 3051},
+                                           PortCase{"ipv6 alone", "[::1]:/srv/db/a.fdb", 3050},
+                                           PortCase{"url with port", "inet://dbserver:3052/srv/db/a.fdb", 3052},
+                                           PortCase{"url alone", "inet://dbserver/srv/db/a.fdb", 3050},
+                                           PortCase{"local file", "/srv/db/a.fdb", 0},
+                                           PortCase{"drive letter", "C:/dados/a.fdb", 0}),
+                         [](const auto& info) { return mardo::test::CaseName(info.index, info.param.Name); });
 
 }  // namespace
