@@ -529,9 +529,9 @@ protected:
     const std::string path = remote_.substr(remote_.find(':') + 1);
     proxy_ = std::make_unique<mardo::test::TProxyTcp>(3050);
     const char* password = std::getenv("MARDO_TEST_FB_PASSWORD");
-    server_ = std::make_unique<TServer>(TServer::TBancoPronto{
-        "database=" + path + "\nhost=127.0.0.1\nport=" + std::to_string(proxy_->Port()) +
-        "\nusername=SYSDBA\npassword=" + (password ? password : "") + "\n"});
+    server_ = std::make_unique<TServer>(
+        TServer::TBancoPronto{"database=" + path + "\nhost=127.0.0.1\nport=" + std::to_string(proxy_->Port()) +
+                              "\nusername=SYSDBA\npassword=" + (password ? password : "") + "\n"});
     ASSERT_TRUE(server_->WaitFor("Servidor HTTP iniciado na porta " + std::to_string(server_->httpPort)))
         << server_->Console();
   }
@@ -613,10 +613,9 @@ TEST_F(ServerDatabaseOutageTest, ASilentLinkEndsEveryRequestWithinItsBoundAndSer
     clientes.emplace_back([&, pedido = pedidos[i]] {
       while (!parar) {
         const auto inicio = std::chrono::steady_clock::now();
-        THttpAnswer resposta(server.Post("/pedidos/pagar", kMaria,
-                                         R"({"id_pedido_mardo":)" + std::to_string(pedido) +
-                                             R"(,"tipo_forma":1,"valor":1})",
-                                         Espera(60s)));
+        THttpAnswer resposta(server.Post(
+            "/pedidos/pagar", kMaria,
+            R"({"id_pedido_mardo":)" + std::to_string(pedido) + R"(,"tipo_forma":1,"valor":1})", Espera(60s)));
         std::lock_guard lock(mutex);
         respostas.push_back({std::move(resposta), std::chrono::steady_clock::now() - inicio});
       }
@@ -641,9 +640,9 @@ TEST_F(ServerDatabaseOutageTest, ASilentLinkEndsEveryRequestWithinItsBoundAndSer
 
   // Back with no restart: each worker attaches anew at its next request.
   ASSERT_TRUE(ServesAgain(Espera(5s))) << server.Console();
-  const THttpAnswer pago(server.Post("/pedidos/pagar", kMaria,
-                                     R"({"id_pedido_mardo":)" + std::to_string(pedidos[0]) +
-                                         R"(,"tipo_forma":1,"valor":1})"));
+  const THttpAnswer pago(
+      server.Post("/pedidos/pagar", kMaria,
+                  R"({"id_pedido_mardo":)" + std::to_string(pedidos[0]) + R"(,"tipo_forma":1,"valor":1})"));
   EXPECT_EQ(pago.StatusLine, "HTTP/1.1 200 OK") << pago.Body;
 
   // Every entry of the register is whole: its value is the sum of its payment lines.

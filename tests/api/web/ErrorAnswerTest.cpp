@@ -34,8 +34,7 @@ TEST_P(ErrorAnswerTest, SaysOnlyWhatTheCallerMaySee) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, ErrorAnswerTest,
     ::testing::Values(
-        AnswerCase{"own message",
-                   [] { return std::make_unique<zyl::ZylException>("Pedido nao encontrado"); },
+        AnswerCase{"own message", [] { return std::make_unique<zyl::ZylException>("Pedido nao encontrado"); },
                    "Pedido nao encontrado"},
         AnswerCase{"engine error of a lost link",
                    [] {
