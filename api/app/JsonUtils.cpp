@@ -13,7 +13,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace mardo {
@@ -88,6 +89,86 @@ TJsonValue::iterator FindPair(TJsonValue& object, std::string_view name) {
   return object.end();
 }
 
+// Builds the document as the library's DOM parser does, except that a name repeated in one object keeps its
+// first pair: the later pair's value is read and dropped. (The library's parser with a callback does the same,
+// but scans an array's elements again at the end of each object in it: a body of many items took seconds.)
+class FirstPairWins {
+public:
+  explicit FirstPairWins(TJsonValue& root) : root_(root) {}
+
+  bool null() { return Put(nullptr); }
+  bool boolean(bool value) { return Put(value); }
+  bool number_integer(TJsonValue::number_integer_t value) { return Put(value); }
+  bool number_unsigned(TJsonValue::number_unsigned_t value) { return Put(value); }
+  bool number_float(TJsonValue::number_float_t value, const std::string&) { return Put(value); }
+  bool string(TJsonValue::string_t& value) { return Put(std::move(value)); }
+  bool binary(TJsonValue::binary_t& value) { return Put(TJsonValue(std::move(value))); }
+  bool start_object(std::size_t) { return Open(TJsonValue::object()); }
+  bool start_array(std::size_t) { return Open(TJsonValue::array()); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool key(TJsonValue::string_t& name) {
+    if (skipping_ > 0) return true;
+    TJsonValue& object = *open_.back();
+    if (object.contains(name)) {
+      dropNext_ = true;
+    } else {
+      slot_ = &object[name];  // filled by the value that follows, before the object gets another pair
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+  // Where the next value goes: the root, the open array's end, or the slot of the open object's last name.
+  TJsonValue* Place(TJsonValue&& value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    if (open_.back()->is_array()) {
+      open_.back()->push_back(std::move(value));
+      return &open_.back()->back();
+    }
+    *slot_ = std::move(value);
+    return slot_;
+  }
+  bool Put(TJsonValue value) {
+    if (skipping_ > 0) return true;
+    if (dropNext_) {
+      dropNext_ = false;
+      return true;
+    }
+    Place(std::move(value));
+    return true;
+  }
+  bool Open(TJsonValue container) {
+    if (skipping_ > 0 || dropNext_) {
+      dropNext_ = false;
+      ++skipping_;
+      return true;
+    }
+    open_.push_back(Place(std::move(container)));
+    return true;
+  }
+  bool Close() {
+    if (skipping_ > 0) {
+      --skipping_;
+    } else {
+      open_.pop_back();
+    }
+    return true;
+  }
+
+  TJsonValue& root_;
+  // The open arrays and objects, innermost last; an element is only added to the innermost, so the others
+  // do not move.
+  std::vector<TJsonValue*> open_;
+  TJsonValue* slot_ = nullptr;
+  bool dropNext_ = false;  // the value of a repeated name comes next
+  int skipping_ = 0;       // depth inside a dropped array or object
+};
+
 }  // namespace
 
 void ReplaceField(TJsonValue& object, std::string_view name, TJsonValue value) {
@@ -117,25 +198,9 @@ std::string TooLongMessage(std::string_view field) {
 std::optional<TJsonValue> ParseBody(std::string_view text) {
   const std::optional<std::string> narrowed = ToWindows1252Range(text);
   if (!narrowed || narrowed->empty() || NestsDeeperThan(*narrowed, kMaxBodyDepth)) return std::nullopt;
-  // A name repeated in one object keeps its first pair: one set of names per open object.
-  std::vector<std::unordered_set<std::string>> names;
-  const auto firstPairWins = [&names](int, TJsonValue::parse_event_t event, TJsonValue& parsed) {
-    switch (event) {
-      case TJsonValue::parse_event_t::object_start:
-        names.emplace_back();
-        break;
-      case TJsonValue::parse_event_t::object_end:
-        names.pop_back();
-        break;
-      case TJsonValue::parse_event_t::key:
-        return names.back().insert(parsed.get<std::string>()).second;
-      default:
-        break;
-    }
-    return true;
-  };
-  TJsonValue parsed = TJsonValue::parse(*narrowed, firstPairWins, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+  TJsonValue parsed;
+  FirstPairWins builder(parsed);
+  if (!TJsonValue::sax_parse(*narrowed, &builder) || !parsed.is_object()) return std::nullopt;
   return parsed;
 }
 

@@ -65,6 +65,9 @@ constexpr char kComplementoForaDoLimite[] =
 constexpr char kTotalItemForaDoLimite[] = "Total do item fora do limite (maximo 1.000.000,00).";
 constexpr char kServicoForaDoLimite[] = "Servico do item fora do limite (maximo 1.000.000,00).";
 constexpr char kTotalPedidoForaDoLimite[] = "Total do pedido fora do limite (maximo 10.000.000,00).";
+constexpr char kItensDemais[] = "Pedido com mais de %d itens.";
+constexpr char kComplementosDemais[] = "Item com mais de %d complementos.";
+constexpr char kSaboresDemais[] = "Item com mais de %d sabores.";
 
 // What an order may hold so that its NUMERIC(15,4) columns keep it and the table answer reads it back: that
 // answer multiplies quantity by price at 8 decimals, and the product by the service percentage at 12,
@@ -122,6 +125,12 @@ void ConferirTextosDoItem(const TJsonValue& elemento) {
   if (const TJsonValue* complementos = FindField(elemento, "complementos"); complementos && complementos->is_array())
     for (const TJsonValue& complemento : *complementos)
       ConferirTexto(TextField(complemento, "descricao"), "TMrdAdicionalItem", "Descricao", "descricao do complemento");
+}
+
+// The elements of a list of the body; 0 when it is missing or no list.
+std::size_t TamanhoDaLista(const TJsonValue& objeto, std::string_view nome) {
+  const TJsonValue* lista = FindField(objeto, nome);
+  return lista && lista->is_array() ? lista->size() : 0;
 }
 
 // The text of a number for a message, as the request wrote it.
@@ -308,6 +317,21 @@ void TPedidoMardoComposer::LerCabecalho(const TJsonValue& corpo) {
   TotalDesconto = NumberField(corpo, "total_desconto");
   const std::string tipo = TextField(corpo, "tipo");
   Tipo = zyl::Trim(tipo).empty() ? 1 : TipoDaLetra(tipo);
+}
+
+void TPedidoMardoComposer::ConferirTamanhoDaPostagem(const TJsonValue& corpo) {
+  const TJsonValue* itens = FindField(corpo, "itens");
+  if (!itens || !itens->is_array()) return;
+  if (itens->size() > kMaximoItensPorPostagem)
+    throw EPostagemGrandeDemais(zyl::Format(kItensDemais, static_cast<int>(kMaximoItensPorPostagem)));
+  for (const TJsonValue& elemento : *itens) {
+    if (TamanhoDaLista(elemento, "complementos") > kMaximoComplementosPorItem)
+      throw EPostagemGrandeDemais(zyl::Format(kComplementosDemais, static_cast<int>(kMaximoComplementosPorItem)));
+    const TJsonValue* pizza = FindField(elemento, "pizza");
+    if (TamanhoDaLista(elemento, "sabores") > kMaximoSaboresPorItem ||
+        (pizza && TamanhoDaLista(*pizza, "sabores") > kMaximoSaboresPorItem))
+      throw EPostagemGrandeDemais(zyl::Format(kSaboresDemais, static_cast<int>(kMaximoSaboresPorItem)));
+  }
 }
 
 bool TPedidoMardoComposer::TemMesaOuCartao() const {
@@ -509,7 +533,16 @@ void TPedidoMardoComposer::RegistrarPedido(const TJsonValue& corpo, const TJsonV
                       LimparTextoLog(mensagem, kLimiteMensagemLog)));
     response.AnswerText(409, mensagem);
   };
+  const auto recusa = [&](const std::string& mensagem) {
+    if (transacao) transacao->Rollback();
+    Logar(zyl::Format("/pedidos rejeitado id_pedido_mardo=%d mensagem=\"%s\"", IdPedidoMardo,
+                      LimparTextoLog(mensagem, kLimiteMensagemLog)));
+    response.AnswerText(400, mensagem);
+  };
   try {
+    // A post too large for one worker is refused before any row is locked or read.
+    LerCabecalho(corpo);
+    ConferirTamanhoDaPostagem(corpo);
     transacao = BeginTransaction();
     Registrar(corpo, atendente, *transacao);
   } catch (const EConflitoPedidoMobile& e) {
@@ -517,10 +550,10 @@ void TPedidoMardoComposer::RegistrarPedido(const TJsonValue& corpo, const TJsonV
     conflito(e.what());
     return;
   } catch (const ETextoForaDoLimite& e) {
-    if (transacao) transacao->Rollback();
-    Logar(zyl::Format("/pedidos rejeitado id_pedido_mardo=%d mensagem=\"%s\"", IdPedidoMardo,
-                      LimparTextoLog(e.what(), kLimiteMensagemLog)));
-    response.AnswerText(400, e.what());
+    recusa(e.what());
+    return;
+  } catch (const EPostagemGrandeDemais& e) {
+    recusa(e.what());
     return;
   } catch (const std::exception& e) {
     if (transacao) transacao->Rollback();

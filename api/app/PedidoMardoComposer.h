@@ -14,6 +14,7 @@
 #include "api/web/Response.h"
 #include "foundation/util/Exception.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,17 @@ ZYL_DECLARE_EXCEPTION(EPedidoSemItensValidos, EConflitoPedidoMobile);
 ZYL_DECLARE_EXCEPTION(EValorForaDoLimite, EPedidoSemItensValidos);
 // A text of the request longer than the column that keeps it: the request is refused (400).
 ZYL_DECLARE_EXCEPTION(ETextoForaDoLimite, zyl::ZylException);
+// A post with more items, or an item with more complements or flavours, than one post may carry: the
+// request is refused (400) before the transaction begins.
+ZYL_DECLARE_EXCEPTION(EPostagemGrandeDemais, zyl::ZylException);
+
+// What one post to /pedidos may carry: its items are built and written while the table's row stays locked
+// and a worker busy. At these bounds the largest post (every item with its complements and flavours, every
+// text at its column's length) answers in about 2 s on the embedded engine, and its body, about 4.5 MB,
+// stays within the 8 MiB the HTTP layer reads.
+inline constexpr std::size_t kMaximoItensPorPostagem = 500;
+inline constexpr std::size_t kMaximoComplementosPorItem = 50;
+inline constexpr std::size_t kMaximoSaboresPorItem = 20;
 
 class TPizza;
 
@@ -89,6 +101,9 @@ public:
 
   // Reads the header keys. A "numero" beyond the database's integers is remembered for Compor to refuse.
   void LerCabecalho(const TJsonValue& corpo);
+  // EPostagemGrandeDemais when the body's items, or an item's complements or flavours (a pizza's too), pass
+  // their bound; reads nothing else.
+  static void ConferirTamanhoDaPostagem(const TJsonValue& corpo);
   // Inside the active transaction: the header, the table or card locked and its order resolved (types 1
   // and 2), the named order checked, the order loaded or created, one adapter per item, the location text.
   // EConflitoPedidoMobile when the request no longer matches the database; ZylException, before anything
@@ -98,7 +113,8 @@ public:
   // no new item and the order has none either.
   void ValidarItens();
 
-  // POST /pedidos: the order saved, answered with its id and totals; 409 or 500 after a rollback. A write
+  // POST /pedidos: the order saved, answered with its id and totals; 400 for a post beyond its bounds or a
+  // text beyond its column, 409 or 500, each after a rollback. A write
   // race lost to a transaction that committed, or a lock waited for past kEsperaMaximaPorTrava, is a 409.
   // A 500 never carries a statement's SQL.
   void RegistrarPedido(const TJsonValue& corpo, const TJsonValue& atendente, TResponse& response);

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -920,6 +921,71 @@ TEST_F(PedidoMardoComposerTest, UmTextoMaiorQueSuaColunaRecusaAPostagem) {
   // At the column's length the text is kept.
   const TResposta noLimite = Post("/pedidos", Pedido(1, {comTexto("observacao", 500)}));
   EXPECT_EQ(noLimite.Status, 200) << noLimite.Body;
+}
+
+// A post carrying more than one post may is refused with 400 before any row is locked, read or written: too
+// many items, or an item with too many complements or flavours (an ordinary item's or a pizza's). At the bounds
+// it is saved.
+TEST_F(PedidoMardoComposerTest, PostagemAlemDosLimitesRecusadaAntesDeLerOuGravar) {
+  const auto lista = [](std::size_t quantos, const std::function<TJsonValue(std::size_t)>& elemento) {
+    TJsonValue valores = TJsonValue::array();
+    for (std::size_t i = 0; i < quantos; ++i) valores.push_back(elemento(i));
+    return valores;
+  };
+  const auto complementos = [&](std::size_t quantos) {
+    TJsonValue item = Item(101, 1, 28.90);
+    item["complementos"] = lista(quantos, [](std::size_t i) {
+      return TJsonValue{{"descricao", "EXTRA " + std::to_string(i)}, {"valor", 1}, {"quantidade", 1}};
+    });
+    return item;
+  };
+  const auto sabores = [&](std::size_t quantos) {
+    TJsonValue item = Item(108, 1, 9);
+    item["sabores"] = lista(quantos, [](std::size_t i) { return TJsonValue("FRUTA " + std::to_string(i)); });
+    return item;
+  };
+  TJsonValue pizza = Item(115, 1, 0);
+  pizza["pizza"] = {{"sabores", lista(kMaximoSaboresPorItem + 1, [](std::size_t) {
+                       return TJsonValue{{"id_sabor", 1}};
+                     })}};
+  const auto itens = [](std::size_t quantos) { return std::vector<TJsonValue>(quantos, Item(105, 1, 6.5)); };
+  struct TCaso {
+    const char* Nome;
+    TJsonValue Corpo;
+    std::string Mensagem;
+  };
+  const std::string itensDemais = "Pedido com mais de " + std::to_string(kMaximoItensPorPostagem) + " itens.";
+  const std::string saboresDemais = "Item com mais de " + std::to_string(kMaximoSaboresPorItem) + " sabores.";
+  const std::vector<TCaso> casos = {
+      {"um item alem", Pedido(1, itens(kMaximoItensPorPostagem + 1)), itensDemais},
+      {"cem mil itens", Pedido(1, itens(100000)), itensDemais},
+      {"complementos", Pedido(1, {complementos(kMaximoComplementosPorItem + 1)}),
+       "Item com mais de " + std::to_string(kMaximoComplementosPorItem) + " complementos."},
+      {"sabores", Pedido(1, {sabores(kMaximoSaboresPorItem + 1)}), saboresDemais},
+      {"sabores da pizza", Pedido(1, {pizza}), saboresDemais},
+  };
+  const std::vector<std::string> antes = Retrato();
+  for (const TCaso& caso : casos) {
+    SCOPED_TRACE(caso.Nome);
+    log_->Limpar();
+    const TResposta resposta = Post("/pedidos", caso.Corpo);
+    EXPECT_EQ(resposta.Status, 400);
+    EXPECT_EQ(resposta.Body, caso.Mensagem + "\r\n");
+    EXPECT_EQ(Retrato(), antes);
+    EXPECT_EQ(LinhaDoLog("/pedidos rejeitado"),
+              "PedidoMardo: /pedidos rejeitado id_pedido_mardo=0 mensagem=\"" + caso.Mensagem + "\"");
+    EXPECT_FALSE(Logou("/pedidos recebido"));  // refused before the table was locked and the products read
+  }
+
+  std::vector<TJsonValue> noLimite = itens(kMaximoItensPorPostagem - 2);
+  noLimite.push_back(complementos(kMaximoComplementosPorItem));
+  noLimite.push_back(sabores(kMaximoSaboresPorItem));
+  const TResposta aceita = Post("/pedidos", Pedido(1, noLimite));
+  ASSERT_EQ(aceita.Status, 200) << aceita.Body;
+  EXPECT_EQ(aceita.Json["status"], 100);
+  EXPECT_EQ(Contar("TMrdProdutosConsumidos"), static_cast<int>(kMaximoItensPorPostagem));
+  EXPECT_EQ(Contar("TMrdAdicionalItem"), static_cast<int>(kMaximoComplementosPorItem));
+  EXPECT_EQ(Contar("TMrdFilaImpressao"), static_cast<int>(kMaximoItensPorPostagem));
 }
 
 // A failure of the database answers 500 with a short message; the engine's text stays in the log.
