@@ -15,6 +15,7 @@
 #include "finance/cash/RegistradoraAtiva.h"
 #include "finance/pix/PSP.h"
 #include "finance/pix/TransacaoPix.h"
+#include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/Parametros.h"
 #include "foundation/data/Query.h"
 #include "foundation/log/LogManager.h"
@@ -56,6 +57,8 @@ constexpr char kPixRegistrado[] =
 constexpr char kTipoDoPedido[] = "SELECT Tipo FROM TMrdMovimentacao WHERE IdMovimentacao = ? AND Empresa = ?";
 constexpr char kFormaHabilitada[] =
     "SELECT FIRST 1 1 FROM TRegRegistroForma WHERE Empresa = ? AND IdRegistro = ? AND TipoForma IN (%s)";
+
+constexpr char kAdquirenteRecusada[] = "Adquirente do cartao nao pode ser registrada. Consulte o log.";
 
 constexpr char kPrefixoTxIdTerminal[] = "stone-";
 constexpr char kChavePixTerminal[] = "PIX MAQUININHA STONE";
@@ -118,6 +121,22 @@ void ConferirTamanhos(const RInfoRecebimento& p) {
   };
   for (const TTexto& texto : textos)
     if (!FitsColumnText(texto.Tabela, texto.Coluna, texto.Valor)) throw EPagamentoInvalido(TooLongMessage(texto.Campo));
+}
+
+// The acquirer a card payment names, found or created. It is a record of its own (a customer row): its refusal
+// may quote another person's name, code or document, so the answer gets a short text and the log the whole.
+// Database failures pass as they are.
+vexa::RAdquirente AdquirenteDoCartao(const std::string& rede) {
+  try {
+    return vexa::TAdquirente::LocalizarOuCriar(rede)->ParaRegistro();
+  } catch (const zyl::EDatabaseError&) {
+    throw;
+  } catch (const zyl::ZylException& e) {
+    if (zyl::TLogger* log = zyl::RootLogger())
+      log->Error(zyl::Format("PagamentoMardo: /pedidos/pagar adquirente recusada rede=\"%s\" mensagem=\"%s\"",
+                             LimparTextoLog(rede, kLimiteRedeLog), LimparTextoLog(e.what(), std::string::npos)));
+    throw zyl::ZylException(kAdquirenteRecusada);
+  }
 }
 
 }  // namespace
@@ -338,7 +357,7 @@ void TPagamentoService::Registrar(const RInfoRecebimento& p, bool venda) {
                     pedido->IdMovimentacao, p.Valor.ToDouble(), p.TipoCartao, Campo(p.Cartao.NSU), Campo(p.Bandeira),
                     LimparTextoLog(p.Rede, kLimiteRedeLog)));
     vexa::RTransacaoCartao dados = p.Cartao;
-    dados.Adquirente = vexa::TAdquirente::LocalizarOuCriar(p.Rede)->ParaRegistro();
+    dados.Adquirente = AdquirenteDoCartao(p.Rede);
     recebimento.AdicionarTransacaoCartao(vexa::TTransacaoCartao::CreateComDados(dados));
   }
 

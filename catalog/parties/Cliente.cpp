@@ -320,7 +320,7 @@ bool TCliente::Validate() {
       erros.AddWithCode(2, "Cliente com Inscrição Estadual deve ser definido como CONTRIBUINTE!");
   }
   const std::string documento = CpfCnpjDigitos();
-  if (Ligado(zyl::TParametroEnum::CliImpedeCpfCnpjDuplicado) && !documento.empty()) {
+  if (!DocumentoCompartilhado && Ligado(zyl::TParametroEnum::CliImpedeCpfCnpjDuplicado) && !documento.empty()) {
     TClienteRec encontrado;
     if (BuscarClientePorCpfCnpj(documento, encontrado) && (State == StateNew || encontrado.IdCliente != IdCliente))
       erros.AddWithCode(3, zyl::Format("Cliente já cadastrado !!!\r\nCódigo..:%.6d\r\nNome....:%s\r\nCPF/CNPJ:%s",

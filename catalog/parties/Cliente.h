@@ -115,6 +115,10 @@ public:
     return zyl::FindRecord<T>(id);
   }
 
+  // A row that shares its CPF or CNPJ on purpose (an acquirer's, which may hold the company's document for
+  // want of its own): saved without the duplicate check of parameter 571. Not a column; not copied.
+  bool DocumentoCompartilhado = false;
+
   // Individual, IE indicator "9", Simples Nacional, active customer, now as creation and update time, the
   // session user as last user; starts listening for saves of the same customer.
   void Initialize() override;
@@ -129,7 +133,7 @@ public:
   // not stored takes its main address from the same row).
   void LoadFromDataSet(zyl::IDataSet& dataSet) override;
   // IE against the main address's state, the contributor indicator of a company with IE, and (parameter
-  // 571) a CPF or CNPJ that another person holds.
+  // 571, unless DocumentoCompartilhado) a CPF or CNPJ that another person holds.
   bool Validate() override;
   // "Cliente <name> (ID: <id>)"
   std::string ToString() const override;

@@ -377,6 +377,9 @@ void TAdquirente::GravarCliente() {
     cliente = TCliente::CreateComDocumento(nome_, cnpj_);
   }
   if (!cliente) return;
+  // Acquirers share documents: a name outside the built-in table takes the company's, and some names of the
+  // table one CNPJ. Each is found by its name, so its row is never refused for another's document.
+  cliente->DocumentoCompartilhado = true;
   cliente->Save();
   IdAdquirente = cliente->IdCliente;
 }

@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -221,6 +222,45 @@ TEST_F(PagamentoTest, ACardTakesANewAcquirerItsBrandAndInstalments) {
                    "WHERE d.IdRegistro = " +
                    std::to_string(IdRegistro(21))),
             3);
+}
+
+// Every acquirer outside the built-in table takes the company's document. With duplicate documents refused
+// (parameter 571, on by default), the second is created as the first was, and a payment naming the first again
+// finds it. An acquirer that cannot be saved answers a short text; its refusal stays in the log.
+TEST_F(PagamentoTest, CardsOfAcquirersOutsideTheTableAreEachRecorded) {
+  ASSERT_TRUE(zyl::Parametro(TParametroEnum::CliImpedeCpfCnpjDuplicado)->AsBoolean());
+  NovoPedido(60, 1, 90, 0);
+  const auto cartao = [](const std::string& rede, const std::string& nsu) {
+    return R"({"id_pedido_mardo": 60, "tipo_forma": 3, "tipo_cartao": 1, "valor": 30, "bandeira": "VISA", )"
+           R"("rede_aut": ")" +
+           rede + R"(", "nsu_host": ")" + nsu + R"("})";
+  };
+  for (const auto& [rede, nsu] :
+       std::vector<std::pair<std::string, std::string>>{{"SUMUP", "S-1"}, {"INFINITEPAY", "I-1"}, {"SumUp", "S-2"}}) {
+    SCOPED_TRACE(rede);
+    const TAnswer answer = Pagar(cartao(rede, nsu));
+    EXPECT_EQ(answer.Status, 200);
+    EXPECT_EQ(answer.Body, kOk) << Log();
+  }
+  EXPECT_EQ(Formas(60), (std::vector<std::string>{"3:30.00", "3:30.00", "3:30.00"}));
+  std::vector<std::string> adquirentes;
+  zyl::IQueryPtr query = zyl::OpenQuery(
+      "SELECT p.Nome || ' ' || p.CPFCNPJ FROM TFinAdquirente a JOIN TGerPessoa p ON p.IdPessoa = a.IdAdquirente "
+      "WHERE UPPER(p.Nome) IN ('SUMUP', 'INFINITEPAY') ORDER BY a.IdAdquirente");
+  for (; !query->Eof(); query->Next()) adquirentes.push_back(query->Fields().at(0).AsString());
+  EXPECT_EQ(adquirentes, (std::vector<std::string>{"SUMUP 12345678000195", "INFINITEPAY 12345678000195"}));
+
+  // ACCORD is in the table without a confirmed CNPJ: it cannot be saved.
+  NovoPedido(61, 1, 50, 0);
+  const TAnswer recusado =
+      Pagar(R"({"id_pedido_mardo": 61, "tipo_forma": 3, "valor": 50, "rede_aut": "ACCORD", "nsu_host": "A-1"})");
+  EXPECT_EQ(recusado.Status, 500);
+  EXPECT_EQ(recusado.Body, "Adquirente do cartao nao pode ser registrada. Consulte o log.\r\n");
+  EXPECT_TRUE(
+      Logado("ERROR PagamentoMardo: /pedidos/pagar adquirente recusada rede=\"ACCORD\" mensagem=\"É "
+             "obrigatório informar um CNPJ para a Adquirente!\""))
+      << Log();
+  EXPECT_TRUE(Formas(61).empty());
 }
 
 // A PIX on the terminal, by kind or by brand, goes in as a PIX posting of parameter 514's account.

@@ -1,3 +1,4 @@
+#include "catalog/parties/Cliente.h"
 #include "catalog/parties/DadosEmpresaAtual.h"
 #include "finance/cards/Adquirente.h"
 #include "foundation/data/DatabaseErrors.h"
@@ -6,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vexa {
 namespace {
@@ -121,6 +125,33 @@ TEST_F(AdquirenteTest, OnlyAnUnknownNameTakesTheCompanysDocument) {
   // ACCORD is known, but no public source confirmed its CNPJ: it must be given one.
   EXPECT_EQ(Erro([] { TAdquirente::LocalizarOuCriar("accord"); }), "É obrigatório informar um CNPJ para a Adquirente!");
   EXPECT_EQ(Contar("TFinAdquirente"), 1);
+}
+
+// Acquirers share documents: every name outside the table takes the company's, and names of the table one
+// CNPJ. With duplicate documents refused (parameter 571), each is still created once, found by its name and
+// saved again; any other customer with such a document is still refused.
+TEST_F(AdquirenteTest, AcquirersSharingADocumentAreEachCreatedOnce) {
+  Parametro(zyl::TParametroEnum::CliImpedeCpfCnpjDuplicado, true);
+  const std::pair<const char*, const char*> casos[] = {{"SUMUP", "11222333000181"},
+                                                       {"INFINITEPAY", "11222333000181"},
+                                                       {"CIELO", "01027058000191"},
+                                                       {"VISANET", "01027058000191"}};
+  std::vector<std::unique_ptr<TAdquirente>> criadas;
+  for (const auto& [nome, cnpj] : casos) {
+    SCOPED_TRACE(nome);
+    criadas.push_back(TAdquirente::LocalizarOuCriar(nome));
+    EXPECT_EQ(criadas.back()->GetCNPJ(), cnpj);
+  }
+  EXPECT_EQ(Contar("TFinAdquirente"), 4);
+  EXPECT_EQ(TAdquirente::LocalizarOuCriar("SumUp")->IdAdquirente, criadas[0]->IdAdquirente);
+  EXPECT_EQ(TAdquirente::LocalizarOuCriar("INFINITEPAY")->IdAdquirente, criadas[1]->IdAdquirente);
+  criadas[1]->Save();  // its customer row updated, under the document the first one holds too
+  EXPECT_EQ(Contar("TFinAdquirente"), 4);
+  EXPECT_EQ(Contar("TGerPessoa WHERE CPFCNPJ = '11222333000181'"), 2);
+
+  std::unique_ptr<TCliente> outro = TCliente::CreateComDocumento("OUTRA LOJA", "11.222.333/0001-81");
+  const std::string recusa = Erro([&] { outro->Save(); });
+  EXPECT_TRUE(recusa.starts_with("Cliente já cadastrado !!!")) << recusa;
 }
 
 TEST_F(AdquirenteTest, TheNameLookupContainsAndStaysInTheCompany) {
