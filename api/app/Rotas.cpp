@@ -12,6 +12,7 @@
 #include "api/app/PagamentoService.h"
 #include "api/app/PedidoMardoComposer.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
+#include "api/app/TextoLog.h"
 #include "api/web/ErrorAnswer.h"
 #include "api/web/HTTPApplication.h"
 #include "fiscal/participants/Empresa.h"
@@ -24,6 +25,7 @@
 #include "platform/fb/Client.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +43,8 @@ using zyl::TJsonValue;
 using zyl::TParametroEnum;
 
 constexpr char kPayloadInvalido[] = "Payload inválido";
+// A table or card number, and its key, in a log line.
+constexpr std::size_t kLimiteNumeroLog = 40;
 
 // The order kinds an app may lock: table, card, ticket (two letters), and the two further kinds.
 constexpr std::string_view kTiposPedido[] = {"M", "C", "B", "F", "P", "G"};
@@ -83,13 +87,20 @@ void Login(TRequest& request, TResponse& response, const TJsonValue& atendente) 
   WriteJson(response, resposta);
 }
 
+// The station's lock of the key released. A key longer than the lock table's column was never locked (and
+// the engine refuses to compare it): as for any other number no lock names, there is nothing to release.
+void LiberarChaveDaRota(const std::string& estacao, const std::string& chave) {
+  if (FitsColumnText("TGerBloqueio", "Chave", chave)) LiberarChave(estacao, chave);
+}
+
 void LiberarMesa(TRequest& request, TResponse& response, const TJsonValue& atendente) {
   const std::string numero = request.RouteParam("numero");
   const std::string chave = ChaveBloqueio(Configuracao().idEmpresa(), "M", numero);
   const std::string estacao = EstacaoDoAtendente(atendente);
-  zyl::RootLogger()->Info(UmaLinha("LiberaMesa: numero=" + numero + " chave=" + chave + " estacao=" + estacao));
+  zyl::RootLogger()->Info(UmaLinha("LiberaMesa: numero=" + LimparTextoLog(numero, kLimiteNumeroLog) +
+                                   " chave=" + LimparTextoLog(chave, kLimiteNumeroLog) + " estacao=" + estacao));
   try {
-    LiberarChave(estacao, chave);
+    LiberarChaveDaRota(estacao, chave);
   } catch (const std::exception& e) {
     zyl::RootLogger()->Info(UmaLinha(std::string("LiberaMesa erro: ") + e.what()));
     response.AnswerText(500, ErrorAnswerText(e));
@@ -108,8 +119,8 @@ void Cartao(TRequest& request, TResponse& response, const TJsonValue& atendente)
 }
 
 void LiberarCartao(TRequest& request, TResponse& response, const TJsonValue& atendente) {
-  LiberarChave(EstacaoDoAtendente(atendente),
-               ChaveBloqueio(Configuracao().idEmpresa(), "C", request.RouteParam("numero")));
+  LiberarChaveDaRota(EstacaoDoAtendente(atendente),
+                     ChaveBloqueio(Configuracao().idEmpresa(), "C", request.RouteParam("numero")));
   response.AddBodyLine("ok");
 }
 

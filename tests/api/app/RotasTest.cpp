@@ -172,6 +172,21 @@ TEST_F(RotasTest, ReleaseRoutesDeleteOnlyTheStationsKey) {
   EXPECT_EQ(Locks(), (std::vector<std::string>{"TMRDMOVIMENTACAO 01C7 1 MOBILE:JOAO"}));
 }
 
+// A number whose key no lock column holds is one no lock names: released as any unknown number, "ok".
+TEST_F(RotasTest, ReleaseOfANumberLongerThanAnyKeyAnswersAsAnUnknownNumber) {
+  const std::string noLimite(37, '9');  // "01M" + 37 digits: the column's 40 characters
+  Lock("01M" + noLimite, "MOBILE:MARIA");
+  Lock("01C5", "MOBILE:MARIA");
+  for (const std::string& path : {"/mesas/bloqueadas/" + std::string(10000, '7'),
+                                  "/cartoes/bloqueados/" + std::string(10000, '7'), "/mesas/bloqueadas/" + noLimite}) {
+    SCOPED_TRACE(path.substr(0, 30));
+    const TAnswer answer = Call(path, {Maria()});
+    EXPECT_EQ(answer.Status, 200);
+    EXPECT_EQ(answer.Body, "ok\r\n");
+  }
+  EXPECT_EQ(Locks(), (std::vector<std::string>{"TMRDMOVIMENTACAO 01C5 1 MOBILE:MARIA"}));
+}
+
 TEST_F(RotasTest, LockOrderTakesTheKeyOnce) {
   EXPECT_EQ(Call("/pedidos/bloqueia", {Maria()}, R"({"tipo":"M","numero":12})").Body, "ok\r\n");
   EXPECT_EQ(Locks(), (std::vector<std::string>{"TMRDMOVIMENTACAO 01M12 1 MOBILE:MARIA"}));
