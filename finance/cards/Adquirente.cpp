@@ -22,9 +22,12 @@ constexpr char kSelectAdquirente[] =
     "C.CPFCNPJ AS CNPJ, A.FormatoArquivo, A.EspecificacaoCSV "
     "FROM TFinAdquirente A JOIN VCliente C ON C.IdCliente = A.IdAdquirente WHERE A.Empresa = :Empresa AND ";
 
+// Acquirers outside the built-in table all hold the company's document: among those sharing one, the
+// acquirer of that name comes first.
 constexpr char kIdPorCNPJ[] =
     "SELECT A.IdAdquirente FROM TFinAdquirente A JOIN VCliente C ON C.IdCliente = A.IdAdquirente "
-    "WHERE A.Empresa = :Empresa AND C.CPFCNPJ = :Valor ORDER BY A.IdAdquirente ROWS 1";
+    "WHERE A.Empresa = :Empresa AND C.CPFCNPJ = :Valor "
+    "ORDER BY CASE WHEN UPPER(C.Nome) = UPPER(CAST(:Nome AS VARCHAR(100))) THEN 0 ELSE 1 END, A.IdAdquirente ROWS 1";
 
 constexpr char kSelectBandeiras[] =
     "SELECT BA.Empresa, BA.IdBandeiraAdquirente, BA.IdBandeira, B.Nome, B.Tipo, BA.IdAdquirente, BA.Debito, "
@@ -283,10 +286,12 @@ std::unique_ptr<TAdquirente> TAdquirente::LocalizarPorCNPJNaEmpresa(const std::s
   return Localizar("C.CPFCNPJ = :Valor", {zyl::Variant(empresa), zyl::Variant(zyl::OnlyDigits(cnpj))});
 }
 
-int32_t TAdquirente::IdPorCNPJ(const std::string& cnpj) {
+int32_t TAdquirente::IdPorCNPJ(const std::string& cnpj, const std::string& nome) {
   zyl::IQueryPtr query = zyl::NewQuery();
   zyl::AbrirComValores(*query, kIdPorCNPJ,
-                       {{"Empresa", zyl::Variant(zyl::IdEmpresaSessao())}, {"Valor", zyl::Variant(zyl::OnlyDigits(cnpj))}});
+                       {{"Empresa", zyl::Variant(zyl::IdEmpresaSessao())},
+                        {"Valor", zyl::Variant(zyl::OnlyDigits(cnpj))},
+                        {"Nome", zyl::Variant(zyl::Trim(nome))}});
   return query->Eof() ? 0 : query->Fields()[0].AsInteger();
 }
 

@@ -101,8 +101,9 @@ public:
   // for none.
   static std::unique_ptr<TAdquirente> LocalizarPorCNPJ(const std::string& cnpj);
   static std::unique_ptr<TAdquirente> LocalizarPorCNPJNaEmpresa(const std::string& cnpj, int32_t empresa);
-  // The id of the acquirer LocalizarPorCNPJ finds, 0 for none: one read, without its brands.
-  static int32_t IdPorCNPJ(const std::string& cnpj);
+  // The id of the acquirer LocalizarPorCNPJ finds, 0 for none: one read, without its brands. Among acquirers
+  // sharing the document (those outside the built-in table hold the company's), the one named `nome`.
+  static int32_t IdPorCNPJ(const std::string& cnpj, const std::string& nome = {});
   // The first acquirer of the session company whose name contains the text, ignoring case; null for none.
   static std::unique_ptr<TAdquirente> LocalizarPorNome(const std::string& texto);
   // The acquirer whose name contains the text, else a new one saved under that name with the CNPJ of the

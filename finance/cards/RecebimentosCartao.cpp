@@ -115,7 +115,7 @@ std::vector<std::pair<zyl::TDateTime, zyl::Currency>> TRecebimentosCartao::Parce
 
 void TRecebimentosCartao::GerarContaReceber(const RTransacaoCartao& cartao) {
   // Only the acquirer's id is needed: its brands are not read.
-  int32_t idAdquirente = TAdquirente::IdPorCNPJ(cartao.Adquirente.CNPJ);
+  int32_t idAdquirente = TAdquirente::IdPorCNPJ(cartao.Adquirente.CNPJ, cartao.Adquirente.Nome);
   if (idAdquirente == 0) {
     std::unique_ptr<TAdquirente> adquirente = TAdquirente::Create(cartao.Adquirente.Nome, cartao.Adquirente.CNPJ);
     adquirente->Save();

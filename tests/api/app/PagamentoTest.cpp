@@ -249,6 +249,13 @@ TEST_F(PagamentoTest, CardsOfAcquirersOutsideTheTableAreEachRecorded) {
       "WHERE UPPER(p.Nome) IN ('SUMUP', 'INFINITEPAY') ORDER BY a.IdAdquirente");
   for (; !query->Eof(); query->Next()) adquirentes.push_back(query->Fields().at(0).AsString());
   EXPECT_EQ(adquirentes, (std::vector<std::string>{"SUMUP 12345678000195", "INFINITEPAY 12345678000195"}));
+  // Each card's receivable is its own acquirer's, though they share the document.
+  std::vector<std::string> devedores;
+  query = zyl::OpenQuery(
+      "SELECT p.Nome FROM TRecDocumento d JOIN TGerPessoa p ON p.IdPessoa = d.IdCliente "
+      "WHERE UPPER(p.Nome) IN ('SUMUP', 'INFINITEPAY') ORDER BY d.IdDocumento");
+  for (; !query->Eof(); query->Next()) devedores.push_back(query->Fields().at(0).AsString());
+  EXPECT_EQ(devedores, (std::vector<std::string>{"SUMUP", "INFINITEPAY", "SUMUP"}));
 
   // ACCORD is in the table without a confirmed CNPJ: it cannot be saved.
   NovoPedido(61, 1, 50, 0);
