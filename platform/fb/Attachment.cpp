@@ -271,9 +271,12 @@ bool IsRemote(const std::string& database) {
 
 // ---- Transaction ----------------------------------------------------------------------------
 
+Transaction::Transaction(Attachment& att, Firebird::ITransaction* tra)
+    : att_(att), link_(att.SharedLink()), tra_(tra) {}
+
 Transaction::~Transaction() {
   if (tra_) {
-    LinkCall call(att_.Link());
+    LinkCall call(link_.get());
     Status st;
     tra_->rollback(&st);
     if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) tra_->release();
@@ -283,7 +286,7 @@ Transaction::~Transaction() {
 
 void Transaction::Commit() {
   if (!tra_) throw Error("Transação não está ativa", {}, 0);
-  LinkCall call(att_.Link());
+  LinkCall call(link_.get());
   Status st;
   tra_->commit(&st);
   att_.Check(st);
@@ -292,7 +295,7 @@ void Transaction::Commit() {
 
 void Transaction::CommitRetaining() {
   if (!tra_) throw Error("Transação não está ativa", {}, 0);
-  LinkCall call(att_.Link());
+  LinkCall call(link_.get());
   Status st;
   tra_->commitRetaining(&st);
   att_.Check(st);
@@ -300,7 +303,7 @@ void Transaction::CommitRetaining() {
 
 void Transaction::Rollback() {
   if (!tra_) return;
-  LinkCall call(att_.Link());
+  LinkCall call(link_.get());
   Status st;
   tra_->rollback(&st);
   if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
@@ -316,6 +319,7 @@ void Transaction::Rollback() {
 ResultSet::ResultSet(Attachment& att, Transaction& tra, Firebird::IResultSet* rs, IMessageMetadata* meta,
                      const std::vector<Column>& columns, const MessageLayout& layout)
     : att_(att),
+      link_(att.SharedLink()),
       tra_(tra),
       rs_(rs),
       meta_(meta),
@@ -328,7 +332,7 @@ ResultSet::ResultSet(Attachment& att, Transaction& tra, Firebird::IResultSet* rs
 
 ResultSet::~ResultSet() {
   if (rs_) {
-    LinkCall call(att_.Link());
+    LinkCall call(link_.get());
     Status st;
     rs_->close(&st);
     if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) rs_->release();
@@ -338,7 +342,7 @@ ResultSet::~ResultSet() {
 
 bool ResultSet::Next() {
   if (!rs_) return false;
-  LinkCall call(att_.Link());
+  LinkCall call(link_.get());
   Status st;
   const int rc = rs_->fetchNext(&st, buffer_.data());
   att_.Check(st);
@@ -347,7 +351,7 @@ bool ResultSet::Next() {
 
 void ResultSet::Close() {
   if (!rs_) return;
-  LinkCall call(att_.Link());
+  LinkCall call(link_.get());
   Status st;
   rs_->close(&st);
   att_.Check(st);
@@ -380,8 +384,9 @@ Value ResultSet::Get(const std::string& name) const {
 
 // ---- Statement ------------------------------------------------------------------------------
 
-Statement::Statement(Attachment& att, Transaction& tra, const std::string& sql) : att_(att), sql_(sql) {
-  LinkCall call(att.Link());
+Statement::Statement(Attachment& att, Transaction& tra, const std::string& sql)
+    : att_(att), link_(att.SharedLink()), sql_(sql) {
+  LinkCall call(link_.get());
   Status st;
   stmt_ = att.Raw()->prepare(&st, tra.Raw(), 0, sql.c_str(), SQL_DIALECT_V6,
                              Firebird::IStatement::PREPARE_PREFETCH_METADATA);
@@ -404,7 +409,7 @@ Statement::~Statement() {
   if (inMeta_) inMeta_->release();
   if (outMeta_) outMeta_->release();
   if (stmt_) {
-    LinkCall call(att_.Link());
+    LinkCall call(link_.get());
     Status st;
     stmt_->free(&st);
     if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) stmt_->release();
@@ -412,7 +417,7 @@ Statement::~Statement() {
 }
 
 std::string Statement::Plan() const {
-  LinkCall call(att_.Link());
+  LinkCall call(link_.get());
   Status st;
   const char* plan = stmt_->getPlan(&st, false);
   st.Check();
@@ -557,7 +562,7 @@ IMessageMetadata* Statement::BuildInput(Transaction& tra) {
 }
 
 uint64_t Statement::Execute(Transaction& tra) {
-  LinkCall call(att_.Link());
+  LinkCall call(link_.get());
   Status st;
   IMessageMetadata* inMeta = BuildInput(tra);
   output_.clear();
@@ -570,7 +575,7 @@ uint64_t Statement::Execute(Transaction& tra) {
 }
 
 std::unique_ptr<ResultSet> Statement::Open(Transaction& tra) {
-  LinkCall call(att_.Link());
+  LinkCall call(link_.get());
   Status st;
   IMessageMetadata* inMeta = BuildInput(tra);
   Firebird::IResultSet* rs =

@@ -52,8 +52,10 @@ public:
 
 private:
   friend class Attachment;
-  Transaction(Attachment& att, Firebird::ITransaction* tra) : att_(att), tra_(tra) {}
+  Transaction(Attachment& att, Firebird::ITransaction* tra);
   Attachment& att_;
+  // Its own reference: a transaction may be let go after its attachment.
+  std::shared_ptr<WatchedLink> link_;
   Firebird::ITransaction* tra_;
 };
 
@@ -102,6 +104,7 @@ private:
             const std::vector<Column>& columns, const MessageLayout& layout);
 
   Attachment& att_;
+  std::shared_ptr<WatchedLink> link_;  // its own reference, as the transaction's
   Transaction& tra_;
   Firebird::IResultSet* rs_;
   Firebird::IMessageMetadata* meta_;
@@ -151,6 +154,7 @@ private:
   ParamShape ShapeOf(size_t index) const;
 
   Attachment& att_;
+  std::shared_ptr<WatchedLink> link_;  // its own reference, as the transaction's
   std::string sql_;
   Firebird::IStatement* stmt_ = nullptr;
   unsigned type_ = 0;
@@ -210,6 +214,7 @@ public:
   const ConnectParams& Params() const { return params_; }
   // The watched link of an attachment on a server with a bound; null otherwise. Mark each call with LinkCall.
   WatchedLink* Link() const { return link_.get(); }
+  const std::shared_ptr<WatchedLink>& SharedLink() const { return link_; }
   // Status::Check that also marks the attachment broken on a connection-level error.
   void Check(Status& st);
 

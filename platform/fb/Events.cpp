@@ -125,7 +125,7 @@ private:
 };
 
 EventQueue::EventQueue(Attachment& att, std::vector<std::string> names)
-    : att_(att), block_(std::move(names)), callback_(new Callback) {}
+    : att_(att), link_(att.SharedLink()), block_(std::move(names)), callback_(new Callback) {}
 
 EventQueue::~EventQueue() {
   Cancel();
@@ -136,7 +136,7 @@ void EventQueue::Queue() {
   Cancel();
   callback_->Arm();
   { std::lock_guard handoff(HandoffMutex()); }
-  LinkCall call(att_.Link());
+  LinkCall call(link_.get());
   Status st;
   Firebird::IEvents* events = att_.Raw()->queEvents(&st, callback_, block_.Length(), block_.Data());
   if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
@@ -166,7 +166,7 @@ void EventQueue::Cancel() {
     // An answered wait is over; only its handle is left.
     events_->release();
   } else {
-    LinkCall call(att_.Link());
+    LinkCall call(link_.get());
     Status st;
     events_->cancel(&st);
     if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) events_->release();

@@ -5,9 +5,11 @@
 // answer, with the counts of that answer as the new baseline.
 
 #include "platform/fb/Client.h"
+#include "platform/fb/LinkWatch.h"
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,7 @@ private:
   class Callback;
 
   Attachment& att_;
+  std::shared_ptr<WatchedLink> link_;  // its own reference: the queue may be cancelled after its attachment
   EventBlock block_;
   Callback* callback_;
   Firebird::IEvents* events_ = nullptr;
