@@ -309,7 +309,7 @@ void Transaction::Rollback() {
   if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
     tra_->release();
     tra_ = nullptr;
-    att_.Check(st);
+    st.Check();  // not the attachment's: clean-up may roll back after it is gone
   }
   tra_ = nullptr;
 }
