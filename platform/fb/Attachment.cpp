@@ -91,6 +91,28 @@ std::vector<Column> DescribeColumns(IMessageMetadata* meta) {
   return columns;
 }
 
+// The error of a call the watch cut off: the log says why, and callers see a lost connection whatever the
+// library made of the shutdown.
+Error SilentLinkError(const Error& e, std::chrono::milliseconds bound) {
+  std::vector<intptr_t> codes = e.Codes();
+  if (!e.ConnectionLost()) codes.insert(codes.begin(), isc_network_error);
+  return Error("Sem resposta do servidor de banco de dados em " +
+                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(bound).count()) +
+                   " s; conexao encerrada. " + e.what(),
+               std::move(codes), e.SqlCode());
+}
+
+// Status::Check for a call of a transaction or cursor, which may outlive its attachment: a cut link reads
+// as lost, without reaching the attachment.
+void CheckOnLink(Status& st, const WatchedLink* link) {
+  try {
+    st.Check();
+  } catch (const Error& e) {
+    if (link && link->Cut()) throw SilentLinkError(e, link->Bound());
+    throw;
+  }
+}
+
 std::string ReadBlob(Attachment& att, Transaction& tra, const ISC_QUAD& id) {
   LinkCall call(att.Link());
   Status st;
@@ -271,8 +293,7 @@ bool IsRemote(const std::string& database) {
 
 // ---- Transaction ----------------------------------------------------------------------------
 
-Transaction::Transaction(Attachment& att, Firebird::ITransaction* tra)
-    : att_(att), link_(att.SharedLink()), tra_(tra) {}
+Transaction::Transaction(Attachment& att, Firebird::ITransaction* tra) : link_(att.SharedLink()), tra_(tra) {}
 
 Transaction::~Transaction() {
   if (tra_) {
@@ -289,7 +310,7 @@ void Transaction::Commit() {
   LinkCall call(link_.get());
   Status st;
   tra_->commit(&st);
-  att_.Check(st);
+  CheckOnLink(st, link_.get());
   tra_ = nullptr;
 }
 
@@ -298,7 +319,7 @@ void Transaction::CommitRetaining() {
   LinkCall call(link_.get());
   Status st;
   tra_->commitRetaining(&st);
-  att_.Check(st);
+  CheckOnLink(st, link_.get());
 }
 
 void Transaction::Rollback() {
@@ -354,7 +375,7 @@ void ResultSet::Close() {
   LinkCall call(link_.get());
   Status st;
   rs_->close(&st);
-  att_.Check(st);
+  CheckOnLink(st, link_.get());
   rs_ = nullptr;
 }
 
@@ -600,17 +621,6 @@ struct FailedAttach {
 FailedAttach lastFailed;  // under attachLock
 std::atomic<int> attaching{0};
 std::atomic<int> mostAttaching{0};
-
-// The error of a call the watch cut off: the log says why, and callers see a lost connection whatever the
-// library made of the shutdown.
-Error SilentLinkError(const Error& e, std::chrono::milliseconds bound) {
-  std::vector<intptr_t> codes = e.Codes();
-  if (!e.ConnectionLost()) codes.insert(codes.begin(), isc_network_error);
-  return Error("Sem resposta do servidor de banco de dados em " +
-                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(bound).count()) +
-                   " s; conexao encerrada. " + e.what(),
-               std::move(codes), e.SqlCode());
-}
 
 // Counts the attaches under way, for AttachesAtOnce.
 class Attaching {

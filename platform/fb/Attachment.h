@@ -53,8 +53,7 @@ public:
 private:
   friend class Attachment;
   Transaction(Attachment& att, Firebird::ITransaction* tra);
-  Attachment& att_;
-  // Its own reference: a transaction may be let go after its attachment.
+  // Its own reference: a transaction may be let go, or even committed, after its attachment is gone.
   std::shared_ptr<WatchedLink> link_;
   Firebird::ITransaction* tra_;
 };

@@ -68,7 +68,6 @@ TEST_F(SilentLinkTest, ACallWithNoAnswerFailsWithinItsBoundAsALostLink) {
   EXPECT_GE(Clock::now() - start, std::chrono::seconds(kBoundSeconds));
   EXPECT_TRUE(att->Broken());
   EXPECT_EQ(fb::SilentLinksCut(), cutBefore + 1);
-  tra.release();  // its attachment is gone
 }
 
 TEST_F(SilentLinkTest, AnAttachWithNoAnswerFailsWithinItsBound) {
