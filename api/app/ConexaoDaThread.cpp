@@ -48,8 +48,7 @@ public:
   zyl::TSQLConnection* Connection() const { return connection_; }
 
   fb::Transaction& Leitura() {
-    if (leitura_ && geracaoLeitura_ != connection_->Generation())
-      leitura_.release();  // begun on an attachment that is gone
+    if (leitura_ && geracaoLeitura_ != connection_->Generation()) leitura_.reset();  // its attachment is gone
     if (!leitura_) {
       fb::TransactionOptions options;
       options.isolation = fb::Isolation::ReadCommitted;
@@ -70,7 +69,7 @@ public:
   void DescartarLeitura() {
     if (!leitura_) return;
     if (!Vale() || geracaoLeitura_ != connection_->Generation()) {
-      leitura_.release();  // its attachment is already gone
+      leitura_.reset();  // its attachment is gone: ending it reaches only its own handle
       return;
     }
     try {

@@ -68,6 +68,9 @@ void FillDpb(Xpb& dpb, const ConnectParams& params) {
   dpb.Add(isc_dpb_lc_ctype, params.charset);
   // A plain path must stay in-process even when a local server holds the file.
   if (!IsRemote(params.database)) dpb.Add(isc_dpb_config, "Providers=Engine12");
+  // Bounds an attach whose link is silent before the server's first answer (the client's default is 180 s).
+  else if (params.silentLinkSeconds > 0)
+    dpb.AddInt(isc_dpb_connect_timeout, params.silentLinkSeconds);
 }
 
 std::vector<Column> DescribeColumns(IMessageMetadata* meta) {
@@ -609,7 +612,7 @@ std::unique_ptr<ResultSet> Statement::Open(Transaction& tra) {
 
 namespace {
 
-std::mutex attachLock;
+std::timed_mutex attachLock;
 // Attaches ended so far, and the last one that failed for its link: those that waited behind it for the
 // same database fail with it, as each would otherwise wait out the same dead link in turn.
 std::atomic<uint64_t> attachesEnded{0};
@@ -619,36 +622,30 @@ struct FailedAttach {
   std::optional<Error> Failure;
 };
 FailedAttach lastFailed;  // under attachLock
-std::atomic<int> attaching{0};
-std::atomic<int> mostAttaching{0};
 
-// Counts the attaches under way, for AttachesAtOnce.
-class Attaching {
-public:
-  Attaching() {
-    const int now = attaching.fetch_add(1) + 1;
-    int most = mostAttaching.load();
-    while (now > most && !mostAttaching.compare_exchange_weak(most, now)) {
-    }
-  }
-  ~Attaching() { attaching.fetch_sub(1); }
-};
+bool Watched(const ConnectParams& params) {
+  return params.silentLinkSeconds > 0 && IsRemote(params.database);
+}
 
 }  // namespace
-
-int AttachesAtOnce() {
-  return mostAttaching.load();
-}
 
 template <class Open>
 std::unique_ptr<Attachment> Attachment::Opened(const ConnectParams& params, Open&& open) {
   const uint64_t arrived = attachesEnded.load();
-  std::lock_guard lock(attachLock);
+  const std::chrono::seconds bound(params.silentLinkSeconds);
+  std::unique_lock lock(attachLock, std::defer_lock);
+  if (!Watched(params)) {
+    lock.lock();
+  } else if (!lock.try_lock_for(bound)) {
+    // The attach before it waits for a link that went silent after the server's first answer, which no
+    // time-out of the client bounds: this one gives up as on a lost link rather than wait with it.
+    throw Error("Sem resposta do servidor de banco de dados em " + std::to_string(bound.count()) +
+                    " s: outra conexao ainda aguarda a resposta dele.",
+                {isc_network_error}, -902);
+  }
   if (lastFailed.Failure && lastFailed.Ended > arrived && lastFailed.Database == params.database)
     throw Error(*lastFailed.Failure);
-  Attaching counted;
-  const bool watched = params.silentLinkSeconds > 0 && IsRemote(params.database);
-  PendingAttach pending(watched ? RemotePort(params.database) : 0, std::chrono::seconds(params.silentLinkSeconds));
+  const auto start = std::chrono::steady_clock::now();
   Status st;
   Firebird::IProvider* provider = Master()->getDispatcher();
   Firebird::IAttachment* att = open(provider, st);
@@ -657,15 +654,18 @@ std::unique_ptr<Attachment> Attachment::Opened(const ConnectParams& params, Open
   try {
     st.Check();
   } catch (const Error& e) {
-    if (pending.Cut()) {
-      lastFailed = {params.database, ended, SilentLinkError(e, std::chrono::seconds(params.silentLinkSeconds))};
+    // The connect time-out ran out: the client reads its silence as a rejection.
+    if (Watched(params) && (e.ConnectionLost() || e.HasCode(isc_connect_reject)) &&
+        std::chrono::steady_clock::now() - start >= bound) {
+      lastFailed = {params.database, ended, SilentLinkError(e, bound)};
       throw Error(*lastFailed.Failure);
     }
     if (e.ConnectionLost()) lastFailed = {params.database, ended, e};
     throw;
   }
   if (lastFailed.Database == params.database) lastFailed = {};
-  return std::unique_ptr<Attachment>(new Attachment(att, params, pending.Link()));
+  std::shared_ptr<WatchedLink> link = Watched(params) ? std::make_shared<WatchedLink>(att, bound) : nullptr;
+  return std::unique_ptr<Attachment>(new Attachment(att, params, std::move(link)));
 }
 
 std::unique_ptr<Attachment> Attachment::Create(const ConnectParams& params, const std::string& defaultCharset) {
@@ -694,7 +694,7 @@ Attachment::~Attachment() {
     att_->detach(&st);
     if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) att_->release();
   }
-  Unwatch(link_);
+  if (link_) link_->Forget();
 }
 
 void Attachment::Detach() {
@@ -704,6 +704,7 @@ void Attachment::Detach() {
   att_->detach(&st);
   st.Check();
   att_ = nullptr;
+  if (link_) link_->Forget();
 }
 
 void Attachment::Drop() {
@@ -713,6 +714,7 @@ void Attachment::Drop() {
   att_->dropDatabase(&st);
   st.Check();
   att_ = nullptr;
+  if (link_) link_->Forget();
 }
 
 std::unique_ptr<Transaction> Attachment::StartTransaction(const TransactionOptions& options) {

@@ -3,7 +3,8 @@
 // A TCP relay on 127.0.0.1 to a local server, whose link a test can break as a network would: Cut() drops
 // every relayed connection and refuses new ones; Restore() accepts again on the same port. Hold() is the
 // silent network (a pulled cable, a dead switch): connections stay open and new ones are accepted, but no
-// byte goes either way until Release() forwards what was held.
+// byte goes either way until Release() forwards what was held. HoldAfterFirstAnswer() holds the same way
+// from the moment the server's first answer on a connection has been forwarded.
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -67,10 +68,16 @@ public:
     holding_ = true;
   }
 
+  void HoldAfterFirstAnswer() {
+    std::lock_guard lock(mutex_);
+    holdAfterFirstAnswer_ = true;
+  }
+
   void Release() {
     {
       std::lock_guard lock(mutex_);
       holding_ = false;
+      holdAfterFirstAnswer_ = false;
     }
     released_.notify_all();
   }
@@ -166,6 +173,10 @@ private:
           if (m <= 0) return;
           sent += m;
         }
+        if (i == 1) {
+          std::lock_guard lock(mutex_);
+          if (holdAfterFirstAnswer_) holding_ = true;
+        }
       }
     }
   }
@@ -177,6 +188,7 @@ private:
   std::mutex mutex_;
   std::condition_variable released_;
   bool holding_ = false;
+  bool holdAfterFirstAnswer_ = false;
   std::vector<std::unique_ptr<TPair>> pairs_;
 };
 

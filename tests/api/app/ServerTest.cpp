@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -137,6 +138,11 @@ public:
   }
 
   void Signal(int sig) { kill(pid_, sig); }
+  // How many descriptors the server process holds open.
+  int OpenDescriptors() const {
+    const fs::path folder = "/proc/" + std::to_string(pid_) + "/fd";
+    return static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+  }
 
   const std::uint16_t httpPort;
   const std::uint16_t udpPort;
@@ -576,6 +582,39 @@ TEST_F(ServerDatabaseOutageTest, ServesAgainOnceTheDatabaseIsBackWithoutARestart
     EXPECT_EQ(table.StatusLine, "HTTP/1.1 200 OK");
     EXPECT_EQ(table.Body, before.Body);
   }
+  EXPECT_EQ(THttpAnswer(server.Get("/stop")).Body, "ok\r\n");
+  EXPECT_EQ(server.Exit(), 0) << server.Console();
+}
+
+// Each cut of the link has the workers attach anew, idle ones too (a loss seen by one has the others checked),
+// and whatever a worker kept of its old attachment (its read transaction) goes with it: the process's open
+// descriptors stay flat however often the link is cut.
+TEST_F(ServerDatabaseOutageTest, CutsOfTheLinkLeaveNoDescriptorBehind) {
+  TServer& server = *server_;
+  mardo::test::TProxyTcp& proxy = *proxy_;
+  // Clients at once, so that every worker answers some and keeps its read transaction.
+  const auto logins = [&] {
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 32; ++i)
+      clients.emplace_back([&] {
+        for (int j = 0; j < 3; ++j) server.Get("/login", kMaria);
+      });
+    for (std::thread& client : clients) client.join();
+  };
+  logins();
+  std::vector<int> open;
+  for (int cut = 0; cut < 6; ++cut) {
+    proxy.Cut();
+    EXPECT_EQ(THttpAnswer(server.Get("/login", kMaria)).StatusLine, "HTTP/1.1 500 Internal Server Error");
+    proxy.Restore();
+    ASSERT_TRUE(ServesAgain(Espera(5s))) << server.Console();
+    logins();
+    open.push_back(server.OpenDescriptors());
+  }
+  // The first cut may still add workers; from then on the count holds.
+  std::string counts;
+  for (int n : open) counts += std::to_string(n) + " ";
+  EXPECT_LE(open.back(), open[1] + 2) << counts;
   EXPECT_EQ(THttpAnswer(server.Get("/stop")).Body, "ok\r\n");
   EXPECT_EQ(server.Exit(), 0) << server.Console();
 }

@@ -2,15 +2,19 @@
 // their bound, as a cut link would, and attaches run one at a time.
 
 #include "platform/fb/Attachment.h"
-#include "platform/fb/LinkWatch.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/ProxyTcp.h"
 #include "tests/support/TestDatabase.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,43 +47,61 @@ protected:
     att.QueryRow(*tra, "SELECT 1 FROM RDB$DATABASE");
     tra->Commit();
   }
+  // Expects the call to fail as a lost link within the bound, and not before it.
+  static void ExpectCutOffWithinTheBound(const std::function<void()>& call) {
+    const Clock::time_point start = Clock::now();
+    try {
+      call();
+      ADD_FAILURE() << "a call went through a silent link";
+    } catch (const fb::Error& e) {
+      EXPECT_TRUE(e.ConnectionLost()) << e.what();
+      EXPECT_NE(std::string(e.what()).find("Sem resposta do servidor de banco de dados em 2 s"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_LT(Clock::now() - start, kWithinBound);
+    EXPECT_GE(Clock::now() - start, std::chrono::seconds(kBoundSeconds));
+  }
 
   std::string path_;
   std::unique_ptr<mardo::test::TProxyTcp> proxy_;
 };
 
-TEST_F(SilentLinkTest, ACallWithNoAnswerFailsWithinItsBoundAsALostLink) {
+// A call in flight when the link goes silent, on an attachment with a transaction that wrote a row.
+constexpr char kUpdate[] = "UPDATE TGerParametros SET Valor = Valor WHERE Parametro = 'GERIDSCRIPTRELEASE'";
+
+struct HeldCallCase {
+  const char* Name;
+  std::function<void(fb::Attachment&, fb::Transaction&)> Call;
+};
+
+class HeldCallTest : public SilentLinkTest, public ::testing::WithParamInterface<HeldCallCase> {};
+
+TEST_P(HeldCallTest, FailsWithinItsBoundAsALostLinkAndBreaksTheAttachment) {
   auto att = fb::Attachment::Attach(Params());
   Select(*att);
   auto tra = att->StartTransaction();
-  const uint64_t cutBefore = fb::SilentLinksCut();
+  att->Execute(*tra, kUpdate);
 
   proxy_->Hold();
-  const Clock::time_point start = Clock::now();
-  try {
-    att->Execute(*tra, "UPDATE RDB$DATABASE SET RDB$DESCRIPTION = NULL");
-    FAIL() << "a statement ran over a silent link";
-  } catch (const fb::Error& e) {
-    EXPECT_TRUE(e.ConnectionLost()) << e.what();
-    EXPECT_NE(std::string(e.what()).find("Sem resposta do servidor de banco de dados em 2 s"), std::string::npos)
-        << e.what();
-  }
-  EXPECT_LT(Clock::now() - start, kWithinBound);
-  EXPECT_GE(Clock::now() - start, std::chrono::seconds(kBoundSeconds));
+  ExpectCutOffWithinTheBound([&] { GetParam().Call(*att, *tra); });
   EXPECT_TRUE(att->Broken());
-  EXPECT_EQ(fb::SilentLinksCut(), cutBefore + 1);
+  // Later calls fail at once: the client closed its side of the link.
+  const Clock::time_point start = Clock::now();
+  EXPECT_THROW(att->Ping(), fb::Error);
+  EXPECT_LT(Clock::now() - start, 1s);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, HeldCallTest,
+    ::testing::Values(HeldCallCase{"execute",
+                                   [](fb::Attachment& att, fb::Transaction& tra) { att.Execute(tra, kUpdate); }},
+                      HeldCallCase{"commit", [](fb::Attachment&, fb::Transaction& tra) { tra.Commit(); }},
+                      HeldCallCase{"ping", [](fb::Attachment& att, fb::Transaction&) { att.Ping(); }}),
+    [](const auto& info) { return mardo::test::CaseName(info.index, info.param.Name); });
 
 TEST_F(SilentLinkTest, AnAttachWithNoAnswerFailsWithinItsBound) {
   proxy_->Hold();
-  const Clock::time_point start = Clock::now();
-  try {
-    fb::Attachment::Attach(Params());
-    FAIL() << "attached over a silent link";
-  } catch (const fb::Error& e) {
-    EXPECT_TRUE(e.ConnectionLost()) << e.what();
-  }
-  EXPECT_LT(Clock::now() - start, kWithinBound);
+  ExpectCutOffWithinTheBound([&] { fb::Attachment::Attach(Params()); });
 
   proxy_->Release();
   auto att = fb::Attachment::Attach(Params());
@@ -115,6 +137,32 @@ TEST_F(SilentLinkTest, AttachesQueuedBehindOneThatFoundTheLinkSilentFailWithIt) 
   Select(*fb::Attachment::Attach(Params()));  // the next one tries again
 }
 
+// The client bounds an attach's wait only until the server's first answer: a link silent after it holds that
+// attach until the link answers again. The attaches queued behind it give up within their bound, as on a lost
+// link, instead of waiting with it.
+TEST_F(SilentLinkTest, AnAttachSilentAfterTheServersFirstAnswerWaitsForTheLinkAndThoseBehindItGiveUp) {
+  proxy_->HoldAfterFirstAnswer();
+  std::future<std::unique_ptr<fb::Attachment>> first =
+      std::async(std::launch::async, [this] { return fb::Attachment::Attach(Params()); });
+  std::this_thread::sleep_for(500ms);  // its link went silent
+
+  const Clock::time_point start = Clock::now();
+  try {
+    fb::Attachment::Attach(Params());
+    ADD_FAILURE() << "attached while the attach before it had no answer";
+  } catch (const fb::Error& e) {
+    EXPECT_TRUE(e.ConnectionLost()) << e.what();
+  }
+  EXPECT_LT(Clock::now() - start, kWithinBound);
+  EXPECT_EQ(first.wait_for(0s), std::future_status::timeout);
+
+  proxy_->Release();
+  ASSERT_EQ(first.wait_for(10s), std::future_status::ready);
+  std::unique_ptr<fb::Attachment> att = first.get();
+  Select(*att);
+  EXPECT_FALSE(att->Broken());
+}
+
 TEST_F(SilentLinkTest, AnIdleAttachmentOutlivesTheBoundAndServesOnceTheLinkAnswersAgain) {
   auto att = fb::Attachment::Attach(Params());
   Select(*att);
@@ -139,39 +187,63 @@ TEST_F(SilentLinkTest, AShortHoldDelaysTheCallWithoutFailingIt) {
   EXPECT_FALSE(att->Broken());
 }
 
-TEST(AttachTogetherTest, ThreadsAttachingAtOnceAttachOneAtATime) {
-  const std::string& database = mardo::test::SharedDatabase();
+// The event alerter calls one attachment from several threads. Short calls that overlap for longer than the
+// bound are each within it; once they stop, a call left alone on the silent link is still cut off.
+TEST_F(SilentLinkTest, OverlappingCallsOfTwoThreadsAreEachTimedOnTheirOwn) {
+  auto att = fb::Attachment::Attach(Params());
+  std::atomic<bool> stop{false};
+  const auto ping = [&] {
+    while (!stop) att->Ping();
+  };
+  std::thread first(ping), second(ping);
+  std::this_thread::sleep_for(std::chrono::seconds(kBoundSeconds) + 1s);
+  stop = true;
+  first.join();
+  second.join();
+  EXPECT_FALSE(att->Broken());
+
+  proxy_->Hold();
+  ExpectCutOffWithinTheBound([&] { att->Ping(); });
+  EXPECT_TRUE(att->Broken());
+}
+
+// How many threads were inside getpwuid() at once: the client library's attach calls it, and it is not
+// thread-safe.
+std::atomic<int> insideGetpwuid{0};
+std::atomic<int> mostInsideGetpwuid{0};
+std::atomic<int> getpwuidCalls{0};
+
+}  // namespace
+
+// Stands in for the C library's, counting the threads inside it; the real one is the next in line.
+extern "C" passwd* getpwuid(uid_t uid) {
+  using Real = passwd* (*)(uid_t);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getpwuid"));
+  const int now = ++insideGetpwuid;
+  for (int most = mostInsideGetpwuid.load(); now > most && !mostInsideGetpwuid.compare_exchange_weak(most, now);) {
+  }
+  ++getpwuidCalls;
+  std::this_thread::sleep_for(2ms);  // a window wide enough for a second thread to meet the first
+  passwd* entry = real(uid);
+  --insideGetpwuid;
+  return entry;
+}
+
+namespace {
+
+// The client looks its user up when it attaches to a server.
+TEST(AttachTogetherTest, ThreadsAttachingAtOnceNeverRunTheUserLookupTogether) {
+  MARDO_REQUIRE_FIREBIRD_SERVER();
+  const fb::ConnectParams params = mardo::test::ServerParams(mardo::test::FreshServerDatabase());
+  const int callsBefore = getpwuidCalls;
   std::vector<std::thread> threads;
   std::vector<std::unique_ptr<fb::Attachment>> attached(12);
   for (std::size_t i = 0; i < attached.size(); ++i)
-    threads.emplace_back([&, i] { attached[i] = fb::Attachment::Attach(mardo::test::ParamsFor(database)); });
+    threads.emplace_back([&, i] { attached[i] = fb::Attachment::Attach(params); });
   for (std::thread& thread : threads) thread.join();
   for (const auto& att : attached) EXPECT_TRUE(att);
-  EXPECT_EQ(fb::AttachesAtOnce(), 1);
+  EXPECT_GE(getpwuidCalls - callsBefore, 12);
+  EXPECT_EQ(mostInsideGetpwuid, 1);
 }
-
-struct PortCase {
-  const char* Name;
-  const char* Database;
-  int Port;
-};
-
-class RemotePortTest : public ::testing::TestWithParam<PortCase> {};
-
-TEST_P(RemotePortTest, ReadsThePortTheDatabaseTextNames) {
-  EXPECT_EQ(fb::RemotePort(GetParam().Database), GetParam().Port);
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, RemotePortTest,
-                         ::testing::Values(PortCase{"host and port", "127.0.0.1/43111:/srv/db/a.fdb", 43111},
-                                           PortCase{"host alone", "localhost:/srv/db/a.fdb", 3050},
-                                           PortCase{"service name", "dbserver/gds_db:/srv/db/a.fdb", 3050},
-                                           PortCase{"ipv6 with port", "[::1]/3051:/srv/db/a.fdb", 3051},
-                                           PortCase{"ipv6 alone", "[::1]:/srv/db/a.fdb", 3050},
-                                           PortCase{"url with port", "inet://dbserver:3052/srv/db/a.fdb", 3052},
-                                           PortCase{"url alone", "inet://dbserver/srv/db/a.fdb", 3050},
-                                           PortCase{"local file", "/srv/db/a.fdb", 0},
-                                           PortCase{"drive letter", "C:/dados/a.fdb", 0}),
-                         [](const auto& info) { return mardo::test::CaseName(info.index, info.param.Name); });
 
 }  // namespace
