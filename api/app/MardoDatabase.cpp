@@ -2,6 +2,7 @@
 
 #include "api/app/CacheCardapio.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
+#include "api/web/ErrorAnswer.h"
 #include "api/web/HTTPApplication.h"
 #include "foundation/data/Connection.h"
 #include "foundation/data/DatabaseManager.h"
@@ -10,6 +11,7 @@
 #include "foundation/log/LogManager.h"
 #include "foundation/util/SqlText.h"
 #include "foundation/util/SystemInfo.h"
+#include "platform/fb/Client.h"
 
 #include <atomic>
 #include <memory>
@@ -24,7 +26,7 @@ std::atomic<bool> initialized{false};
 std::unique_ptr<zyl::TSQLConnection> connection;
 std::unique_ptr<zyl::TDatabaseManager> manager;
 std::unique_ptr<zyl::TExceptionHandler> ownHandler;  // only when this module created the handler
-std::unique_ptr<TCacheCardapio> menuCache;  // subscribed to the manager's event bus: goes before it
+std::unique_ptr<TCacheCardapio> menuCache;           // subscribed to the manager's event bus: goes before it
 
 void FreeDatabaseObjects() {
   SetCacheCardapio(nullptr);
@@ -54,11 +56,20 @@ const char* TrueFalse(bool value) {
 
 }  // namespace
 
+std::optional<std::string> MensagemDeFalhaDoBanco(const std::exception& erro) {
+  // Whichever layer the engine's error came through, a lost link is said as such: the caller must look
+  // whether what it sent was saved.
+  if (const auto* engine = dynamic_cast<const fb::Error*>(&erro); engine && engine->ConnectionLost())
+    return zyl::EConnectionLost(engine->what()).UserMessage();
+  return std::nullopt;
+}
+
 void InitializeDatabase(const zyl::IDatabaseConfigPtr& settings) {
   if (initialized) return;
   zyl::TLogger* log = zyl::RootLogger();
   log->Info("Inicializando banco de dados...");
   log->InfoFmt("DB: %s Host: %s User: %s", settings->Database(), settings->Host(), settings->UserName());
+  SetFailureMapper(MensagemDeFalhaDoBanco);
   try {
     if (!zyl::ExceptionHandler()) {
       ownHandler = std::make_unique<zyl::TExceptionHandler>();

@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,9 +31,13 @@ ZYL_DECLARE_EXCEPTION(EDatabaseNotInitialized, zyl::ZylException);
 // A lock held in order is held for one short transaction, far below this.
 inline constexpr int kEsperaMaximaPorTrava = 5;
 
+// The answer for the database engine's error of a lost link, whichever layer it came through; nothing for
+// any other failure. Installed as the HTTP answers' failure mapper by InitializeDatabase.
+std::optional<std::string> MensagemDeFalhaDoBanco(const std::exception& erro);
+
 // Opens the database with the settings: main connection, database manager (pool and cross-process event
-// bus), one connection attempt, the schema-release check. Nothing when already initialised. On failure
-// everything built is freed again and the failure passes on (EDatabaseIncompativel when the release differs).
+// bus), one connection attempt, the schema-release check, the mapper above. Nothing when already initialised. On
+// failure everything built is freed again and the failure passes on (EDatabaseIncompativel when the release differs).
 // Main thread only, before the server starts.
 void InitializeDatabase(const zyl::IDatabaseConfigPtr& settings);
 // Releases the process-wide session, then frees the manager and the connection. Nothing when not

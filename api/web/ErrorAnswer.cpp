@@ -1,10 +1,9 @@
 #include "api/web/ErrorAnswer.h"
 
-#include "foundation/data/DatabaseErrors.h"
 #include "foundation/util/Exception.h"
-#include "platform/fb/Client.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 namespace mardo {
@@ -41,6 +40,8 @@ constexpr std::string_view kInternalMarks[] = {
     "column unknown",
 };
 
+std::atomic<FailureMapper> failureMapper{nullptr};
+
 bool ContainsNoCase(std::string_view text, std::string_view mark) {
   return std::search(text.begin(), text.end(), mark.begin(), mark.end(),
                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }) != text.end();
@@ -73,11 +74,13 @@ std::string SafeAnswerText(std::string text) {
   return HasInternalDetail(text) ? std::string(kFalhaInterna) : text;
 }
 
+void SetFailureMapper(FailureMapper mapper) {
+  failureMapper.store(mapper);
+}
+
 std::string ErrorAnswerText(const std::exception& error) {
-  // Whichever layer the engine's error came through, a lost link is said as such: the caller must look
-  // whether what it sent was saved.
-  if (const auto* engine = dynamic_cast<const fb::Error*>(&error); engine && engine->ConnectionLost())
-    return zyl::EConnectionLost(engine->what()).UserMessage();
+  if (const FailureMapper mapper = failureMapper.load())
+    if (std::optional<std::string> mapped = mapper(error)) return *mapped;
   const auto* own = dynamic_cast<const zyl::ZylException*>(&error);
   return own ? SafeAnswerText(own->UserMessage()) : std::string(kFalhaInterna);
 }

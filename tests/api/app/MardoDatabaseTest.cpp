@@ -2,14 +2,18 @@
 // transactions.
 
 #include "api/app/MardoDatabase.h"
+#include "api/web/ErrorAnswer.h"
 #include "foundation/data/DatabaseConfig.h"
+#include "foundation/data/DatabaseErrors.h"
 #include "foundation/data/TableList.h"
 #include "foundation/data/ThreadConnectionPool.h"
 #include "foundation/log/LogManager.h"
+#include "platform/fb/Client.h"
 #include "tests/support/CapturaLog.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
+#include <ibase.h>
 
 #include <optional>
 #include <thread>
@@ -102,6 +106,18 @@ TEST_F(MardoDatabaseTest, InitialisesOnceAndLogsTheSettings) {
   EXPECT_FALSE(IsDatabaseInitialized());
   EXPECT_EQ(zyl::ThreadConnectionPool(), nullptr);
   EXPECT_THROW(Open("SELECT 1 FROM RDB$DATABASE"), EDatabaseNotInitialized);
+}
+
+// Whichever layer the engine's error of a lost link came through, the answer says the link was lost: the
+// caller must look whether what it sent was saved. Other engine errors say nothing of the engine.
+TEST_F(MardoDatabaseTest, AnswersNameALostLinkWhicheverLayerTheEnginesErrorCameThrough) {
+  InitializeDatabase(Settings(Database928()));
+  constexpr char kPerdida[] = "Conexão com o banco de dados perdida durante a operação.";
+  EXPECT_EQ(ErrorAnswerText(fb::Error("Error reading data from the connection.", {isc_net_read_err}, -902)), kPerdida);
+  EXPECT_EQ(ErrorAnswerText(zyl::EConnectionLost("Error writing data to the connection.")), kPerdida);
+  EXPECT_EQ(
+      ErrorAnswerText(fb::Error("violation of PRIMARY or UNIQUE KEY constraint", {isc_unique_key_violation}, -803)),
+      kFalhaInterna);
 }
 
 TEST_F(MardoDatabaseTest, OnlyRelease928IsAccepted) {

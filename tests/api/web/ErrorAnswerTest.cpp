@@ -1,14 +1,12 @@
-// What an answer says of a failure: the system's own message, the lost link's message whichever layer the
-// engine's error came through, and nothing of the engine's own text.
+// What an answer says of a failure: the system's own message, what the application's mapper makes of a
+// failure it knows, and nothing of the engine's own text.
 
 #include "api/web/ErrorAnswer.h"
 
-#include "foundation/data/DatabaseErrors.h"
-#include "platform/fb/Client.h"
+#include "foundation/util/Exception.h"
 #include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
-#include <ibase.h>
 
 #include <functional>
 #include <memory>
@@ -23,8 +21,6 @@ struct AnswerCase {
   const char* Expected;
 };
 
-constexpr char kLost[] = "Conexão com o banco de dados perdida durante a operação.";
-
 class ErrorAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(ErrorAnswerTest, SaysOnlyWhatTheCallerMaySee) {
@@ -36,20 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AnswerCase{"own message", [] { return std::make_unique<zyl::ZylException>("Pedido nao encontrado"); },
                    "Pedido nao encontrado"},
-        AnswerCase{"engine error of a lost link",
-                   [] {
-                     return std::make_unique<fb::Error>("Error reading data from the connection.",
-                                                        std::vector<intptr_t>{isc_net_read_err}, -902);
-                   },
-                   kLost},
-        AnswerCase{"translated lost link",
-                   [] { return std::make_unique<zyl::EConnectionLost>("Error writing data to the connection."); },
-                   kLost},
-        AnswerCase{"other engine error",
-                   [] {
-                     return std::make_unique<fb::Error>("violation of PRIMARY or UNIQUE KEY constraint",
-                                                        std::vector<intptr_t>{isc_unique_key_violation}, -803);
-                   },
+        AnswerCase{"error of a lower library",
+                   [] { return std::make_unique<std::runtime_error>("violation of PRIMARY or UNIQUE KEY constraint"); },
                    mardo::kFalhaInterna},
         AnswerCase{"own message quoting the engine",
                    [] { return std::make_unique<zyl::ZylException>("Falha: lock conflict on no wait transaction"); },
@@ -57,5 +41,22 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"foreign exception", [] { return std::make_unique<std::runtime_error>("bad_alloc"); },
                    mardo::kFalhaInterna}),
     [](const auto& info) { return mardo::test::CaseName(info.index, info.param.Name); });
+
+// A failure the application knows, from a library the web layer does not.
+struct TFalhaDoBanco : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+TEST(FailureMapperTest, TheApplicationsMapperSpeaksForTheFailuresItKnows) {
+  mardo::SetFailureMapper([](const std::exception& e) -> std::optional<std::string> {
+    if (dynamic_cast<const TFalhaDoBanco*>(&e)) return "Conexao perdida.";
+    return std::nullopt;
+  });
+  EXPECT_EQ(mardo::ErrorAnswerText(TFalhaDoBanco("Error reading data from the connection.")), "Conexao perdida.");
+  EXPECT_EQ(mardo::ErrorAnswerText(zyl::ZylException("Pedido nao encontrado")), "Pedido nao encontrado");
+  EXPECT_EQ(mardo::ErrorAnswerText(std::runtime_error("isc_net_read_err")), mardo::kFalhaInterna);
+  mardo::SetFailureMapper(nullptr);
+  EXPECT_EQ(mardo::ErrorAnswerText(TFalhaDoBanco("Error reading data from the connection.")), mardo::kFalhaInterna);
+}
 
 }  // namespace
