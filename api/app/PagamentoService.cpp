@@ -436,6 +436,9 @@ void TPagamentoService::EmitirNFCe(const TJsonValue& corpo) {
   resultado_ = TResultadoNFCe();
   const RInfoRecebimento p = RInfoRecebimento::Ler(corpo);
   const bool venda = BooleanField(corpo, "venda", false);
+  // Before its first transaction, as a payment: a stop's cut-off turns it away while it waits, before it
+  // reads or writes anything.
+  TTravaPagamento trava;
   {
     IMardoTransactionPtr leitura = BeginTransaction();
     std::unique_ptr<TPedidoMardo> pedido = TPedidoMardo::BuscarPorId(p.IdPedidoMardo);
@@ -452,7 +455,6 @@ void TPagamentoService::EmitirNFCe(const TJsonValue& corpo) {
       return;
     }
   }
-  TTravaPagamento trava;
   int32_t idRegistradora = 0;
   {
     // A period the resolver opens is committed with it.

@@ -1,9 +1,10 @@
 #pragma once
 
 // The payment lock: one process-wide re-entrant lock under which a payment resolves the cash register
-// and period, records the payment, invoices the order and decides on its NFC-e, so the process-wide
-// active register serves one payment at a time. It is created with the program's static objects, before
-// any request thread exists, and freed with them after the main routine returns.
+// and period, records the payment, invoices the order and decides on its NFC-e (and a request for an
+// NFC-e does all its work), so the process-wide active register serves one payment at a time. It is
+// created with the program's static objects, before any request thread exists, and freed with them after
+// the main routine returns.
 
 #include "foundation/util/Exception.h"
 
@@ -18,7 +19,8 @@ ZYL_DECLARE_EXCEPTION(ETravaPagamentoOcupada, zyl::ZylException);
 // before its link counts as lost, so a payment stuck on a silent link holds the others no longer than itself.
 std::chrono::milliseconds EsperaMaximaTravaPagamento();
 
-// Holds the payment lock for its scope; the thread that holds it may take it again.
+// Holds the payment lock for its scope; the thread that holds it may take it again. Payments waiting for it
+// have it in the order they came.
 class TTravaPagamento {
 public:
   // Waits for the lock at most `espera`: then ETravaPagamentoOcupada. A stop that cuts off the requests'

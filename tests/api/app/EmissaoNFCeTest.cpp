@@ -1,12 +1,14 @@
 // The NFC-e of paid restaurant orders on the demo data, sent to the fake authority by the emission threads:
 // what the status list and the routes answer, what the notes carry, and when nothing is sent.
 
+#include "api/app/ConexaoDaThread.h"
 #include "api/app/EmissaoNFCeStatus.h"
 #include "api/app/EmissorNFCe.h"
 #include "api/app/MardoDatabase.h"
 #include "api/app/PagamentoService.h"
 #include "api/app/Rotas.h"
 #include "api/app/SessaoAtivaMardoAPI.h"
+#include "api/app/TravaPagamento.h"
 #include "api/restaurant/PedidoMardo.h"
 #include "api/web/HTTPApplication.h"
 #include "catalog/RegistroServicosProduto.h"
@@ -24,13 +26,16 @@
 #include "tests/api/app/AppFixture.h"
 #include "tests/support/CapturaLog.h"
 #include "tests/support/ConfiguracoesTeste.h"
+#include "tests/support/RawSocket.h"
 #include "tests/support/SefazFalsa.h"
 #include "tests/support/XmlAssinadoTeste.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -38,6 +43,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using mardo::test::BasicHeader;
 using mardo::test::TFakeRequest;
 using mardo::test::TRespostaSefaz;
@@ -173,8 +179,8 @@ protected:
 
 TEST_F(EmissaoNFCeTest, ACashPaymentClosingTheTableIsAuthorisedAndTheStatusRouteReadsIt) {
   NovoPedido(101, 7, 60);
-  const TAnswer pago = Post("/pedidos/pagar",
-                            R"({"id_pedido_mardo": 101, "tipo_forma": 1, "valor": 60, "cpf_cnpj": " 529.982.247-25 "})");
+  const TAnswer pago = Post(
+      "/pedidos/pagar", R"({"id_pedido_mardo": 101, "tipo_forma": 1, "valor": 60, "cpf_cnpj": " 529.982.247-25 "})");
   ASSERT_EQ(pago.Status, 200) << pago.Body;
   EXPECT_EQ(pago.Body, "{\"status\":100,\"nfce_emitindo\":true}\r\n") << Log();
 
@@ -491,6 +497,49 @@ TEST_F(EmissaoNFCeTest, ANormalRegimeNoteCarriesItsGroupsIcmsRate) {
                      "<vICMS>9.00</vICMS></ICMS00>"),
             std::string::npos)
       << xml;
+}
+
+// At the stop's cut-off, a request for an NFC-e still waiting for the payment lock is turned away before it
+// reads or writes anything, as a payment is: no cash period is opened after the cut-off.
+TEST_F(EmissaoNFCeTest, AtTheStopsCutOffAnEmissionWaitingForThePaymentLockAnswers503AndOpensNoPeriod) {
+  NovoPedido(180, 21, 30);
+  Parametro(TParametroEnum::MardoMobileEmiteNFCe, false);
+  ASSERT_EQ(Post("/pedidos/pagar", R"({"id_pedido_mardo": 180, "tipo_forma": 1, "valor": 30})").Body,
+            "{\"status\":100}\r\n");
+  Parametro(TParametroEnum::MardoMobileEmiteNFCe, true);
+  // With its period closed, an emission would have to open one.
+  Main().ExecuteDirect("UPDATE TRegPeriodo SET Status = 2");
+  const int periodos = Scalar("SELECT COUNT(*) FROM TRegPeriodo").AsInteger();
+
+  mardo::THTTPApplication app(router_);
+  app.Server().Settings().BindAddress = "127.0.0.1";
+  app.SetPort(0);
+  app.StopPolicy().Grace = 300ms;
+  app.StopPolicy().CutOff = [] { mardo::CancelarOperacoesDasThreads(); };
+  std::future<void> running = std::async(std::launch::async, [&app] { app.Run(); });
+  for (int i = 0; i < 500 && app.Server().BoundPort() == 0; ++i) std::this_thread::sleep_for(10ms);
+  const std::uint16_t port = app.Server().BoundPort();
+  ASSERT_NE(port, 0);
+
+  std::optional<mardo::TTravaPagamento> pagamentoEmCurso(std::in_place);
+  std::future<std::string> emissao = std::async(std::launch::async, [port] {
+    const std::string corpo = R"({"id_pedido_mardo": 180})";
+    mardo::test::RawSocket client = mardo::test::RawSocket::Connect(port);
+    client.Send("POST /pedidos/emitir-nfce HTTP/1.1\r\nAuthorization: " + BasicHeader("MARIA", "1234") +
+                "\r\nContent-Length: " + std::to_string(corpo.size()) + "\r\n\r\n" + corpo);
+    return client.ReadAll(20s);
+  });
+  std::this_thread::sleep_for(300ms);  // waiting for the lock
+  app.Stop();
+  std::this_thread::sleep_for(600ms);  // past the cut-off
+  pagamentoEmCurso.reset();
+  const std::string resposta = emissao.get();
+  ASSERT_EQ(running.wait_for(10s), std::future_status::ready);
+
+  EXPECT_EQ(resposta.substr(0, resposta.find("\r\n")), "HTTP/1.1 503 Service Unavailable") << resposta;
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TRegPeriodo").AsInteger(), periodos);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TRegPeriodo WHERE Status <> 2").AsInteger(), 0);
+  EXPECT_FALSE(Final(180));
 }
 
 // Once shutdown began, a request starts no thread and leaves the order's entry alone.

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -39,6 +41,36 @@ TEST(TravaPagamentoTest, APaymentWaitsForTheOneBeforeItAtMostItsBound) {
   TTravaPagamento trava(200ms);  // free again
   TTravaPagamento denovo(0ms);   // the holder takes it again at once
   EXPECT_TRUE(TTravaPagamento::MantidaPelaThread());
+}
+
+// Payments that queue behind a long one have the lock in the order they came, not in whatever order their
+// waits happen to wake.
+TEST(TravaPagamentoTest, PaymentsWaitingForTheLockHaveItInTheOrderTheyCame) {
+  std::promise<void> held;
+  std::promise<void> release;
+  std::thread holder([&] {
+    TTravaPagamento trava;
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
+
+  std::mutex mutex;
+  std::vector<int> served;
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 6; ++i) {
+    waiters.emplace_back([&, i] {
+      TTravaPagamento trava(10s);
+      std::lock_guard lock(mutex);
+      served.push_back(i);
+    });
+    std::this_thread::sleep_for(60ms);  // each is waiting before the next comes
+  }
+  std::this_thread::sleep_for(200ms);
+  release.set_value();
+  holder.join();
+  for (std::thread& waiter : waiters) waiter.join();
+  EXPECT_EQ(served, (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
 }  // namespace
