@@ -71,22 +71,31 @@ std::string SicrediSlipNumber(const SlipData& slip) {
   return number + std::to_string(DigitOfRemainder(Remainder11(base)));
 }
 
-// Banco do Brasil lays a slip out by the length of the agreement it gave: 4, 6 or 7 digits. Zeros written
-// before a 7-digit agreement are dropped; a 6-digit one may itself begin with 0.
+// Banco do Brasil lays a slip out by the length of the agreement it gave: 4, 6 or 7 digits, the 7-digit ones
+// from 1000000. Zeros written before a 7-digit agreement are dropped; a 6-digit one may itself begin with 0, so
+// a zero too many or too few changes the layout and the slip names an agreement the bank does not know.
 std::string BancoDoBrasilAgreement(const SlipData& slip) {
   std::string agreement = OnlyDigits(slip.Agreement);
   while (agreement.size() > 7 && agreement.front() == '0') agreement.erase(0, 1);
   if (agreement.empty()) throw SlipError("Convênio do Banco do Brasil não informado");
   if (agreement.size() != 4 && agreement.size() != 6 && agreement.size() != 7)
     throw SlipError("Convênio do Banco do Brasil de " + std::to_string(agreement.size()) +
-                    " dígitos sem leiaute de boleto: " + slip.Agreement);
+                    " dígitos sem leiaute de boleto: " + slip.Agreement +
+                    "; informe o convênio como o banco o dá, com 4, 6 ou 7 dígitos, sem zero à esquerda a mais");
+  if (agreement.size() == 7 && agreement.front() == '0')
+    throw SlipError("Convênio do Banco do Brasil de 7 dígitos abaixo de 1000000: " + slip.Agreement +
+                    "; informe o convênio de 6 dígitos sem o zero à esquerda");
   return agreement;
 }
 
 // A 6-digit agreement may carry a free 17-digit number without a digit instead, marked by modality 21 in the
-// bar code; the bank allows it only in its unregistered wallets 16 and 18.
+// bar code; the bank allows it only in its unregistered wallets 16 and 18. Asked for elsewhere, it is refused
+// rather than laid out as a slip number the beneficiary did not ask for.
 bool BancoDoBrasilFreeNumber(const SlipData& slip, const std::string& agreement) {
-  if (agreement.size() != 6 || OnlyDigits(slip.Modality) != "21") return false;
+  if (OnlyDigits(slip.Modality) != "21") return false;
+  if (agreement.size() != 6)
+    throw SlipError("Nosso número livre de 17 dígitos do Banco do Brasil só com convênio de 6 dígitos: " +
+                    slip.Agreement);
   const std::string wallet = Field(slip.Wallet, 2, "Carteira");
   if (wallet != "16" && wallet != "18")
     throw SlipError("Nosso número livre de 17 dígitos do Banco do Brasil só nas carteiras 16 e 18: " + wallet);
@@ -95,8 +104,9 @@ bool BancoDoBrasilFreeNumber(const SlipData& slip, const std::string& agreement)
 
 std::string BancoDoBrasilSlipNumber(const SlipData& slip) {
   const std::string agreement = BancoDoBrasilAgreement(slip);
+  const bool freeNumber = BancoDoBrasilFreeNumber(slip, agreement);
   if (agreement.size() == 7) return agreement + Field(slip.SlipNumber, 10, "Nosso número");
-  if (BancoDoBrasilFreeNumber(slip, agreement)) return Field(slip.SlipNumber, 17, "Nosso número");
+  if (freeNumber) return Field(slip.SlipNumber, 17, "Nosso número");
   // Agreement and sequence in eleven digits; modulo 11 whose remainder 1 gives the letter X.
   const std::string number = agreement + Field(slip.SlipNumber, 11 - agreement.size(), "Nosso número");
   const int remainder = Remainder11(number);

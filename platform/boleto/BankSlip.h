@@ -38,7 +38,7 @@ struct SlipData {
   std::string Account;       // Itaú, Bradesco, Unicred, Banco do Brasil: the account, without its digit
   std::string AccountDigit;  // Unicred: the account's digit
   std::string Beneficiary;   // the beneficiary code at the bank (Sicoob: the client code)
-  std::string Agreement;     // Banco do Brasil: the agreement of 4, 6 or 7 digits
+  std::string Agreement;     // Banco do Brasil: the agreement of 4, 6 or 7 digits (7 from 1000000)
   std::string Wallet;        // "17", "101", ...
   std::string Modality;      // Sicoob: the wallet's modality, "01" simple with registration; Banco do Brasil:
                              // "21" for a 6-digit agreement's free 17-digit number

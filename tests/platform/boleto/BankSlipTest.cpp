@@ -309,7 +309,14 @@ INSTANTIATE_TEST_SUITE_P(
         NossoNumeroCaso{"Banco do Brasil remainder zero", BancoDoBrasil("123456", "18", "13", 2026, 1, 5, 100),
                         "123456000130"},
         NossoNumeroCaso{"Banco do Brasil agreement led by zero", BancoDoBrasil("012345", "17", "7", 2026, 1, 5, 100),
-                        "012345000076"}),
+                        "012345000076"},
+        // The bank's 7-digit agreements begin at 1000000; zeros written before one are only padding.
+        NossoNumeroCaso{"Banco do Brasil agreement 1000000", BancoDoBrasil("1000000", "17", "42", 2026, 1, 5, 100),
+                        "10000000000000042"},
+        NossoNumeroCaso{"Banco do Brasil agreement padded", BancoDoBrasil("001234567", "17", "42", 2026, 1, 5, 100),
+                        "12345670000000042"},
+        NossoNumeroCaso{"Banco do Brasil free number in wallet 16",
+                        BancoDoBrasil("123456", "16", "42", 2026, 1, 5, 100, "21"), "00000000000000042"}),
     mardo::test::CaseNameOfText());
 
 TEST(BankSlipRefusalTest, SicoobWithoutWalletOrModalityAndLongCaixaCodesAreRefused) {
@@ -322,20 +329,57 @@ TEST(BankSlipRefusalTest, SicoobWithoutWalletOrModalityAndLongCaixaCodesAreRefus
   EXPECT_THROW(BarCode(Caixa("12345678", "1", 2026, 1, 5, 100)), SlipError);
 }
 
-TEST(BankSlipRefusalTest, BancoDoBrasilLayoutsItsRulesDoNotHaveAreRefused) {
-  try {
-    BarCode(BancoDoBrasil("12345", "18", "1", 2026, 1, 5, 100));
-    ADD_FAILURE() << "no exception";
-  } catch (const SlipError& erro) {
-    EXPECT_STREQ(erro.what(), "Convênio do Banco do Brasil de 5 dígitos sem leiaute de boleto: 12345");
+// Banco do Brasil's agreements the bank has no layout for, and modality 21 where the bank does not allow it.
+struct RecusaCaso {
+  const char* Text;
+  SlipData dados;
+  const char* mensagem;
+};
+
+class BancoDoBrasilRefusalTest : public ::testing::TestWithParam<RecusaCaso> {};
+
+TEST_P(BancoDoBrasilRefusalTest, RefusesWhatTheBankHasNoLayoutForSayingWhy) {
+  for (auto calcular : {+[](const SlipData& dados) { return FormattedSlipNumber(dados); },
+                        +[](const SlipData& dados) { return BarCode(dados); }}) {
+    try {
+      calcular(GetParam().dados);
+      ADD_FAILURE() << "no exception";
+    } catch (const SlipError& erro) {
+      EXPECT_STREQ(erro.what(), GetParam().mensagem);
+    }
   }
-  EXPECT_THROW(BarCode(BancoDoBrasil("", "18", "1", 2026, 1, 5, 100)), SlipError);
-  // Seven digits of sequence beside a 4-digit agreement, five beside a 6-digit one.
-  EXPECT_THROW(FormattedSlipNumber(BancoDoBrasil("4321", "18", "12345678", 2026, 1, 5, 100)), SlipError);
-  EXPECT_THROW(FormattedSlipNumber(BancoDoBrasil("123456", "18", "123456", 2026, 1, 5, 100)), SlipError);
-  // The free 17-digit number only in wallets 16 and 18.
-  EXPECT_THROW(BarCode(BancoDoBrasil("123456", "17", "1", 2026, 1, 5, 100, "21")), SlipError);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Convenios, BancoDoBrasilRefusalTest,
+    ::testing::Values(
+        RecusaCaso{"no agreement", BancoDoBrasil("", "18", "1", 2026, 1, 5, 100),
+                   "Convênio do Banco do Brasil não informado"},
+        // The bank's seven-digit agreements begin at 1000000: this is a six-digit one with a zero before it.
+        RecusaCaso{"seven digits below 1000000", BancoDoBrasil("0123456", "18", "1", 2026, 1, 5, 100),
+                   "Convênio do Banco do Brasil de 7 dígitos abaixo de 1000000: 0123456; informe o convênio de 6 "
+                   "dígitos sem o zero à esquerda"},
+        RecusaCaso{"below 1000000 after the padding", BancoDoBrasil("00123456", "18", "1", 2026, 1, 5, 100),
+                   "Convênio do Banco do Brasil de 7 dígitos abaixo de 1000000: 00123456; informe o convênio de 6 "
+                   "dígitos sem o zero à esquerda"},
+        RecusaCaso{"five digits led by zero", BancoDoBrasil("01234", "18", "1", 2026, 1, 5, 100),
+                   "Convênio do Banco do Brasil de 5 dígitos sem leiaute de boleto: 01234; informe o convênio como o "
+                   "banco o dá, com 4, 6 ou 7 dígitos, sem zero à esquerda a mais"},
+        RecusaCaso{"five digits", BancoDoBrasil("12345", "18", "1", 2026, 1, 5, 100),
+                   "Convênio do Banco do Brasil de 5 dígitos sem leiaute de boleto: 12345; informe o convênio como o "
+                   "banco o dá, com 4, 6 ou 7 dígitos, sem zero à esquerda a mais"},
+        RecusaCaso{"modality 21 with four digits", BancoDoBrasil("4321", "16", "1", 2026, 1, 5, 100, "21"),
+                   "Nosso número livre de 17 dígitos do Banco do Brasil só com convênio de 6 dígitos: 4321"},
+        RecusaCaso{"modality 21 with seven digits", BancoDoBrasil("1234567", "18", "1", 2026, 1, 5, 100, "21"),
+                   "Nosso número livre de 17 dígitos do Banco do Brasil só com convênio de 6 dígitos: 1234567"},
+        RecusaCaso{"modality 21 in wallet 17", BancoDoBrasil("123456", "17", "1", 2026, 1, 5, 100, "21"),
+                   "Nosso número livre de 17 dígitos do Banco do Brasil só nas carteiras 16 e 18: 17"},
+        // Eleven digits of agreement and sequence.
+        RecusaCaso{"long sequence beside four digits", BancoDoBrasil("4321", "18", "12345678", 2026, 1, 5, 100),
+                   "Nosso número com mais de 7 dígitos: 12345678"},
+        RecusaCaso{"long sequence beside six digits", BancoDoBrasil("123456", "18", "123456", 2026, 1, 5, 100),
+                   "Nosso número com mais de 5 dígitos: 123456"}),
+    mardo::test::CaseNameOfText());
 
 struct DigitoCaso {
   const char* Text;
