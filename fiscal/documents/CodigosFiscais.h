@@ -30,8 +30,8 @@ extern const std::array<std::string_view, 9> SituacoesDocumento;
 extern const std::array<std::string_view, 100> NumerosDoisDigitos;
 // Central Bank country codes (as the NF-e takes them), ascending; generated, see CodigosFiscaisTabelas.cpp.
 extern const std::array<std::string_view, 245> CodigosPaises;
-// CFOP operation codes without the group headings, ascending; generated.
-extern const std::array<std::string_view, 534> CodigosCFOP;
+// CFOP operation codes in force, without the group headings, ascending; generated.
+extern const std::array<std::string_view, 619> CodigosCFOP;
 // IBGE municipality codes, ascending, then "9999999" for abroad; generated.
 extern const std::array<std::string_view, 5572> CodigosMunicipios;
 // 001 to 020.

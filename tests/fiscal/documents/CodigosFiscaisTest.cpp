@@ -89,16 +89,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Brazil, Argentina, China, the United States.
         TCasoTabela{
             "Paises", CodigosPaises, 245, 3, 4, "132", "8958", {"1058", "639", "1600", "2496"}, 0x8a6417b91356a3e4ULL},
-        // Buying for resale, selling bought goods in and out of the state, export.
+        // Buying for resale, selling bought goods in and out of the state, export; sending bought goods to an
+        // exporter and buying fuel for industry, in force since 2003 but missing from the 2015 list; a
+        // cooperative's entry of 2018.
         TCasoTabela{"CFOP",
                     CodigosCFOP,
-                    534,
+                    619,
                     4,
                     4,
                     "1101",
                     "7949",
-                    {"1102", "5102", "6102", "7102", "5405"},
-                    0xb304b3a1a2151360ULL},
+                    {"1102", "5102", "6102", "7102", "5405", "5502", "1651", "1131"},
+                    0xc263f00685141414ULL},
         // São Paulo, Rio de Janeiro, Brasília, and Boa Esperança do Norte (MT), created in 2025.
         TCasoTabela{"Municipios",
                     CodigosMunicipios,
