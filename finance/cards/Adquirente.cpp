@@ -22,8 +22,8 @@ constexpr char kSelectAdquirente[] =
     "C.CPFCNPJ AS CNPJ, A.FormatoArquivo, A.EspecificacaoCSV "
     "FROM TFinAdquirente A JOIN VCliente C ON C.IdCliente = A.IdAdquirente WHERE A.Empresa = :Empresa AND ";
 
-// Acquirers outside the built-in table all hold the company's document: among those sharing one, the
-// acquirer of that name comes first.
+// Acquirers without a CNPJ of their own (outside the built-in table, or in it without one) all hold the
+// company's document: among those sharing one, the acquirer of that name comes first.
 constexpr char kIdPorCNPJ[] =
     "SELECT A.IdAdquirente FROM TFinAdquirente A JOIN VCliente C ON C.IdCliente = A.IdAdquirente "
     "WHERE A.Empresa = :Empresa AND C.CPFCNPJ = :Valor "
@@ -49,7 +49,7 @@ const char* NomeFormatoArquivo(uint8_t formato) {
 }
 
 const std::vector<RAdquirente>& AdquirentesConhecidos() {
-  // CNPJs left empty were not confirmed from a public source; such an acquirer must be given its CNPJ.
+  // CNPJs left empty were not confirmed from a public source: such an acquirer takes the company's document.
   static const std::vector<RAdquirente> conhecidos = [] {
     const std::array<std::pair<const char*, const char*>, 75> tabela{{
         {"ACCENTIV", ""},
@@ -303,18 +303,17 @@ std::unique_ptr<TAdquirente> TAdquirente::LocalizarOuCriar(const std::string& no
   if (std::unique_ptr<TAdquirente> encontrada = LocalizarPorNome(nome)) return encontrada;
   const std::string procurado = zyl::UpperCase(zyl::Trim(nome));
   std::string cnpj;
-  bool conhecida = false;
   if (!procurado.empty()) {
     for (const RAdquirente& adquirente : AdquirentesConhecidos()) {
       if (procurado == adquirente.Nome) {
         cnpj = adquirente.CNPJ;
-        conhecida = true;
         break;
       }
     }
   }
-  // Only a name the table does not know takes the company's document; a known one never does.
-  if (!conhecida) cnpj = DadosEmpresaAtual().CpfCnpj;
+  // A name the table does not know, or knows without a CNPJ, takes the company's document: the card was
+  // charged, so its acquirer must be recorded.
+  if (cnpj.empty()) cnpj = DadosEmpresaAtual().CpfCnpj;
   std::unique_ptr<TAdquirente> nova = Create(nome, cnpj);
   nova->Save();
   return nova;

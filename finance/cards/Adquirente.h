@@ -22,7 +22,8 @@ class TAdquirente;
 // Statement file formats: 0 "Indefinido" ... 7 "Arquivo .csv customizado"; any code above 7 reads as 0.
 const char* NomeFormatoArquivo(uint8_t formato);
 
-// The built-in acquirers, in their order: names with the CNPJs publicly confirmed (empty for the others).
+// The built-in acquirers, in their order: names with the CNPJs publicly confirmed (empty for the others, which
+// take the company's document as a name outside the table does).
 const std::vector<RAdquirente>& AdquirentesConhecidos();
 
 // An acquirer's fees for one card brand (TFinBandeira_Adquirente).
@@ -102,12 +103,12 @@ public:
   static std::unique_ptr<TAdquirente> LocalizarPorCNPJ(const std::string& cnpj);
   static std::unique_ptr<TAdquirente> LocalizarPorCNPJNaEmpresa(const std::string& cnpj, int32_t empresa);
   // The id of the acquirer LocalizarPorCNPJ finds, 0 for none: one read, without its brands. Among acquirers
-  // sharing the document (those outside the built-in table hold the company's), the one named `nome`.
+  // sharing the document (those without a CNPJ of their own hold the company's), the one named `nome`.
   static int32_t IdPorCNPJ(const std::string& cnpj, const std::string& nome = {});
   // The first acquirer of the session company whose name contains the text, ignoring case; null for none.
   static std::unique_ptr<TAdquirente> LocalizarPorNome(const std::string& texto);
   // The acquirer whose name contains the text, else a new one saved under that name with the CNPJ of the
-  // built-in table (a name not there takes the company's document).
+  // built-in table (a name not there, or there without a CNPJ, takes the company's document).
   static std::unique_ptr<TAdquirente> LocalizarOuCriar(const std::string& nome);
 
   const std::string& GetNome() const { return nome_; }

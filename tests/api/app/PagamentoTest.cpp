@@ -11,6 +11,7 @@
 #include "api/restaurant/PedidoMardo.h"
 #include "api/web/HTTPApplication.h"
 #include "catalog/RegistroServicosProduto.h"
+#include "catalog/parties/DadosEmpresaAtual.h"
 #include "finance/RegistroServicosFinanceiros.h"
 #include "finance/cards/Adquirente.h"
 #include "finance/cash/RegistradoraAtiva.h"
@@ -224,10 +225,11 @@ TEST_F(PagamentoTest, ACardTakesANewAcquirerItsBrandAndInstalments) {
             3);
 }
 
-// Every acquirer outside the built-in table takes the company's document. With duplicate documents refused
-// (parameter 571, on by default), the second is created as the first was, and a payment naming the first again
-// finds it. An acquirer that cannot be saved answers a short text; its refusal stays in the log.
-TEST_F(PagamentoTest, CardsOfAcquirersOutsideTheTableAreEachRecorded) {
+// Every acquirer without a CNPJ of its own (outside the built-in table, or in it without one) takes the
+// company's document. With duplicate documents refused (parameter 571, on by default), the second is created as
+// the first was, and a payment naming the first again finds it. An acquirer that cannot be saved answers a short
+// text; its refusal stays in the log.
+TEST_F(PagamentoTest, CardsOfAcquirersWithoutACnpjOfTheirOwnAreEachRecorded) {
   ASSERT_TRUE(zyl::Parametro(TParametroEnum::CliImpedeCpfCnpjDuplicado)->AsBoolean());
   NovoPedido(60, 1, 90, 0);
   const auto cartao = [](const std::string& rede, const std::string& nsu) {
@@ -257,17 +259,35 @@ TEST_F(PagamentoTest, CardsOfAcquirersOutsideTheTableAreEachRecorded) {
   for (; !query->Eof(); query->Next()) devedores.push_back(query->Fields().at(0).AsString());
   EXPECT_EQ(devedores, (std::vector<std::string>{"SUMUP", "INFINITEPAY", "SUMUP"}));
 
-  // ACCORD is in the table without a confirmed CNPJ: it cannot be saved.
+  // ACCORD is in the table without a CNPJ: it takes the company's, and its payment is recorded.
   NovoPedido(61, 1, 50, 0);
-  const TAnswer recusado =
+  const TAnswer accord =
       Pagar(R"({"id_pedido_mardo": 61, "tipo_forma": 3, "valor": 50, "rede_aut": "ACCORD", "nsu_host": "A-1"})");
+  EXPECT_EQ(accord.Status, 200);
+  EXPECT_EQ(accord.Body, kOk) << Log();
+  EXPECT_EQ(Formas(61), (std::vector<std::string>{"3:50.00"}));
+  EXPECT_EQ(Scalar("SELECT p.CPFCNPJ FROM TFinAdquirente a JOIN TGerPessoa p ON p.IdPessoa = a.IdAdquirente "
+                   "WHERE p.Nome = 'ACCORD'")
+                .AsString(),
+            "12345678000195");
+
+  // Without a document of the company's, such an acquirer cannot be saved: a short answer, the refusal in
+  // the log, nothing recorded.
+  const vexa::TDadosEmpresaAtual empresa = vexa::DadosEmpresaAtual();
+  vexa::TDadosEmpresaAtual semDocumento = empresa;
+  semDocumento.CpfCnpj.clear();
+  vexa::SetDadosEmpresaAtual(semDocumento);
+  NovoPedido(62, 2, 50, 0);
+  const TAnswer recusado =
+      Pagar(R"({"id_pedido_mardo": 62, "tipo_forma": 3, "valor": 50, "rede_aut": "VERO", "nsu_host": "V-1"})");
+  vexa::SetDadosEmpresaAtual(empresa);
   EXPECT_EQ(recusado.Status, 500);
   EXPECT_EQ(recusado.Body, "Adquirente do cartao nao pode ser registrada. Consulte o log.\r\n");
   EXPECT_TRUE(
-      Logado("ERROR PagamentoMardo: /pedidos/pagar adquirente recusada rede=\"ACCORD\" mensagem=\"É "
+      Logado("ERROR PagamentoMardo: /pedidos/pagar adquirente recusada rede=\"VERO\" mensagem=\"É "
              "obrigatório informar um CNPJ para a Adquirente!\""))
       << Log();
-  EXPECT_TRUE(Formas(61).empty());
+  EXPECT_TRUE(Formas(62).empty());
 }
 
 // A PIX on the terminal, by kind or by brand, goes in as a PIX posting of parameter 514's account.
@@ -406,8 +426,8 @@ TEST_F(PagamentoTest, ATextLongerThanItsColumnIsRefusedOnARealOrderAndIgnoredOnA
        "cod_aut maior que o tamanho permitido.\r\n"},
       {"pix identifier", corpo(46, R"("tipo_forma": 15, "cod_aut": ")" + x41 + "\""), 400,
        "cod_aut maior que o tamanho permitido.\r\n"},
-      {"acquirer", corpo(46, R"("tipo_forma": 3, "nsu_host": "2", "rede_aut": ")" + std::string(101, 'R') + "\""),
-       400, "rede_aut maior que o tamanho permitido.\r\n"},
+      {"acquirer", corpo(46, R"("tipo_forma": 3, "nsu_host": "2", "rede_aut": ")" + std::string(101, 'R') + "\""), 400,
+       "rede_aut maior que o tamanho permitido.\r\n"},
       {"cpf cnpj", corpo(46, R"("tipo_forma": 1, "cpf_cnpj": "123.456.789-0123456")"), 400,
        "cpf_cnpj maior que o tamanho permitido.\r\n"},
   };
@@ -420,8 +440,8 @@ TEST_F(PagamentoTest, ATextLongerThanItsColumnIsRefusedOnARealOrderAndIgnoredOnA
     EXPECT_EQ(Gravado(46), antes);
   }
   // At the column's length, and with the blanks a terminal pads it with, the NSU is recorded.
-  const TAnswer noLimite = Pagar(corpo(46, R"("tipo_forma": 3, "rede_aut": "STONE", "nsu_host": ")" + std::string(40, '4') +
-                                                    "   \""));
+  const TAnswer noLimite =
+      Pagar(corpo(46, R"("tipo_forma": 3, "rede_aut": "STONE", "nsu_host": ")" + std::string(40, '4') + "   \""));
   EXPECT_EQ(noLimite.Body, kOk) << Log();
   EXPECT_EQ(Formas(46), std::vector<std::string>{"3:1.00"});
 }

@@ -120,11 +120,24 @@ TEST_F(AdquirenteTest, LocalizarOuCriarCreatesAKnownAcquirerOnce) {
   EXPECT_EQ(Contar("TGerPessoa WHERE IdPessoa >= 500"), 2);
 }
 
-TEST_F(AdquirenteTest, OnlyAnUnknownNameTakesTheCompanysDocument) {
-  EXPECT_EQ(TAdquirente::LocalizarOuCriar("Maquininha do Bairro")->GetCNPJ(), "11222333000181");
-  // ACCORD is known, but no public source confirmed its CNPJ: it must be given one.
-  EXPECT_EQ(Erro([] { TAdquirente::LocalizarOuCriar("accord"); }), "É obrigatório informar um CNPJ para a Adquirente!");
-  EXPECT_EQ(Contar("TFinAdquirente"), 1);
+// A card was charged: its acquirer is created whatever its name. A name the built-in table knows with a CNPJ
+// takes that one, whatever its case; any other (outside the table, or in it without a CNPJ) the company's.
+TEST_F(AdquirenteTest, AnAcquirerWithoutACnpjOfItsOwnTakesTheCompanysDocument) {
+  Parametro(zyl::TParametroEnum::CliImpedeCpfCnpjDuplicado, true);
+  const std::pair<const char*, const char*> casos[] = {{"Maquininha do Bairro", "11222333000181"},
+                                                       {"accord", "11222333000181"},
+                                                       {"BANRISUL", "11222333000181"},
+                                                       {"Vero", "11222333000181"},
+                                                       {"cielo", "01027058000191"}};
+  for (const auto& [nome, cnpj] : casos) {
+    SCOPED_TRACE(nome);
+    std::unique_ptr<TAdquirente> adquirente = TAdquirente::LocalizarOuCriar(nome);
+    EXPECT_EQ(adquirente->GetCNPJ(), cnpj);
+    EXPECT_EQ(Scalar("SELECT CPFCNPJ FROM TGerPessoa WHERE IdPessoa = " + std::to_string(adquirente->IdAdquirente))
+                  .AsString(),
+              cnpj);
+  }
+  EXPECT_EQ(Contar("TFinAdquirente"), 5);
 }
 
 // Acquirers share documents: every name outside the table takes the company's, and names of the table one
