@@ -33,6 +33,8 @@ constexpr char kSelectPorRGIE[] =
     "OR RGIE = CAST(:semzeros11 AS VARCHAR(100)) OR RGIE = CAST(:semzeros AS VARCHAR(100))";
 constexpr char kBuscarPorCpfCnpj[] =
     "SELECT IdPessoa, Nome FROM TGerPessoa WHERE CPFCNPJ = CAST(:cpfcnpj AS VARCHAR(100))";
+// An acquirer's row: TFinAdquirente names the person as its IdAdquirente, in any company.
+constexpr char kPessoaDeAdquirente[] = "SELECT FIRST 1 1 FROM TFinAdquirente WHERE IdAdquirente = ?";
 constexpr char kExistePessoa[] = "SELECT 1 FROM TGerPessoa WHERE IdPessoa=%d";
 constexpr char kSelectEmpresa[] =
     "SELECT * FROM TRecClienteEmpresa WHERE Empresa = :Empresa AND IdCliente = :IdCliente";
@@ -320,13 +322,19 @@ bool TCliente::Validate() {
       erros.AddWithCode(2, "Cliente com Inscrição Estadual deve ser definido como CONTRIBUINTE!");
   }
   const std::string documento = CpfCnpjDigitos();
-  if (!DocumentoCompartilhado && Ligado(zyl::TParametroEnum::CliImpedeCpfCnpjDuplicado) && !documento.empty()) {
+  // Acquirers' rows share documents on purpose (one without a CNPJ of its own holds the company's, some
+  // acquirers one CNPJ); refusing one would lose the card payment that names it.
+  if (Ligado(zyl::TParametroEnum::CliImpedeCpfCnpjDuplicado) && !documento.empty() && !EhDeAdquirente()) {
     TClienteRec encontrado;
     if (BuscarClientePorCpfCnpj(documento, encontrado) && (State == StateNew || encontrado.IdCliente != IdCliente))
       erros.AddWithCode(3, zyl::Format("Cliente já cadastrado !!!\r\nCódigo..:%.6d\r\nNome....:%s\r\nCPF/CNPJ:%s",
                                        encontrado.IdCliente, encontrado.Nome, CpfCnpj));
   }
   return erros.Count() == 0;
+}
+
+bool TCliente::EhDeAdquirente() const {
+  return IdCliente != 0 && !zyl::QueryScalarParams(kPessoaDeAdquirente, {zyl::Variant(IdCliente)}).IsEmptyOrNull();
 }
 
 int32_t TCliente::IdParaInclusao() {

@@ -115,10 +115,6 @@ public:
     return zyl::FindRecord<T>(id);
   }
 
-  // A row that shares its CPF or CNPJ on purpose (an acquirer's, which may hold the company's document for
-  // want of its own): saved without the duplicate check of parameter 571. Not a column; not copied.
-  bool DocumentoCompartilhado = false;
-
   // Individual, IE indicator "9", Simples Nacional, active customer, now as creation and update time, the
   // session user as last user; starts listening for saves of the same customer.
   void Initialize() override;
@@ -133,7 +129,7 @@ public:
   // not stored takes its main address from the same row).
   void LoadFromDataSet(zyl::IDataSet& dataSet) override;
   // IE against the main address's state, the contributor indicator of a company with IE, and (parameter
-  // 571, unless DocumentoCompartilhado) a CPF or CNPJ that another person holds.
+  // 571) a CPF or CNPJ that another person holds, unless this row is an acquirer's.
   bool Validate() override;
   // "Cliente <name> (ID: <id>)"
   std::string ToString() const override;
@@ -203,6 +199,8 @@ protected:
 
 private:
   void LerLinha(zyl::IDataSet& dataSet);
+  // An acquirer's row: the acquirer table names its id (for a new one, the id it is to be inserted under).
+  bool EhDeAdquirente() const;
   void CarregarEnderecos() const;
   bool LerPrimeiraLinha(zyl::IQuery& query);
   void GravarPessoa();

@@ -370,43 +370,69 @@ bool TAdquirente::Validate() {
   return erros.Count() == 0;
 }
 
-void TAdquirente::GravarCliente() {
-  std::unique_ptr<TCliente> cliente;
-  if (IdAdquirente > 0) cliente = TCliente::LocalizarPorId(IdAdquirente);
-  if (cliente) {
+void TAdquirente::Incluir(const zyl::TValoresSql& colunas) {
+  std::unique_ptr<TCliente> cliente = TCliente::CreateComDocumento(nome_, cnpj_);
+  // The acquirer's row goes in first, under the id its customer row is to take: that link is what tells the
+  // customer's duplicate-document check the row is an acquirer's.
+  const auto inserir = [&](int64_t id) {
+    zyl::TValoresSql linha{{"Empresa", zyl::Variant(Empresa)},
+                           {"IdAdquirente", zyl::Variant(static_cast<int32_t>(id))}};
+    linha.insert(linha.end(), colunas.begin(), colunas.end());
+    zyl::ExecutarComValores(GetQuery(), zyl::TextoInsertComValores(TableName(), linha), linha);
+  };
+  IdAdquirente = static_cast<int32_t>(zyl::InserirComProximoId([&] { return cliente->IdParaInclusao(); }, inserir));
+  cliente->IdCliente = IdAdquirente;
+  try {
+    cliente->Save();
+  } catch (...) {
+    // Left behind, the row would make the next person given that id an acquirer.
+    try {
+      ExcluirLinha();
+    } catch (const std::exception&) {
+    }
+    IdAdquirente = 0;
+    throw;
+  }
+  // Another program took the id meanwhile and the customer row the next one: the acquirer's row follows it.
+  if (cliente->IdCliente != IdAdquirente) {
+    zyl::ExecutarComValores(
+        GetQuery(),
+        "UPDATE TFinAdquirente SET IdAdquirente = :Nova WHERE Empresa = :Empresa AND IdAdquirente = :Antiga",
+        {{"Nova", zyl::Variant(cliente->IdCliente)},
+         {"Empresa", zyl::Variant(Empresa)},
+         {"Antiga", zyl::Variant(IdAdquirente)}});
+    IdAdquirente = cliente->IdCliente;
+  }
+}
+
+void TAdquirente::Alterar(zyl::TValoresSql colunas) {
+  if (std::unique_ptr<TCliente> cliente = TCliente::LocalizarPorId(IdAdquirente)) {
     cliente->Nome = nome_;
     cliente->Fantasia = nome_;
     cliente->CpfCnpj = cnpj_;
-  } else if (IdAdquirente == 0) {
-    cliente = TCliente::CreateComDocumento(nome_, cnpj_);
+    cliente->Save();
   }
-  if (!cliente) return;
-  // Acquirers share documents: a name outside the built-in table takes the company's, and some names of the
-  // table one CNPJ. Each is found by its name, so its row is never refused for another's document.
-  cliente->DocumentoCompartilhado = true;
-  cliente->Save();
-  IdAdquirente = cliente->IdCliente;
+  const zyl::TValoresSql chave{{"Empresa", zyl::Variant(Empresa)}, {"IdAdquirente", zyl::Variant(IdAdquirente)}};
+  const std::string sql = zyl::TextoUpdateComValores(TableName(), colunas, chave);
+  colunas.insert(colunas.end(), chave.begin(), chave.end());
+  zyl::ExecutarComValores(GetQuery(), sql, colunas);
+}
+
+void TAdquirente::ExcluirLinha() {
+  DeleteWhere("Empresa = ? AND IdAdquirente = ?", {zyl::Variant(Empresa), zyl::Variant(IdAdquirente)});
 }
 
 bool TAdquirente::Save() {
   if (!Validate()) throw zyl::ZylException(GetErrors().GetText());
-  const bool novo = IdAdquirente == 0;
-  GravarCliente();
-  zyl::TValoresSql colunas{{"IdContaFinanceira", zyl::ReferenciaOuNulo(IdContaFinanceira)},
-                           {"debito_dias_compensacao", zyl::Variant(DiasCompensacaoDebito)},
-                           {"FormatoArquivo", zyl::Variant(static_cast<int>(FormatoArquivo))},
-                           {"EspecificacaoCSV", zyl::Variant(EspecificacaoCSV.ParaJson())},
-                           {"Ativa", zyl::Variant(std::string(SimNao(Ativa)))}};
-  const zyl::TValoresSql chave{{"Empresa", zyl::Variant(Empresa)}, {"IdAdquirente", zyl::Variant(IdAdquirente)}};
-  std::string sql;
-  if (novo) {
-    colunas.insert(colunas.begin(), chave.begin(), chave.end());
-    sql = zyl::TextoInsertComValores(TableName(), colunas);
-  } else {
-    sql = zyl::TextoUpdateComValores(TableName(), colunas, chave);
-    colunas.insert(colunas.end(), chave.begin(), chave.end());
-  }
-  zyl::ExecutarComValores(GetQuery(), sql, colunas);
+  const zyl::TValoresSql colunas{{"IdContaFinanceira", zyl::ReferenciaOuNulo(IdContaFinanceira)},
+                                 {"debito_dias_compensacao", zyl::Variant(DiasCompensacaoDebito)},
+                                 {"FormatoArquivo", zyl::Variant(static_cast<int>(FormatoArquivo))},
+                                 {"EspecificacaoCSV", zyl::Variant(EspecificacaoCSV.ParaJson())},
+                                 {"Ativa", zyl::Variant(std::string(SimNao(Ativa)))}};
+  if (IdAdquirente == 0)
+    Incluir(colunas);
+  else
+    Alterar(colunas);
   State = StatePersisted;
   bandeiras_->Salvar();
   return true;
@@ -418,7 +444,7 @@ void TAdquirente::Delete() {
   zyl::ExecutarComValores(
       GetQuery(), "DELETE FROM TFinBandeira_Adquirente WHERE Empresa = :Empresa AND IdAdquirente = :IdAdquirente",
       {{"Empresa", zyl::Variant(Empresa)}, {"IdAdquirente", zyl::Variant(IdAdquirente)}});
-  DeleteWhere("Empresa = ? AND IdAdquirente = ?", {zyl::Variant(Empresa), zyl::Variant(IdAdquirente)});
+  ExcluirLinha();
 }
 
 bool TAdquirente::Equals(const zyl::TActiveRecord& outro) const {

@@ -7,6 +7,7 @@
 #include "finance/cards/BandeiraCartao.h"
 #include "finance/cards/LayoutCSV.h"
 #include "foundation/data/ActiveRecord.h"
+#include "foundation/data/ValoresSql.h"
 #include "foundation/util/Currency.h"
 #include "orders/TransacaoCartao.h"
 
@@ -139,7 +140,12 @@ public:
 
 private:
   static std::unique_ptr<TAdquirente> Localizar(const std::string& condicao, const std::vector<zyl::Variant>& valores);
-  void GravarCliente();
+  // A new acquirer: its row, then its customer row under the same id (the row is taken back when the
+  // customer is refused).
+  void Incluir(const zyl::TValoresSql& colunas);
+  // A stored one: its customer row (when there is one), then its row.
+  void Alterar(zyl::TValoresSql colunas);
+  void ExcluirLinha();
 
   std::string nome_;
   std::string cnpj_;

@@ -20,7 +20,7 @@ protected:
   void SetUp() override {
     SessaoComParametrosTest::SetUp();
     Limpar({"TRecClienteEndereco", "TRecClienteEmpresa", "TFisContribuinte", "TGerPessoaCobranca", "TGerPessoa",
-            "TGerCidade"});
+            "TGerCidade", "TFinAdquirente"});
     Exec("DELETE FROM TGerEstados WHERE UF = 'EX'");
     Exec("DELETE FROM TGerPaises WHERE Sigla = 'EXT'");
     Exec(

@@ -263,6 +263,53 @@ TEST_F(ClienteTest, ADocumentAnotherPersonHoldsIsRefusedWhileParameter571IsOn) {
   EXPECT_EQ(Contar("TGerPessoa", "CPFCNPJ = '12345678909'"), 2);
 }
 
+// Acquirers' rows share documents on purpose, so the acquirer table's link exempts a row from the refusal
+// whoever saves it (here the plain customer save, as the ERP's customer screen does). Any other row keeps it,
+// against an acquirer's document as against a customer's.
+TEST_F(ClienteTest, AnAcquirersRowIsNoDuplicateButAnyOtherRowIs) {
+  Parametro(TParametroEnum::CliImpedeCpfCnpjDuplicado, true);
+  InserirPessoa(1, "SUMUP", "11222333000181");
+  InserirPessoa(2, "INFINITEPAY", "44555666000130");
+  InserirPessoa(3, "MERCADO", "77888999000156");
+  InserirPessoa(4, "PADARIA", "12345678909");
+  Exec("INSERT INTO TFinAdquirente (Empresa, IdAdquirente) VALUES (1, 1)");
+  Exec("INSERT INTO TFinAdquirente (Empresa, IdAdquirente) VALUES (2, 2)");  // another company's acquirer
+  struct Caso {
+    const char* nome;
+    int id;  // 0: a new customer
+    const char* documento;
+    const char* recusa;  // the code and name of the row named, "" when it saves
+  };
+  const Caso casos[] = {
+      {"AcquirerTakesAnotherAcquirersDocument", 2, "11222333000181", ""},
+      {"AcquirerTakesACustomersDocument", 1, "12345678909", ""},
+      {"CustomerTakesAnAcquirersDocument", 3, "11222333000181", "000002\r\nNome....:INFINITEPAY"},
+      {"NewCustomerWithACustomersDocument", 0, "77888999000156", "000003\r\nNome....:MERCADO"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    std::unique_ptr<TCliente> cliente = caso.id == 0 ? NovoCliente(caso.nome) : TCliente::LocalizarPorId(caso.id);
+    cliente->CpfCnpj = caso.documento;
+    cliente->EnderecoPrincipal().Endereco = "RUA NOVA";
+    cliente->EnderecoPrincipal().SetIdCidade(kCuiaba);
+    if (*caso.recusa == '\0') {
+      EXPECT_NO_THROW(cliente->Save());
+      EXPECT_EQ(Contar("TGerPessoa", "IdPessoa = " + std::to_string(caso.id) + " AND CPFCNPJ = '" + caso.documento +
+                                         "' AND Endereco = 'RUA NOVA'"),
+                1);
+      continue;
+    }
+    try {
+      cliente->Save();
+      ADD_FAILURE() << "saved";
+    } catch (const zyl::EValidationError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                std::string("Cliente já cadastrado !!!\r\nCódigo..:") + caso.recusa + "\r\nCPF/CNPJ:" + caso.documento);
+    }
+  }
+  EXPECT_EQ(Contar("TGerPessoa"), 4);
+}
+
 TEST_F(ClienteTest, LookupsByDocumentAndRegistration) {
   InserirPessoa(4, "JOSE", "12345678909", ", RGIE, Pessoa", ", '00000012345', 'F'");
   InserirPessoa(5, "MARIA", "98765432100", ", RGIE", ", '777'");

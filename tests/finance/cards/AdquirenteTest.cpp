@@ -3,6 +3,7 @@
 #include "finance/cards/Adquirente.h"
 #include "foundation/data/DatabaseErrors.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/InsercaoConcorrente.h"
 #include "tests/support/SessaoTeste.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,36 @@ TEST_F(AdquirenteTest, AnAcquirerWithoutACnpjOfItsOwnTakesTheCompanysDocument) {
               cnpj);
   }
   EXPECT_EQ(Contar("TFinAdquirente"), 5);
+}
+
+// A new acquirer's row goes in under the id its customer row is to take. When another program takes that id
+// first, the row follows the customer; when the customer row is refused, the row is taken back.
+TEST_F(AdquirenteTest, ANewAcquirersRowAndItsCustomerRowKeepOneId) {
+  {
+    // A second connection inserts person 501 (MAX + 1) and commits while the customer row is about to take it.
+    mardo::test::TInsercaoConcorrente outra(Path(), "INSERT INTO TGerPessoa (IdPessoa, Nome) VALUES (501, 'OUTRA')");
+    std::unique_ptr<TAdquirente> vero = TAdquirente::LocalizarOuCriar("VERO");
+    outra.Terminar();
+    EXPECT_EQ(vero->IdAdquirente, 502);
+    EXPECT_EQ(Scalar("SELECT Nome FROM TGerPessoa WHERE IdPessoa = 502").AsString(), "VERO");
+    EXPECT_EQ(Contar("TFinAdquirente WHERE IdAdquirente = 502"), 1);
+    EXPECT_EQ(Contar("TFinAdquirente"), 1);
+  }
+
+  Exec("CREATE EXCEPTION E_PESSOA_RECUSADA 'pessoa recusada'");
+  Exec(
+      "CREATE TRIGGER T_PESSOA_RECUSADA FOR TGerPessoa BEFORE INSERT AS BEGIN IF (NEW.Nome = 'ELAVON') THEN "
+      "EXCEPTION E_PESSOA_RECUSADA; END");
+  std::string erro;
+  try {
+    TAdquirente::LocalizarOuCriar("ELAVON");
+  } catch (const std::exception& e) {
+    erro = e.what();
+  }
+  Exec("DROP TRIGGER T_PESSOA_RECUSADA");
+  Exec("DROP EXCEPTION E_PESSOA_RECUSADA");
+  EXPECT_NE(erro.find("pessoa recusada"), std::string::npos) << erro;
+  EXPECT_EQ(Contar("TFinAdquirente"), 1);
 }
 
 // Acquirers share documents: every name outside the table takes the company's, and names of the table one
