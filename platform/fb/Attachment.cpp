@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -612,7 +613,46 @@ std::unique_ptr<ResultSet> Statement::Open(Transaction& tra) {
 
 namespace {
 
-std::timed_mutex attachLock;
+// One attach at a time; a watched one waits its turn at most its bound. A flag under a plain mutex rather
+// than a timed mutex, whose timed lock the thread sanitizer cannot see.
+class AttachGate {
+public:
+  void Enter() {
+    std::unique_lock lock(mutex_);
+    free_.wait(lock, [this] { return !busy_; });
+    busy_ = true;
+  }
+  bool EnterWithin(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    if (!free_.wait_for(lock, bound, [this] { return !busy_; })) return false;
+    busy_ = true;
+    return true;
+  }
+  void Leave() {
+    {
+      std::lock_guard lock(mutex_);
+      busy_ = false;
+    }
+    free_.notify_one();
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable free_;
+  bool busy_ = false;
+};
+
+AttachGate attachGate;
+
+// Holds the gate for its scope once entered.
+class AttachTurn {
+public:
+  explicit AttachTurn(const ConnectParams& params);
+  ~AttachTurn() { attachGate.Leave(); }
+  AttachTurn(const AttachTurn&) = delete;
+  AttachTurn& operator=(const AttachTurn&) = delete;
+};
+
 // Attaches ended so far, and the last one that failed for its link: those that waited behind it for the
 // same database fail with it, as each would otherwise wait out the same dead link in turn.
 std::atomic<uint64_t> attachesEnded{0};
@@ -621,10 +661,22 @@ struct FailedAttach {
   uint64_t Ended = 0;
   std::optional<Error> Failure;
 };
-FailedAttach lastFailed;  // under attachLock
+FailedAttach lastFailed;  // while holding the gate
 
 bool Watched(const ConnectParams& params) {
   return params.silentLinkSeconds > 0 && IsRemote(params.database);
+}
+
+AttachTurn::AttachTurn(const ConnectParams& params) {
+  if (!Watched(params)) {
+    attachGate.Enter();
+  } else if (!attachGate.EnterWithin(std::chrono::seconds(params.silentLinkSeconds))) {
+    // The attach before it waits for a link that went silent after the server's first answer, which no
+    // time-out of the client bounds: this one gives up as on a lost link rather than wait with it.
+    throw Error("Sem resposta do servidor de banco de dados em " + std::to_string(params.silentLinkSeconds) +
+                    " s: outra conexao ainda aguarda a resposta dele.",
+                {isc_network_error}, -902);
+  }
 }
 
 }  // namespace
@@ -633,16 +685,7 @@ template <class Open>
 std::unique_ptr<Attachment> Attachment::Opened(const ConnectParams& params, Open&& open) {
   const uint64_t arrived = attachesEnded.load();
   const std::chrono::seconds bound(params.silentLinkSeconds);
-  std::unique_lock lock(attachLock, std::defer_lock);
-  if (!Watched(params)) {
-    lock.lock();
-  } else if (!lock.try_lock_for(bound)) {
-    // The attach before it waits for a link that went silent after the server's first answer, which no
-    // time-out of the client bounds: this one gives up as on a lost link rather than wait with it.
-    throw Error("Sem resposta do servidor de banco de dados em " + std::to_string(bound.count()) +
-                    " s: outra conexao ainda aguarda a resposta dele.",
-                {isc_network_error}, -902);
-  }
+  AttachTurn turn(params);
   if (lastFailed.Failure && lastFailed.Ended > arrived && lastFailed.Database == params.database)
     throw Error(*lastFailed.Failure);
   const auto start = std::chrono::steady_clock::now();
