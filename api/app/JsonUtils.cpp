@@ -10,10 +10,12 @@
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -109,29 +111,50 @@ public:
   bool end_array() { return Close(); }
   bool key(TJsonValue::string_t& name) {
     if (skipping_ > 0) return true;
-    TJsonValue& object = *open_.back();
-    if (object.contains(name)) {
+    Container& object = open_.back();
+    TJsonValue::object_t& pairs = object.value->get_ref<TJsonValue::object_t&>();
+    if (Repeated(object, pairs, name)) {
       dropNext_ = true;
-    } else {
-      slot_ = &object[name];  // filled by the value that follows, before the object gets another pair
+      return true;
     }
+    // Appended by the pairs' own vector: the object's insert and [] first scan every name it has, which made
+    // a body of one object of many names cost minutes.
+    slot_ = &pairs.emplace_back(std::move(name), nullptr).second;  // filled by the value that follows
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
 private:
+  // An open array or object, with an object's names once it has more than a few (see Repeated).
+  struct Container {
+    TJsonValue* value;
+    std::unordered_set<std::string> names;
+  };
+
   // Where the next value goes: the root, the open array's end, or the slot of the open object's last name.
   TJsonValue* Place(TJsonValue&& value) {
     if (open_.empty()) {
       root_ = std::move(value);
       return &root_;
     }
-    if (open_.back()->is_array()) {
-      open_.back()->push_back(std::move(value));
-      return &open_.back()->back();
+    if (TJsonValue& container = *open_.back().value; container.is_array()) {
+      container.push_back(std::move(value));
+      return &container.back();
     }
     *slot_ = std::move(value);
     return slot_;
+  }
+  // Whether the open object has the name already. A few names are scanned; past them the object's names are
+  // kept in a set as well, and a new name goes into it.
+  static bool Repeated(Container& object, const TJsonValue::object_t& pairs, const std::string& name) {
+    constexpr std::size_t kScanned = 8;
+    if (pairs.size() < kScanned) {
+      return std::any_of(pairs.begin(), pairs.end(), [&name](const auto& pair) { return pair.first == name; });
+    }
+    if (object.names.empty()) {
+      for (const auto& pair : pairs) object.names.insert(pair.first);
+    }
+    return !object.names.insert(name).second;
   }
   bool Put(TJsonValue value) {
     if (skipping_ > 0) return true;
@@ -148,7 +171,7 @@ private:
       ++skipping_;
       return true;
     }
-    open_.push_back(Place(std::move(container)));
+    open_.push_back({Place(std::move(container)), {}});
     return true;
   }
   bool Close() {
@@ -163,7 +186,7 @@ private:
   TJsonValue& root_;
   // The open arrays and objects, innermost last; an element is only added to the innermost, so the others
   // do not move.
-  std::vector<TJsonValue*> open_;
+  std::vector<Container> open_;
   TJsonValue* slot_ = nullptr;
   bool dropNext_ = false;  // the value of a repeated name comes next
   int skipping_ = 0;       // depth inside a dropped array or object

@@ -51,6 +51,29 @@ TEST(JsonUtilsTest, ParseBodyAcceptsObjectsOnly) {
   }
 }
 
+TEST(JsonUtilsTest, ParseBodyKeepsEveryNameOfALargeObjectOnceInItsOrder) {
+  constexpr int kNames = 20000;
+  std::string body = "{";
+  for (int i = 0; i < kNames; ++i) body += "\"n" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  for (int i = kNames - 1; i >= 0; --i) body += "\"n" + std::to_string(i) + "\":{\"n0\":[-1]},";
+  body += "\"N0\":-2}";  // another name: names are told apart by case
+
+  const auto parsed = mardo::ParseBody(body);
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(parsed->size(), kNames + 1u);
+  int i = 0;
+  for (const auto& [name, value] : parsed->items()) {
+    if (i == kNames) {
+      EXPECT_EQ(name, "N0");
+      EXPECT_EQ(value, -2);
+    } else if (name != "n" + std::to_string(i) || value != i) {
+      FAIL() << "pair " << i << ": " << name << " = " << JsonToText(value);
+    }
+    ++i;
+  }
+  EXPECT_EQ(mardo::IntegerField(*parsed, "N0", 9), 0);
+}
+
 TEST(JsonUtilsTest, TypedFieldsIgnoreCaseAndFallBackToTheirDefault) {
   const TJsonValue o = Json(R"({"Texto":"abc","num":15,"flt":-2.75,"txtnum":" 42 ","grande":9007199254740993,
     "verdade":true,"tverdade":"TRUE","tfalso":"sim","nulo":null,"obj":{"x":1},"zero":0,"Num":99})");
