@@ -16,15 +16,32 @@ namespace {
 using namespace std::chrono_literals;
 using mardo::TTravaPagamento;
 
+// A payment on another thread that holds the lock until it ends.
+class TPagamentoEmCurso {
+public:
+  TPagamentoEmCurso() {
+    std::promise<void> held;
+    thread_ = std::thread([this, &held] {
+      TTravaPagamento trava;
+      held.set_value();
+      release_.get_future().wait();
+    });
+    held.get_future().wait();
+  }
+  ~TPagamentoEmCurso() { Terminar(); }
+  void Terminar() {
+    if (!thread_.joinable()) return;
+    release_.set_value();
+    thread_.join();
+  }
+
+private:
+  std::promise<void> release_;
+  std::thread thread_;
+};
+
 TEST(TravaPagamentoTest, APaymentWaitsForTheOneBeforeItAtMostItsBound) {
-  std::promise<void> held;
-  std::promise<void> release;
-  std::thread holder([&] {
-    TTravaPagamento trava;
-    held.set_value();
-    release.get_future().wait();
-  });
-  held.get_future().wait();
+  TPagamentoEmCurso holder;
 
   const auto start = std::chrono::steady_clock::now();
   try {
@@ -36,8 +53,7 @@ TEST(TravaPagamentoTest, APaymentWaitsForTheOneBeforeItAtMostItsBound) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
   EXPECT_FALSE(TTravaPagamento::MantidaPelaThread());
 
-  release.set_value();
-  holder.join();
+  holder.Terminar();
   TTravaPagamento trava(200ms);  // free again
   TTravaPagamento denovo(0ms);   // the holder takes it again at once
   EXPECT_TRUE(TTravaPagamento::MantidaPelaThread());
@@ -46,14 +62,7 @@ TEST(TravaPagamentoTest, APaymentWaitsForTheOneBeforeItAtMostItsBound) {
 // Payments that queue behind a long one have the lock in the order they came, not in whatever order their
 // waits happen to wake.
 TEST(TravaPagamentoTest, PaymentsWaitingForTheLockHaveItInTheOrderTheyCame) {
-  std::promise<void> held;
-  std::promise<void> release;
-  std::thread holder([&] {
-    TTravaPagamento trava;
-    held.set_value();
-    release.get_future().wait();
-  });
-  held.get_future().wait();
+  TPagamentoEmCurso holder;
 
   std::mutex mutex;
   std::vector<int> served;
@@ -67,8 +76,7 @@ TEST(TravaPagamentoTest, PaymentsWaitingForTheLockHaveItInTheOrderTheyCame) {
     std::this_thread::sleep_for(60ms);  // each is waiting before the next comes
   }
   std::this_thread::sleep_for(200ms);
-  release.set_value();
-  holder.join();
+  holder.Terminar();
   for (std::thread& waiter : waiters) waiter.join();
   EXPECT_EQ(served, (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
