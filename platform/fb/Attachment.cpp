@@ -735,7 +735,15 @@ Attachment::~Attachment() {
     LinkCall call(link_.get());
     Status st;
     att_->detach(&st);
-    if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) att_->release();
+    if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
+      // Given up: its link is closed first, so that letting it go says nothing more to a server that may
+      // not answer.
+      if (link_) {
+        Status ignored;
+        att_->cancelOperation(&ignored, fb_cancel_abort);
+      }
+      att_->release();
+    }
   }
   if (link_) link_->Forget();
 }

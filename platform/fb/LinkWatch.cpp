@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fb {
@@ -68,9 +69,13 @@ WatchedLink::~WatchedLink() {
 }
 
 void WatchedLink::Forget() {
-  std::lock_guard lock(mutex_);
-  if (att_) att_->release();
-  att_ = nullptr;
+  Firebird::IAttachment* att = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    std::swap(att, att_);
+  }
+  // Outside the lock: a last release may still talk to the server, and the watch must never wait for it.
+  if (att) att->release();
 }
 
 void WatchedLink::AbortIfOverdue(std::chrono::steady_clock::time_point now) {
