@@ -4,7 +4,10 @@
 // every relayed connection and refuses new ones; Restore() accepts again on the same port. Hold() is the
 // silent network (a pulled cable, a dead switch): connections stay open and new ones are accepted, but no
 // byte goes either way until Release() forwards what was held. HoldAfterFirstAnswer() holds the same way
-// from the moment the server's first answer on a connection has been forwarded.
+// from the moment the server's first answer on a connection has been forwarded. Darken() is a host gone dark
+// behind a router: held as by Hold(), and new connections get no answer to their handshake either (a listener
+// whose accept queue is full drops further SYNs) until Lighten(). SetLatency() delays every forwarded chunk,
+// as a slow link does.
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -25,8 +28,13 @@ namespace mardo::test {
 
 class TProxyTcp {
 public:
-  explicit TProxyTcp(std::uint16_t target) : target_(target) { Listen(); }
+  // `receiveBuffer` (bytes, 0: the system's) sizes the relay's sockets on the client's side, so that a test can
+  // fill the way to a server that reads nothing with little data.
+  explicit TProxyTcp(std::uint16_t target, int receiveBuffer = 0) : target_(target), receiveBuffer_(receiveBuffer) {
+    Listen();
+  }
   ~TProxyTcp() {
+    Lighten();
     Release();
     Cut();
   }
@@ -36,12 +44,7 @@ public:
   std::uint16_t Port() const { return port_; }
 
   void Cut() {
-    if (listen_ >= 0) {
-      ::shutdown(listen_, SHUT_RDWR);  // wakes the accepting thread
-      acceptor_.join();
-      ::close(listen_);
-      listen_ = -1;
-    }
+    StopAccepting();
     std::vector<std::unique_ptr<TPair>> pairs;
     {
       std::lock_guard lock(mutex_);
@@ -82,6 +85,46 @@ public:
     released_.notify_all();
   }
 
+  void Darken() {
+    Hold();
+    StopAccepting();
+    dark_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(dark_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const sockaddr_in addr = Loopback(port_);
+    if (::bind(dark_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(dark_, 0) != 0)
+      throw std::runtime_error("proxy: no dark listener");
+    // Connections nobody accepts fill its queue; the first one left waiting for its handshake shows it full.
+    for (int i = 0; i < 16; ++i) {
+      const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      ::connect(filler, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+      pollfd connected{filler, POLLOUT, 0};
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (::poll(&connected, 1, 200) == 1 && ::getsockopt(filler, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+          error == 0) {
+        fillers_.push_back(filler);
+        continue;
+      }
+      ::close(filler);
+      return;
+    }
+    throw std::runtime_error("proxy: the dark listener's queue never filled");
+  }
+
+  // Answers again: new connections are accepted, and what was held is forwarded.
+  void Lighten() {
+    if (dark_ < 0) return;
+    for (int filler : fillers_) ::close(filler);
+    fillers_.clear();
+    ::close(dark_);
+    dark_ = -1;
+    Listen();
+    Release();
+  }
+
+  void SetLatency(std::chrono::milliseconds latency) { latency_ = latency; }
+
 private:
   struct TPair {
     int Client = -1;
@@ -102,6 +145,8 @@ private:
     listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
     ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // Before listen(): the accepted sockets take it, with the window it allows.
+    if (receiveBuffer_ > 0) ::setsockopt(listen_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer_, sizeof receiveBuffer_);
     sockaddr_in addr = Loopback(port_);
     socklen_t length = sizeof addr;
     if (::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_, 64) != 0 ||
@@ -109,6 +154,14 @@ private:
       throw std::runtime_error("proxy: no port");
     port_ = ntohs(addr.sin_port);
     acceptor_ = std::thread([this] { Accept(); });
+  }
+
+  void StopAccepting() {
+    if (listen_ < 0) return;
+    ::shutdown(listen_, SHUT_RDWR);  // wakes the accepting thread
+    acceptor_.join();
+    ::close(listen_);
+    listen_ = -1;
   }
 
   void Accept() {
@@ -168,6 +221,8 @@ private:
         if (!fds[i].revents) continue;
         const ssize_t n = ::recv(ends[i], buffer, sizeof buffer, 0);
         if (n <= 0) return;
+        if (const std::chrono::milliseconds latency = latency_; latency.count() > 0)
+          std::this_thread::sleep_for(latency);
         for (ssize_t sent = 0; sent < n;) {
           const ssize_t m = ::send(ends[1 - i], buffer + sent, static_cast<std::size_t>(n - sent), MSG_NOSIGNAL);
           if (m <= 0) return;
@@ -182,8 +237,12 @@ private:
   }
 
   const std::uint16_t target_;
+  const int receiveBuffer_;
   std::uint16_t port_ = 0;
   int listen_ = -1;
+  int dark_ = -1;  // the listener that answers no handshake, while dark
+  std::vector<int> fillers_;
+  std::atomic<std::chrono::milliseconds> latency_{std::chrono::milliseconds(0)};
   std::thread acceptor_;
   std::mutex mutex_;
   std::condition_variable released_;
