@@ -1,12 +1,16 @@
 #include "platform/fb/Attachment.h"
 
+#include "platform/fb/Handshake.h"
+
 #include <ibase.h>
 
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <optional>
 
 namespace fb {
 namespace {
@@ -613,41 +617,83 @@ std::unique_ptr<ResultSet> Statement::Open(Transaction& tra) {
 
 namespace {
 
-// One attach at a time; a watched one waits its turn at most its bound. A flag under a plain mutex rather
-// than a timed mutex, whose timed lock the thread sanitizer cannot see.
+using Clock = std::chrono::steady_clock;
+
+// How far past its bound the attach holding the gate may run before those waiting with a bound give up: the
+// client's connect time-out ends a silent attach at its bound, give or take its own timer.
+constexpr std::chrono::seconds kHolderGrace{1};
+
+// One attach at a time, in the order they came. A waiter with a bound gives up only once the attach holding
+// the gate has itself run past the bound of the step it is in, never for its own time in the queue: healthy
+// attaches queued behind one another all get their turn, however long the queue.
 class AttachGate {
 public:
-  void Enter() {
+  // Waits for the turn; false when the holder overran its step and `bounded` says this waiter gives up then.
+  bool Enter(bool bounded) {
     std::unique_lock lock(mutex_);
-    free_.wait(lock, [this] { return !busy_; });
+    const uint64_t ticket = nextTicket_++;
+    queue_.push_back(ticket);
+    while (busy_ || queue_.front() != ticket) {
+      if (bounded && busy_ && overdueAt_ && Clock::now() >= *overdueAt_) {
+        std::erase(queue_, ticket);
+        changed_.notify_all();
+        return false;
+      }
+      if (bounded && busy_ && overdueAt_) {
+        changed_.wait_until(lock, *overdueAt_);
+      } else {
+        changed_.wait(lock);
+      }
+    }
+    queue_.pop_front();
     busy_ = true;
-  }
-  bool EnterWithin(std::chrono::milliseconds bound) {
-    std::unique_lock lock(mutex_);
-    if (!free_.wait_for(lock, bound, [this] { return !busy_; })) return false;
-    busy_ = true;
+    overdueAt_.reset();
     return true;
+  }
+  // By the holder as it starts a step bounded so: from then on it counts as overdue past the bound.
+  void Expect(std::chrono::milliseconds bound) {
+    {
+      std::lock_guard lock(mutex_);
+      overdueAt_ = Clock::now() + bound + kHolderGrace;
+    }
+    changed_.notify_all();
   }
   void Leave() {
     {
       std::lock_guard lock(mutex_);
       busy_ = false;
+      overdueAt_.reset();
     }
-    free_.notify_one();
+    changed_.notify_all();
   }
 
 private:
   std::mutex mutex_;
-  std::condition_variable free_;
+  std::condition_variable changed_;
   bool busy_ = false;
+  std::optional<Clock::time_point> overdueAt_;  // none: the holder's step has no bound
+  std::deque<uint64_t> queue_;                  // the tickets waiting, in order
+  uint64_t nextTicket_ = 0;
 };
 
 AttachGate attachGate;
 
+bool Watched(const ConnectParams& params) {
+  return params.silentLinkSeconds > 0 && IsRemote(params.database);
+}
+
 // Holds the gate for its scope once entered.
 class AttachTurn {
 public:
-  explicit AttachTurn(const ConnectParams& params);
+  explicit AttachTurn(const ConnectParams& params) {
+    if (!attachGate.Enter(Watched(params))) {
+      // The attach before it waits for a link that went silent after the server's first answer, which no
+      // time-out of the client bounds: this one gives up as on a lost link rather than wait with it.
+      throw Error("Sem resposta do servidor de banco de dados em " + std::to_string(params.silentLinkSeconds) +
+                      " s: outra conexao ainda aguarda a resposta dele.",
+                  {isc_network_error}, -902);
+    }
+  }
   ~AttachTurn() { attachGate.Leave(); }
   AttachTurn(const AttachTurn&) = delete;
   AttachTurn& operator=(const AttachTurn&) = delete;
@@ -663,20 +709,15 @@ struct FailedAttach {
 };
 FailedAttach lastFailed;  // while holding the gate
 
-bool Watched(const ConnectParams& params) {
-  return params.silentLinkSeconds > 0 && IsRemote(params.database);
-}
-
-AttachTurn::AttachTurn(const ConnectParams& params) {
-  if (!Watched(params)) {
-    attachGate.Enter();
-  } else if (!attachGate.EnterWithin(std::chrono::seconds(params.silentLinkSeconds))) {
-    // The attach before it waits for a link that went silent after the server's first answer, which no
-    // time-out of the client bounds: this one gives up as on a lost link rather than wait with it.
-    throw Error("Sem resposta do servidor de banco de dados em " + std::to_string(params.silentLinkSeconds) +
-                    " s: outra conexao ainda aguarda a resposta dele.",
-                {isc_network_error}, -902);
-  }
+// Throws as on a lost link when the server's host leaves the handshake unanswered for the whole bound;
+// otherwise the client's attach goes ahead (and reports a refused or unknown host itself, at once).
+void ExpectHandshake(const ConnectParams& params, std::chrono::seconds bound) {
+  const std::optional<ServerAddress> address = ServerAddressOf(params.database);
+  if (!address || Handshake(*address, bound) != HandshakeResult::Silent) return;
+  throw SilentLinkError(
+      Error("O servidor " + address->Host + "/" + address->Port + " nao respondeu ao pedido de conexao.",
+            {isc_network_error}, -902),
+      bound);
 }
 
 }  // namespace
@@ -684,11 +725,22 @@ AttachTurn::AttachTurn(const ConnectParams& params) {
 template <class Open>
 std::unique_ptr<Attachment> Attachment::Opened(const ConnectParams& params, Open&& open) {
   const uint64_t arrived = attachesEnded.load();
+  const bool watched = Watched(params);
   const std::chrono::seconds bound(params.silentLinkSeconds);
   AttachTurn turn(params);
   if (lastFailed.Failure && lastFailed.Ended > arrived && lastFailed.Database == params.database)
     throw Error(*lastFailed.Failure);
-  const auto start = std::chrono::steady_clock::now();
+  if (watched) {
+    attachGate.Expect(bound);
+    try {
+      ExpectHandshake(params, bound);
+    } catch (const Error& e) {
+      lastFailed = {params.database, attachesEnded.fetch_add(1) + 1, e};
+      throw;
+    }
+    attachGate.Expect(bound);
+  }
+  const Clock::time_point start = Clock::now();
   Status st;
   Firebird::IProvider* provider = Master()->getDispatcher();
   Firebird::IAttachment* att = open(provider, st);
@@ -698,8 +750,7 @@ std::unique_ptr<Attachment> Attachment::Opened(const ConnectParams& params, Open
     st.Check();
   } catch (const Error& e) {
     // The connect time-out ran out: the client reads its silence as a rejection.
-    if (Watched(params) && (e.ConnectionLost() || e.HasCode(isc_connect_reject)) &&
-        std::chrono::steady_clock::now() - start >= bound) {
+    if (watched && (e.ConnectionLost() || e.HasCode(isc_connect_reject)) && Clock::now() - start >= bound) {
       lastFailed = {params.database, ended, SilentLinkError(e, bound)};
       throw Error(*lastFailed.Failure);
     }
@@ -707,10 +758,9 @@ std::unique_ptr<Attachment> Attachment::Opened(const ConnectParams& params, Open
     throw;
   }
   if (lastFailed.Database == params.database) lastFailed = {};
-  std::shared_ptr<WatchedLink> link = Watched(params) ? std::make_shared<WatchedLink>(att, bound) : nullptr;
+  std::shared_ptr<WatchedLink> link = watched ? std::make_shared<WatchedLink>(att, bound) : nullptr;
   return std::unique_ptr<Attachment>(new Attachment(att, params, std::move(link)));
 }
-
 std::unique_ptr<Attachment> Attachment::Create(const ConnectParams& params, const std::string& defaultCharset) {
   Xpb dpb(IXpbBuilder::DPB);
   FillDpb(dpb, params);
@@ -734,16 +784,11 @@ Attachment::~Attachment() {
   if (att_) {
     LinkCall call(link_.get());
     Status st;
+    // On a cut or silent link (the watch aborts a detach that gets no answer) the client reports the detach as
+    // done, dropping its network error, and frees the handle. A detach the server refuses (a transaction still
+    // open) leaves the handle ours to let go.
     att_->detach(&st);
-    if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
-      // Given up: its link is closed first, so that letting it go says nothing more to a server that may
-      // not answer.
-      if (link_) {
-        Status ignored;
-        att_->cancelOperation(&ignored, fb_cancel_abort);
-      }
-      att_->release();
-    }
+    if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) att_->release();
   }
   if (link_) link_->Forget();
 }

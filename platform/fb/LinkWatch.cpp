@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -43,16 +44,37 @@ public:
 
 private:
   void Run() {
-    std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return !links_.empty(); });
-      wake_.wait_for(lock, kTick);
-      const auto now = std::chrono::steady_clock::now();
-      for (WatchedLink* link : links_) link->AbortIfOverdue(now);
+      std::vector<Firebird::IAttachment*> overdue;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !links_.empty(); });
+        wake_.wait_for(lock, kTick);
+        const auto now = std::chrono::steady_clock::now();
+        for (WatchedLink* link : links_)
+          if (Firebird::IAttachment* att = link->TakeIfOverdue(now)) overdue.push_back(att);
+      }
+      for (Firebird::IAttachment* att : overdue) Abort(att);
     }
   }
 
-  std::mutex mutex_;  // taken before a link's own
+  // The client closes its side of the link and the blocked call returns with its network error. Its abort
+  // waits for the connection's write lock, which a call blocked sending to a server that reads nothing holds:
+  // so it runs on a thread of its own, holding no lock of ours, and the watch goes on with the other links.
+  static void Abort(Firebird::IAttachment* att) {
+    const auto abort = [att] {
+      Status st;
+      att->cancelOperation(&st, fb_cancel_abort);
+      att->release();
+    };
+    try {
+      std::thread(abort).detach();
+    } catch (const std::system_error&) {
+      abort();  // no thread to be had: better late than never
+    }
+  }
+
+  std::mutex mutex_;  // taken before a link's own, never inside the client
   std::condition_variable wake_;
   std::vector<WatchedLink*> links_;
   bool started_ = false;
@@ -78,14 +100,12 @@ void WatchedLink::Forget() {
   if (att) att->release();
 }
 
-void WatchedLink::AbortIfOverdue(std::chrono::steady_clock::time_point now) {
+Firebird::IAttachment* WatchedLink::TakeIfOverdue(std::chrono::steady_clock::time_point now) {
   std::lock_guard lock(mutex_);
-  if (!oldest_ || !att_ || Cut() || now - oldest_->since_ < bound_) return;
+  if (!oldest_ || !att_ || Cut() || now - oldest_->since_ < bound_) return nullptr;
   cut_.store(true, std::memory_order_release);
-  // The client closes its side of the link: the blocked call returns with its network error. Under the
-  // lock, so the handle cannot be let go meanwhile.
-  Status st;
-  att_->cancelOperation(&st, fb_cancel_abort);
+  att_->addRef();  // under the lock, so the handle cannot be let go meanwhile
+  return att_;
 }
 
 LinkCall::LinkCall(WatchedLink* link) : link_(link) {

@@ -8,10 +8,13 @@
 // own bounds (TCP_USER_TIMEOUT, keepalive probes) miss a peer that still acknowledges and never answers (a
 // frozen server process, a relay holding the bytes). So the calls themselves are timed: a call still without
 // an answer when its bound runs out has its attachment aborted by the client library's own means
-// (cancelOperation with fb_cancel_abort, from the watch's thread), which closes the client's side of the link:
+// (cancelOperation with fb_cancel_abort, on a thread of its own), which closes the client's side of the link:
 // the call fails at once with the client's network error, as on a cut link, and so does every later call.
-// Attaches are bounded by the client's connect time-out (see Attachment::Attach). Embedded attachments have no
-// link and are not watched.
+// One exception: a call blocked sending more than the connection's buffers take, to a server that reads
+// nothing, holds the connection's write lock, which the abort waits for; that call ends only when the server
+// reads again or the kernel gives the connection up. Its abort holds up no other link.
+// Attaches are bounded by a handshake of our own and the client's connect time-out (see Attachment::Attach).
+// Embedded attachments have no link and are not watched.
 
 #include <firebird/Interface.h>
 
@@ -44,12 +47,13 @@ public:
 private:
   friend class LinkCall;
   friend class LinkWatch;
-  // By the watch: aborts the attachment when its oldest call has run past the bound.
-  void AbortIfOverdue(std::chrono::steady_clock::time_point now);
+  // By the watch: when the oldest call has run past the bound, marks the link cut and hands over a reference
+  // to the handle to abort it by; null otherwise.
+  Firebird::IAttachment* TakeIfOverdue(std::chrono::steady_clock::time_point now);
 
   const std::chrono::milliseconds bound_;
   std::atomic<bool> cut_{false};
-  // Guards the handle's life against the abort, and the list of calls.
+  // Guards the handle against being let go while the watch takes it, and the list of calls.
   mutable std::mutex mutex_;
   Firebird::IAttachment* att_;
   LinkCall* oldest_ = nullptr;  // the calls under way, oldest first

@@ -7,9 +7,12 @@
 #include "tests/support/ProxyTcp.h"
 #include "tests/support/TestDatabase.h"
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -37,9 +40,17 @@ protected:
     path_ = remote.substr(remote.find(':') + 1);
     proxy_ = std::make_unique<mardo::test::TProxyTcp>(3050);
   }
-  fb::ConnectParams Params(int bound = kBoundSeconds) const {
-    fb::ConnectParams params = mardo::test::ServerParams("127.0.0.1/" + std::to_string(proxy_->Port()) + ":" + path_);
+  // Through the relay (the test's own, unless another is named).
+  fb::ConnectParams Params(int bound = kBoundSeconds) const { return Through(proxy_->Port(), bound); }
+  fb::ConnectParams Through(std::uint16_t relay, int bound = kBoundSeconds) const {
+    fb::ConnectParams params = mardo::test::ServerParams("127.0.0.1/" + std::to_string(relay) + ":" + path_);
     params.silentLinkSeconds = bound;
+    return params;
+  }
+  // Straight to the server, with the same bound.
+  static fb::ConnectParams Direct(const std::string& remote) {
+    fb::ConnectParams params = mardo::test::ServerParams(remote);
+    params.silentLinkSeconds = kBoundSeconds;
     return params;
   }
   static void Select(fb::Attachment& att) {
@@ -161,6 +172,102 @@ TEST_F(SilentLinkTest, AnAttachSilentAfterTheServersFirstAnswerWaitsForTheLinkAn
   std::unique_ptr<fb::Attachment> att = first.get();
   Select(*att);
   EXPECT_FALSE(att->Broken());
+}
+
+// The client's own connect waits out the kernel's SYN retries, over two minutes, and its connect time-out
+// starts only after the handshake. An attach to another database meanwhile is not held up as on a lost link.
+TEST_F(SilentLinkTest, AnAttachToAHostThatDropsTheHandshakeFailsWithinItsBoundAndAnotherDatabaseAttaches) {
+  const fb::ConnectParams elsewhere = Direct(mardo::test::FreshServerDatabase());
+  proxy_->Darken();
+  std::future<void> healthy = std::async(std::launch::async, [&] {
+    std::this_thread::sleep_for(200ms);  // while the first waits for its handshake
+    Select(*fb::Attachment::Attach(elsewhere));
+  });
+
+  const Clock::time_point start = Clock::now();
+  try {
+    fb::Attachment::Attach(Params());
+    ADD_FAILURE() << "attached to a host that answers nothing";
+  } catch (const fb::Error& e) {
+    EXPECT_TRUE(e.ConnectionLost()) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Sem resposta do servidor de banco de dados em 2 s"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(kBoundSeconds) + 1s);
+  EXPECT_NO_THROW(healthy.get());
+
+  proxy_->Lighten();
+  Select(*fb::Attachment::Attach(Params()));
+}
+
+// Over a slow link each attach takes a good part of the bound: queued behind one another, the last ones wait
+// far longer than it. None is taken for one behind a silent link.
+TEST_F(SilentLinkTest, HealthyAttachesQueuedThroughASlowLinkAllAttach) {
+  proxy_->SetLatency(20ms);
+  std::vector<std::string> failures(24);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < failures.size(); ++i) {
+    threads.emplace_back([&, i] {
+      try {
+        Select(*fb::Attachment::Attach(Params()));
+      } catch (const fb::Error& e) {
+        failures[i] = e.what();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t i = 0; i < failures.size(); ++i) EXPECT_EQ(failures[i], "") << i;
+}
+
+// The client's socket to the relay on `port`, in this process: the only one whose peer is that port.
+int ClientSocketTo(std::uint16_t port) {
+  for (int fd = 0; fd < 1024; ++fd) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET &&
+        ntohs(peer.sin_port) == port)
+      return fd;
+  }
+  return -1;
+}
+
+// The client's abort waits for the connection's write lock, which a call blocked sending to a server that
+// reads nothing holds. While it waits, the watch still cuts other links off and attaches go on.
+TEST_F(SilentLinkTest, AnAbortWaitingBehindAHeldSendHoldsUpNeitherOtherLinksNorAttaches) {
+  // Small buffers both sides, so that one statement's text is more than the way to the server takes.
+  mardo::test::TProxyTcp narrow(3050, /*receiveBuffer=*/4096);
+  auto stuck = fb::Attachment::Attach(Through(narrow.Port()));
+  auto tra = stuck->StartTransaction();
+  const int socket = ClientSocketTo(narrow.Port());
+  ASSERT_GE(socket, 0);
+  const int sendBuffer = 4096;
+  ASSERT_EQ(::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer), 0);
+  auto other = fb::Attachment::Attach(Params());
+  Select(*other);
+
+  narrow.Hold();
+  // Never left held, whatever fails below: the blocked call would hold the test up for good.
+  std::promise<void> done;
+  std::thread unhold([&narrow, ended = done.get_future()] {
+    ended.wait_for(20s);
+    narrow.Release();
+  });
+  std::future<void> sending = std::async(std::launch::async, [&] {
+    stuck->Prepare(*tra, "SELECT 1 FROM RDB$DATABASE /* " + std::string(60000, 'x') + " */");
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(kBoundSeconds) + 1s);  // its abort is waiting
+
+  auto fresh = fb::Attachment::Attach(Params());
+  Select(*fresh);
+  EXPECT_EQ(sending.wait_for(0s), std::future_status::timeout) << "the attach waited for the held send";
+  proxy_->Hold();
+  ExpectCutOffWithinTheBound([&] { other->Ping(); });
+  EXPECT_EQ(sending.wait_for(0s), std::future_status::timeout) << "the cut waited for the held send";
+
+  done.set_value();
+  unhold.join();
+  EXPECT_THROW(sending.get(), fb::Error);
+  EXPECT_TRUE(stuck->Broken());
 }
 
 TEST_F(SilentLinkTest, AnIdleAttachmentOutlivesTheBoundAndServesOnceTheLinkAnswersAgain) {
