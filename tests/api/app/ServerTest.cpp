@@ -1,6 +1,7 @@
 // The real server binary on the demo data, end to end: discovery over UDP and the HTTP routes on
 // 127.0.0.1, with the exact bytes an app receives.
 
+#include "tests/support/CaseName.h"
 #include "tests/support/Espera.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/ProxyTcp.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +144,33 @@ public:
   int OpenDescriptors() const {
     const fs::path folder = "/proc/" + std::to_string(pid_) + "/fd";
     return static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+  }
+  int Threads() const {
+    const fs::path folder = "/proc/" + std::to_string(pid_) + "/task";
+    return static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+  }
+  // Its open TCP sockets whose peer is the port on 127.0.0.1, in whatever state.
+  int SocketsTo(std::uint16_t port) const {
+    const std::string proc = "/proc/" + std::to_string(pid_);
+    std::vector<std::string> inodes;  // of the sockets to the port: "local rem st ... inode"
+    std::ifstream table(proc + "/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    char peer[16];
+    std::snprintf(peer, sizeof peer, "0100007F:%04X", port);
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      if (remote == peer) inodes.push_back("socket:[" + inode + "]");
+    }
+    int count = 0;
+    for (const auto& fd : fs::directory_iterator(proc + "/fd")) {
+      std::error_code gone;
+      const fs::path target = fs::read_symlink(fd.path(), gone);
+      if (!gone && std::find(inodes.begin(), inodes.end(), target.string()) != inodes.end()) ++count;
+    }
+    return count;
   }
 
   const std::uint16_t httpPort;
@@ -587,8 +616,9 @@ TEST_F(ServerDatabaseOutageTest, ServesAgainOnceTheDatabaseIsBackWithoutARestart
 }
 
 // Each cut of the link has the workers attach anew, idle ones too (a loss seen by one has the others checked),
-// and whatever a worker kept of its old attachment (its read transaction) goes with it: the process's open
-// descriptors stay flat however often the link is cut.
+// and whatever a worker kept of its old attachment (its read transaction) goes with it: the connections to
+// the database never outnumber the threads, however often the link is cut. The pool may still grow meanwhile
+// (a worker is added while requests wait): each new one has a thread as well as a connection.
 TEST_F(ServerDatabaseOutageTest, CutsOfTheLinkLeaveNoDescriptorBehind) {
   TServer& server = *server_;
   mardo::test::TProxyTcp& proxy = *proxy_;
@@ -602,28 +632,36 @@ TEST_F(ServerDatabaseOutageTest, CutsOfTheLinkLeaveNoDescriptorBehind) {
     for (std::thread& client : clients) client.join();
   };
   logins();
-  std::vector<int> open;
+  std::string counts;  // connections/threads/descriptors after each cut
   for (int cut = 0; cut < 6; ++cut) {
     proxy.Cut();
     EXPECT_EQ(THttpAnswer(server.Get("/login", kMaria)).StatusLine, "HTTP/1.1 500 Internal Server Error");
     proxy.Restore();
     ASSERT_TRUE(ServesAgain(Espera(5s))) << server.Console();
     logins();
-    open.push_back(server.OpenDescriptors());
+    const int connections = server.SocketsTo(proxy.Port()), threads = server.Threads();
+    counts += std::to_string(connections) + "/" + std::to_string(threads) + "/" +
+              std::to_string(server.OpenDescriptors()) + " ";
+    EXPECT_LE(connections, threads) << "after cut " << cut + 1 << ": " << counts;
   }
-  // The first cut may still add workers; from then on the count holds.
-  std::string counts;
-  for (int n : open) counts += std::to_string(n) + " ";
-  EXPECT_LE(open.back(), open[1] + 2) << counts;
   EXPECT_EQ(THttpAnswer(server.Get("/stop")).Body, "ok\r\n");
   EXPECT_EQ(server.Exit(), 0) << server.Console();
 }
 
-// The relay holds the link silent (the connection open, nothing forwarded) for 30 s while eight clients
-// pay: every request answers within the bound (a payment may wait its bound for the lock, then one call
-// its bound for an answer), a payment cut off mid-way says the link was lost, nothing is half-written,
-// and once the link answers again the server serves with no restart.
-TEST_F(ServerDatabaseOutageTest, ASilentLinkEndsEveryRequestWithinItsBoundAndServiceComesBackByItself) {
+// How the way to the database fails for 30 s, and how it comes back.
+struct TQueda {
+  const char* Nome;
+  void (*Inicio)(mardo::test::TProxyTcp&);
+  void (*Fim)(mardo::test::TProxyTcp&);
+};
+
+class ServerLinkOutageTest : public ServerDatabaseOutageTest, public ::testing::WithParamInterface<TQueda> {};
+
+// While the link fails for 30 s eight clients pay: every request answers within the bound (a payment may wait
+// its bound for the lock, then one call or attach its bound for an answer), a payment cut off mid-way says
+// the link was lost, nothing is half-written, and within a few seconds of the link's return the server
+// serves with no restart.
+TEST_P(ServerLinkOutageTest, EveryRequestEndsWithinItsBoundAndServiceComesBackByItself) {
   TServer& server = *server_;
   mardo::test::TProxyTcp& proxy = *proxy_;
 
@@ -661,9 +699,10 @@ TEST_F(ServerDatabaseOutageTest, ASilentLinkEndsEveryRequestWithinItsBoundAndSer
     });
   }
   std::this_thread::sleep_for(1s);
-  proxy.Hold();
+  GetParam().Inicio(proxy);
   std::this_thread::sleep_for(30s);
-  proxy.Release();
+  GetParam().Fim(proxy);
+  const bool voltou = ServesAgain(Espera(5s));  // counted from the return, the clients still paying
   parar = true;
   for (std::thread& cliente : clientes) cliente.join();
 
@@ -678,7 +717,7 @@ TEST_F(ServerDatabaseOutageTest, ASilentLinkEndsEveryRequestWithinItsBoundAndSer
   EXPECT_GT(perdidas, 0) << server.Console();
 
   // Back with no restart: each worker attaches anew at its next request.
-  ASSERT_TRUE(ServesAgain(Espera(5s))) << server.Console();
+  ASSERT_TRUE(voltou) << server.Console();
   const THttpAnswer pago(
       server.Post("/pedidos/pagar", kMaria,
                   R"({"id_pedido_mardo":)" + std::to_string(pedidos[0]) + R"(,"tipo_forma":1,"valor":1})"));
@@ -705,5 +744,16 @@ TEST_F(ServerDatabaseOutageTest, ASilentLinkEndsEveryRequestWithinItsBoundAndSer
   EXPECT_EQ(THttpAnswer(server.Get("/stop")).Body, "ok\r\n");
   EXPECT_EQ(server.Exit(), 0) << server.Console();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Quedas, ServerLinkOutageTest,
+    ::testing::Values(
+        // The connection open, nothing forwarded: a pulled cable, a frozen server.
+        TQueda{"link silent", [](mardo::test::TProxyTcp& proxy) { proxy.Hold(); },
+               [](mardo::test::TProxyTcp& proxy) { proxy.Release(); }},
+        // Silent, and new connections' handshakes unanswered: the server's host behind a router gone dark.
+        TQueda{"host dark", [](mardo::test::TProxyTcp& proxy) { proxy.Darken(); },
+               [](mardo::test::TProxyTcp& proxy) { proxy.Lighten(); }}),
+    [](const auto& info) { return mardo::test::CaseName(info.index, info.param.Nome); });
 
 }  // namespace
