@@ -1,12 +1,68 @@
 // Reading a request body (ParseBody) of 1 MiB and of the 8 MiB a request body may have, in the shapes a client
 // could choose to make it slow: one object of as many names as fit, a list of small objects, and lists nested
-// down to the depth limit. The time should grow with the size alone (8 MiB about 8 times 1 MiB).
+// down to the depth limit. The time should grow with the size alone (8 MiB about 8 times 1 MiB), and the peak
+// of the heap (max_bytes_used) stay near that of the document itself (BM_DocumentOfNames: the same names
+// appended with no check, as the library's object keeps them).
 
 #include "api/app/JsonUtils.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
+
+// Every allocation of the program, counted while the memory manager records.
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<std::int64_t> inUse{0}, peak{0}, allocations{0};
+
+void* Allocate(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (!block) throw std::bad_alloc();
+  if (counting.load(std::memory_order_relaxed)) {
+    const std::int64_t now = inUse += static_cast<std::int64_t>(malloc_usable_size(block));
+    for (std::int64_t most = peak.load(); now > most && !peak.compare_exchange_weak(most, now);) {
+    }
+    ++allocations;
+  }
+  return block;
+}
+void Free(void* block) noexcept {
+  if (block && counting.load(std::memory_order_relaxed)) inUse -= static_cast<std::int64_t>(malloc_usable_size(block));
+  std::free(block);
+}
+
+class HeapPeak : public benchmark::MemoryManager {
+public:
+  void Start() override {
+    inUse = 0;
+    peak = 0;
+    allocations = 0;
+    counting = true;
+  }
+  void Stop(Result* result) override {
+    counting = false;
+    result->num_allocs = allocations;
+    result->max_bytes_used = peak;
+  }
+};
+HeapPeak heapPeak;
+const bool heapPeakRegistered = (benchmark::RegisterMemoryManager(&heapPeak), true);
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void operator delete(void* block) noexcept {
+  Free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  Free(block);
+}
 
 namespace {
 
@@ -61,6 +117,18 @@ void Read(benchmark::State& state, std::string (*shape)(std::size_t)) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 
+// The document alone: {"n0":0,"n1":0,...} of the same size, its pairs appended as the builder appends them.
+void BM_DocumentOfNames(benchmark::State& state) {
+  const std::string body = OneObjectOfNames(static_cast<std::size_t>(state.range(0)));
+  const auto names = static_cast<std::size_t>(std::count(body.begin(), body.end(), ':'));
+  for (auto _ : state) {
+    mardo::TJsonValue document = mardo::TJsonValue::object();
+    auto& pairs = document.get_ref<mardo::TJsonValue::object_t&>();
+    for (std::size_t i = 0; i < names; ++i) pairs.emplace_back("n" + std::to_string(i), 0);
+    benchmark::DoNotOptimize(document);
+  }
+}
+
 void BM_ParseBodyOneObjectOfNames(benchmark::State& state) {
   Read(state, OneObjectOfNames);
 }
@@ -71,6 +139,7 @@ void BM_ParseBodyNestedToTheLimit(benchmark::State& state) {
   Read(state, NestedToTheLimit);
 }
 
+BENCHMARK(BM_DocumentOfNames)->Arg(kMiB)->Arg(8 * kMiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseBodyOneObjectOfNames)->Arg(kMiB)->Arg(8 * kMiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseBodyListOfObjects)->Arg(kMiB)->Arg(8 * kMiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseBodyNestedToTheLimit)->Arg(kMiB)->Arg(8 * kMiB)->Unit(benchmark::kMillisecond);

@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -91,6 +93,27 @@ TJsonValue::iterator FindPair(TJsonValue& object, std::string_view name) {
   return object.end();
 }
 
+// The names of an object, kept as the positions of its pairs: each name stays where the pair has it.
+struct ByName {
+  using is_transparent = void;
+  const TJsonValue::object_t* pairs = nullptr;
+  std::string_view operator()(std::string_view name) const noexcept { return name; }
+  std::string_view operator()(std::size_t position) const noexcept { return (pairs->begin() + position)->first; }
+};
+struct NameHash : ByName {
+  template <typename Key>
+  std::size_t operator()(const Key& key) const noexcept {
+    return std::hash<std::string_view>{}(ByName::operator()(key));
+  }
+};
+struct SameName : ByName {
+  template <typename Left, typename Right>
+  bool operator()(const Left& left, const Right& right) const noexcept {
+    return ByName::operator()(left) == ByName::operator()(right);
+  }
+};
+using Positions = std::unordered_set<std::size_t, NameHash, SameName>;
+
 // Builds the document as the library's DOM parser does, except that a name repeated in one object keeps its
 // first pair: the later pair's value is read and dropped. (The library's parser with a callback does the same,
 // but scans an array's elements again at the end of each object in it: a body of many items took seconds.)
@@ -113,22 +136,40 @@ public:
     if (skipping_ > 0) return true;
     Container& object = open_.back();
     TJsonValue::object_t& pairs = object.value->get_ref<TJsonValue::object_t&>();
-    if (Repeated(object, pairs, name)) {
+    if (object.Has(pairs, name)) {
       dropNext_ = true;
       return true;
     }
     // Appended by the pairs' own vector: the object's insert and [] first scan every name it has, which made
     // a body of one object of many names cost minutes.
     slot_ = &pairs.emplace_back(std::move(name), nullptr).second;  // filled by the value that follows
+    object.Added(pairs);
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
 private:
-  // An open array or object, with an object's names once it has more than a few (see Repeated).
+  // An open array or object. A few names are scanned; past them an object's names are looked up by hash.
   struct Container {
     TJsonValue* value;
-    std::unordered_set<std::string> names;
+    Positions names;
+
+    // Whether the object has the name already.
+    bool Has(const TJsonValue::object_t& pairs, const std::string& name) {
+      constexpr std::size_t kScanned = 8;
+      if (pairs.size() < kScanned) {
+        return std::any_of(pairs.begin(), pairs.end(), [&name](const auto& pair) { return pair.first == name; });
+      }
+      if (names.empty()) {
+        names = Positions(2 * pairs.size(), NameHash{{&pairs}}, SameName{{&pairs}});
+        for (std::size_t position = 0; position < pairs.size(); ++position) names.insert(position);
+      }
+      return names.find(std::string_view(name)) != names.end();
+    }
+    // After a pair was appended to the object.
+    void Added(const TJsonValue::object_t& pairs) {
+      if (!names.empty()) names.insert(pairs.size() - 1);
+    }
   };
 
   // Where the next value goes: the root, the open array's end, or the slot of the open object's last name.
@@ -143,18 +184,6 @@ private:
     }
     *slot_ = std::move(value);
     return slot_;
-  }
-  // Whether the open object has the name already. A few names are scanned; past them the object's names are
-  // kept in a set as well, and a new name goes into it.
-  static bool Repeated(Container& object, const TJsonValue::object_t& pairs, const std::string& name) {
-    constexpr std::size_t kScanned = 8;
-    if (pairs.size() < kScanned) {
-      return std::any_of(pairs.begin(), pairs.end(), [&name](const auto& pair) { return pair.first == name; });
-    }
-    if (object.names.empty()) {
-      for (const auto& pair : pairs) object.names.insert(pair.first);
-    }
-    return !object.names.insert(name).second;
   }
   bool Put(TJsonValue value) {
     if (skipping_ > 0) return true;
