@@ -25,6 +25,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -616,9 +617,10 @@ TEST_F(ServerDatabaseOutageTest, ServesAgainOnceTheDatabaseIsBackWithoutARestart
 }
 
 // Each cut of the link has the workers attach anew, idle ones too (a loss seen by one has the others checked),
-// and whatever a worker kept of its old attachment (its read transaction) goes with it: the connections to
-// the database never outnumber the threads, however often the link is cut. The pool may still grow meanwhile
-// (a worker is added while requests wait): each new one has a thread as well as a connection.
+// and whatever a worker kept of its old attachment goes with it: however often the link is cut, the process
+// holds no more descriptors than its threads call for. The pool may still grow meanwhile (a worker is added
+// while requests wait), each new worker with its thread and its connection: so the descriptors are counted
+// less the threads, and that difference holds from the first cut on.
 TEST_F(ServerDatabaseOutageTest, CutsOfTheLinkLeaveNoDescriptorBehind) {
   TServer& server = *server_;
   mardo::test::TProxyTcp& proxy = *proxy_;
@@ -632,17 +634,20 @@ TEST_F(ServerDatabaseOutageTest, CutsOfTheLinkLeaveNoDescriptorBehind) {
     for (std::thread& client : clients) client.join();
   };
   logins();
-  std::string counts;  // connections/threads/descriptors after each cut
+  std::string counts;  // descriptors/threads (connections to the database) after each cut
+  std::optional<int> first;
   for (int cut = 0; cut < 6; ++cut) {
     proxy.Cut();
     EXPECT_EQ(THttpAnswer(server.Get("/login", kMaria)).StatusLine, "HTTP/1.1 500 Internal Server Error");
     proxy.Restore();
     ASSERT_TRUE(ServesAgain(Espera(5s))) << server.Console();
     logins();
-    const int connections = server.SocketsTo(proxy.Port()), threads = server.Threads();
-    counts += std::to_string(connections) + "/" + std::to_string(threads) + "/" +
-              std::to_string(server.OpenDescriptors()) + " ";
-    EXPECT_LE(connections, threads) << "after cut " << cut + 1 << ": " << counts;
+    const int descriptors = server.OpenDescriptors(), threads = server.Threads();
+    counts += std::to_string(descriptors) + "/" + std::to_string(threads) + " (" +
+              std::to_string(server.SocketsTo(proxy.Port())) + ") ";
+    if (!first) first = descriptors - threads;
+    // A worker may be between two attachments at one count and not at another.
+    EXPECT_LE(descriptors - threads, *first + 2) << "after cut " << cut + 1 << ": " << counts;
   }
   EXPECT_EQ(THttpAnswer(server.Get("/stop")).Body, "ok\r\n");
   EXPECT_EQ(server.Exit(), 0) << server.Console();
