@@ -761,6 +761,7 @@ std::unique_ptr<Attachment> Attachment::Opened(const ConnectParams& params, Open
   std::shared_ptr<WatchedLink> link = watched ? std::make_shared<WatchedLink>(att, bound) : nullptr;
   return std::unique_ptr<Attachment>(new Attachment(att, params, std::move(link)));
 }
+
 std::unique_ptr<Attachment> Attachment::Create(const ConnectParams& params, const std::string& defaultCharset) {
   Xpb dpb(IXpbBuilder::DPB);
   FillDpb(dpb, params);

@@ -22,8 +22,8 @@ struct ConnectParams {
   std::string role;
   std::string charset = "UTF8";
   // On a server: a call still without an answer after this many seconds counts the link as silent and fails
-  // as on a cut one (see LinkWatch.h); an attach waits as long for the server's first answer. 0: calls wait
-  // as long as the link stays open.
+  // as on a cut one (see LinkWatch.h); an attach waits as long for the host's handshake, and as long again for
+  // the server's first answer. 0: calls wait as long as the link stays open.
   int silentLinkSeconds = 0;
 };
 
@@ -174,10 +174,10 @@ private:
 class Attachment {
 public:
   // Creates a new database file (page size 8 KiB) with the given default character set.
-  // Attaches and creations run one at a time in the process: the client library's attach is not
-  // thread-safe (it reads the user database with getpwuid). On a server with a bound, an attach whose link
-  // is silent until the server's first answer fails after the bound, as a lost link; those that waited
-  // behind it for the same database fail with it.
+  // Attaches and creations run one at a time in the process, in the order they came: the client library's
+  // attach is not thread-safe (it reads the user database with getpwuid). On a server with a bound, an attach
+  // whose host leaves the handshake unanswered, or whose link is silent until the server's first answer,
+  // fails after the bound as a lost link; those that waited behind it for the same database fail with it.
   static std::unique_ptr<Attachment> Create(const ConnectParams& params, const std::string& defaultCharset = "WIN1252");
   static std::unique_ptr<Attachment> Attach(const ConnectParams& params);
   ~Attachment();  // detaches, ignoring failures
