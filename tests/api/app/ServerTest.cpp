@@ -707,7 +707,9 @@ TEST_P(ServerLinkOutageTest, EveryRequestEndsWithinItsBoundAndServiceComesBackBy
   GetParam().Inicio(proxy);
   std::this_thread::sleep_for(30s);
   GetParam().Fim(proxy);
-  const bool voltou = ServesAgain(Espera(5s));  // counted from the return, the clients still paying
+  // Counted from the return, the clients still paying. A handshake under way then is answered at the kernel's
+  // next try of it, up to 4 s later, or gives up at its bound; the attaches behind it wait for it.
+  const bool voltou = ServesAgain(Espera(8s));
   parar = true;
   for (std::thread& cliente : clientes) cliente.join();
 

@@ -15,6 +15,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 struct AddressCase {
+  const char* Name;
   const char* Database;
   std::optional<fb::ServerAddress> Expected;
 };
@@ -31,18 +32,21 @@ TEST_P(ServerAddressTest, ReadsHostAndPortAsTheClientDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Databases, ServerAddressTest,
-    ::testing::Values(AddressCase{"db.example/3051:/var/db/erp.fdb", fb::ServerAddress{"db.example", "3051"}},
-                      AddressCase{"db.example:/var/db/erp.fdb", fb::ServerAddress{"db.example", "3050"}},
-                      AddressCase{"db.example/gds_db:/var/db/erp.fdb", fb::ServerAddress{"db.example", "gds_db"}},
-                      // The address's colons are not the path's.
-                      AddressCase{"[::1]/3051:/var/db/erp.fdb", fb::ServerAddress{"::1", "3051"}},
-                      AddressCase{"[::1]:/var/db/erp.fdb", fb::ServerAddress{"::1", "3050"}},
-                      AddressCase{"inet://db.example:3051//var/db/erp.fdb", fb::ServerAddress{"db.example", "3051"}},
-                      AddressCase{"inet://db.example/erp", fb::ServerAddress{"db.example", "3050"}},
-                      AddressCase{"inet6://[::1]:3051/erp", fb::ServerAddress{"::1", "3051"}},
-                      AddressCase{"/var/db/erp.fdb", std::nullopt}, AddressCase{"C:\\db\\erp.fdb", std::nullopt},
-                      AddressCase{"xnet://erp", std::nullopt}, AddressCase{"[::1/3051:/var/db/erp.fdb", std::nullopt}),
-    [](const auto& info) { return mardo::test::CaseName(info.index, info.param.Database); });
+    ::testing::Values(
+        AddressCase{"host and port", "db.example/3051:/var/db/erp.fdb", fb::ServerAddress{"db.example", "3051"}},
+        AddressCase{"host alone", "db.example:/var/db/erp.fdb", fb::ServerAddress{"db.example", "3050"}},
+        AddressCase{"host and service", "db.example/gds_db:/var/db/erp.fdb", fb::ServerAddress{"db.example", "gds_db"}},
+        // The address's colons are not the path's.
+        AddressCase{"IPv6 and port", "[::1]/3051:/var/db/erp.fdb", fb::ServerAddress{"::1", "3051"}},
+        AddressCase{"IPv6 alone", "[::1]:/var/db/erp.fdb", fb::ServerAddress{"::1", "3050"}},
+        AddressCase{"URL with port", "inet://db.example:3051//var/db/erp.fdb", fb::ServerAddress{"db.example", "3051"}},
+        AddressCase{"URL without port", "inet://db.example/erp", fb::ServerAddress{"db.example", "3050"}},
+        AddressCase{"IPv6 URL", "inet6://[::1]:3051/erp", fb::ServerAddress{"::1", "3051"}},
+        AddressCase{"local path", "/var/db/erp.fdb", std::nullopt},
+        AddressCase{"drive letter", "C:\\db\\erp.fdb", std::nullopt},
+        AddressCase{"Windows protocol", "xnet://erp", std::nullopt},
+        AddressCase{"unclosed IPv6", "[::1/3051:/var/db/erp.fdb", std::nullopt}),
+    [](const auto& info) { return mardo::test::CaseName(info.index, info.param.Name); });
 
 // A relay to nothing: the handshake is the relay's own.
 class HandshakeTest : public ::testing::Test {
