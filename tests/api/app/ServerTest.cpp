@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -142,42 +141,19 @@ public:
 
   void Signal(int sig) { kill(pid_, sig); }
   // How many descriptors the server process holds open.
-  int OpenDescriptors() const {
-    const fs::path folder = "/proc/" + std::to_string(pid_) + "/fd";
-    return static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-  }
-  int Threads() const {
-    const fs::path folder = "/proc/" + std::to_string(pid_) + "/task";
-    return static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-  }
-  // Its open TCP sockets whose peer is the port on 127.0.0.1, in whatever state.
-  int SocketsTo(std::uint16_t port) const {
-    const std::string proc = "/proc/" + std::to_string(pid_);
-    std::vector<std::string> inodes;  // of the sockets to the port: "local rem st ... inode"
-    std::ifstream table(proc + "/net/tcp");
-    std::string line;
-    std::getline(table, line);  // the heading
-    char peer[16];
-    std::snprintf(peer, sizeof peer, "0100007F:%04X", port);
-    while (std::getline(table, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-      if (remote == peer) inodes.push_back("socket:[" + inode + "]");
-    }
-    int count = 0;
-    for (const auto& fd : fs::directory_iterator(proc + "/fd")) {
-      std::error_code gone;
-      const fs::path target = fs::read_symlink(fd.path(), gone);
-      if (!gone && std::find(inodes.begin(), inodes.end(), target.string()) != inodes.end()) ++count;
-    }
-    return count;
-  }
+  int OpenDescriptors() const { return Entries("fd"); }
+  int Threads() const { return Entries("task"); }
 
   const std::uint16_t httpPort;
   const std::uint16_t udpPort;
 
 private:
+  // How many entries the process's folder of /proc has.
+  int Entries(const char* folder) const {
+    const fs::path path = "/proc/" + std::to_string(pid_) + "/" + folder;
+    return static_cast<int>(std::distance(fs::directory_iterator(path), fs::directory_iterator()));
+  }
+
   pid_t pid_ = -1;
   std::thread reader_;
   std::mutex mutex_;
@@ -634,7 +610,7 @@ TEST_F(ServerDatabaseOutageTest, CutsOfTheLinkLeaveNoDescriptorBehind) {
     for (std::thread& client : clients) client.join();
   };
   logins();
-  std::string counts;  // descriptors/threads (connections to the database) after each cut
+  std::string counts;  // descriptors/threads after each cut
   std::optional<int> first;
   for (int cut = 0; cut < 6; ++cut) {
     proxy.Cut();
@@ -643,8 +619,7 @@ TEST_F(ServerDatabaseOutageTest, CutsOfTheLinkLeaveNoDescriptorBehind) {
     ASSERT_TRUE(ServesAgain(Espera(5s))) << server.Console();
     logins();
     const int descriptors = server.OpenDescriptors(), threads = server.Threads();
-    counts += std::to_string(descriptors) + "/" + std::to_string(threads) + " (" +
-              std::to_string(server.SocketsTo(proxy.Port())) + ") ";
+    counts += std::to_string(descriptors) + "/" + std::to_string(threads) + " ";
     if (!first) first = descriptors - threads;
     // A worker may be between two attachments at one count and not at another.
     EXPECT_LE(descriptors - threads, *first + 2) << "after cut " << cut + 1 << ": " << counts;

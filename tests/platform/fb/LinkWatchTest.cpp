@@ -58,8 +58,8 @@ protected:
     att.QueryRow(*tra, "SELECT 1 FROM RDB$DATABASE");
     tra->Commit();
   }
-  // Expects the call to fail as a lost link within the bound, and not before it.
-  static void ExpectCutOffWithinTheBound(const std::function<void()>& call) {
+  // Expects the call to fail as a lost link once the bound has run out, and before `within` has.
+  static void ExpectCutOffWithinTheBound(const std::function<void()>& call, Clock::duration within = kWithinBound) {
     const Clock::time_point start = Clock::now();
     try {
       call();
@@ -69,7 +69,7 @@ protected:
       EXPECT_NE(std::string(e.what()).find("Sem resposta do servidor de banco de dados em 2 s"), std::string::npos)
           << e.what();
     }
-    EXPECT_LT(Clock::now() - start, kWithinBound);
+    EXPECT_LT(Clock::now() - start, within);
     EXPECT_GE(Clock::now() - start, std::chrono::seconds(kBoundSeconds));
   }
 
@@ -184,16 +184,7 @@ TEST_F(SilentLinkTest, AnAttachToAHostThatDropsTheHandshakeFailsWithinItsBoundAn
     Select(*fb::Attachment::Attach(elsewhere));
   });
 
-  const Clock::time_point start = Clock::now();
-  try {
-    fb::Attachment::Attach(Params());
-    ADD_FAILURE() << "attached to a host that answers nothing";
-  } catch (const fb::Error& e) {
-    EXPECT_TRUE(e.ConnectionLost()) << e.what();
-    EXPECT_NE(std::string(e.what()).find("Sem resposta do servidor de banco de dados em 2 s"), std::string::npos)
-        << e.what();
-  }
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(kBoundSeconds) + 1s);
+  ExpectCutOffWithinTheBound([&] { fb::Attachment::Attach(Params()); }, std::chrono::seconds(kBoundSeconds) + 1s);
   EXPECT_NO_THROW(healthy.get());
 
   proxy_->Lighten();
