@@ -787,9 +787,16 @@ Attachment::~Attachment() {
     Status st;
     // On a cut or silent link (the watch aborts a detach that gets no answer) the client reports the detach as
     // done, dropping its network error, and frees the handle. A detach the server refuses (a transaction still
-    // open) leaves the handle ours to let go.
+    // open) leaves the handle ours, and its last release may still talk to the server, over a link gone silent
+    // since: the link is closed first (the server rolls back what was open), so that release waits for nothing.
     att_->detach(&st);
-    if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) att_->release();
+    if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
+      if (link_) {
+        Status ignored;
+        att_->cancelOperation(&ignored, fb_cancel_abort);
+      }
+      att_->release();
+    }
   }
   if (link_) link_->Forget();
 }
