@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -45,32 +46,26 @@ public:
 private:
   void Run() {
     for (;;) {
-      std::vector<Firebird::IAttachment*> overdue;
+      std::vector<std::shared_ptr<WatchedLink>> overdue;
       {
         std::unique_lock lock(mutex_);
         wake_.wait(lock, [this] { return !links_.empty(); });
         wake_.wait_for(lock, kTick);
         const auto now = std::chrono::steady_clock::now();
         for (WatchedLink* link : links_)
-          if (Firebird::IAttachment* att = link->TakeIfOverdue(now)) overdue.push_back(att);
+          if (std::shared_ptr<WatchedLink> taken = link->TakeIfOverdue(now)) overdue.push_back(std::move(taken));
       }
-      for (Firebird::IAttachment* att : overdue) Abort(att);
+      for (std::shared_ptr<WatchedLink>& link : overdue) Abort(std::move(link));
     }
   }
 
-  // The client closes its side of the link and the blocked call returns with its network error. Its abort
-  // waits for the connection's write lock, which a call blocked sending to a server that reads nothing holds:
-  // so it runs on a thread of its own, holding no lock of ours, and the watch goes on with the other links.
-  static void Abort(Firebird::IAttachment* att) {
-    const auto abort = [att] {
-      Status st;
-      att->cancelOperation(&st, fb_cancel_abort);
-      att->release();
-    };
+  // The client's abort waits for the connection's write lock, which a call blocked sending to a server that
+  // reads nothing holds: so it runs on a thread of its own, and the watch goes on with the other links.
+  static void Abort(std::shared_ptr<WatchedLink> link) {
     try {
-      std::thread(abort).detach();
+      std::thread([link] { link->Abort(); }).detach();
     } catch (const std::system_error&) {
-      abort();  // no thread to be had: better late than never
+      link->Abort();  // no thread to be had: better late than never
     }
   }
 
@@ -100,12 +95,21 @@ void WatchedLink::Forget() {
   if (att) att->release();
 }
 
-Firebird::IAttachment* WatchedLink::TakeIfOverdue(std::chrono::steady_clock::time_point now) {
+std::shared_ptr<WatchedLink> WatchedLink::TakeIfOverdue(std::chrono::steady_clock::time_point now) {
+  if (Cut()) return nullptr;  // its abort may be under way, holding the lock
   std::lock_guard lock(mutex_);
-  if (!oldest_ || !att_ || Cut() || now - oldest_->since_ < bound_) return nullptr;
+  if (!oldest_ || !att_ || now - oldest_->since_ < bound_) return nullptr;
   cut_.store(true, std::memory_order_release);
-  att_->addRef();  // under the lock, so the handle cannot be let go meanwhile
-  return att_;
+  return weak_from_this().lock();  // none once its last owner let it go
+}
+
+void WatchedLink::Abort() {
+  // Under the lock: the handle cannot be let go meanwhile, and the calls on this link do not return past their
+  // mark until the client's abort has, so the attachment is never detached while its abort is under way.
+  std::lock_guard lock(mutex_);
+  if (!att_) return;
+  Status st;
+  att_->cancelOperation(&st, fb_cancel_abort);
 }
 
 LinkCall::LinkCall(WatchedLink* link) : link_(link) {

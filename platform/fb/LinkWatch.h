@@ -30,7 +30,7 @@ class LinkCall;
 
 // One remote attachment as the watch sees it: the calls under way on it and the handle to abort it by.
 // Shared by the attachment, its transactions, statements, cursors and event queues, and the watch.
-class WatchedLink {
+class WatchedLink : public std::enable_shared_from_this<WatchedLink> {
 public:
   // Watched from now on; keeps its own reference to `att`, so the watch never reaches a freed handle.
   WatchedLink(Firebird::IAttachment* att, std::chrono::milliseconds bound);
@@ -47,13 +47,15 @@ public:
 private:
   friend class LinkCall;
   friend class LinkWatch;
-  // By the watch: when the oldest call has run past the bound, marks the link cut and hands over a reference
-  // to the handle to abort it by; null otherwise.
-  Firebird::IAttachment* TakeIfOverdue(std::chrono::steady_clock::time_point now);
+  // By the watch: when the oldest call has run past the bound, marks the link cut and hands it over to be
+  // aborted; null otherwise. Never waits for an abort under way.
+  std::shared_ptr<WatchedLink> TakeIfOverdue(std::chrono::steady_clock::time_point now);
+  // Closes the client's side of the link: the blocked call returns with its network error.
+  void Abort();
 
   const std::chrono::milliseconds bound_;
   std::atomic<bool> cut_{false};
-  // Guards the handle against being let go while the watch takes it, and the list of calls.
+  // Guards the handle against being let go while it is aborted, and the list of calls.
   mutable std::mutex mutex_;
   Firebird::IAttachment* att_;
   LinkCall* oldest_ = nullptr;  // the calls under way, oldest first
