@@ -121,6 +121,16 @@ void CheckOnLink(Status& st, const WatchedLink* link) {
   }
 }
 
+// Runs a call that ends a handle (rollback, close, free, detach), marked on the link; false when it failed and
+// the handle is still ours. Its release then comes after the mark, so never beside an abort under way.
+template <class Call>
+bool Ended(WatchedLink* link, Call&& call) {
+  LinkCall mark(link);
+  Status st;
+  call(st);
+  return !(st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS);
+}
+
 std::string ReadBlob(Attachment& att, Transaction& tra, const ISC_QUAD& id) {
   LinkCall call(att.Link());
   Status st;
@@ -304,13 +314,7 @@ bool IsRemote(const std::string& database) {
 Transaction::Transaction(Attachment& att, Firebird::ITransaction* tra) : link_(att.SharedLink()), tra_(tra) {}
 
 Transaction::~Transaction() {
-  if (tra_) {
-    LinkCall call(link_.get());
-    Status st;
-    tra_->rollback(&st);
-    if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) tra_->release();
-    tra_ = nullptr;
-  }
+  if (tra_ && !Ended(link_.get(), [&](Status& st) { tra_->rollback(&st); })) tra_->release();
 }
 
 void Transaction::Commit() {
@@ -332,9 +336,11 @@ void Transaction::CommitRetaining() {
 
 void Transaction::Rollback() {
   if (!tra_) return;
-  LinkCall call(link_.get());
   Status st;
-  tra_->rollback(&st);
+  {
+    LinkCall call(link_.get());
+    tra_->rollback(&st);
+  }
   if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
     tra_->release();
     tra_ = nullptr;
@@ -360,12 +366,7 @@ ResultSet::ResultSet(Attachment& att, Transaction& tra, Firebird::IResultSet* rs
 }
 
 ResultSet::~ResultSet() {
-  if (rs_) {
-    LinkCall call(link_.get());
-    Status st;
-    rs_->close(&st);
-    if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) rs_->release();
-  }
+  if (rs_ && !Ended(link_.get(), [&](Status& st) { rs_->close(&st); })) rs_->release();
   meta_->release();
 }
 
@@ -437,12 +438,7 @@ Statement::Statement(Attachment& att, Transaction& tra, const std::string& sql)
 Statement::~Statement() {
   if (inMeta_) inMeta_->release();
   if (outMeta_) outMeta_->release();
-  if (stmt_) {
-    LinkCall call(link_.get());
-    Status st;
-    stmt_->free(&st);
-    if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) stmt_->release();
-  }
+  if (stmt_ && !Ended(link_.get(), [&](Status& st) { stmt_->free(&st); })) stmt_->release();
 }
 
 std::string Statement::Plan() const {
@@ -709,41 +705,60 @@ struct FailedAttach {
 };
 FailedAttach lastFailed;  // while holding the gate
 
-// Throws as on a lost link when the server's host leaves the handshake unanswered for the whole bound;
-// otherwise the client's attach goes ahead (and reports a refused or unknown host itself, at once).
-void ExpectHandshake(const ConnectParams& params, std::chrono::seconds bound) {
-  const std::optional<ServerAddress> address = ServerAddressOf(params.database);
-  if (!address || Handshake(*address, bound) != HandshakeResult::Silent) return;
-  throw SilentLinkError(
-      Error("O servidor " + address->Host + "/" + address->Port + " nao respondeu ao pedido de conexao.",
-            {isc_network_error}, -902),
-      bound);
+// Where an attach with a bound sends the client: the server's addresses, looked up before its turn.
+struct Destination {
+  ServerAddress Server;
+  std::vector<Endpoint> Endpoints;
+};
+
+std::optional<Destination> DestinationOf(const ConnectParams& params) {
+  std::optional<ServerAddress> server = ServerAddressOf(params.database);
+  if (!server) return std::nullopt;
+  std::vector<Endpoint> endpoints = Resolve(*server, params.resolve ? params.resolve : Resolver(SystemResolver));
+  return Destination{std::move(*server), std::move(endpoints)};
+}
+
+// The text that sends the client to the first address to answer the handshake; throws as on a lost link when
+// none answered within the bound. When every address refused, the client is sent to the first and says so.
+std::string Reach(const Destination& destination, std::chrono::seconds bound) {
+  const HandshakeOutcome outcome = Handshake(destination.Endpoints, bound);
+  if (outcome.Result == HandshakeResult::Silent) {
+    const std::string port = std::to_string(destination.Endpoints.front().Port);
+    throw SilentLinkError(
+        Error("O servidor " + destination.Server.Host + "/" + port + " nao respondeu ao pedido de conexao.",
+              {isc_network_error}, -902),
+        bound);
+  }
+  return DatabaseAt(destination.Server, destination.Endpoints[outcome.Answered]);
 }
 
 }  // namespace
 
 template <class Open>
 std::unique_ptr<Attachment> Attachment::Opened(const ConnectParams& params, Open&& open) {
-  const uint64_t arrived = attachesEnded.load();
   const bool watched = Watched(params);
   const std::chrono::seconds bound(params.silentLinkSeconds);
+  // Before the turn and the bound: a slow resolver holds up no other attach, and its time is not the link's.
+  const std::optional<Destination> destination = watched ? DestinationOf(params) : std::nullopt;
+  const uint64_t arrived = attachesEnded.load();
   AttachTurn turn(params);
   if (lastFailed.Failure && lastFailed.Ended > arrived && lastFailed.Database == params.database)
     throw Error(*lastFailed.Failure);
-  if (watched) {
+  std::string database = params.database;
+  if (destination) {
     attachGate.Expect(bound);
     try {
-      ExpectHandshake(params, bound);
+      database = Reach(*destination, bound);
     } catch (const Error& e) {
       lastFailed = {params.database, attachesEnded.fetch_add(1) + 1, e};
       throw;
     }
-    attachGate.Expect(bound);
   }
+  if (watched) attachGate.Expect(bound);
   const Clock::time_point start = Clock::now();
   Status st;
   Firebird::IProvider* provider = Master()->getDispatcher();
-  Firebird::IAttachment* att = open(provider, st);
+  Firebird::IAttachment* att = open(provider, st, database.c_str());
   provider->release();
   const uint64_t ended = attachesEnded.fetch_add(1) + 1;
   try {
@@ -768,35 +783,30 @@ std::unique_ptr<Attachment> Attachment::Create(const ConnectParams& params, cons
   dpb.AddInt(isc_dpb_page_size, 8192);
   dpb.AddInt(isc_dpb_sql_dialect, 3);
   if (!defaultCharset.empty()) dpb.Add(isc_dpb_set_db_charset, defaultCharset);
-  return Opened(params, [&](Firebird::IProvider* provider, Status& st) {
-    return provider->createDatabase(&st, params.database.c_str(), dpb.Length(), dpb.Buffer());
+  return Opened(params, [&](Firebird::IProvider* provider, Status& st, const char* database) {
+    return provider->createDatabase(&st, database, dpb.Length(), dpb.Buffer());
   });
 }
 
 std::unique_ptr<Attachment> Attachment::Attach(const ConnectParams& params) {
   Xpb dpb(IXpbBuilder::DPB);
   FillDpb(dpb, params);
-  return Opened(params, [&](Firebird::IProvider* provider, Status& st) {
-    return provider->attachDatabase(&st, params.database.c_str(), dpb.Length(), dpb.Buffer());
+  return Opened(params, [&](Firebird::IProvider* provider, Status& st, const char* database) {
+    return provider->attachDatabase(&st, database, dpb.Length(), dpb.Buffer());
   });
 }
 
 Attachment::~Attachment() {
-  if (att_) {
-    LinkCall call(link_.get());
-    Status st;
-    // On a cut or silent link (the watch aborts a detach that gets no answer) the client reports the detach as
-    // done, dropping its network error, and frees the handle. A detach the server refuses (a transaction still
-    // open) leaves the handle ours, and its last release may still talk to the server, over a link gone silent
-    // since: the link is closed first (the server rolls back what was open), so that release waits for nothing.
-    att_->detach(&st);
-    if (st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS) {
-      if (link_) {
-        Status ignored;
-        att_->cancelOperation(&ignored, fb_cancel_abort);
-      }
-      att_->release();
+  // On a cut or silent link (the watch aborts a detach that gets no answer) the client reports the detach as
+  // done, dropping its network error, and frees the handle. A detach the server refuses (a transaction still
+  // open) leaves the handle ours, and its last release may still talk to the server, over a link gone silent
+  // since: the link is closed first (the server rolls back what was open), so that release waits for nothing.
+  if (att_ && !Ended(link_.get(), [&](Status& st) { att_->detach(&st); })) {
+    if (link_) {
+      Status ignored;
+      att_->cancelOperation(&ignored, fb_cancel_abort);
     }
+    att_->release();
   }
   if (link_) link_->Forget();
 }
@@ -874,7 +884,9 @@ void Attachment::Ping() {
 }
 
 bool Attachment::CancelOperation() {
-  if (!att_) return false;
+  // A cut link's call ends with its abort; the client's cancel would wait behind that abort (for as long as a
+  // blocked send holds it).
+  if (!att_ || (link_ && link_->Cut())) return false;
   Status st;
   att_->cancelOperation(&st, fb_cancel_raise);
   return !(st.Wrapper().getState() & Firebird::IStatus::STATE_ERRORS);

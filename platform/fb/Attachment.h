@@ -4,6 +4,7 @@
 // A plain file path opens the database in-process (embedded engine); "host/port:path" goes over TCP.
 
 #include "platform/fb/Client.h"
+#include "platform/fb/Handshake.h"
 #include "platform/fb/LinkWatch.h"
 #include "platform/fb/Value.h"
 
@@ -25,6 +26,9 @@ struct ConnectParams {
   // as on a cut one (see LinkWatch.h); an attach waits as long for the host's handshake, and as long again for
   // the server's first answer. 0: calls wait as long as the link stays open.
   int silentLinkSeconds = 0;
+  // With a bound, how the server's host name is looked up (once per attach, before the bound begins); empty:
+  // the system's resolver. Without a bound the client looks it up itself.
+  Resolver resolve;
 };
 
 enum class Isolation { ReadCommitted, Snapshot };
@@ -175,9 +179,11 @@ class Attachment {
 public:
   // Creates a new database file (page size 8 KiB) with the given default character set.
   // Attaches and creations run one at a time in the process, in the order they came: the client library's
-  // attach is not thread-safe (it reads the user database with getpwuid). On a server with a bound, an attach
-  // whose host leaves the handshake unanswered, or whose link is silent until the server's first answer,
-  // fails after the bound as a lost link; those that waited behind it for the same database fail with it.
+  // attach is not thread-safe (it reads the user database with getpwuid). On a server with a bound, the host's
+  // name is looked up first, outside that turn, and the client is sent to the first of its addresses to
+  // answer the handshake (see Handshake.h); an attach whose addresses all leave the handshake unanswered, or
+  // whose link is silent until the server's first answer, fails after the bound as a lost link; those that
+  // waited behind it for the same database fail with it.
   static std::unique_ptr<Attachment> Create(const ConnectParams& params, const std::string& defaultCharset = "WIN1252");
   static std::unique_ptr<Attachment> Attach(const ConnectParams& params);
   ~Attachment();  // detaches, ignoring failures
@@ -206,7 +212,8 @@ public:
   // its silent link: its link is gone for good and it must be replaced.
   bool Broken() const { return broken_.load(std::memory_order_relaxed) || (link_ && link_->Cut()); }
   // From any thread: the operation running on it fails at once with the engine's cancellation error (a
-  // statement waiting on a lock included). False when the engine refused (nothing was running).
+  // statement waiting on a lock included). False when the engine refused (nothing was running), and at once
+  // on a link the watch cut: its abort ends the call.
   bool CancelOperation();
   // A round trip to the database; a lost link raises the error and marks it broken.
   void Ping();
@@ -222,7 +229,8 @@ public:
 private:
   Attachment(Firebird::IAttachment* att, ConnectParams params, std::shared_ptr<WatchedLink> link)
       : att_(att), params_(std::move(params)), link_(std::move(link)) {}
-  // Runs the provider's attach or create with the process's attach lock and, on a server, the link's watch.
+  // Runs the provider's attach or create of a database text with the process's attach turn and, on a server,
+  // the link's watch.
   template <class Open>
   static std::unique_ptr<Attachment> Opened(const ConnectParams& params, Open&& open);
   Firebird::IAttachment* att_;

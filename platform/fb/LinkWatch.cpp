@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -47,13 +46,15 @@ private:
   void Run() {
     for (;;) {
       std::vector<std::shared_ptr<WatchedLink>> overdue;
-      {
+      try {
         std::unique_lock lock(mutex_);
         wake_.wait(lock, [this] { return !links_.empty(); });
         wake_.wait_for(lock, kTick);
         const auto now = std::chrono::steady_clock::now();
         for (WatchedLink* link : links_)
           if (std::shared_ptr<WatchedLink> taken = link->TakeIfOverdue(now)) overdue.push_back(std::move(taken));
+      } catch (...) {
+        // No memory for the list: a link marked cut and not taken is taken again at the next tick.
       }
       for (std::shared_ptr<WatchedLink>& link : overdue) Abort(std::move(link));
     }
@@ -62,9 +63,10 @@ private:
   // The client's abort waits for the connection's write lock, which a call blocked sending to a server that
   // reads nothing holds: so it runs on a thread of its own, and the watch goes on with the other links.
   static void Abort(std::shared_ptr<WatchedLink> link) {
+    link->abortStarted_.store(true, std::memory_order_release);
     try {
       std::thread([link] { link->Abort(); }).detach();
-    } catch (const std::system_error&) {
+    } catch (...) {
       link->Abort();  // no thread to be had: better late than never
     }
   }
@@ -82,13 +84,15 @@ WatchedLink::WatchedLink(Firebird::IAttachment* att, std::chrono::milliseconds b
 
 WatchedLink::~WatchedLink() {
   LinkWatch::Instance().Remove(this);
-  Forget();
+  // Its last owner is gone, and with it any call an abort would end: the abort is not waited for.
+  if (att_) att_->release();
 }
 
 void WatchedLink::Forget() {
   Firebird::IAttachment* att = nullptr;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    WaitUntilAborted(lock);
     std::swap(att, att_);
   }
   // Outside the lock: a last release may still talk to the server, and the watch must never wait for it.
@@ -96,25 +100,36 @@ void WatchedLink::Forget() {
 }
 
 std::shared_ptr<WatchedLink> WatchedLink::TakeIfOverdue(std::chrono::steady_clock::time_point now) {
-  if (Cut()) return nullptr;  // its abort may be under way, holding the lock
-  std::lock_guard lock(mutex_);
-  if (!oldest_ || !att_ || now - oldest_->since_ < bound_) return nullptr;
-  cut_.store(true, std::memory_order_release);
+  if (abortStarted_.load(std::memory_order_acquire)) return nullptr;  // it may hold the lock inside the client
+  if (!Cut()) {
+    std::lock_guard lock(mutex_);
+    if (!oldest_ || !att_ || now - oldest_->since_ < bound_) return nullptr;
+    cut_.store(true, std::memory_order_release);
+  }
   return weak_from_this().lock();  // none once its last owner let it go
 }
 
 void WatchedLink::Abort() {
-  // Under the lock: the handle cannot be let go meanwhile, and the calls on this link do not return past their
-  // mark until the client's abort has, so the attachment is never detached while its abort is under way.
-  std::lock_guard lock(mutex_);
-  if (!att_) return;
-  Status st;
-  att_->cancelOperation(&st, fb_cancel_abort);
+  // Under the lock: the handle cannot be let go meanwhile.
+  {
+    std::lock_guard lock(mutex_);
+    if (att_) {
+      Status st;
+      att_->cancelOperation(&st, fb_cancel_abort);
+    }
+    aborted_ = true;
+  }
+  abortEnded_.notify_all();
+}
+
+void WatchedLink::WaitUntilAborted(std::unique_lock<std::mutex>& lock) {
+  abortEnded_.wait(lock, [this] { return aborted_ || !Cut(); });
 }
 
 LinkCall::LinkCall(WatchedLink* link) : link_(link) {
   if (!link_) return;
-  std::lock_guard lock(link_->mutex_);
+  std::unique_lock lock(link_->mutex_);
+  link_->WaitUntilAborted(lock);  // so that it never runs beside the abort inside the client
   since_ = std::chrono::steady_clock::now();
   older_ = link_->newest_;
   (older_ ? older_->newer_ : link_->oldest_) = this;
@@ -123,7 +138,10 @@ LinkCall::LinkCall(WatchedLink* link) : link_(link) {
 
 LinkCall::~LinkCall() {
   if (!link_) return;
-  std::lock_guard lock(link_->mutex_);
+  std::unique_lock lock(link_->mutex_);
+  // An answer that came after the mark returns only once the link is closed: no later call is then cut
+  // off half-way by an abort meant for this one.
+  link_->WaitUntilAborted(lock);
   (older_ ? older_->newer_ : link_->oldest_) = newer_;
   (newer_ ? newer_->older_ : link_->newest_) = older_;
 }

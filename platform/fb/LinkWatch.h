@@ -13,6 +13,8 @@
 // One exception: a call blocked sending more than the connection's buffers take, to a server that reads
 // nothing, holds the connection's write lock, which the abort waits for; that call ends only when the server
 // reads again or the kernel gives the connection up. Its abort holds up no other link.
+// Once a link is marked cut, its calls neither return nor begin until the abort has run: no answer that came
+// meanwhile is taken for a healthy link, and no later call (a detach included) meets the abort in the client.
 // Attaches are bounded by a handshake of our own and the client's connect time-out (see Attachment::Attach).
 // Embedded attachments have no link and are not watched.
 
@@ -20,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -38,7 +41,7 @@ public:
   WatchedLink(const WatchedLink&) = delete;
   WatchedLink& operator=(const WatchedLink&) = delete;
 
-  // By the attachment once it let its handle go: nothing is aborted from now on.
+  // By the attachment once it let its handle go: nothing is aborted from now on. Waits for an abort under way.
   void Forget();
   // True once a call outlived the bound and the link was aborted.
   bool Cut() const { return cut_.load(std::memory_order_acquire); }
@@ -48,15 +51,21 @@ private:
   friend class LinkCall;
   friend class LinkWatch;
   // By the watch: when the oldest call has run past the bound, marks the link cut and hands it over to be
-  // aborted; null otherwise. Never waits for an abort under way.
+  // aborted, as it does a link cut before whose abort could not be started; null otherwise. Never waits for an
+  // abort under way.
   std::shared_ptr<WatchedLink> TakeIfOverdue(std::chrono::steady_clock::time_point now);
   // Closes the client's side of the link: the blocked call returns with its network error.
   void Abort();
+  // Until the abort of a link marked cut has run; with the lock held.
+  void WaitUntilAborted(std::unique_lock<std::mutex>& lock);
 
   const std::chrono::milliseconds bound_;
   std::atomic<bool> cut_{false};
-  // Guards the handle against being let go while it is aborted, and the list of calls.
+  std::atomic<bool> abortStarted_{false};  // handed to a thread, or run by the watch itself
+  // Guards the handle against being let go while it is aborted, the list of calls and aborted_.
   mutable std::mutex mutex_;
+  std::condition_variable abortEnded_;
+  bool aborted_ = false;
   Firebird::IAttachment* att_;
   LinkCall* oldest_ = nullptr;  // the calls under way, oldest first
   LinkCall* newest_ = nullptr;

@@ -9,6 +9,8 @@
 // whose accept queue is full drops further SYNs) until Lighten(). SetLatency() delays every forwarded chunk,
 // as a slow link does.
 
+#include "tests/support/DarkListener.h"
+
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -88,37 +90,13 @@ public:
   void Darken() {
     Hold();
     StopAccepting();
-    dark_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    ::setsockopt(dark_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    const sockaddr_in addr = Loopback(port_);
-    if (::bind(dark_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(dark_, 0) != 0)
-      throw std::runtime_error("proxy: no dark listener");
-    // Connections nobody accepts fill its queue; the first one left waiting for its handshake shows it full.
-    for (int i = 0; i < 16; ++i) {
-      const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-      ::connect(filler, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
-      pollfd connected{filler, POLLOUT, 0};
-      int error = 0;
-      socklen_t length = sizeof error;
-      if (::poll(&connected, 1, 200) == 1 && ::getsockopt(filler, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
-          error == 0) {
-        fillers_.push_back(filler);
-        continue;
-      }
-      ::close(filler);
-      return;
-    }
-    throw std::runtime_error("proxy: the dark listener's queue never filled");
+    dark_ = std::make_unique<TDarkListener>("127.0.0.1", port_);
   }
 
   // Answers again: new connections are accepted, and what was held is forwarded.
   void Lighten() {
-    if (dark_ < 0) return;
-    for (int filler : fillers_) ::close(filler);
-    fillers_.clear();
-    ::close(dark_);
-    dark_ = -1;
+    if (!dark_) return;
+    dark_.reset();
     Listen();
     Release();
   }
@@ -240,8 +218,7 @@ private:
   const int receiveBuffer_;
   std::uint16_t port_ = 0;
   int listen_ = -1;
-  int dark_ = -1;  // the listener that answers no handshake, while dark
-  std::vector<int> fillers_;
+  std::unique_ptr<TDarkListener> dark_;  // while dark
   std::atomic<std::chrono::milliseconds> latency_{std::chrono::milliseconds(0)};
   std::thread acceptor_;
   std::mutex mutex_;

@@ -3,6 +3,7 @@
 
 #include "platform/fb/Attachment.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/DarkListener.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/ProxyTcp.h"
 #include "tests/support/TestDatabase.h"
@@ -10,14 +11,18 @@
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +52,14 @@ protected:
     params.silentLinkSeconds = bound;
     return params;
   }
+  // Through the relay, by a name that only `resolve` knows: the client could not look it up itself.
+  fb::ConnectParams Named(const std::string& protocol, fb::Resolver resolve) const {
+    const std::string port = std::to_string(proxy_->Port());
+    fb::ConnectParams params = Params();
+    params.database = protocol.empty() ? kName + "/" + port + ":" + path_ : protocol + kName + ":" + port + "/" + path_;
+    params.resolve = std::move(resolve);
+    return params;
+  }
   // Straight to the server, with the same bound.
   static fb::ConnectParams Direct(const std::string& remote) {
     fb::ConnectParams params = mardo::test::ServerParams(remote);
@@ -73,6 +86,7 @@ protected:
     EXPECT_GE(Clock::now() - start, std::chrono::seconds(kBoundSeconds));
   }
 
+  static inline const std::string kName = "mardo-db.invalid";  // a domain no resolver knows
   std::string path_;
   std::unique_ptr<mardo::test::TProxyTcp> proxy_;
 };
@@ -210,6 +224,100 @@ TEST_F(SilentLinkTest, HealthyAttachesQueuedThroughASlowLinkAllAttach) {
   for (std::size_t i = 0; i < failures.size(); ++i) EXPECT_EQ(failures[i], "") << i;
 }
 
+// A listener that completes handshakes and never speaks: no database server, though its host answers.
+class TMuteListener {
+public:
+  TMuteListener(const std::string& address, std::uint16_t port) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+      throw std::runtime_error("mute listener: no address " + address);
+    fd_ = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool listening = fd_ >= 0 && ::bind(fd_, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd_, 16) == 0;
+    ::freeaddrinfo(found);
+    if (!listening) throw std::runtime_error("mute listener: cannot listen on " + address);
+  }
+  ~TMuteListener() { ::close(fd_); }
+  TMuteListener(const TMuteListener&) = delete;
+  TMuteListener& operator=(const TMuteListener&) = delete;
+
+private:
+  int fd_ = -1;
+};
+
+// A server named by a host name whose first address is a trap; the relay answers at 127.0.0.1.
+struct NamedServerCase {
+  const char* Name;
+  const char* Protocol;  // empty: host/port:path
+  const char* Trap;      // the address the name gives first
+  bool Dark;             // the trap drops the handshake; else it answers it and never speaks
+};
+
+class NamedServerTest : public SilentLinkTest, public ::testing::WithParamInterface<NamedServerCase> {};
+
+TEST_P(NamedServerTest, AttachesWithinItsBoundThroughTheAddressThatAnswersLookingTheNameUpOnce) {
+  std::shared_ptr<void> trap;
+  try {
+    if (GetParam().Dark)
+      trap = std::make_shared<mardo::test::TDarkListener>(GetParam().Trap, proxy_->Port());
+    else
+      trap = std::make_shared<TMuteListener>(GetParam().Trap, proxy_->Port());
+  } catch (const std::runtime_error& e) {
+    GTEST_SKIP() << e.what();  // no IPv6 on this machine
+  }
+  std::atomic<int> lookups{0};
+  const fb::ConnectParams params = Named(GetParam().Protocol, [&](const std::string& host, int) {
+    ++lookups;
+    EXPECT_EQ(host, kName);
+    return std::vector<std::string>{GetParam().Trap, "127.0.0.1"};
+  });
+  const Clock::time_point start = Clock::now();
+  Select(*fb::Attachment::Attach(params));
+  // Sent to the trap, the client would wait for the kernel's SYN retries, or for its own connect time-out.
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(kBoundSeconds));
+  EXPECT_EQ(lookups, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traps, NamedServerTest,
+    ::testing::Values(NamedServerCase{"a first address that drops the handshake", "", "127.0.0.2", true},
+                      NamedServerCase{"inet4 after an IPv6 address that drops it", "inet4://", "::1", true},
+                      NamedServerCase{"inet4 after an IPv6 address that answers it", "inet4://", "::1", false}),
+    [](const auto& info) { return mardo::test::CaseName(info.index, info.param.Name); });
+
+// The lookup is the resolver's time, not the link's: it is made before the bound begins, and only once.
+TEST_F(SilentLinkTest, ALookupLongerThanTheBoundIsMadeOnceAndFailsNoHostThatAnswers) {
+  std::atomic<int> lookups{0};
+  Select(*fb::Attachment::Attach(Named("", [&](const std::string&, int) {
+    ++lookups;
+    std::this_thread::sleep_for(std::chrono::seconds(kBoundSeconds) + 500ms);
+    return std::vector<std::string>{"127.0.0.1"};
+  })));
+  EXPECT_EQ(lookups, 1);
+}
+
+// Attaches take turns; a lookup is made before the turn, so a resolver that never answers holds up only its own.
+TEST_F(SilentLinkTest, AnAttachByAddressIsNotHeldUpByAnotherAttachsLookupThatNeverEnds) {
+  std::promise<void> asked, answer;
+  std::shared_future<void> answered = answer.get_future().share();
+  const fb::ConnectParams named = Named("", [&](const std::string&, int) {
+    asked.set_value();
+    answered.wait();
+    return std::vector<std::string>{"127.0.0.1"};
+  });
+  std::future<void> byName = std::async(std::launch::async, [&] { Select(*fb::Attachment::Attach(named)); });
+  asked.get_future().wait();
+
+  std::future<void> byAddress = std::async(std::launch::async, [&] { Select(*fb::Attachment::Attach(Params())); });
+  EXPECT_EQ(byAddress.wait_for(20s), std::future_status::ready) << "held up by the other attach's lookup";
+  EXPECT_EQ(byName.wait_for(0s), std::future_status::timeout);
+  answer.set_value();
+  EXPECT_NO_THROW(byAddress.get());
+  EXPECT_NO_THROW(byName.get());
+}
+
 // The client's socket to the relay on `port`, in this process: the only one whose peer is that port.
 int ClientSocketTo(std::uint16_t port) {
   for (int fd = 0; fd < 1024; ++fd) {
@@ -254,6 +362,10 @@ TEST_F(SilentLinkTest, AnAbortWaitingBehindAHeldSendHoldsUpNeitherOtherLinksNorA
   proxy_->Hold();
   ExpectCutOffWithinTheBound([&] { other->Ping(); });
   EXPECT_EQ(sending.wait_for(0s), std::future_status::timeout) << "the cut waited for the held send";
+  // As a stop's cut-off does: the link is cut already, and its abort ends the call.
+  std::future<bool> cancelled = std::async(std::launch::async, [&] { return stuck->CancelOperation(); });
+  EXPECT_EQ(cancelled.wait_for(1s), std::future_status::ready) << "the cancel waited for the held send";
+  EXPECT_EQ(sending.wait_for(0s), std::future_status::timeout);
 
   done.set_value();
   unhold.join();
@@ -303,6 +415,106 @@ TEST_F(SilentLinkTest, OverlappingCallsOfTwoThreadsAreEachTimedOnTheirOwn) {
   proxy_->Hold();
   ExpectCutOffWithinTheBound([&] { att->Ping(); });
   EXPECT_TRUE(att->Broken());
+}
+
+// The sanitizers start threads through their own pthread_create, which the one below would bypass.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MARDO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MARDO_SANITIZED 1
+#endif
+#endif
+
+// While closed, threads started wait at their start until it opens: an abort's thread started late, as on a
+// machine busy with other work.
+struct LateStarts {
+  std::mutex Mutex;
+  std::condition_variable Opened;
+  bool Closed = false;
+  int Started = 0;
+
+  void Close() {
+    std::lock_guard lock(Mutex);
+    Closed = true;
+  }
+  void Open() {
+    {
+      std::lock_guard lock(Mutex);
+      Closed = false;
+    }
+    Opened.notify_all();
+  }
+};
+LateStarts lateStarts;
+
+}  // namespace
+
+#ifndef MARDO_SANITIZED
+// Stands in for the C library's, holding threads started while lateStarts is closed; the real one is next in line.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
+  using Real = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "pthread_create"));
+  {
+    std::lock_guard lock(lateStarts.Mutex);
+    if (!lateStarts.Closed) return real(thread, attr, start, arg);
+    ++lateStarts.Started;
+  }
+  struct Late {
+    void* (*Start)(void*);
+    void* Arg;
+  };
+  auto late = std::make_unique<Late>(Late{start, arg});
+  const int failed = real(
+      thread, attr,
+      [](void* waiting) -> void* {
+        const std::unique_ptr<Late> late(static_cast<Late*>(waiting));
+        {
+          std::unique_lock lock(lateStarts.Mutex);
+          lateStarts.Opened.wait(lock, [] { return !lateStarts.Closed; });
+        }
+        return late->Start(late->Arg);
+      },
+      late.get());
+  if (!failed) late.release();
+  return failed;
+}
+#endif
+
+namespace {
+
+// Between the mark and the abort the call's answer may come: the call returns it only once the abort has
+// closed the link, so that the abort cuts no later call off half-way, and the next call is refused at once.
+TEST_F(SilentLinkTest, ACallAnsweredAfterItsLinkWasMarkedCutReturnsOnlyOnceTheLinkIsClosed) {
+#ifdef MARDO_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own thread start cannot be held";
+#else
+  auto att = fb::Attachment::Attach(Params());
+  Select(*att);
+  proxy_->Hold();
+  std::future<void> ping = std::async(std::launch::async, [&] {
+    try {
+      att->Ping();
+    } catch (const fb::Error&) {
+      // cut or answered: either way only once the link was closed
+    }
+  });
+  lateStarts.Close();
+  struct Reopen {
+    ~Reopen() { lateStarts.Open(); }
+  } reopen;
+  for (int i = 0; i < 100 && !att->Broken(); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(att->Broken());  // marked cut; its abort's thread waits at its start
+
+  proxy_->Release();  // the answer comes
+  EXPECT_EQ(ping.wait_for(1s), std::future_status::timeout) << "the call returned before its link was closed";
+  lateStarts.Open();
+  ping.get();
+  EXPECT_GE(lateStarts.Started, 1);
+  const Clock::time_point start = Clock::now();
+  EXPECT_THROW(att->Ping(), fb::Error);
+  EXPECT_LT(Clock::now() - start, 1s);
+#endif
 }
 
 // How many threads were inside getpwuid() at once: the client library's attach calls it, and it is not
