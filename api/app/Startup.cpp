@@ -64,6 +64,31 @@ std::uint16_t DiscoveryPort() {
   std::_Exit(1);
 }
 
+// The database's end closes the connections (each close bounded as any call on a silent link) and shuts the
+// client library down, and the process's own end waits on the client too: both wait for as long as a call is
+// blocked sending to a server that reads nothing. Past this bound the process ends without them.
+constexpr std::chrono::seconds kFimDoBanco{20};
+
+// From now on, the process ends with code 1 once `prazo` has run out; a normal end comes first. It writes to
+// the error output: the loggers may be gone by then.
+void EncerrarSeAindaAtivoApos(std::chrono::seconds prazo) {
+  const auto encerrar = [prazo] {
+    std::this_thread::sleep_for(prazo);
+    std::fprintf(stderr,
+                 "Encerramento: a conexao com o banco de dados nao terminou em %d s; o processo termina sem "
+                 "aguardar\n",
+                 static_cast<int>(prazo.count()));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(1);
+  };
+  try {
+    std::thread(encerrar).detach();
+  } catch (const std::exception&) {
+    // No thread to be had: the end goes unbounded, as before.
+  }
+}
+
 struct TFailure {
   std::string ClassName;
   std::string Message;
@@ -149,6 +174,7 @@ int RunMardoApi(int argc, const char* const argv[]) {
   // SIGINT or SIGTERM meanwhile gives up on them.
   if (const int deixadas = EncerrarEmissoes([] { return platform::WaitStopSignal(std::chrono::milliseconds(100)); }))
     EncerrarSemAguardar(log, zyl::Format("%d emissao(oes) de NFC-e ainda em andamento", deixadas));
+  EncerrarSeAindaAtivoApos(kFimDoBanco);
   FinalizeDatabase();
   zyl::SetSettingsStore(nullptr);
   SetConfig(nullptr);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <thread>
 #include <typeinfo>
 
 namespace mardo {
@@ -38,6 +39,24 @@ std::string OneLine(std::string text) {
 
 void NotFound(TRequest&, TResponse& response) {
   response.SetStatus(404);
+}
+
+// The cut-off cancels database work, and a cancel can itself wait inside the database client (behind a call
+// blocked sending to a server that reads nothing): it runs on a thread of its own, which the stop does not
+// wait for. It holds its own copy of the work, since it may outlive the application.
+void StartCutOff(std::function<void()> cutOff) {
+  auto run = [cutOff = std::move(cutOff)] {
+    try {
+      cutOff();
+    } catch (const std::exception& e) {
+      zyl::RootLogger()->Error("Encerramento: " + std::string(e.what()));
+    }
+  };
+  try {
+    std::thread(run).detach();
+  } catch (const std::exception&) {
+    run();  // no thread to be had
+  }
 }
 
 }  // namespace
@@ -119,13 +138,7 @@ void THTTPApplication::Finish() {
           signal ? std::string("ao receber o sinal de parada")
                  : zyl::Format("apos %d s", static_cast<int>(stopPolicy_.Grace.count() / 1000)));
       cutOff = true;  // before the cancel: a request it frees must not start writing instead
-      if (stopPolicy_.CutOff) {
-        try {
-          stopPolicy_.CutOff();
-        } catch (const std::exception& e) {
-          zyl::RootLogger()->Error("Encerramento: " + std::string(e.what()));
-        }
-      }
+      if (stopPolicy_.CutOff) StartCutOff(stopPolicy_.CutOff);
     } else if (cut && (signal || now >= giveUp)) {
       abandoned_ = std::max<std::size_t>(busy, 1);
       zyl::RootLogger()->ErrorFmt("Encerramento: %d requisicao(oes) nao terminaram; o servidor para sem elas",

@@ -18,8 +18,9 @@ namespace mardo {
 struct TStopPolicy {
   // Handlers under way get this long to finish on their own ...
   std::chrono::milliseconds Grace{10000};
-  // ... then CutOff runs (the program cancels their database work), and those still running after this
-  // much more are left behind. SIGINT or SIGTERM during the stop takes each step at once.
+  // ... then CutOff runs (the program cancels their database work) on a thread of its own, and those still
+  // running after this much more are left behind, whether CutOff ended or not. SIGINT or SIGTERM during the
+  // stop takes each step at once.
   std::chrono::milliseconds CutOffGrace{5000};
   // Runs on the stopping thread the moment the stop begins, before any further request is taken.
   std::function<void()> Stopping;

@@ -15,11 +15,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -222,6 +224,47 @@ TEST_F(HTTPApplicationTest, AStopEndsWithinItsBoundWhateverTheHandlersDo) {
   stuck.get();
 }
 
+// A cancel can wait inside the database client for as long as a call blocked sending to a server that reads
+// nothing holds its link: the stop keeps its bound all the same, and leaves that request behind.
+TEST_F(HTTPApplicationTest, ACutOffThatWaitsForeverHoldsUpNeitherTheStopNorItsBound) {
+  app.StopPolicy().Grace = 300ms;
+  app.StopPolicy().CutOffGrace = 300ms;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  bool releasedYet = false;
+  const auto Release = [&] {
+    if (!std::exchange(releasedYet, true)) release.set_value();
+  };
+  struct AtEnd {
+    std::function<void()> Run;
+    ~AtEnd() { Run(); }  // whatever failed: the test's threads end
+  } atEnd{Release};
+  auto cutOffEnded = std::make_shared<std::promise<void>>();
+  std::future<void> cutOffDone = cutOffEnded->get_future();
+  app.StopPolicy().CutOff = [released, cutOffEnded] {
+    released.wait();
+    cutOffEnded->set_value();
+  };
+  std::atomic<int> entered{0};
+  router.AddRoute("/enviando", [&](TRequest&, TResponse&) {
+    ++entered;
+    released.wait();  // a statement blocked sending, deaf to the cancel
+  });
+  RunOn("127.0.0.1");
+  std::future<std::string> sending =
+      std::async(std::launch::async, [&] { return Exchange("GET /enviando HTTP/1.1\r\n\r\n"); });
+  for (int i = 0; i < 500 && entered < 1; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(entered, 1);
+
+  app.Stop();
+  EXPECT_EQ(running.wait_for(10s), std::future_status::ready) << "the stop waited for its cut-off";
+  EXPECT_EQ(app.AbandonedHandlers(), 1u);
+  EXPECT_EQ(cutOffDone.wait_for(0s), std::future_status::timeout);
+  Release();
+  cutOffDone.wait();
+  sending.get();
+}
+
 // At the cut-off, a request still waiting to begin its database work (a payment queued behind the payment
 // lock) is turned away with 503 and writes nothing, whatever its handler makes of the refusal; one whose
 // work had begun is answered for what it did.
@@ -245,7 +288,7 @@ TEST_F(HTTPApplicationTest, AtTheCutOffARequestThatHasNotBegunItsDatabaseWorkAns
   router.AddRoute("/pago", [&](TRequest&, TResponse& response) {
     mardo::BeginRequestWork();
     ++entered;
-    cutting.wait();            // committed meanwhile
+    cutting.wait();             // committed meanwhile
     mardo::BeginRequestWork();  // its NFC-e's request, after the commit
     response.AddBodyLine("pago");
   });
