@@ -2,7 +2,8 @@
 
 // A host gone dark at one address and port: a listener whose accept queue is full drops every further SYN, so a
 // connection to it gets no answer to its handshake (as behind a router whose link died, or a firewall that
-// drops) until the listener goes.
+// drops) until the listener goes. Or, mute, a listener that completes handshakes and never says a word: a host
+// that answers, with no database server behind it.
 
 #include <netdb.h>
 #include <poll.h>
@@ -19,8 +20,10 @@ namespace mardo::test {
 
 class TDarkListener {
 public:
+  enum class TKind { DropsHandshakes, Mute };
+
   // `address` numeric ("127.0.0.2", "::1"); throws when it cannot be had (no IPv6 on the machine, say).
-  TDarkListener(const std::string& address, std::uint16_t port) {
+  TDarkListener(const std::string& address, std::uint16_t port, TKind kind = TKind::DropsHandshakes) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
@@ -31,10 +34,12 @@ public:
     listener_ = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (listener_ < 0 || ::bind(listener_, found->ai_addr, found->ai_addrlen) != 0 || ::listen(listener_, 0) != 0) {
+    const int queue = kind == TKind::Mute ? 16 : 0;
+    if (listener_ < 0 || ::bind(listener_, found->ai_addr, found->ai_addrlen) != 0 || ::listen(listener_, queue) != 0) {
       Close();
       throw std::runtime_error("dark listener: cannot listen on " + address);
     }
+    if (kind == TKind::Mute) return;
     // Connections nobody accepts fill its queue; the first one left waiting for its handshake shows it full.
     for (int i = 0; i < 16; ++i) {
       const int filler = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

@@ -224,29 +224,6 @@ TEST_F(SilentLinkTest, HealthyAttachesQueuedThroughASlowLinkAllAttach) {
   for (std::size_t i = 0; i < failures.size(); ++i) EXPECT_EQ(failures[i], "") << i;
 }
 
-// A listener that completes handshakes and never speaks: no database server, though its host answers.
-class TMuteListener {
-public:
-  TMuteListener(const std::string& address, std::uint16_t port) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-      throw std::runtime_error("mute listener: no address " + address);
-    fd_ = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool listening = fd_ >= 0 && ::bind(fd_, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd_, 16) == 0;
-    ::freeaddrinfo(found);
-    if (!listening) throw std::runtime_error("mute listener: cannot listen on " + address);
-  }
-  ~TMuteListener() { ::close(fd_); }
-  TMuteListener(const TMuteListener&) = delete;
-  TMuteListener& operator=(const TMuteListener&) = delete;
-
-private:
-  int fd_ = -1;
-};
-
 // A server named by a host name whose first address is a trap; the relay answers at 127.0.0.1.
 struct NamedServerCase {
   const char* Name;
@@ -258,12 +235,11 @@ struct NamedServerCase {
 class NamedServerTest : public SilentLinkTest, public ::testing::WithParamInterface<NamedServerCase> {};
 
 TEST_P(NamedServerTest, AttachesWithinItsBoundThroughTheAddressThatAnswersLookingTheNameUpOnce) {
-  std::shared_ptr<void> trap;
+  using Kind = mardo::test::TDarkListener::TKind;
+  std::unique_ptr<mardo::test::TDarkListener> trap;
   try {
-    if (GetParam().Dark)
-      trap = std::make_shared<mardo::test::TDarkListener>(GetParam().Trap, proxy_->Port());
-    else
-      trap = std::make_shared<TMuteListener>(GetParam().Trap, proxy_->Port());
+    trap = std::make_unique<mardo::test::TDarkListener>(GetParam().Trap, proxy_->Port(),
+                                                        GetParam().Dark ? Kind::DropsHandshakes : Kind::Mute);
   } catch (const std::runtime_error& e) {
     GTEST_SKIP() << e.what();  // no IPv6 on this machine
   }
