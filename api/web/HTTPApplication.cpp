@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 #include <typeinfo>
@@ -42,21 +44,25 @@ void NotFound(TRequest&, TResponse& response) {
 }
 
 // The cut-off cancels database work, and a cancel can itself wait inside the database client (behind a call
-// blocked sending to a server that reads nothing): it runs on a thread of its own, which the stop does not
-// wait for. It holds its own copy of the work, since it may outlive the application.
-void StartCutOff(std::function<void()> cutOff) {
-  auto run = [cutOff = std::move(cutOff)] {
+// blocked sending to a server that reads nothing): it runs on a thread of its own, which the stop waits for
+// within its bound only. It holds its own copy of the work, since it may outlive the application.
+std::future<void> StartCutOff(std::function<void()> cutOff) {
+  auto ended = std::make_shared<std::promise<void>>();
+  std::future<void> done = ended->get_future();
+  auto run = [cutOff = std::move(cutOff), ended] {
     try {
       cutOff();
     } catch (const std::exception& e) {
       zyl::RootLogger()->Error("Encerramento: " + std::string(e.what()));
     }
+    ended->set_value();
   };
   try {
     std::thread(run).detach();
   } catch (const std::exception&) {
     run();  // no thread to be had
   }
+  return done;
 }
 
 }  // namespace
@@ -123,6 +129,7 @@ void THTTPApplication::Finish() {
   const Clock::time_point start = Clock::now();
   bool cut = false;
   Clock::time_point giveUp{};
+  std::future<void> cutOffEnded;
   // Handlers may wait for work they queued on the main thread: keep serving it meanwhile.
   while (!server_.WaitStopped(kMainLoopStep)) {
     dispatcher.Pump();
@@ -138,11 +145,20 @@ void THTTPApplication::Finish() {
           signal ? std::string("ao receber o sinal de parada")
                  : zyl::Format("apos %d s", static_cast<int>(stopPolicy_.Grace.count() / 1000)));
       cutOff = true;  // before the cancel: a request it frees must not start writing instead
-      if (stopPolicy_.CutOff) StartCutOff(stopPolicy_.CutOff);
+      if (stopPolicy_.CutOff) cutOffEnded = StartCutOff(stopPolicy_.CutOff);
     } else if (cut && (signal || now >= giveUp)) {
       abandoned_ = std::max<std::size_t>(busy, 1);
       zyl::RootLogger()->ErrorFmt("Encerramento: %d requisicao(oes) nao terminaram; o servidor para sem elas",
                                   static_cast<int>(abandoned_));
+      return;
+    }
+  }
+  // What it cancelled has ended, so the cut-off ends too, unless it still waits inside the database client. Its
+  // work may reach the caller's objects: the stop waits for it, within its bound.
+  while (cutOffEnded.valid() && cutOffEnded.wait_for(kMainLoopStep) != std::future_status::ready) {
+    if (platform::WaitStopSignal(std::chrono::milliseconds(0)) || Clock::now() >= giveUp) {
+      abandoned_ = 1;
+      zyl::RootLogger()->Error("Encerramento: o cancelamento no banco de dados nao terminou; o servidor para sem ele");
       return;
     }
   }

@@ -50,7 +50,8 @@ public:
   // the loop notices within one step.
   void Stop();
   bool Stopping() const { return stopping_; }
-  // Handlers still running when the stop gave up on them (the process must then end without waiting).
+  // Handlers (or the cut-off) still running when the stop gave up on them (the process must then end without
+  // waiting).
   std::size_t AbandonedHandlers() const { return abandoned_; }
 
   // The server's command hook, on the connection's thread: handler, log line, answer. A handler's
